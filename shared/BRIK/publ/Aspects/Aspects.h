@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Aspects/AspectHost_imp.h"
+#include "Aspects/I_Aspect.h"
+#include "Aspects/I_AspectHost.h"

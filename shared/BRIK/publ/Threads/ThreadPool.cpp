@@ -1,0 +1,189 @@
+#include "Threads/ThreadPool.h"
+
+#include <shared_mutex>
+
+#include "Exceptions/Exceptions.h"
+#include "Threads/ThreadInit.h"
+
+namespace brik {
+
+ThreadPool* gpThreadPool = nullptr;
+
+namespace {
+
+// Submission holds it shared; a pool that is the global one takes it exclusively while it
+// unpublishes itself, so no submitter can reach a pool being destroyed.
+std::shared_mutex& PoolLifetimeMutex() {
+    static std::shared_mutex m;
+    return m;
+}
+
+ThreadPool* LoadGlobalPool() { return std::atomic_ref<ThreadPool*>(gpThreadPool).load(); }
+
+}  // namespace
+
+namespace internal {
+
+void SubmitToGlobalPool(ThreadPool::Task task) {
+    std::shared_lock<std::shared_mutex> lock(PoolLifetimeMutex());
+    ThreadPool* pool = LoadGlobalPool();
+    if (!pool) {
+        ThrowInternalError(0x99000, "BRIK_ThreadPool", "brik::zasync", 477,
+                           "You must call ZeloraInit/ZeloraInitC before.");
+    }
+    pool->push(std::move(task));
+}
+
+}  // namespace internal
+
+ThreadPool::ThreadPool(unsigned n) {
+    mThreads.reserve(32);
+    mStopFlags.reserve(32);
+    Resize(n);
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::unique_lock<std::shared_mutex> lock(PoolLifetimeMutex());
+        if (LoadGlobalPool() == this) std::atomic_ref<ThreadPool*>(gpThreadPool).store(nullptr);
+    }
+    std::lock_guard<std::mutex> resizing(mResizeMutex);
+    {
+        std::lock_guard<std::mutex> lock(mPoolMutex);
+        for (auto& flag : mStopFlags) flag->store(true);
+    }
+    mWake.notify_all();
+    for (auto& t : mThreads) {
+        if (t->joinable()) t->join();
+    }
+    mThreads.clear();
+    mStopFlags.clear();
+    // Tasks never started are dropped; their futures report a broken promise instead of hanging.
+    std::deque<Task> left;
+    {
+        std::lock_guard<std::mutex> lock(mQueueMutex);
+        left.swap(mQueue);
+    }
+}
+
+void ThreadPool::Resize(u64 n) {
+    std::lock_guard<std::mutex> resizing(mResizeMutex);
+    const size_t k = n < 1 ? 1 : static_cast<size_t>(n);
+    size_t m;
+    {
+        std::lock_guard<std::mutex> lock(mPoolMutex);
+        m = mThreads.size();
+        if (k > m) {
+            mThreads.reserve(k);
+            mStopFlags.reserve(k);
+            for (size_t i = m; i < k; ++i) StartWorker(std::make_shared<std::atomic<bool>>(false));
+            return;
+        }
+        if (k == m) return;
+        for (size_t i = m; i-- > k;) mStopFlags[i]->store(true);
+    }
+    mWake.notify_all();
+    for (size_t i = m; i-- > k;) {
+        if (mThreads[i]->joinable()) mThreads[i]->join();
+    }
+    std::lock_guard<std::mutex> lock(mPoolMutex);
+    mThreads.resize(k);
+    mStopFlags.resize(k);
+}
+
+void ThreadPool::StartWorker(std::shared_ptr<std::atomic<bool>> stop) {
+    mStopFlags.push_back(stop);
+    try {
+        mThreads.push_back(std::make_unique<std::thread>(&ThreadPool::WorkerMain, this, stop));
+    } catch (...) {
+        mStopFlags.pop_back();
+        throw;
+    }
+}
+
+int ThreadPool::get_Size() const {
+    std::lock_guard<std::mutex> lock(mPoolMutex);
+    return static_cast<int>(mThreads.size());
+}
+
+std::thread& ThreadPool::get_thread(int i) {
+    std::lock_guard<std::mutex> lock(mPoolMutex);
+    return *mThreads.at(static_cast<size_t>(i));
+}
+
+bool ThreadPool::IsFuncQueueEmpty() const {
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    return mQueue.empty();
+}
+
+ThreadPool::Task ThreadPool::pop() {
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    if (mQueue.empty()) return Task();
+    Task t = std::move(mQueue.front());
+    mQueue.pop_front();
+    return t;
+}
+
+void ThreadPool::push(Task task) {
+    {
+        std::lock_guard<std::mutex> lock(mPoolMutex);
+        std::lock_guard<std::mutex> qlock(mQueueMutex);
+        mQueue.push_back(std::move(task));
+    }
+    mWake.notify_one();
+}
+
+void ThreadPool::PushFront(Task task) {
+    std::lock_guard<std::mutex> qlock(mQueueMutex);
+    mQueue.push_front(std::move(task));
+}
+
+void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
+    ZeloraThreadInit();
+    Task task = pop();
+    for (;;) {
+        while (task) {
+            if (ThreadHook synch = pZeloraThread_Synch_GTLS_Vars) synch();
+            try {
+                task();
+            } catch (...) {
+                // Tasks from zasync keep their exceptions in their futures; a raw task's
+                // failure must not end the worker.
+            }
+            if (stop->load()) {
+                task = nullptr;
+                break;
+            }
+            task = pop();
+        }
+        if (stop->load()) break;
+        std::unique_lock<std::mutex> lock(mPoolMutex);
+        mIdleCount.fetch_add(1);
+        mWake.wait(lock, [&] {
+            if (stop->load()) return true;
+            task = pop();
+            return static_cast<bool>(task);
+        });
+        mIdleCount.fetch_sub(1);
+        if (stop->load()) {
+            // A task taken in this wake-up goes back to the front for the remaining workers.
+            if (task) PushFront(std::move(task));
+            break;
+        }
+    }
+    // A wake-up meant for a queued task may have reached this leaving worker: pass it on.
+    if (!IsFuncQueueEmpty()) mWake.notify_one();
+    ZeloraThreadShutDown();
+}
+
+int GetProcessorCount() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+unsigned GetOptimalThreadCount() {
+    int n = GetProcessorCount();
+    return n == 1 ? 2u : static_cast<unsigned>(n);
+}
+
+}  // namespace brik
