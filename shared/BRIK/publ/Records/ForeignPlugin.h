@@ -8,6 +8,8 @@ namespace brik {
 // The counting operations come from the class that mixes it in.
 // At the end of the object: the engine's back reference is set to null, then the finaliser runs
 // (get_Xtra still answers), then the extra data is forgotten. None of it is freed here.
+// The deriving parts are already gone when the finaliser runs: it may use only the slot's
+// own accessors (get_Xtra, get_BackRef), never the counting or QueryInterface.
 class ForeignPlugin_imp : public I_ForeignPlugin {
   public:
     ForeignPlugin_imp() = default;

@@ -64,8 +64,8 @@ class Binary_Stream : public Stream_Imp, public I_IStream, public I_OStream {
     I_OStream& put(i32 value) override { return put(&value, 4); }
     I_OStream& put(u16 value) override { return put(&value, 2); }
     I_OStream& put(i16 value) override { return put(&value, 2); }
-    I_OStream& put(char value) override { return put(&value, 1); }
-    I_OStream& put(unsigned char value) override { return put(&value, 1); }
+    I_OStream& put(char value) override { return put(static_cast<const void*>(&value), 1); }
+    I_OStream& put(unsigned char value) override { return put(static_cast<const void*>(&value), 1); }
     I_OStream& put(bool value) override;
     I_OStream& put(I_IStream& source) override;
     I_OStream& put(const void* buffer, u32 byteCount) override;
@@ -225,6 +225,11 @@ class Text_Stream_OnFile : public File_Stream_T<Text_Stream> {
     u64 Seek(u64 offset, ESeekMode mode) override;
     u64 get_ByteSize() const override;
     u32 get_HeaderSize() const { return mHeaderSize; }
+
+  protected:
+    // Text ends where the file ends: a read there is short, so the last token of a file reads
+    // like any other.
+    u32 DoGet(void* buffer, u32 byteCount) override;
 
   private:
     u32 mHeaderSize = 0;

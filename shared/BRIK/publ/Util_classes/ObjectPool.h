@@ -33,13 +33,29 @@ class ObjectPool final {
                     return entry.object.get();
                 }
             }
-            if (mEntries.size() < mLimit) break;
+            if (mEntries.size() + mPending < mLimit) break;
             mFreed.wait(lock);
         }
-        // Reserve the room first so a failing maker leaves the pool unchanged.
-        mEntries.reserve(mEntries.size() + 1);
-        smart_ptr<T> object(mMaker());
-        if (!object) return nullptr;
+        // The maker runs outside the pool's mutex: making an object may take other locks.
+        ++mPending;
+        lock.unlock();
+        smart_ptr<T> object;
+        try {
+            object = mMaker();
+        } catch (...) {
+            lock.lock();
+            --mPending;
+            lock.unlock();
+            mFreed.notify_one();
+            throw;
+        }
+        lock.lock();
+        --mPending;
+        if (!object) {
+            lock.unlock();
+            mFreed.notify_one();
+            return nullptr;
+        }
         mEntries.push_back(Entry{object, true});
         return object.get();
     }
@@ -87,6 +103,7 @@ class ObjectPool final {
 
     Maker mMaker;
     std::size_t mLimit;
+    std::size_t mPending = 0;
     mutable std::mutex mMutex;
     std::condition_variable mFreed;
     std::vector<Entry> mEntries;

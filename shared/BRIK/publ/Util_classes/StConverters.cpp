@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -40,20 +39,33 @@ class PerThreadConverter final : public I_Converter {
   private:
     // One process-wide instance of this class exists, so one thread slot is enough.
     I_Converter* Current() const {
-        thread_local std::unique_ptr<I_Converter> tConverter;
-        if (!tConverter) tConverter.reset(CreateConverter(mEncoding.c_str()));
-        return tConverter.get();
+        if (!tConverter) {
+            tConverter = CreateConverter(mEncoding.c_str());
+            // Deletes the thread's converter when the thread ends.
+            thread_local ThreadConverterCleaner tCleaner;
+            (void)tCleaner;
+        }
+        return tConverter;
     }
+
+    struct ThreadConverterCleaner {
+        ~ThreadConverterCleaner() {
+            delete tConverter;
+            tConverter = nullptr;
+        }
+    };
+
+    // A plain pointer stays usable until the thread is gone, even after the cleaner has run.
+    static thread_local I_Converter* tConverter;
 
     std::string mEncoding;
 };
 
+thread_local I_Converter* PerThreadConverter::tConverter = nullptr;
+
+// Never destroyed: callers may keep the pointer until the process ends.
 std::atomic<PerThreadConverter*> gUtf8Converter{nullptr};
 std::mutex gUtf8ConverterMutex;
-
-struct Utf8ConverterHolder {
-    ~Utf8ConverterHolder() { delete gUtf8Converter.exchange(nullptr); }
-} gUtf8ConverterHolder;
 
 [[noreturn]] void ThrowConversionFailure(const char* function, u32 line) {
     ThrowInternalError(0x99000, __FILE__, function, line, static_cast<const char*>(nullptr));

@@ -323,9 +323,9 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
         return sizeof(T);
     }
     void CopyFromIndex(const void* key, bool swap) override {
-        std::memcpy(&this->mValue, key, sizeof(T));
+        T v = ReadKey(key, swap);
         put_IsNull(false);
-        if (swap) Policy::SwapBytes();
+        this->mValue = v;
     }
 
     int Compare(const I_Value& other, COMPARE_TYPE = NatureCompare) const override {
@@ -333,11 +333,11 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
         bool otherNull = other.get_IsNull();
         if (thisNull) return otherNull ? 0 : -1;
         if (otherNull) return 1;
-        return internal::CompareNumbers(this->mValue, ReadRaw(other.begin()));
+        return internal::CompareNumbers(this->mValue, ReadOf(other));
     }
     int CompareToIndexValue(const I_Value* value, const void* key, u32, bool swap) const override {
         T k = ReadKey(key, swap);
-        T v = value ? ReadRaw(value->begin()) : T();
+        T v = value ? ReadOf(*value) : T();
         return internal::CompareNumbers(v, k);
     }
     int CompareIndexValues(const void* left, const void* right, bool swap) const override {
@@ -452,8 +452,9 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
 
     // Binary form: the machine bytes.
     void FromBinaryRepresentation(const char* data) override {
-        std::memcpy(&this->mValue, data, sizeof(T));
+        T v = Load(data);
         put_IsNull(false);
+        this->mValue = v;
     }
     void ToBinaryRepresentation(char* data) const override {
         std::memcpy(data, &this->mValue, sizeof(T));
@@ -505,24 +506,37 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
     }
 
   protected:
+    // Reads n (at most sizeof(T)) bytes of a number; a boolean is true for any non-zero byte.
+    static T Load(const void* p, std::size_t n = sizeof(T)) {
+        if constexpr (std::is_same_v<T, bool>) {
+            unsigned char c = 0;
+            if (n) std::memcpy(&c, p, 1);
+            return c != 0;
+        } else {
+            T v = T();
+            std::memcpy(&v, p, n < sizeof(T) ? n : sizeof(T));
+            return v;
+        }
+    }
     // Every typed put leaves NULL first.
     void Store(T v) {
         put_IsNull(false);
         this->mValue = v;
     }
-    static T ReadRaw(const char* raw) {
-        T v = T();
-        if (raw) std::memcpy(&v, raw, sizeof(T));
-        return v;
+    static T ReadRaw(const char* raw) { return raw ? Load(raw) : T(); }
+    // The other value's number; a value with less content than T is read zero-extended
+    // rather than past its end.
+    static T ReadOf(const I_Value& other) {
+        const char* b = other.begin();
+        if (!b) return T();
+        return Load(b, static_cast<std::size_t>(other.end() - b));
     }
     static T ReadKey(const void* key, bool swap) {
-        T v = T();
-        if (!key) return v;
-        if (swap)
-            internal::ReverseBytes(key, &v, sizeof(T));
-        else
-            std::memcpy(&v, key, sizeof(T));
-        return v;
+        if (!key) return T();
+        if (!swap) return Load(key);
+        unsigned char bytes[sizeof(T)];
+        internal::ReverseBytes(key, bytes, sizeof(T));
+        return Load(bytes);
     }
 
     bool mIsRemote = false;
@@ -536,6 +550,8 @@ class Value_Numeric_Nullable : public Value_Numeric<kType, kCategory, Policy>,
 
   public:
     using T = typename Policy::value_type;
+
+    using Base::operator=;
 
     Value_Numeric_Nullable() = default;
     Value_Numeric_Nullable(const Value_Numeric_Nullable& other) : Base(), Nullable() {

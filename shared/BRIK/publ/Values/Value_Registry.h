@@ -4,6 +4,7 @@
 #include "Base/Types.h"
 #include "Base/smart_ptr.h"
 #include "Interfaces/I_ValueFormater.h"
+#include "Localization/I_Localizable.h"
 #include "Values/I_Value.h"
 
 namespace brik {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Codecs/CRC32.h"
@@ -48,4 +50,15 @@ TEST(CRC32, DetectsASingleFlippedBit) {
     u32 before = CRC32(data.data(), 64);
     data[37] ^= 0x10;
     EXPECT_NE(CRC32(data.data(), 64), before);
+}
+
+TEST(CRC32, ConcurrentCallersAgree) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            if (Crc("123456789") != 0xFC891918u) ++wrong;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

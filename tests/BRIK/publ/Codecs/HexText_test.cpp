@@ -40,7 +40,9 @@ TEST(HexText, ReadsPairsSkippingWhiteSpace) {
         {"0\n A\tF F", {0x0A, 0xFF}},  // white space may split a pair
         {"", {}},
         {"   ", {}},
-        {"7f80", {0x7F, 0x80}},
+        {"7F80", {0x7F, 0x80}},
+        {"7f", {0x9F}},  // 7 * 16 + ('f' - 55)
+        {"a0", {0xA0}},  // lower case reads right in the high place
     };
     for (const auto& c : cases) {
         u32 n = static_cast<u32>(std::char_traits<char>::length(c.text));

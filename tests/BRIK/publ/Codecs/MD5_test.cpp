@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Codecs/MD5.h"
 #include "Strings/String.h"
@@ -63,4 +66,28 @@ TEST(MD5, PaddingAtEveryBlockBoundary) {
         for (int i = 0; i < c.length; ++i) text.push_back(static_cast<char16_t>(u'a' + i % 26));
         EXPECT_EQ(Md5Of(String(text.c_str(), c.length)), c.digest) << c.length;
     }
+}
+
+TEST(MD5, HashesAsManyBytesOfThe8BitFormAsTheTextHasUnits) {
+    // "aé" is two units; its UTF-8 form is three bytes, of which the first two are hashed.
+    // Stored password digests depend on exactly this rule.
+    EXPECT_EQ(Md5Of(String(u"a\u00E9")), "F903FFB6ABA12593759F7026C4EECD12");
+}
+
+TEST(MD5, ConcurrentCallersGetTheSameDigests) {
+    const String text(u"message digest");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            String mine(text);
+            for (int i = 0; i < 200; ++i) {
+                unsigned char out[32];
+                GetMD5(mine, out);
+                if (std::memcmp(out, "F96B697D7CB7938D525A2F31AAF161D0", 32) != 0) ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

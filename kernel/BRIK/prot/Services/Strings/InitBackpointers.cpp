@@ -12,9 +12,11 @@ namespace brik {
 
 namespace {
 
+// One stateless factory for the life of the process. It is never destroyed, so strings that
+// static objects destroy at exit (in any library) still free their objects through it.
 StringFactory& TheFactory() {
-    static StringFactory factory;
-    return factory;
+    static StringFactory* factory = new StringFactory();
+    return *factory;
 }
 
 // Results must not depend on the machine's locale or encoding settings.
@@ -24,10 +26,12 @@ void PinIcuDefaults() {
     ucnv_setDefaultName("UTF-8");
 }
 
-// Any program that links zkernel gets working strings before main.
+// Any program that links zkernel gets working strings before main. The early priority runs it
+// before the library's other static objects, which may already hold strings.
 struct KernelLoadInstaller {
     KernelLoadInstaller() { InitBackpointers(); }
-} gKernelLoadInstaller;
+};
+__attribute__((init_priority(101))) KernelLoadInstaller gKernelLoadInstaller;
 
 }  // namespace
 

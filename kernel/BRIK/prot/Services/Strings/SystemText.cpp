@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "Localization/Localization.h"
+#include "Util_classes/StConverters.h"
+
 namespace brik::internal {
 
 namespace {
@@ -23,11 +26,22 @@ ConverterPtr OpenConverter(const char* encoding) {
     return c;
 }
 
+// The foundation's converters need the localization hooks; before they are in place (early
+// in kernel load) ICU's default converter, pinned to UTF-8, stands in for the system encoding.
+bool FoundationConvertersReady(const char* encoding) {
+    return encoding ? pCreateConverter_a != nullptr : pGetLocalizableSys_Exclusive != nullptr;
+}
+
 }  // namespace
 
 std::u16string DecodeBytes(const char* bytes, i32 length, const char* encoding) {
     std::u16string out;
     if (!bytes) return out;
+    if (FoundationConvertersReady(encoding)) {
+        StToUTF16 converted(bytes, length, encoding);
+        if (converted.c_str()) out.assign(converted.c_str(), static_cast<std::size_t>(converted.length()));
+        return out;
+    }
     if (length < 0) length = static_cast<i32>(std::strlen(bytes));
     if (length == 0) return out;
     ConverterPtr c = OpenConverter(encoding);
@@ -48,6 +62,11 @@ std::u16string DecodeBytes(const char* bytes, i32 length, const char* encoding) 
 std::string EncodeUnits(const char16_t* units, i32 length, const char* encoding) {
     std::string out;
     if (!units) return out;
+    if (FoundationConvertersReady(encoding)) {
+        StFromUTF16 converted(units, length, encoding);
+        if (converted.c_str()) out.assign(converted.c_str(), static_cast<std::size_t>(converted.length()));
+        return out;
+    }
     if (length < 0) length = u_strlen(units);
     if (length == 0) return out;
     ConverterPtr c = OpenConverter(encoding);

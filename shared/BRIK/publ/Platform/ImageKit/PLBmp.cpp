@@ -1,5 +1,6 @@
 #include "Platform/ImageKit/PLBmp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>

@@ -24,6 +24,8 @@ class PLBmp {
     PLBmp() = default;
     PLBmp(const PLBmp&) = default;
     PLBmp& operator=(const PLBmp&) = default;
+    PLBmp(PLBmp&&) = default;
+    PLBmp& operator=(PLBmp&&) = default;
     virtual ~PLBmp() = default;
 
     // New pixels (cleared; 8-bit bitmaps get a gray palette). bpp is 8 or 32.

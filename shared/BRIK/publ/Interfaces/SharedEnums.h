@@ -1,0 +1,31 @@
+// Enumerations shared by the whole system; their numbers travel in properties and on the wire.
+#pragma once
+
+#include "Base/Types.h"
+
+namespace brik {
+
+enum EStorageType : u32 { kStorage_Default = 0, kStorage_Disk = 1, kStorage_RAM = 2 };
+
+// What happens to the records that point at a deleted or changed record.
+enum EOnDeletion : u32 { kOnDelete_SetNull = 1, kOnDelete_Cascade = 2, kOnDelete_Restrict = 3, kOnDelete_Default = 4 };
+enum EOnUpdate : u32 { kOnUpdate_SetNull = 1, kOnUpdate_Cascade = 2, kOnUpdate_Restrict = 3, kOnUpdate_Default = 4 };
+
+// 0: none written, 1 DEFAULT, 2 HASH.
+enum EIndexType : u32 { kIndexType_None = 0, kIndexType_Default = 1, kIndexType_Hash = 2 };
+
+// 0: an ordinary link, 1: a system link.
+enum ELinkStorageKind : u32 { kLinkStorage_Ordinary = 0, kLinkStorage_System = 1 };
+
+enum ETableKind : u32 { kTblPermanent = 0, kTblTemporary = 1, kTblSystem = 2, kTblResultTable = 3 };
+
+enum ELinkKind : u32 {
+    kObjectPtr = 0,
+    kObjectsPtr = 1,
+    kBinaryLink = 2,
+    kRdbLink = 3,
+    kPredicateLink = 4,
+    kBinaryWithOrderLink = 5
+};
+
+}  // namespace brik
