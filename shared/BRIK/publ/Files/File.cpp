@@ -400,6 +400,7 @@ void File_RAM::DoPutLength(u64 length) {
 }
 
 u32 File_RAM::DoWrite(const char* buffer, u64 position, u32 count) {
+    if (!buffer && count) throw xOSFileError(87, "RAM file: no buffer");
     CheckRamRange(position + count);
     u64 needed = (position + count + kPageSize - 1) / kPageSize;
     if (needed > mPages.size()) ResizeTo(needed);
@@ -416,6 +417,7 @@ u32 File_RAM::DoWrite(const char* buffer, u64 position, u32 count) {
 
 u32 File_RAM::DoRead(char* buffer, u64 position, u32 count) {
     if (count == 0) return 0;
+    if (!buffer) throw xOSFileError(87, "RAM file: no buffer");
     u32 done = 0;
     while (done < count) {
         u64 pos = position + done;

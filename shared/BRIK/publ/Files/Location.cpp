@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Files/OSErrors.h"
 
 namespace brik {
 
@@ -218,7 +219,8 @@ smart_ptr<I_Disk_Location> I_Disk_Location::GetTempFile(const char* prefix) {
         }
         if (errno != EEXIST) break;
     }
-    throw xOSFileError(0x59000, "Cannot create a temporary file in '" + dir + "'");
+    u32 code = errno == EEXIST ? 80 : internal::WinErrorFromErrno(errno);
+    throw xOSFileError(code, "Cannot create a temporary file in '" + dir + "'");
 }
 
 // ---------------------------------------------------------------- factories and folders

@@ -1,4 +1,5 @@
-// A character converter between UTF-16 and one 8-bit encoding. Not reference-counted: owned by deletion.
+// A character converter between UTF-16 and one 8-bit encoding. Not reference-counted: owned by
+// deletion.
 #pragma once
 
 #include "Base/Types.h"

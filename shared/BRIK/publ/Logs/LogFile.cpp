@@ -19,6 +19,11 @@ LogFile_Imp::LogFile_Imp(smart_ptr<I_Location> location, u8 level, bool flushAft
     try {
         // An earlier log of the same name keeps its lines; the new ones follow them.
         smart_ptr<I_File> file = CreateOrOpenTextFile(location);
+        // Held for writing elsewhere, or read-only: this log cannot write, so it ignores writes.
+        if (file->get_IsReadOnly()) {
+            file->Close();
+            return;
+        }
         smart_ptr<I_IStream> in(CreateTextStreamOnFile(file));
         in->Seek(0, kSeekFromEnd);
         mStream = QueryInterfacePtr<I_OStream>(in, iid::I_OStream);

@@ -510,6 +510,18 @@ I_IStream& operator>>(I_IStream& stream, String& text) {
     }
     bool single = false;
     stream.get(single);
+    // A stream that knows its size cannot hold more than its rest: a damaged length does not
+    // make a huge buffer.
+    u64 size = stream.get_ByteSize();
+    u64 pos = stream.Tell();
+    if (size > 0 && pos <= size) {
+        u64 room = single ? size - pos : (size - pos) / 2;
+        if (static_cast<u64>(n) > room) n = static_cast<i32>(room);
+        if (n == 0) {
+            text.clear();
+            return stream;
+        }
+    }
     if (single) {
         char* b = text.getBufferA(n);
         stream.get(static_cast<void*>(b), static_cast<u32>(n));

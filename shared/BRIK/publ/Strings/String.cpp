@@ -8,6 +8,9 @@
 
 namespace brik {
 
+// A handle is one pointer: it is embedded in many records and passed by value everywhere.
+static_assert(sizeof(String) == sizeof(void*));
+
 I_StringFactory* String::sFactory = nullptr;
 int String::sFactoryConsumersCount = 0;
 

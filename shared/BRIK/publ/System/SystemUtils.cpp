@@ -63,18 +63,13 @@ EDiskSpeedClass QueryDevice(const std::string& path) {
     struct stat st;
     // A path that does not exist yet lies on the volume of its nearest existing parent.
     while (::stat(probe.c_str(), &st) != 0) {
-        size_t pos = probe.find_last_of('/');
-        if (pos == std::string::npos) {
-            probe = ".";
-        } else if (pos == 0) {
-            probe = "/";
-        } else {
-            probe.resize(pos);
-        }
-        if (probe == "." || probe == "/") {
-            if (::stat(probe.c_str(), &st) != 0) return kDiskSpeedUnknown;
+        const size_t pos = probe.find_last_of('/');
+        if (pos == std::string::npos || pos == 0) {
+            const char* top = pos == 0 ? "/" : ".";
+            if (::stat(top, &st) != 0) return kDiskSpeedUnknown;
             break;
         }
+        probe.resize(pos);
     }
     char link[64];
     std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));

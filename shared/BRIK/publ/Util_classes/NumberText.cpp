@@ -6,9 +6,13 @@
 
 namespace brik {
 
-ToCharPtr::ToCharPtr(i16 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRId32, static_cast<i32>(value)); }
+ToCharPtr::ToCharPtr(i16 value) {
+    std::snprintf(mBuffer, sizeof mBuffer, "%" PRId32, static_cast<i32>(value));
+}
 ToCharPtr::ToCharPtr(i32 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRId32, value); }
-ToCharPtr::ToCharPtr(u16 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRIu32, static_cast<u32>(value)); }
+ToCharPtr::ToCharPtr(u16 value) {
+    std::snprintf(mBuffer, sizeof mBuffer, "%" PRIu32, static_cast<u32>(value));
+}
 ToCharPtr::ToCharPtr(u32 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRIu32, value); }
 ToCharPtr::ToCharPtr(i64 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRId64, value); }
 ToCharPtr::ToCharPtr(u64 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRIu64, value); }
@@ -16,7 +20,8 @@ ToCharPtr::ToCharPtr(u64 value) { std::snprintf(mBuffer, sizeof mBuffer, "%" PRI
 void ToUCharPtr::Widen(const ToCharPtr& text) {
     const char* s = text.c_str();
     std::size_t i = 0;
-    for (; s[i] != 0 && i + 1 < sizeof mBuffer / sizeof mBuffer[0]; ++i) mBuffer[i] = static_cast<char16_t>(s[i]);
+    for (; s[i] != 0 && i + 1 < sizeof mBuffer / sizeof mBuffer[0]; ++i)
+        mBuffer[i] = static_cast<char16_t>(s[i]);
     mBuffer[i] = 0;
 }
 

@@ -172,8 +172,7 @@ void StFromUTF16::Convert(const char16_t* text, i32 length) {
 void StFromUTF16::Convert(const char16_t* first, const char16_t* last) {
     FreeResult();
     if (!first) return;
-    if (!last || last < first)
-        ThrowConversionFailure("brik::StFromUTF16::Convert", __LINE__);
+    if (!last || last < first) ThrowConversionFailure("brik::StFromUTF16::Convert", __LINE__);
     std::ptrdiff_t n = last - first;
     if (n > std::numeric_limits<i32>::max() - 1)
         ThrowConversionFailure("brik::StFromUTF16::Convert", __LINE__);
@@ -198,14 +197,16 @@ void StFromUTF16::AllocateInternalBufferFor(i64 size) {
 
 void StFromUTF16::ConvertUsingInternalBuffer(const char16_t* text, i32 length) {
     if (!text) return;
-    if (!mConverter) ThrowConversionFailure("brik::StFromUTF16::ConvertUsingInternalBuffer", __LINE__);
+    if (!mConverter)
+        ThrowConversionFailure("brik::StFromUTF16::ConvertUsingInternalBuffer", __LINE__);
     if (length < 0) length = MeasureUnits(text);
     i64 capacity = static_cast<i64>(length) + 1;
     try {
         AllocateInternalBufferFor(capacity);
         for (;;) {
             i32 error = 0;
-            i32 pos = mConverter->FromUTF16(mResult, static_cast<i32>(capacity), text, length, error);
+            i32 pos =
+                mConverter->FromUTF16(mResult, static_cast<i32>(capacity), text, length, error);
             if (error <= 0 && pos >= 0 && pos < capacity) {
                 mLength = pos;
                 mResult[pos] = 0;
@@ -272,7 +273,8 @@ void StToUTF16::Convert(const char* text, i32 length) {
 
 void StToUTF16::ConvertUsingInternalBuffer(const char* text, i32 length) {
     if (!text) return;
-    if (!mConverter) ThrowConversionFailure("brik::StToUTF16::ConvertUsingInternalBuffer", __LINE__);
+    if (!mConverter)
+        ThrowConversionFailure("brik::StToUTF16::ConvertUsingInternalBuffer", __LINE__);
     if (length < 0) length = MeasureBytes(text);
     i64 capacity = static_cast<i64>(length) + 1;
     try {
@@ -295,7 +297,8 @@ void StToUTF16::ConvertUsingInternalBuffer(const char* text, i32 length) {
             if (mResult != mLocal) delete[] mResult;
             mResult = nullptr;
             capacity = next;
-            mResult = capacity <= LOCAL_LEN ? mLocal : new char16_t[static_cast<std::size_t>(capacity)];
+            mResult =
+                capacity <= LOCAL_LEN ? mLocal : new char16_t[static_cast<std::size_t>(capacity)];
         }
     } catch (...) {
         FreeResult();

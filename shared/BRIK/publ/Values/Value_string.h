@@ -141,7 +141,7 @@ class Value_string : public I_Value, public I_Serializable {
     void DoAssign(const I_Value& other);
     // Printed number text into the room, cut to the maximum length.
     void PutNumberText(const char* text, int length);
-    // Text of the value for the number readers: narrow or wide.
+    // Longer first, then the bytes.
     int CompareBinary(const char* a, u32 aBytes, const char* b, u32 bBytes) const;
     int CompareNatural(const char16_t* a, u32 aUnits, const char16_t* b, u32 bUnits) const;
     I_Converter* IOConverter() const;

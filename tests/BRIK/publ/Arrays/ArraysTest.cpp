@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,43 @@ TEST_F(ArraysTest, ClassesOfStringFindItemAnswersOneBased) {
     EXPECT_EQ(array->FindItem(String(u"gamma")), 0u);
     for (int i = 0; i < 30; ++i) array->AddItem(String(u"x"));
     EXPECT_TRUE((*array)[1] == u"beta");
+}
+
+// Copies fail on demand; the move may throw too, so growth has to copy.
+struct Fragile {
+    static int sCopiesLeft;
+    static int sLive;
+    int value;
+    explicit Fragile(int v) : value(v) { ++sLive; }
+    Fragile(const Fragile& other) : value(other.value) {
+        if (sCopiesLeft-- == 0) throw std::runtime_error("copy failed");
+        ++sLive;
+    }
+    Fragile(Fragile&& other) noexcept(false) : value(other.value) { ++sLive; }
+    Fragile& operator=(const Fragile&) = default;
+    Fragile& operator=(Fragile&&) = default;
+    ~Fragile() { --sLive; }
+};
+int Fragile::sCopiesLeft = 0;
+int Fragile::sLive = 0;
+
+TEST_F(ArraysTest, FailedGrowthKeepsItemsAsTheyWere) {
+    Fragile::sLive = 0;
+    {
+        smart_ptr<ArrayOfClasses<Fragile>> array(new ArrayOfClasses<Fragile>(3));
+        for (int i = 0; i < 3; ++i) array->AddItem(Fragile(i));
+        Fragile::sCopiesLeft = 2;  // the third copy of the move to a larger block fails
+        EXPECT_THROW(array->AddItem(Fragile(3)), std::runtime_error);
+        EXPECT_EQ(array->get_Count(), 3u);
+        EXPECT_EQ(array->get_Capacity(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ((*array)[i].value, i);
+        EXPECT_EQ(Fragile::sLive, 3);  // the partial copies were destroyed
+        Fragile::sCopiesLeft = 1000;
+        array->AddItem(Fragile(3));
+        EXPECT_EQ(array->get_Capacity(), 6u);
+        EXPECT_EQ((*array)[3].value, 3);
+    }
+    EXPECT_EQ(Fragile::sLive, 0);
 }
 
 struct Counted {

@@ -77,6 +77,17 @@ TEST(LogFile, WritesAfterCloseAreHarmless) {
     EXPECT_EQ(ReadUtf16(tmp / "c.log"), u"kept");
 }
 
+TEST(LogFile, AFileOthersWriteIsLeftAlone) {
+    TempFolder tmp;
+    smart_ptr<I_LogFile> owner(CreateLogFile(Loc(tmp / "shared.log"), 0, true));
+    *owner << u"mine";
+    smart_ptr<I_LogFile> second(CreateLogFile(Loc(tmp / "shared.log"), 0, true));
+    EXPECT_FALSE(second->get_Stream());
+    EXPECT_NO_THROW(*second << u"theirs");
+    *owner << u"!";
+    EXPECT_EQ(ReadUtf16(tmp / "shared.log"), u"mine!");
+}
+
 TEST(LogFile, UnusableLocationIgnoresEverything) {
     TempFolder tmp;
     smart_ptr<I_LogFile> log(CreateLogFile(Loc(tmp / "no/such/folder/x.log"), 1, true));

@@ -86,10 +86,10 @@ void ExpectSame(const R& got, const R& want, u32 count) {
 }  // namespace
 
 TEST_F(SimdTest, ReverseCopyEdgeCases) {
-    u32 src[3] = {7, 8, 9};
+    u32 src[4] = {0, 7, 8, 9};  // a leading slot: src ends one before the first id copied
     u32 dst[3] = {0, 0, 0};
     u32* d = dst;
-    u32* s = src + 2;
+    u32* s = src + 3;
     u32 count = 3;
     ReverseCopy(d, s, count);
     EXPECT_EQ(dst[0], 9u);
@@ -97,7 +97,7 @@ TEST_F(SimdTest, ReverseCopyEdgeCases) {
     EXPECT_EQ(dst[2], 7u);
     EXPECT_EQ(count, 0xFFFFFFFFu);
     EXPECT_EQ(d, dst + 3);
-    EXPECT_EQ(s, src - 1);
+    EXPECT_EQ(s, src);
 
     u32 one = 42, out = 0;
     d = &out;
@@ -111,13 +111,15 @@ TEST_F(SimdTest, ReverseCopyEdgeCases) {
 
 TEST_F(SimdTest, ReverseCopyMatchesLoop) {
     for (u32 n = 0; n < 45; ++n) {
+        // src[0] is a leading slot; the ids are src[1..n].
         std::vector<u32> src(n + 1), dst(n + 2, 0xAAAAAAAA);
         for (auto& x : src) x = rng();
         u32* d = dst.data();
-        u32* s = n ? src.data() + n - 1 : src.data();
+        u32* s = src.data() + n;
         u32 count = n;
         ReverseCopy(d, s, count);
-        for (u32 k = 0; k < n; ++k) ASSERT_EQ(dst[k], src[n - 1 - k]) << n << " " << k;
+        for (u32 k = 0; k < n; ++k) ASSERT_EQ(dst[k], src[n - k]) << n << " " << k;
+        EXPECT_EQ(s, src.data());
         EXPECT_EQ(dst[n], 0xAAAAAAAAu);
         EXPECT_EQ(d, dst.data() + n);
     }

@@ -441,6 +441,22 @@ TEST(TextFiles, CreateAndCreateOrOpen) {
     EXPECT_THROW(CreateTextStream(bad), xOSFileError);
 }
 
+TEST(FileStream, StringsRoundTripAndDamagedLengthsStopAtTheEnd) {
+    smart_ptr<I_File> file(new File_RAM());
+    file->Create();
+    smart_ptr<File_Stream_T<Binary_Stream>> s(new File_Stream_T<Binary_Stream>(file));
+    *s << String(u"first") << String() << String(u"\u00e9t\u00e9");
+    s->put(i32(0x7FFFFFFF)).put(false).put(u"xy", 2);
+    file->put_Length(s->Tell(), true);
+    s->Seek(0, kSeekFromStart);
+    String a, b, c, d;
+    *s >> a >> b >> c >> d;
+    EXPECT_EQ(a, String(u"first"));
+    EXPECT_TRUE(b.isEmpty());
+    EXPECT_EQ(c, String(u"\u00e9t\u00e9"));
+    EXPECT_EQ(d, String(u"xy"));
+}
+
 // ---------------------------------------------------------------- String_Stream
 
 TEST(StringStream, AppendsToTheTarget) {

@@ -67,10 +67,12 @@ TEST(ObjectPool, MakerRunsOutsideThePoolsLock) {
 
 TEST(ObjectPool, FailingMakerLeavesThePoolUnchanged) {
     bool fail = true;
-    ObjectPool<Item> pool([&]() -> Item* {
-        if (fail) throw 7;
-        return new Item();
-    }, 1);
+    ObjectPool<Item> pool(
+        [&]() -> Item* {
+            if (fail) throw 7;
+            return new Item();
+        },
+        1);
     EXPECT_THROW(pool.Take(), int);
     EXPECT_EQ(pool.get_Count(), 0u);
     fail = false;

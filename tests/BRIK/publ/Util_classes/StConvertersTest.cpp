@@ -33,11 +33,14 @@ struct FakeConverter : I_Converter {
             return 0;
         }
         for (i32 i = 0; i < len && i < cap; ++i) d[i] = 'x';
-        if (len < cap) d[len] = 0;
-        else if (len > cap) error = kConverterBufferOverflow;
+        if (len < cap)
+            d[len] = 0;
+        else if (len > cap)
+            error = kConverterBufferOverflow;
         return len;
     }
-    void ToUTF16Step(char16_t*&, const char16_t*, const char*&, const char*, bool, i32& error) override {
+    void ToUTF16Step(char16_t*&, const char16_t*, const char*&, const char*, bool,
+                     i32& error) override {
         error = 16;
     }
     // Produces twice as many units as bytes, so the first buffer is always too small.
@@ -48,9 +51,12 @@ struct FakeConverter : I_Converter {
         }
         i32 need = 2 * len;
         for (i32 i = 0; i < need && i < cap; ++i) d[i] = u'y';
-        if (need < cap) d[need] = 0;
-        else if (need == cap) error = -124;  // ICU: not terminated
-        else error = kConverterBufferOverflow;
+        if (need < cap)
+            d[need] = 0;
+        else if (need == cap)
+            error = -124;  // ICU: not terminated
+        else
+            error = kConverterBufferOverflow;
         return need;
     }
     int* mDeletions;
@@ -215,7 +221,9 @@ TEST(ConverterBase, OwnsOnlyConvertersItMadeByName) {
     static int* sDeletions = nullptr;
     sDeletions = &deletions;
     internal::CreateConverterNamedFn saved = internal::pCreateConverter_a;
-    internal::pCreateConverter_a = [](const char*) -> I_Converter* { return new FakeConverter(sDeletions); };
+    internal::pCreateConverter_a = [](const char*) -> I_Converter* {
+        return new FakeConverter(sDeletions);
+    };
     { StFromUTF16 named(u"x", 1, "UTF-8"); }
     { StToUTF16 named(0u, "UTF-8"); }
     internal::pCreateConverter_a = saved;

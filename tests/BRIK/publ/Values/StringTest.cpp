@@ -319,5 +319,31 @@ TEST_F(StringValues, OversizedWireTextIsRefused) {
     EXPECT_THROW(v.From(&in2), xConnectionError);
 }
 
+TEST_F(StringValues, LocateEndAndConversionFlag) {
+    Value_string v(8, nullptr);
+    v.put_String(u"abcdef");
+    v.put_ByteLength(2);
+    EXPECT_EQ(U(v.get_String()), u"a");
+    // put_ByteLength zeroed the rest of a String's room, so the end is found again at 'a'.
+    v.LocateEnd();
+    EXPECT_EQ(v.get_Length(), 1u);
+    v.SetupConversionFlag();
+    EXPECT_FALSE(v.get_ConversionFlag());  // the system storage encoding is UTF-16
+    v.put_Localizable(nullptr);
+    v.SetupConversionFlag();
+    EXPECT_FALSE(v.get_ConversionFlag());
+}
+
+TEST_F(StringValues, BinaryImageGrowsTheRoom) {
+    Value_string small(2, nullptr);
+    const char image[] = {6, 0, 0, 0, 'x', 0, 'y', 0, 'z', 0};
+    small.FromBinaryRepresentation(image);
+    EXPECT_EQ(U(small.get_String()), u"xyz");
+    EXPECT_EQ(small.get_MaxChars(), 3u);
+    const char empty[] = {0, 0, 0, 0};
+    small.FromBinaryRepresentation(empty);
+    EXPECT_EQ(small.get_Length(), 0u);
+}
+
 }  // namespace
 }  // namespace brik::test

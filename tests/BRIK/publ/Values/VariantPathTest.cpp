@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ValueTestSupport.h"
+#include "Values/I_ValueArray.h"
 #include "Values/I_ValueVariant.h"
 #include "Values/Value_Convert.h"
 #include "Values/Value_Numeric.h"
@@ -32,7 +35,48 @@ class FakeVariant : public Value_long, public I_ValueVariant {
     bool refuse = false;
 };
 
+// An array of Long items as the literal writer sees it.
+class FakeArray : public Value_long, public I_ValueArray {
+  public:
+    u32 AddRef() const override { return Value_long::AddRef(); }
+    u32 Release() const override { return Value_long::Release(); }
+    u32 get_RefsCount() const override { return Value_long::get_RefsCount(); }
+    void* QueryInterface(u32 id) const override {
+        if (id == iid::I_ValueArray) return const_cast<I_ValueArray*>(static_cast<const I_ValueArray*>(this));
+        return Value_long::QueryInterface(id);
+    }
+    u32 get_Type() const override { return kTypeArray; }
+
+    u32 get_ItemsType() override { return kTypeLong; }
+    void put_ItemsType(u32) override {}
+    u32 get_DimSize() override { return static_cast<u32>(items.size()); }
+    void put_DimSize(u32) override {}
+    smart_ptr<I_Value> get_ValueAt(u32 index) override { return items.at(index - 1)->Clone(true); }
+    void put_ValueAt(u32 index, smart_ptr<I_Value> value) override { items.at(index - 1) = value; }
+
+    std::vector<smart_ptr<I_Value>> items;
+};
+
 class VariantPath : public RegisteredValues {};
+
+TEST_F(VariantPath, ArrayLiterals) {
+    smart_ptr<FakeArray> array(new FakeArray);
+    for (i32 n : {1, 2}) {
+        smart_ptr<I_Value> item(new Value_long_null);
+        item->put_Long(n);
+        array->items.push_back(item);
+    }
+    array->items.push_back(smart_ptr<I_Value>(new Value_long_null));
+    String out(u"", 0);
+    Value2StringAlg(kTypeArray, static_cast<Value_long*>(array.get()), kLiteralSQL, out);
+    EXPECT_EQ(U(out), u"ARRAY[1,2,NULL]");
+    out = String(u"", 0);
+    Value2StringAlg(kTypeArray, static_cast<Value_long*>(array.get()), 0, out);
+    EXPECT_EQ(U(out), u"[1,2,NULL]");
+    out = String(u"", 0);
+    Value2StringAlg(kTypeArray, static_cast<Value_long*>(array.get()), kLiteralJSON | kLiteralSQL, out);
+    EXPECT_EQ(U(out), u"[1,2,null]");
+}
 
 TEST_F(VariantPath, InnerValueIsConvertedAndStored) {
     smart_ptr<FakeVariant> variant(new FakeVariant);

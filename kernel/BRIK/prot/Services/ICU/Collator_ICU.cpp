@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include <unicode/usearch.h>
+
+#include <cstring>
 
 #include "Services/ICU/ICU_Wrappers.h"
 
@@ -38,8 +38,8 @@ const char16_t* Collator_ICU::Find(const char16_t* text, i32 textLength, const c
     error = U_ZERO_ERROR;
     if (!text || !pattern) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    UStringSearch* search =
-        usearch_openFromCollator(pattern, patternLength, text, textLength, mHandle, nullptr, &status);
+    UStringSearch* search = usearch_openFromCollator(pattern, patternLength, text, textLength,
+                                                     mHandle, nullptr, &status);
     if (U_FAILURE(status) || !search) {
         if (search) usearch_close(search);
         error = status;
@@ -61,7 +61,8 @@ bool Collator_ICU::IsEqual(const I_Collator* other) const {
     for (i32 attribute = 0; attribute < kCollationAttributeCount; ++attribute) {
         UErrorCode s1 = U_ZERO_ERROR;
         UErrorCode s2 = U_ZERO_ERROR;
-        UColAttributeValue v1 = ucol_getAttribute(mHandle, static_cast<UColAttribute>(attribute), &s1);
+        UColAttributeValue v1 =
+            ucol_getAttribute(mHandle, static_cast<UColAttribute>(attribute), &s1);
         UColAttributeValue v2 =
             ucol_getAttribute(otherHandle, static_cast<UColAttribute>(attribute), &s2);
         if (U_FAILURE(s1) || U_FAILURE(s2) || v1 != v2) return false;

@@ -1,12 +1,12 @@
 // The language services of the foundation's interfaces, implemented on ICU.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include <unicode/ubrk.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+
+#include <memory>
+#include <string>
 
 #include "Arrays/Array.h"
 #include "Base/smart_ptr.h"

@@ -1,10 +1,11 @@
 #include "Services/Localizable/Localizable_Imp.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
@@ -23,7 +24,9 @@ constexpr u32 kErrFeatureNotSupported = 0x0A000;
 constexpr u32 kErrDbReadOnly = 0x51503;
 constexpr i32 kConverterOverflow = 15;
 
-bool IsValidAttribute(i32 attribute) { return attribute >= 0 && attribute < kCollationAttributeCount; }
+bool IsValidAttribute(i32 attribute) {
+    return attribute >= 0 && attribute < kCollationAttributeCount;
+}
 
 void CheckAttribute(i32 attribute) {
     if (!IsValidAttribute(attribute))
@@ -59,7 +62,8 @@ bool CopyAttributes(const I_Collator* from, I_Collator* to, u16 mask) {
 std::optional<std::string> Render(const String& name) {
     if (!name.c_str()) return std::nullopt;
     StFromUTF16 bytes(name.c_str(), name.length(), static_cast<const char*>(nullptr));
-    return std::string(bytes.c_str() ? bytes.c_str() : "", static_cast<std::size_t>(bytes.length()));
+    return std::string(bytes.c_str() ? bytes.c_str() : "",
+                       static_cast<std::size_t>(bytes.length()));
 }
 
 }  // namespace
@@ -92,8 +96,10 @@ class Localizable_Imp::Guard {
     Thread_Mutex_Win* mLock = nullptr;
 };
 
-Localizable_Imp::Localizable_Imp(bool makeOwnLocale, bool noChildren, bool shared) : mShared(shared) {
-    if (!noChildren) mChildren = smart_ptr<ArrayOfPtrs<I_Localizable*>>(new ArrayOfPtrs<I_Localizable*>());
+Localizable_Imp::Localizable_Imp(bool makeOwnLocale, bool noChildren, bool shared)
+    : mShared(shared) {
+    if (!noChildren)
+        mChildren = smart_ptr<ArrayOfPtrs<I_Localizable*>>(new ArrayOfPtrs<I_Localizable*>());
     if (makeOwnLocale) MakeDefaultLocale();
 }
 
@@ -173,7 +179,8 @@ smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
 
 void Localizable_Imp::put_Parent(I_Localizable* parent, bool reset) {
     Guard guard(*this, true);
-    if (parent == this) throw xFeatureError(kErrFeatureNotSupported, "Localizable as its own parent");
+    if (parent == this)
+        throw xFeatureError(kErrFeatureNotSupported, "Localizable as its own parent");
     I_Converter* oldStorage = mStorageConverter;
     if (reset) DropOwned();
     if (mParent != parent) {
@@ -198,8 +205,11 @@ void Localizable_Imp::put_Parent(I_Localizable* parent, bool reset) {
         // A parent of another kind: take its objects through the interface, owning nothing.
         if (!mOwnLocale) {
             mLocale = parent->get_Locale();
-            if (mOwnAttributes == 0) mCollator = parent->get_Collator();
-            else CopyAttributes(parent->get_Collator(), mCollator, static_cast<u16>(~mOwnAttributes));
+            if (mOwnAttributes == 0)
+                mCollator = parent->get_Collator();
+            else
+                CopyAttributes(parent->get_Collator(), mCollator,
+                               static_cast<u16>(~mOwnAttributes));
         } else {
             CopyAttributes(parent->get_Collator(), mCollator, static_cast<u16>(~mOwnAttributes));
         }
@@ -281,7 +291,8 @@ void Localizable_Imp::PassDown(Inherited what) {
 void Localizable_Imp::AddChild(I_Localizable* child) {
     Guard guard(*this, false);
     if (!child) return;
-    if (!mChildren) mChildren = smart_ptr<ArrayOfPtrs<I_Localizable*>>(new ArrayOfPtrs<I_Localizable*>());
+    if (!mChildren)
+        mChildren = smart_ptr<ArrayOfPtrs<I_Localizable*>>(new ArrayOfPtrs<I_Localizable*>());
     mChildren->AddItem(child);
 }
 
@@ -314,7 +325,9 @@ void Localizable_Imp::put_LocaleName(const char* name) {
     if ((name && *name) || !mParent) {
         newLocale.reset(CreateLocale(name && *name ? name : nullptr));
         newCollator.reset(newLocale ? newLocale->CreateCollator() : nullptr);
-        if (!newCollator) throw xFeatureError(kErrFeatureNotSupported, std::string("Locale ") + (name ? name : ""));
+        if (!newCollator)
+            throw xFeatureError(kErrFeatureNotSupported,
+                                std::string("Locale ") + (name ? name : ""));
         locale = newLocale.get();
         collator = newCollator.get();
         ownLocale = true;
@@ -388,9 +401,9 @@ void Localizable_Imp::put_CollationAttribute(i32 attribute, i32 value) {
             delete mCollator;
             mCollator = borrowed;
         }
-        throw xFeatureError(kErrFeatureNotSupported, "Collation attribute " +
-                                                         std::to_string(attribute) + " value " +
-                                                         std::to_string(value));
+        throw xFeatureError(
+            kErrFeatureNotSupported,
+            "Collation attribute " + std::to_string(attribute) + " value " + std::to_string(value));
     }
     mOwnAttributes = static_cast<u16>(mOwnAttributes | CollationAttributeFlag(attribute));
 
@@ -498,8 +511,10 @@ void Localizable_Imp::put_StorageEncoding(const char* name) {
     Guard guard(*this, true);
     std::unique_ptr<I_Converter> converter;
     if (name && *name) {
-        if (!IsUTF16Name(name)) converter.reset(MakeConverter(name));
-        else if (get_NeedSwap()) converter.reset(MakeConverter("UTF-16BE"));
+        if (!IsUTF16Name(name))
+            converter.reset(MakeConverter(name));
+        else if (get_NeedSwap())
+            converter.reset(MakeConverter("UTF-16BE"));
     }
     if (!converter && !mStorageConverter) {
         mOwnStorageConverter = true;
@@ -619,12 +634,15 @@ void Localizable_Imp::LoadSettings(I_SchemaStorable* record) {
     found = false;
     String storage = schema->GetStringProperty(record, kPropStorageEncoding, &found);
     if (found || !mParent) {
-        if (storage.isEmpty()) put_StorageEncoding("UTF-16");
-        else put_StorageEncoding(storage);
+        if (storage.isEmpty())
+            put_StorageEncoding("UTF-16");
+        else
+            put_StorageEncoding(storage);
     }
     for (i32 attribute = 0; attribute < kCollationAttributeCount; ++attribute) {
         found = false;
-        u32 value = schema->GetIntProperty(record, kPropFirstCollationAttribute + attribute, &found);
+        u32 value =
+            schema->GetIntProperty(record, kPropFirstCollationAttribute + attribute, &found);
         if (found) put_CollationAttribute(attribute, static_cast<i32>(value));
     }
 }
@@ -636,8 +654,10 @@ void Localizable_Imp::StoreSettings(I_SchemaStorable* record) {
     Guard guard(*this, false);
     I_Schema* schema = state.schema.get();
     if (mOwnLocale && mLocale)
-        schema->PutStringProperty(record, kPropLocaleName, String(mLocale->get_Name(), -1, "UTF-8"));
-    if (mOwnStorageConverter) schema->PutStringProperty(record, kPropStorageEncoding, get_StorageEncoding());
+        schema->PutStringProperty(record, kPropLocaleName,
+                                  String(mLocale->get_Name(), -1, "UTF-8"));
+    if (mOwnStorageConverter)
+        schema->PutStringProperty(record, kPropStorageEncoding, get_StorageEncoding());
     // In the order of the flag bits.
     static constexpr i32 kByFlag[kCollationAttributeCount] = {1, 2, 3, 0, 6, 4, 7, 5};
     for (i32 attribute : kByFlag) {

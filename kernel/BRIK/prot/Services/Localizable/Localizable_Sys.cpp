@@ -40,7 +40,8 @@ struct ThreadEndGuard {
 
 ObjectPool<I_Localizable>& GetSysLocalizablePool() {
     std::call_once(gPoolOnce, [] {
-        gPool = new ObjectPool<I_Localizable>([]() -> I_Localizable* { return new Localizable_Sys_Exclusive(); });
+        gPool = new ObjectPool<I_Localizable>(
+            []() -> I_Localizable* { return new Localizable_Sys_Exclusive(); });
     });
     return *gPool;
 }

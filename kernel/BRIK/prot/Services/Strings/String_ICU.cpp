@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -98,6 +99,7 @@ void String_ICU::Replace(i32 start, i32 count, const char16_t* source, i32 sourc
     else if (sourceLength < 0) sourceLength = u_strlen(source);
     start = Clamp(start, 0, mLength);
     count = Clamp(count, 0, mLength - start);
+    if (count == 0 && sourceLength == 0) return;  // nothing changes
     const i64 newLength = static_cast<i64>(mLength) - count + sourceLength;
     if (newLength + 1 > std::numeric_limits<i32>::max()) throw std::bad_alloc();
     const i32 L = static_cast<i32>(newLength);
@@ -117,7 +119,8 @@ void String_ICU::Replace(i32 start, i32 count, const char16_t* source, i32 sourc
     } else {
         // The source may lie inside this very buffer: keep a copy before moving the tail.
         std::u16string own;
-        if (sourceLength && source >= mText && source < mText + mCapacity) {
+        const std::less<const char16_t*> before;
+        if (sourceLength && !before(source, mText) && before(source, mText + mCapacity)) {
             own.assign(source, static_cast<std::size_t>(sourceLength));
             source = own.data();
         }

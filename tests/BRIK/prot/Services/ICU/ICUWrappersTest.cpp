@@ -10,7 +10,9 @@ using namespace brik;
 
 namespace {
 
-std::u16string Units(const String& s) { return std::u16string(s.c_str() ? s.c_str() : u"", s.length()); }
+std::u16string Units(const String& s) {
+    return std::u16string(s.c_str() ? s.c_str() : u"", s.length());
+}
 
 std::unique_ptr<I_Collator> CollatorFor(const char* locale) {
     std::unique_ptr<I_Locale> l(CreateLocale(locale));
@@ -39,6 +41,13 @@ TEST(Converter_ICU, UnknownEncodingHasNoHandle) {
     EXPECT_GT(error, 0);
 }
 
+TEST(Converter_ICU, BogusNameReportsTypeMinusOneAndEmptyName) {
+    std::unique_ptr<I_Converter> c(CreateConverter("bogus"));
+    EXPECT_EQ(c->get_Type(), -1);
+    EXPECT_TRUE(c->get_Name().isEmpty());
+    EXPECT_EQ(c->get_Name().length(), 0);
+}
+
 TEST(Converter_ICU, KindsAndNames) {
     struct Case {
         const char* name;
@@ -46,8 +55,9 @@ TEST(Converter_ICU, KindsAndNames) {
         u8 maxBytes;
         const char16_t* displayName;
     };
-    for (Case c : {Case{"UTF-8", true, 3, u"UTF-8"}, Case{"UTF-16LE", false, 2, u"UTF-16LE"},
-                   Case{"UTF-16BE", false, 2, u"UTF-16BE"}, Case{"ISO-8859-1", true, 1, u"ISO-8859-1"}}) {
+    for (Case c :
+         {Case{"UTF-8", true, 3, u"UTF-8"}, Case{"UTF-16LE", false, 2, u"UTF-16LE"},
+          Case{"UTF-16BE", false, 2, u"UTF-16BE"}, Case{"ISO-8859-1", true, 1, u"ISO-8859-1"}}) {
         std::unique_ptr<I_Converter> conv(CreateConverter(c.name));
         EXPECT_NE(conv->get_Type(), -1) << c.name;
         EXPECT_EQ(conv->get_IsByteEncoding(), c.byteEncoding) << c.name;
@@ -192,6 +202,14 @@ TEST(BreakIterator_ICU, WordBoundaries) {
     EXPECT_EQ(it->Next(), 5);
     EXPECT_EQ(it->Next(), 6);
     EXPECT_EQ(it->Next(), 11);
+    EXPECT_EQ(it->Next(), -1);
+
+    std::u16string two = u"ab cd";
+    it->SetText(two.data(), two.data() + two.size());
+    EXPECT_EQ(it->First(), 0);
+    EXPECT_EQ(it->Next(), 2);
+    EXPECT_EQ(it->Next(), 3);
+    EXPECT_EQ(it->Next(), 5);
     EXPECT_EQ(it->Next(), -1);
 
     std::u16string other = u"ab";

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Interfaces/I_SchemaStorable.h"
 #include "Services/Localizable/Localizable_Imp.h"
@@ -28,11 +29,17 @@ class FakeSchema : public I_Schema {
     String GetStringProperty(I_SchemaStorable* o, i32 p, bool* found) override {
         auto it = strings.find({o, p});
         if (found) *found = it != strings.end();
-        return it == strings.end() ? String(u"") : String(it->second.c_str(), static_cast<int>(it->second.size()));
+        return it == strings.end()
+                   ? String(u"")
+                   : String(it->second.c_str(), static_cast<int>(it->second.size()));
     }
-    void PutIntProperty(I_SchemaStorable* o, i32 p, u32 v) override { ints[{o, p}] = v; }
+    void PutIntProperty(I_SchemaStorable* o, i32 p, u32 v) override {
+        ints[{o, p}] = v;
+        intOrder.push_back(p);
+    }
     void PutStringProperty(I_SchemaStorable* o, i32 p, const String& v) override {
-        strings[{o, p}] = std::u16string(v.c_str() ? v.c_str() : u"", static_cast<std::size_t>(v.length()));
+        strings[{o, p}] =
+            std::u16string(v.c_str() ? v.c_str() : u"", static_cast<std::size_t>(v.length()));
     }
     void RemoveProperty(I_SchemaStorable* o, i32 p) override {
         ints.erase({o, p});
@@ -43,6 +50,7 @@ class FakeSchema : public I_Schema {
     bool readOnly = false;
     std::map<std::pair<I_SchemaStorable*, i32>, u32> ints;
     std::map<std::pair<I_SchemaStorable*, i32>, std::u16string> strings;
+    std::vector<i32> intOrder;
 };
 
 // A localizable that is no schema object (like the system ones, but without the pool).
@@ -53,7 +61,8 @@ class PlainNode : public Localizable_Imp {
     BRIK_INTERFACE_TABLE_END()
 
   public:
-    explicit PlainNode(bool ownLocale = false, bool shared = false) : Localizable_Imp(ownLocale, false, shared) {}
+    explicit PlainNode(bool ownLocale = false, bool shared = false)
+        : Localizable_Imp(ownLocale, false, shared) {}
     bool get_NeedSwap() const override { return needSwap; }
     void OnLocaleChanged() override { ++localeChanges; }
     void OnStorageEncodingChanged() override { ++storageChanges; }
@@ -72,7 +81,8 @@ class SchemaNode : public Localizable_Imp, public I_SchemaStorable {
     BRIK_INTERFACE_TABLE_END()
 
   public:
-    SchemaNode(FakeSchema* s, bool ownLocale) : Localizable_Imp(ownLocale, false, false), schema(s) {}
+    SchemaNode(FakeSchema* s, bool ownLocale)
+        : Localizable_Imp(ownLocale, false, false), schema(s) {}
     bool get_NeedSwap() const override { return needSwap; }
     void OnLocaleChanged() override { ++localeChanges; }
     void OnStorageEncodingChanged() override { ++storageChanges; }

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Exceptions/Exceptions.h"
-#include "Localization/Localization.h"
 #include "LocalizableFakes.h"
+#include "Localization/Localization.h"
 #include "Services/Localizable/Localizable_Sys.h"
 #include "Threads/TLS_Pooled_Var.h"
 
@@ -22,7 +23,9 @@ constexpr i32 kTertiary = 2;
 constexpr i32 kOn = 17;
 constexpr i32 kUpperFirst = 25;
 
-std::u16string Units(const String& s) { return std::u16string(s.c_str() ? s.c_str() : u"", s.length()); }
+std::u16string Units(const String& s) {
+    return std::u16string(s.c_str() ? s.c_str() : u"", s.length());
+}
 
 i32 Cmp(I_Localizable& l, const char16_t* a, const char16_t* b) {
     i32 error = 0;
@@ -148,7 +151,8 @@ TEST(Localizable, UseParentCollationAttribute) {
     Tree t;
     t.table->put_CollationAttribute(kStrength, kPrimary);
     t.table->put_CollationAttribute(kCaseFirst, kUpperFirst);
-    EXPECT_EQ(IntProp(*t.schema, t.table.get(), kPropFirstCollationAttribute + kStrength) >= 0, true);
+    EXPECT_EQ(IntProp(*t.schema, t.table.get(), kPropFirstCollationAttribute + kStrength) >= 0,
+              true);
 
     t.table->UseParentCollationAttribute(kStrength);
     EXPECT_FALSE(t.table->get_HasOwnCollationAttribute(kStrength));
@@ -226,6 +230,33 @@ TEST(Localizable, StoreAndLoadSettings) {
     EXPECT_EQ(copy->get_CollationAttribute(kStrength), kSecondary);
     EXPECT_EQ(copy->get_CollationAttribute(kCaseFirst), kUpperFirst);
     EXPECT_FALSE(copy->get_HasOwnCollationAttribute(kNumericCollation));
+}
+
+TEST(Localizable, StoreWritesAttributesInFlagBitOrder) {
+    Tree t;
+    t.table->put_CollationAttribute(kStrength, kSecondary);   // 0x80
+    t.table->put_CollationAttribute(kFrenchCollation, kOn);   // 0x08
+    t.table->put_CollationAttribute(kAlternateHandling, 20);  // 0x01, shifted
+    t.schema->intOrder.clear();
+    t.table->StoreSettings(t.table.get());
+    std::vector<i32> expected = {kPropFirstCollationAttribute + kAlternateHandling,
+                                 kPropFirstCollationAttribute + kFrenchCollation,
+                                 kPropFirstCollationAttribute + kStrength};
+    EXPECT_EQ(t.schema->intOrder, expected);
+    // Nothing of its own but attributes: no locale or storage encoding is written.
+    t.schema->strings.clear();
+    t.table->StoreSettings(t.table.get());
+    EXPECT_TRUE(t.schema->strings.empty());
+}
+
+TEST(Localizable, ReturningAnAttributeWhileLoadingKeepsTheStoredProperty) {
+    Tree t;
+    t.table->put_CollationAttribute(kStrength, kPrimary);
+    t.table->loading = true;
+    t.table->UseParentCollationAttribute(kStrength);
+    EXPECT_FALSE(t.table->get_HasOwnCollationAttributes());
+    EXPECT_EQ(t.field->get_Collator(), t.db->get_Collator());  // children never keep a freed one
+    EXPECT_EQ(IntProp(*t.schema, t.table.get(), kPropFirstCollationAttribute + kStrength), 0);
 }
 
 TEST(Localizable, StorageEncoding) {
@@ -408,7 +439,10 @@ TEST(SystemLocalizables, ExclusiveIsOnePerThreadAndGoesBackToThePool) {
     EXPECT_NE(theirs, nullptr);
     EXPECT_NE(theirs, mine.get());
 
-    // The other thread ended: its object is free again and is lent to the next thread.
+    // The other thread ended: its object is free again and is lent to the next thread, so the
+    // pool does not grow.
+    std::size_t count = GetSysLocalizablePool().get_Count();
+    std::size_t inUse = GetSysLocalizablePool().get_InUseCount();
     I_Localizable* next = nullptr;
     std::size_t inUseWhileRunning = 0;
     std::thread third([&] {
@@ -416,8 +450,10 @@ TEST(SystemLocalizables, ExclusiveIsOnePerThreadAndGoesBackToThePool) {
         inUseWhileRunning = GetSysLocalizablePool().get_InUseCount();
     });
     third.join();
-    EXPECT_EQ(next, theirs);
-    EXPECT_GE(inUseWhileRunning, 2u);
+    EXPECT_NE(next, mine.get());
+    EXPECT_EQ(GetSysLocalizablePool().get_Count(), count);
+    EXPECT_EQ(inUseWhileRunning, inUse + 1);
+    EXPECT_EQ(GetSysLocalizablePool().get_InUseCount(), inUse);
 
     // Clearing the slot gives it back; the next request lends again.
     std::size_t before = GetSysLocalizablePool().get_InUseCount();

@@ -5,6 +5,8 @@
 
 #include "Localization/I_Collator.h"
 #include "Localization/I_Converter.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "Services/Strings/InitBackpointers.h"
 #include "Services/Strings/String_ICU.h"
 #include "Strings/String.h"
 #include "Strings/TextHooks.h"
@@ -143,6 +145,24 @@ TEST(TextHooksICU, WideCharacterTextConversions) {
     pzu_strToWCS(back, 8, &length, out, 3, &status);
     EXPECT_EQ(length, 2);
     EXPECT_EQ(back[1], static_cast<wchar_t>(0x1F600));
+}
+
+
+TEST(InitBackpointersTest, RunsInsideAnOuterEngineLock) {
+    GlobalEngineLocker outer;
+    ASSERT_TRUE(outer.get_HoldsLock());
+    InitBackpointers();  // must not wait for the lock this thread already holds
+    EXPECT_NE(String::sFactory, nullptr);
+    EXPECT_NE(pzu_strlen, nullptr);
+}
+
+TEST(InitBackpointersTest, RestoresClearedHooks) {
+    auto savedA2u = pzu_a2u;
+    pzu_a2u = nullptr;
+    pzu_strcoll_uu = nullptr;
+    InitBackpointers();
+    EXPECT_EQ(pzu_a2u, savedA2u);
+    EXPECT_NE(pzu_strcoll_uu, nullptr);
 }
 
 }  // namespace

@@ -412,11 +412,6 @@ TEST(StringICU, PinnedIcuDefaults) {
     EXPECT_STREQ(s.getBufferA(nullptr), "\xC3\xA9");  // the system I/O encoding is UTF-8
 }
 
-}  // namespace
-}  // namespace brik
-
-namespace brik {
-namespace {
 
 // Guards the I/O encoding of this thread's system localizable for one test.
 class IoEncodingScope {

@@ -634,3 +634,45 @@ TEST(DateValues, TextRoundTripsThroughValuesInEveryFormat) {
         }
     }
 }
+
+namespace {
+
+// Eight bytes standing in for a VarBinary value (its type code routes the matrix).
+class FakeBinary : public Value_Numeric<kTypeVarBinary, vcBinary, policyInPlace<type_traits<u64>>> {
+  public:
+    explicit FakeBinary(const char (&text)[9], u32 length = 8) : mLength(length) { std::memcpy(&mValue, text, 8); }
+    u32 get_ByteLength() const override { return mLength; }
+
+  private:
+    u32 mLength;
+};
+
+}  // namespace
+
+TEST(DateConverters, BytesAreReadAsText) {
+    DTFormat f = Fmt(kMDY);
+    auto t = Make(new Value_time(&f));
+    auto bin = Make(new FakeBinary("12:30:45"));
+    EXPECT_TRUE(ConvertValue(bin.get(), t.get()));
+    EXPECT_EQ(t->get_ULong(), TimeEncoded(12, 30, 45, 0).encoded);
+
+    auto d = Make(new Value_date(&f));
+    auto dateBytes = Make(new FakeBinary("1/2/2003"));
+    EXPECT_TRUE(ConvertValue(dateBytes.get(), d.get()));
+    EXPECT_EQ(d->get_Long(), DateEncoded(2003, 1, 2).encoded);
+
+    auto dt = Make(new Value_datetime(&f));
+    EXPECT_TRUE(ConvertValue(dateBytes.get(), dt.get()));
+    EXPECT_EQ(dt->get_Year(), 2003);
+
+    // A source without bytes leaves the target as it was.
+    auto none = Make(new FakeBinary("99:99:99", 0));
+    EXPECT_TRUE(ConvertValue(none.get(), t.get()));
+    EXPECT_EQ(t->get_ULong(), TimeEncoded(12, 30, 45, 0).encoded);
+    // Only the value's length counts: "12:3" of the eight bytes.
+    auto part = Make(new FakeBinary("12:30:45", 4));
+    EXPECT_TRUE(ConvertValue(part.get(), t.get()));
+    EXPECT_EQ(t->get_ULong(), TimeEncoded(12, 3, 0, 0).encoded);
+    auto bad = Make(new FakeBinary("12;30;45"));
+    EXPECT_THROW(ConvertValue(bad.get(), t.get()), xValueError);
+}
