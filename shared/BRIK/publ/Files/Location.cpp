@@ -59,14 +59,13 @@ Location::Location(const char16_t* path) {
 }
 
 Location::Location(const Location& other)
-    : I_Disk_Location(),
-      mPath(other.mPath ? std::make_unique<String>(*other.mPath) : nullptr),
-      mFileName(other.mFileName ? std::make_unique<String>(*other.mFileName) : nullptr) {}
+    : I_Disk_Location(), mPath(other.mPath), mDefined(other.mDefined), mFileName(other.mFileName) {}
 
 Location& Location::operator=(const Location& other) {
     if (this != &other) {
-        mPath = other.mPath ? std::make_unique<String>(*other.mPath) : nullptr;
-        mFileName = other.mFileName ? std::make_unique<String>(*other.mFileName) : nullptr;
+        mPath = other.mPath;
+        mDefined = other.mDefined;
+        mFileName = other.mFileName;
     }
     return *this;
 }
@@ -75,24 +74,26 @@ Location::~Location() = default;
 
 smart_ptr<I_Location> Location::Clone() const { return smart_ptr<I_Location>(new Location(*this)); }
 
-const String& Location::get_Path() const { return mPath ? *mPath : String::sEmpty(); }
+const String& Location::get_Path() const { return mPath; }
 
 void Location::put_Path(const String& path) {
-    mFileName.reset();
-    mPath = std::make_unique<String>(path);
-    i32 n = mPath->length();
+    mFileName.clear();
+    if (&path != &mPath) mPath = path;
+    mDefined = true;
+    i32 n = mPath.length();
     if (n > 1) {
         for (i32 i = 0; i < n; ++i) {
-            if (mPath->charAt(i) == u'\\') mPath->setCharAt(i, kDelim);
+            if (mPath.charAt(i) == u'\\') mPath.setCharAt(i, kDelim);
         }
     }
-    if (get_IsDirectory() && !EndsWithDelimiter(*mPath)) mPath->append(kDelim);
+    if (get_IsDirectory() && !EndsWithDelimiter(mPath)) mPath.append(kDelim);
 }
 
 void Location::put_Path(const char16_t* path) {
     if (!path) {
-        mFileName.reset();
-        mPath.reset();
+        mFileName.clear();
+        mPath.clear();
+        mDefined = false;
         return;
     }
     put_Path(String(path));
@@ -103,9 +104,9 @@ smart_ptr<I_Location> Location::get_ChildLocation(const String& name) const {
 }
 
 smart_ptr<I_Location> Location::get_ChildLocation(const char16_t* name) const {
-    if (!mPath) return nullptr;
+    if (!mDefined) return nullptr;
     smart_ptr<I_Location> child = Clone();
-    String path(*mPath);
+    String path(mPath);
     if (!path.isEmpty() && !EndsWithDelimiter(path)) path.append(kDelim);
     if (name) path.append(name);
     child->put_Path(path);
@@ -117,9 +118,9 @@ smart_ptr<I_Location> Location::get_ChildLocation(const char* name) const {
 }
 
 smart_ptr<I_Location> Location::get_ParentDirectory() const {
-    if (!mPath) return nullptr;
+    if (!mDefined) return nullptr;
     smart_ptr<I_Location> parent = Clone();
-    String path(*mPath);
+    String path(mPath);
     if (EndsWithDelimiter(path)) path.truncate(path.length() - 1);
     i32 last = path.reverseFind(kDelim);
     if (last < 0) path.clear();
@@ -130,37 +131,36 @@ smart_ptr<I_Location> Location::get_ParentDirectory() const {
 }
 
 const String& Location::get_FileName() const {
-    if (!mPath) return String::sEmpty();
-    if (!mFileName || mFileName->isEmpty()) {
-        i32 last = mPath->reverseFind(kDelim);
-        mFileName = std::make_unique<String>(last < 0 ? *mPath : mPath->mid(last + 1));
+    if (mDefined && mFileName.isEmpty()) {
+        i32 last = mPath.reverseFind(kDelim);
+        mFileName = last < 0 ? mPath : mPath.mid(last + 1);
     }
-    return *mFileName;
+    return mFileName;
 }
 
 bool Location::get_IsDirectory() const {
     if (mIsDirectory == 1) return true;
-    if (mIsDirectory == 2 || !mPath) return false;
+    if (mIsDirectory == 2 || !mDefined) return false;
     struct stat st;
-    return StatPath(*mPath, st) && S_ISDIR(st.st_mode);
+    return StatPath(mPath, st) && S_ISDIR(st.st_mode);
 }
 
 void Location::put_IsDirectory(bool isDirectory) {
     mIsDirectory = isDirectory ? 1 : 2;
-    if (!mPath || mPath->isEmpty()) return;
+    if (!mDefined || mPath.isEmpty()) return;
     if (isDirectory) {
-        if (!EndsWithDelimiter(*mPath)) mPath->append(kDelim);
-    } else if (EndsWithDelimiter(*mPath) && mPath->length() > 1) {
+        if (!EndsWithDelimiter(mPath)) mPath.append(kDelim);
+    } else if (EndsWithDelimiter(mPath) && mPath.length() > 1) {
         // The root folder keeps its only delimiter.
-        mPath->truncate(mPath->length() - 1);
+        mPath.truncate(mPath.length() - 1);
     }
-    mFileName.reset();
+    mFileName.clear();
 }
 
 bool Location::get_Exists() const {
-    if (!mPath) return false;
+    if (!mDefined) return false;
     struct stat st;
-    return StatPath(*mPath, st);
+    return StatPath(mPath, st);
 }
 
 void Location::MakeNewAppLocation() {

@@ -28,7 +28,7 @@ class Location : public I_Disk_Location {
     const String& get_Path() const override;
     void put_Path(const String& path) override;
     void put_Path(const char16_t* path) override;
-    bool get_IsUndefined() const override { return !mPath; }
+    bool get_IsUndefined() const override { return !mDefined; }
     smart_ptr<I_Location> get_ChildLocation(const String& name) const override;
     smart_ptr<I_Location> get_ChildLocation(const char16_t* name) const override;
     smart_ptr<I_Location> get_ChildLocation(const char* name) const override;
@@ -43,9 +43,11 @@ class Location : public I_Disk_Location {
     static void MakeNewAppLocation();
 
   private:
-    std::unique_ptr<String> mPath;
-    mutable std::unique_ptr<String> mFileName;  // cached last component
-    i32 mIsDirectory = 0;                       // 0 ask the file system, 1 folder, 2 not a folder
+    // Both texts are changed in place, so references handed out stay valid.
+    String mPath;
+    bool mDefined = false;     // no path: the location is undefined
+    mutable String mFileName;  // cached last component; empty until computed
+    i32 mIsDirectory = 0;      // 0 ask the file system, 1 folder, 2 not a folder
 };
 
 // Lists the entries of a folder, "." and ".." included, sorted by name.

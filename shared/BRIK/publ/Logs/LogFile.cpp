@@ -7,6 +7,7 @@
 
 #include "Files/I_File.h"
 #include "Files/Location.h"
+#include "Locks/GlobalEngineLocker.h"
 #include "Streams/Streams.h"
 
 namespace brik {
@@ -103,6 +104,9 @@ void LogFile_Imp::Flush() {
 }
 
 void LogFile_Imp::Close() {
+    // Closing the file takes the engine lock; it must come before the log's own lock, as on
+    // kernel threads that write to a log while they hold the engine lock.
+    GlobalEngineLocker engine;
     StLocker<Thread_Mutex_Win> lock(mMutex);
     if (!mStream || mClosed) return;
     mClosed = true;

@@ -78,7 +78,6 @@ class ArraySet : public Set {
     const REC_ID* end() const { return mEnd; }
     REC_ID front() const { return mBegin != mEnd ? *mBegin : 0; }
     REC_ID back() const { return mBegin != mEnd ? mEnd[-1] : 0; }
-    void put_IsSorted(bool sorted) { mSorted = sorted; }
 
     void AppendItems(REC_ID const* items, u32 n);
     void AppendItemsReverse(REC_ID const* items, u32 n);

@@ -465,20 +465,20 @@ namespace {
 
 // First 0-based index >= from (below max) whose bit equals one; max when none.
 u32 FindUp(const Bits& b, u32 from, bool one) {
-    const u32 max = b.get_MaxValue();
-    u32 i = from;
+    const u64 max = b.get_MaxValue();
+    u64 i = from;  // 64 bits: the step past the last word must not wrap
     while (i < max) {
-        u32 w = i >> 5;
+        const u32 w = static_cast<u32>(i >> 5);
         u32 word = b.GetWord(w);
         if (!one) word = ~word;
         word &= ~0u << (i & 31);
         if (word) {
-            u32 idx = w * 32 + static_cast<u32>(std::countr_zero(word));
-            return idx < max ? idx : max;
+            const u64 idx = static_cast<u64>(w) * 32 + static_cast<u32>(std::countr_zero(word));
+            return static_cast<u32>(idx < max ? idx : max);
         }
-        i = (w + 1) * 32;
+        i = (static_cast<u64>(w) + 1) * 32;
     }
-    return max;
+    return static_cast<u32>(max);
 }
 
 // Last 0-based index <= from whose bit equals one; -1 when none.

@@ -133,11 +133,6 @@ void ThreadPool::push(Task task) {
     mWake.notify_one();
 }
 
-void ThreadPool::PushFront(Task task) {
-    std::lock_guard<std::mutex> qlock(mQueueMutex);
-    mQueue.push_front(std::move(task));
-}
-
 void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
     ZeloraThreadInit();
     Task task = pop();
@@ -159,17 +154,14 @@ void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
         if (stop->load()) break;
         std::unique_lock<std::mutex> lock(mPoolMutex);
         mIdleCount.fetch_add(1);
+        // A worker told to stop takes nothing in that wake-up, so no task is taken and dropped.
         mWake.wait(lock, [&] {
             if (stop->load()) return true;
             task = pop();
             return static_cast<bool>(task);
         });
         mIdleCount.fetch_sub(1);
-        if (stop->load()) {
-            // A task taken in this wake-up goes back to the front for the remaining workers.
-            if (task) PushFront(std::move(task));
-            break;
-        }
+        if (!task) break;  // told to stop
     }
     // A wake-up meant for a queued task may have reached this leaving worker: pass it on.
     if (!IsFuncQueueEmpty()) mWake.notify_one();

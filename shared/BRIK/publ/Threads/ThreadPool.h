@@ -46,7 +46,6 @@ class ThreadPool {
   private:
     void StartWorker(std::shared_ptr<std::atomic<bool>> stop);
     void WorkerMain(std::shared_ptr<std::atomic<bool>> stop);
-    void PushFront(Task task);
 
     std::mutex mResizeMutex;  // one Resize or destruction at a time
     mutable std::mutex mPoolMutex;

@@ -130,6 +130,16 @@ TEST(FileWin, CreateReplacesAClosedFile) {
     EXPECT_TRUE(FileBytes(tmp / "f.bin").empty());
 }
 
+TEST(FileWin, CreateDoesNotFollowADanglingLink) {
+    TempFolder tmp;
+    ASSERT_EQ(::symlink((tmp / "target.bin").c_str(), (tmp / "link.bin").c_str()), 0);
+    auto f = DiskFile(tmp / "link.bin");
+    EXPECT_EQ(OSFileErrorCode([&] { f->Create(); }), 80u);
+    EXPECT_FALSE(f->get_IsOpen());
+    struct stat st;
+    EXPECT_NE(::stat((tmp / "target.bin").c_str(), &st), 0);
+}
+
 TEST(FileWin, CreateOverAFileHeldByAnotherHandleIsBusy) {
     TempFolder tmp;
     auto holder = DiskFile(tmp / "f.bin");

@@ -91,6 +91,18 @@ TEST(Location, PutIsDirectoryAddsOrRemovesTheDelimiter) {
     EXPECT_TRUE(loc->get_IsDirectory());
 }
 
+TEST(Location, TextsHandedOutStayValidAcrossChanges) {
+    auto loc = Loc("/a/b.txt");
+    const String& path = loc->get_Path();
+    const String& name = loc->get_FileName();
+    loc->put_Path(u"/c/d.bin");
+    EXPECT_EQ(Utf8(path), "/c/d.bin");
+    EXPECT_EQ(Utf8(loc->get_FileName()), "d.bin");
+    EXPECT_EQ(Utf8(name), "d.bin");
+    loc->put_Path(loc->get_Path());  // its own text
+    EXPECT_EQ(Utf8(loc->get_Path()), "/c/d.bin");
+}
+
 TEST(Location, UndefinedLocation) {
     smart_ptr<I_Disk_Location> loc(CreateDiskLocation(static_cast<const char16_t*>(nullptr)));
     EXPECT_TRUE(loc->get_IsUndefined());

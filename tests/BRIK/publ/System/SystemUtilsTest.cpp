@@ -51,10 +51,33 @@ TEST(SystemUtilsTest, VolumeWithoutBlockDeviceIsUnknownAndCached) {
     EXPECT_EQ(GetDiskSpeedClass("/proc/self/status"), kDiskSpeedUnknown);
 }
 
-TEST(SystemUtilsTest, BlockDeviceClassMatchesSysfs) {
-    // The root file system of this machine: a class the device itself reports.
-    EDiskSpeedClass c = GetDiskSpeedClass("/usr/lib");
-    EXPECT_TRUE(c == kDiskSpeedUnknown || c == kDiskSpeedHDD || c == kDiskSpeedSSD || c == kDiskSpeedNVMe);
+// The class of a mounted block device, found from the mount table rather than from the path.
+TEST(SystemUtilsTest, BlockDeviceClassMatchesTheMountedDisk) {
+    std::ifstream mounts("/proc/self/mounts");
+    std::string source, target, rest;
+    while (mounts >> source >> target && std::getline(mounts, rest)) {
+        if (source.rfind("/dev/", 0) != 0) continue;
+        char* real = ::realpath(source.c_str(), nullptr);
+        if (!real) continue;
+        std::string name = std::string(real).substr(std::string(real).find_last_of('/') + 1);
+        std::free(real);
+        std::string sys = "/sys/class/block/" + name;
+        char* sysReal = ::realpath(sys.c_str(), nullptr);
+        if (!sysReal) continue;
+        std::string disk = sysReal;
+        std::free(sysReal);
+        if (std::ifstream(disk + "/partition")) disk.resize(disk.find_last_of('/'));
+        const std::string diskName = disk.substr(disk.find_last_of('/') + 1);
+        std::string rotational;
+        std::getline(std::ifstream(disk + "/queue/rotational"), rotational);
+        EDiskSpeedClass expected = diskName.rfind("nvme", 0) == 0 ? kDiskSpeedNVMe
+                                   : rotational == "0"            ? kDiskSpeedSSD
+                                                                  : kDiskSpeedHDD;
+        const std::string probe = target + "/no-such-file-" + std::to_string(::getpid());
+        EXPECT_EQ(GetDiskSpeedClass(probe.c_str()), expected) << source << " on " << target;
+        return;
+    }
+    GTEST_SKIP() << "no block device mounted here";
 }
 
 TEST(SystemUtilsTest, MeasuredSpeedsAndCleanup) {

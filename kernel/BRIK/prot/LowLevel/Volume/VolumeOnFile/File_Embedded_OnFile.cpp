@@ -1,0 +1,444 @@
+#include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Exceptions/Exceptions.h"
+#include "FileIterators/FileIterators.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+
+namespace brik {
+
+File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile* volume, u64 name, u32 recordIndex)
+    : mVolume(volume), mRecordIndex(recordIndex) {
+    SetName(name);
+    if (mVolume) mNeedByteSwap = mVolume->get_NeedByteSwap();
+}
+
+File_Embedded_OnFile::~File_Embedded_OnFile() {
+    if (mVolume && !IsTable()) mVolume->RemoveOpenFile(this);
+}
+
+void File_Embedded_OnFile::SetName(u64 name) {
+    mName = name;
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIX64, name);
+    mNameText = String(text);
+}
+
+const String& File_Embedded_OnFile::get_Path() const {
+    mPath = String(u"Volume: ");
+    if (mVolume) mPath += mVolume->get_StoragePath();
+    mPath += u": Embedded File: ";
+    mPath += mNameText;
+    return mPath;
+}
+
+void File_Embedded_OnFile::get_LastLookup(u32* position, u32* segment) const {
+    if (position) *position = mLastPosition;
+    if (segment) *segment = mLastSegment;
+}
+
+void File_Embedded_OnFile::put_LastLookup(u32 position, u32 segment) {
+    mLastPosition = position;
+    mLastSegment = segment;
+}
+
+I_Encryptor* File_Embedded_OnFile::get_Encryptor(u32 kind) const { return kind < 2 ? mEncryptors[kind] : nullptr; }
+
+void File_Embedded_OnFile::put_Encryptor(I_Encryptor* encryptor, u32 kind) {
+    // Encryptors are owned by the encryption set-up; the page cache brings their use.
+    if (kind < 2) mEncryptors[kind] = encryptor;
+    mPagesRewritten = false;
+}
+
+void File_Embedded_OnFile::RewriteAllPages() {
+    // Without a cached aspect there are no pages to rewrite.
+}
+
+static std::string Decimal(u64 v) { return std::to_string(v); }
+
+bool File_Embedded_OnFile::get_Exists() const {
+    if (mRecordIndex != kUnknownIndex) return true;
+    if (!mVolume) return false;
+    try {
+        SharedGuard table(mVolume->TableLock());
+        u32 index = kUnknownIndex;
+        mVolume->Table().FindByName(mName, &index);
+        return index != kUnknownIndex;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool File_Embedded_OnFile::get_IsReadOnly() const {
+    if (!mVolume)
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-inited embedded-file");
+    return mVolume->get_IsReadOnly();
+}
+
+void File_Embedded_OnFile::put_IsReadOnly(bool) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular embedded-file");
+}
+
+static void RequireVolume(VolumeOnFile* volume) {
+    if (!volume) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "embedded file without volume");
+}
+
+u32 File_Embedded_OnFile::EnsureSpace(u64 offset, u32 count) {
+    if (mRecord.length >= offset + count) return 0;
+    RequireVolume(mVolume);
+    const u32 s = mVolume->get_SegmentSize();
+    const u64 d = (offset + count - 1) / s + 1;
+    if (d > segmap::kMaxSegments) throw xVolumeError(ERR_SEGMENT_LIMIT, mVolume->get_StoragePath().c_str());
+    if (d <= mRecord.segmentCount) return 0;
+    const u32 missing = static_cast<u32>(d - mRecord.segmentCount);
+    ExclusiveGuard table(mVolume->TableLock());
+    mVolume->AllocateVolumeSegments(mVolume->Map(), this, missing);
+    return missing;
+}
+
+void File_Embedded_OnFile::WriteOwnRecord(bool flush) {
+    mVolume->Table().WriteFileRecord(mRecordIndex, mRecord, flush);
+}
+
+void File_Embedded_OnFile::DoCreate() {
+    RequireVolume(mVolume);
+    mRecord = EmbFileRecord{0, 1, 0, mName};
+    ExclusiveGuard table(mVolume->TableLock());
+    const u32 segment = mVolume->AllocateVolumeSegment(mVolume->Map());
+    mRecordIndex = mVolume->Table().FindFreeRecord();
+    {
+        ExclusiveGuard file(mVolume->FileLock());
+        mVolume->Header().fileCount += 1;
+        mVolume->MarkHeaderDirty();
+        mVolume->WriteHeader(mVolume->get_StorageFile(), mVolume->get_Journal());
+    }
+    mVolume->Map().AppendSegment(this, segment);
+    mLastPosition = mLastSegment = 0;
+    WriteOwnRecord(true);
+    SetLength(0);
+    mOpen = true;
+    mNeedByteSwap = mVolume->get_NeedByteSwap();
+}
+
+void File_Embedded_OnFile::DoOpen() {
+    if (mOpen) return;
+    RequireVolume(mVolume);
+    mOpen = true;
+    mNeedByteSwap = mVolume->get_NeedByteSwap();
+    if (mRecord.name != 0) return;
+    SharedGuard table(mVolume->TableLock());
+    if (mRecordIndex == kUnknownIndex) {
+        mRecord = mVolume->Table().FindByName(mName, &mRecordIndex);
+    } else {
+        mVolume->Table().ReadFileRecord(mRecordIndex, &mRecord);
+    }
+    if (mRecordIndex == kUnknownIndex && !mVolume->get_AllowMissingFiles()) {
+        mRecord = EmbFileRecord{};
+        mOpen = false;
+        const String& volumePath = mVolume->get_StoragePath();
+        throw xInternalError(ERR_INTERNAL_EMBFILE_NOT_FOUND, volumePath.c_str(), mNameText.c_str());
+    }
+}
+
+void File_Embedded_OnFile::DoClose() { mOpen = false; }
+
+u64 File_Embedded_OnFile::DoGetLengthOfClosed() const {
+    if (!mVolume) return 0;
+    SharedGuard table(mVolume->TableLock());
+    u32 index = kUnknownIndex;
+    EmbFileRecord r = mVolume->Table().FindByName(mName, &index);
+    return index == kUnknownIndex ? 0 : r.length;
+}
+
+void File_Embedded_OnFile::DoPutLength(u64 length) {
+    if (length == mRecord.length) return;
+    RequireVolume(mVolume);
+    const u32 s = mVolume->get_SegmentSize();
+    const u64 b64 = length == 0 ? 1 : (length - 1) / s + 1;
+    if (b64 > segmap::kMaxSegments) throw xVolumeError(ERR_SEGMENT_LIMIT, mVolume->get_StoragePath().c_str());
+    const u32 b = static_cast<u32>(b64);
+    ExclusiveGuard table(mVolume->TableLock());
+    if (b < mRecord.segmentCount) mVolume->DeallocateSegments(mVolume->Map(), this, mRecord.segmentCount - b);
+    else if (b > mRecord.segmentCount)
+        mVolume->AllocateVolumeSegments(mVolume->Map(), this, b - mRecord.segmentCount);
+    mRecord.length = length;
+    WriteOwnRecord(false);
+}
+
+void File_Embedded_OnFile::Transfer(char* buffer, u64 position, u32 count, bool write) {
+    const u32 s = mVolume->get_SegmentSize();
+    I_File* storage = mVolume->get_StorageFile();
+    u32 done = 0;
+    while (done < count) {
+        const u64 p = position + done;
+        const u32 inSegment = static_cast<u32>(p % s);
+        const u32 piece = std::min<u32>(count - done, s - inSegment);
+        const u32 segment = mVolume->Map().Search(this, static_cast<u32>(p / s + 1), true);
+        const u64 at = mVolume->BeginOfSegment(segment) + inSegment;
+        if (write) {
+            ExclusiveGuard file(mVolume->FileLock());
+            storage->Write(buffer + done, at, piece);
+        } else {
+            SharedGuard file(mVolume->FileLock());
+            const u32 got = storage->Read(buffer + done, at, piece);
+            if (got > piece) throw xOSFileError(ERR_OS_FILE_EOF, get_Path().c_str());
+        }
+        done += piece;
+    }
+}
+
+u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
+    if (position + count > mRecord.length)
+        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, "brik::File_Embedded_OnFile::DoRead", __LINE__,
+                           Decimal(mName).c_str());
+    if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
+    if (count == 0) return 0;
+    SharedGuard table(mVolume->TableLock());
+    Transfer(buffer, position, count, false);
+    return count;
+}
+
+u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
+    if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
+    if (count == 0) return 0;
+    const u32 allocated = EnsureSpace(position, count);
+    ExclusiveGuard table(mVolume->TableLock());
+    Transfer(const_cast<char*>(buffer), position, count, true);
+    if (allocated > 0) {
+        // New segments must not show stale bytes after the written range.
+        const u32 s = mVolume->get_SegmentSize();
+        const u64 end = position + count;
+        const u32 rest = static_cast<u32>((s - end % s) % s);
+        if (rest > 0) {
+            std::vector<char> zeros(rest, 0);
+            Transfer(zeros.data(), end, rest, true);
+        }
+    }
+    if (position + count > mRecord.length) {
+        mRecord.length = position + count;
+        WriteOwnRecord(true);
+    } else if (!IsTable()) {
+        WriteOwnRecord(false);
+    }
+    return count;
+}
+
+void File_Embedded_OnFile::DoThrowOut() {
+    RequireVolume(mVolume);
+    if (!mOpen) {
+        DoOpen();
+        SetLength(mRecord.length);
+    }
+    if (mRecordIndex == kUnknownIndex) {
+        mOpen = false;
+        return;
+    }
+    ExclusiveGuard table(mVolume->TableLock());
+    {
+        ExclusiveGuard file(mVolume->FileLock());
+        mVolume->Header().fileCount -= 1;
+        mVolume->MarkHeaderDirty();
+        mVolume->WriteHeader(mVolume->get_StorageFile(), mVolume->get_Journal());
+    }
+    FilesTableEmb& t = mVolume->Table();
+    t.ReadFileRecord(mRecordIndex, &mRecord);
+    t.RemoveFromIndex(mName);
+    if (mRecordIndex + 1 == t.get_RecordCount()) {
+        t.CutBefore(mRecordIndex);
+    } else {
+        const EmbFileRecord zero{};
+        t.WriteFileRecord(mRecordIndex, zero, true);
+    }
+    mVolume->DeallocateSegments(mVolume->Map(), this, mRecord.segmentCount);
+    mRecord.length = 0;
+    mRecord.name = 0;
+    mLastPosition = mLastSegment = 0;
+    mOpen = false;
+    mRecordIndex = kUnknownIndex;
+}
+
+bool File_Embedded_OnFile::Rename(u64 newName) {
+    if (!get_Exists() || !mVolume) return false;
+    ExclusiveGuard table(mVolume->TableLock());
+    u32 other = kUnknownIndex;
+    mVolume->Table().FindByName(newName, &other);
+    if (other != kUnknownIndex) return false;
+    const bool wasOpen = mOpen;
+    try {
+        if (!mOpen) Open();
+        const u64 old = mName;
+        SetName(newName);
+        mVolume->Table().RemoveFromIndex(old);
+        mRecord.name = newName;
+        WriteOwnRecord(true);
+        if (!wasOpen) Close();
+        return true;
+    } catch (...) {
+        if (!wasOpen) {
+            try {
+                Close();
+            } catch (...) {
+            }
+        }
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- table of embedded files
+
+FilesTableEmb::FilesTableEmb(VolumeOnFile* volume) : File_Embedded_OnFile(volume, kTableName, 0) {
+    // The volume owns the table; its iterator only borrows it.
+    mIterator = smart_ptr<I_FileIterator>(new FileIterator_imp(static_cast<I_File*>(this), FileIterator_imp::Borrow{}));
+}
+
+FilesTableEmb::~FilesTableEmb() = default;
+
+void FilesTableEmb::SwapRecord(EmbFileRecord& r) {
+    r.firstSegment = __builtin_bswap32(r.firstSegment);
+    r.segmentCount = __builtin_bswap32(r.segmentCount);
+    r.length = __builtin_bswap64(r.length);
+    if (r.name != 0) {
+        u8 b[8];
+        std::memcpy(b, &r.name, 8);
+        std::swap(b[0], b[3]);
+        std::swap(b[1], b[2]);
+        std::swap(b[4], b[5]);
+        std::swap(b[6], b[7]);
+        std::memcpy(&r.name, b, 8);
+    }
+}
+
+void FilesTableEmb::Flush() {
+    if (mCached) mIterator->Flush();
+}
+
+void FilesTableEmb::InitNew() {
+    mOpen = true;
+    mRecordIndex = 0;
+    mNeedByteSwap = mVolume->get_NeedByteSwap();
+    mLastPosition = mLastSegment = 0;
+    SetLength(0);
+    mIndex.clear();
+    mRecord = EmbFileRecord{2, 1, 24, kTableName};
+    WriteFileRecord(0, mRecord, true);
+    SetLength(24);
+    LoadIndex();
+}
+
+void FilesTableEmb::LoadExisting() {
+    mRecordIndex = 0;
+    mOpen = true;
+    mNeedByteSwap = mVolume->get_NeedByteSwap();
+    mLastPosition = mLastSegment = 0;
+    EmbFileRecord r;
+    {
+        SharedGuard file(mVolume->FileLock());
+        const u64 at = mVolume->BeginOfSegment(mVolume->Header().tableFirstSegment);
+        I_File* storage = mVolume->get_StorageFile();
+        if (storage->get_Length() < at + 24) throw xVolumeError(0x97000, "table of embedded files is missing");
+        storage->Read(reinterpret_cast<char*>(&r), at, 24);
+    }
+    if (mNeedByteSwap) SwapRecord(r);
+    if (r.name != kTableName || r.firstSegment != mVolume->Header().tableFirstSegment || r.length % 24 != 0 ||
+        r.segmentCount == 0)
+        throw xVolumeError(0x97000, "table of embedded files is damaged");
+    mRecord = r;
+    SetLength(r.length);
+    LoadIndex();
+}
+
+void FilesTableEmb::DoClose() {
+    mOpen = false;
+    mIndex.clear();
+}
+
+EmbFileRecord FilesTableEmb::FindByName(u64 name, u32* index) const {
+    auto it = mIndex.find(name);
+    if (it == mIndex.end() || name == 0) {
+        if (index) *index = kUnknownIndex;
+        return EmbFileRecord{};
+    }
+    if (index) *index = it->second.index;
+    return it->second.record;
+}
+
+void FilesTableEmb::ReadFileRecord(u32 index, EmbFileRecord* record) {
+    if (index == kUnknownIndex) return;
+    EmbFileRecord r;
+    mIterator->put_Position(u64(index) * 24);
+    mIterator->Read(reinterpret_cast<char*>(&r), 24);
+    if (mNeedByteSwap) SwapRecord(r);
+    *record = r;
+}
+
+void FilesTableEmb::WriteFileRecord(u32 index, const EmbFileRecord& record, bool flush) {
+    EmbFileRecord r = record;
+    if (mVolume->get_NeedByteSwap()) SwapRecord(r);
+    if (index == 0) mRecord = record;
+    mIterator->put_Position(u64(index) * 24);
+    mIterator->Write(reinterpret_cast<const char*>(&r), 24);
+    if (flush && mCached) mIterator->Flush();
+    if (record.name != 0) mIndex[record.name] = Entry{index, record};
+}
+
+bool FilesTableEmb::ReplaceFirstSegment(u32 from, u32 to) {
+    bool matched = false;
+    const u32 files = mVolume->Header().fileCount;
+    u32 named = 0;
+    for (u32 i = 0; i < get_RecordCount() && named < files; ++i) {
+        EmbFileRecord r;
+        ReadFileRecord(i, &r);
+        if (r.name == 0) continue;
+        ++named;
+        if (r.firstSegment == from) {
+            r.firstSegment = to;
+            WriteFileRecord(i, r, true);
+            matched = true;
+            break;
+        }
+    }
+    if (from == mVolume->Header().tableFirstSegment) {
+        ExclusiveGuard file(mVolume->FileLock());
+        mVolume->Header().tableFirstSegment = to;
+        mVolume->MarkHeaderDirty();
+    }
+    return matched;
+}
+
+void FilesTableEmb::LoadIndex() {
+    mIndex.clear();
+    const u64 length = mRecord.length;
+    std::vector<EmbFileRecord> all(length / 24);
+    if (!all.empty()) {
+        mIterator->put_Position(0);
+        mIterator->Read(reinterpret_cast<char*>(all.data()), static_cast<u32>(all.size() * 24));
+    }
+    for (u32 i = 0; i < all.size(); ++i) {
+        EmbFileRecord r = all[i];
+        if (mNeedByteSwap) SwapRecord(r);
+        if (r.name != 0) mIndex[r.name] = Entry{i, r};
+    }
+}
+
+u32 FilesTableEmb::FindFreeRecord() {
+    const u32 count = get_RecordCount();
+    for (u32 i = 1; i < count; ++i) {
+        EmbFileRecord r;
+        ReadFileRecord(i, &r);
+        if (r.name == 0) return i;
+    }
+    return count;
+}
+
+void FilesTableEmb::CutBefore(u32 index) {
+    mIterator->put_Length(u64(index) * 24);
+    put_Length(u64(index) * 24);
+}
+
+}  // namespace brik

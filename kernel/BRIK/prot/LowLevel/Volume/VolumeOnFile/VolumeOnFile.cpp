@@ -1,0 +1,299 @@
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Codecs/CRC32.h"
+#include "Exceptions/Exceptions.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+
+namespace brik {
+
+VolumeOnFile::VolumeOnFile(u16 volumeIndex, smart_ptr<I_File> storageFile, Cache* dataCache,
+                           Cache* tableCache, Cache* mapCache)
+    : mVolumeIndex(volumeIndex),
+      mDataCache(dataCache),
+      mTableCache(tableCache),
+      mMapCache(mapCache),
+      mStorageFile(std::move(storageFile)) {
+    mOpenFiles.reserve(100);
+    mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
+    mMap = std::make_unique<SegmentMap_RBTree>(this);
+    mOpenFiles.push_back(mTable.get());
+}
+
+VolumeOnFile::~VolumeOnFile() {
+    if (mOpen) {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+    ExclusiveGuard list(mListLock);
+    for (File_Embedded_OnFile* f : mOpenFiles) f->DetachVolume();
+    mOpenFiles.clear();
+}
+
+const String& VolumeOnFile::get_StoragePath() const {
+    static thread_local String path;
+    smart_ptr<I_Location> location = mStorageFile->get_Location();
+    path = location ? location->get_Path() : String(u"Unknown");
+    return path;
+}
+
+void VolumeOnFile::RefreshState() {
+    mOpen = mStorageFile->get_IsOpen();
+    mReadOnly = mStorageFile->get_IsReadOnly();
+}
+
+bool VolumeOnFile::get_Exists() const {
+    SharedGuard lock(const_cast<RecursiveRWLock&>(mFileLock));
+    return mStorageFile->get_Exists();
+}
+
+void VolumeOnFile::put_IsReadOnly(bool readOnly) {
+    ExclusiveGuard lock(mFileLock);
+    mStorageFile->put_IsReadOnly(readOnly);
+    mReadOnly = mStorageFile->get_IsReadOnly();
+}
+
+u64 VolumeOnFile::get_Size() const {
+    SharedGuard lock(const_cast<RecursiveRWLock&>(mFileLock));
+    return mStorageFile->get_Size();
+}
+
+smart_ptr<I_Location> VolumeOnFile::get_Location() const {
+    SharedGuard lock(const_cast<RecursiveRWLock&>(mFileLock));
+    return mStorageFile->get_Location();
+}
+
+void VolumeOnFile::put_Location(smart_ptr<I_Location> location) {
+    ExclusiveGuard lock(mFileLock);
+    mStorageFile->put_Location(std::move(location));
+}
+
+void VolumeOnFile::put_SegmentSize(u32 size) {
+    ExclusiveGuard lock(mFileLock);
+    mHeader.segmentSize = size;
+    MarkHeaderDirty();
+}
+
+void VolumeOnFile::put_IsForeignByteOrder(bool foreign) {
+    ExclusiveGuard lock(mFileLock);
+    mHeader.mark = foreign ? 0xFFFF : 0x0000;
+    MarkHeaderDirty();
+}
+
+void VolumeOnFile::put_CustomHeader(I_VolumeHeaderCustom* header) {
+    mCustomHeader = header;
+    MarkHeaderDirty();
+}
+
+u64 VolumeOnFile::BeginOfSegment(u32 n) const {
+    const u64 s = mHeader.segmentSize;
+    if (n == 0 || (s != 0 && u64(n - 1) > (~u64(0) - kHeaderArea) / s))
+        ThrowInternalError(ERR_INTERNAL, __FILE__, "brik::VolumeOnFile::BeginOfSegment", __LINE__,
+                           std::to_string(n).c_str());
+    return kHeaderArea + u64(n - 1) * s;
+}
+
+void VolumeOnFile::Create() {
+    GlobalEngineLocker engine;
+    ExclusiveGuard table(mTableLock);
+    {
+        ExclusiveGuard file(mFileLock);
+        if (mHeader.segmentSize == 0 || mHeader.segmentSize % 8 != 0)
+            throw xVolumeError(0x97000, "segment size must be a positive multiple of 8");
+        mStorageFile->Create();
+        RefreshState();
+        if (mHeader.mark != 0xFFFF) mHeader.mark = 0;
+        mHeader.reserved = 0;
+        mHeader.mapSegments = 1;
+        mHeader.fileCount = 1;
+        mHeader.tableFirstSegment = 2;
+        mNeedByteSwap = mHeader.mark == 0xFFFF;
+        mMap->put_LastAllocated(0);
+        mStorageFile->put_Length(kHeaderArea + 2 * u64(mHeader.segmentSize), true);
+        MarkHeaderDirty();
+        WriteHeader(mStorageFile.get(), mJournal);
+    }
+    mMap->File().Setup(true);
+    mMap->WriteEntry(2, segmap::kSingleEntry);
+    mTable->InitNew();
+}
+
+void VolumeOnFile::Open() {
+    GlobalEngineLocker engine;
+    ExclusiveGuard table(mTableLock);
+    {
+        ExclusiveGuard file(mFileLock);
+        if (mStorageFile->get_IsOpen()) {
+            smart_ptr<I_Location> location = mStorageFile->get_Location();
+            throw xOSFileError(ERR_OS_FILE_OPEN, location ? location->get_Path().c_str() : u"");
+        }
+        mStorageFile->Open();
+        RefreshState();
+        try {
+            ReadHeader(mStorageFile.get());
+        } catch (...) {
+            mOpen = mStorageFile->get_IsOpen();
+            throw;
+        }
+    }
+    mMap->put_LastAllocated(0);
+    mMap->File().Setup(false);
+    mTable->LoadExisting();
+}
+
+void VolumeOnFile::Close() {
+    GlobalEngineLocker engine;
+    ExclusiveGuard table(mTableLock);
+    ExclusiveGuard list(mListLock);
+    {
+        ExclusiveGuard file(mFileLock);
+        if (!mStorageFile->get_IsOpen()) {
+            smart_ptr<I_Location> location = mStorageFile->get_Location();
+            throw xOSFileError(ERR_OS_FILE_NOT_OPEN, location ? location->get_Path().c_str() : u"");
+        }
+    }
+    // Copy: closing a file may not change the list, but be safe against it.
+    std::vector<File_Embedded_OnFile*> files(mOpenFiles.begin(), mOpenFiles.end());
+    for (File_Embedded_OnFile* f : files) {
+        if (f != mTable.get()) static_cast<I_File*>(f)->Close();
+    }
+    mMap->File().MarkClosed();
+    static_cast<I_File*>(mTable.get())->Close();
+    ExclusiveGuard file(mFileLock);
+    WriteHeader(mStorageFile.get(), mJournal);
+    try {
+        mStorageFile->Close();
+    } catch (...) {
+        mOpen = mStorageFile->get_IsOpen();
+        throw;
+    }
+    mOpen = mStorageFile->get_IsOpen();
+}
+
+void VolumeOnFile::Flush() {
+    ExclusiveGuard table(mTableLock);
+    mTable->Flush();
+    mMap->File().Flush();
+    ExclusiveGuard file(mFileLock);
+    WriteHeader(mStorageFile.get(), mJournal);
+}
+
+void VolumeOnFile::ThrowOut() {
+    ExclusiveGuard file(mFileLock);
+    if (!mStorageFile->get_IsOpen()) mStorageFile->ThrowOut();
+}
+
+void VolumeOnFile::ReadHeader(I_File* storageFile) {
+    VolumeHeader h;
+    if (storageFile->get_Length() < sizeof h)
+        throw xVolumeError(0x97000, "volume file is shorter than its header");
+    storageFile->Read(reinterpret_cast<char*>(&h), 0, sizeof h);
+    mNeedByteSwap = h.mark == 0xFFFF;
+    if (mNeedByteSwap) {
+        h.segmentSize = __builtin_bswap32(h.segmentSize);
+        h.mapSegments = __builtin_bswap32(h.mapSegments);
+        h.fileCount = __builtin_bswap32(h.fileCount);
+        h.tableFirstSegment = __builtin_bswap32(h.tableFirstSegment);
+    }
+    // A header that cannot describe a volume must not be used to address segments.
+    if (h.segmentSize == 0 || h.segmentSize % 8 != 0 || h.mapSegments == 0 || h.tableFirstSegment == 0)
+        throw xVolumeError(0x97000, "volume header is damaged");
+    mHeader = h;
+    if (mCustomHeader) mCustomHeader->LoadFrom(storageFile, mNeedByteSwap);
+    mHeaderDirty.store(false);
+}
+
+void VolumeOnFile::WriteHeader(I_File* storageFile, I_RollbackJournal* journal) {
+    if (mHeaderDirty.exchange(false)) {
+        if (storageFile->get_IsReadOnly()) return;
+        if (journal && journal->IsPageNeeded(1, mVolumeIndex, 0)) {
+            std::vector<u8> page(4096, 0);
+            storageFile->Read(reinterpret_cast<char*>(page.data()), 0,
+                              static_cast<u32>(std::min<u64>(4096, storageFile->get_Length())));
+            journal->RegisterPage(JournalItem{1, CRC32(page.data(), 4096), mVolumeIndex, 0, page.data()});
+            journal->Flush();
+        }
+        VolumeHeader h = mHeader;
+        if (mNeedByteSwap) {
+            h.segmentSize = __builtin_bswap32(h.segmentSize);
+            h.mapSegments = __builtin_bswap32(h.mapSegments);
+            h.fileCount = __builtin_bswap32(h.fileCount);
+            h.tableFirstSegment = __builtin_bswap32(h.tableFirstSegment);
+        }
+        storageFile->Write(reinterpret_cast<const char*>(&h), 0, sizeof h);
+    }
+    if (mCustomHeader && mCustomHeader->get_IsDirty() && !storageFile->get_IsReadOnly())
+        mCustomHeader->SaveTo(storageFile, mNeedByteSwap);
+}
+
+void VolumeOnFile::FlushHeader() {
+    ExclusiveGuard file(mFileLock);
+    WriteHeader(mStorageFile.get(), mJournal);
+}
+
+smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 name) {
+    auto* file = new File_Embedded_OnFile(this, name, File_Embedded_OnFile::kUnknownIndex);
+    smart_ptr<I_File> result(static_cast<I_File*>(file));
+    ExclusiveGuard list(mListLock);
+    mOpenFiles.push_back(file);
+    return result;
+}
+
+void VolumeOnFile::RemoveOpenFile(File_Embedded_OnFile* file) {
+    ExclusiveGuard list(mListLock);
+    auto it = std::find(mOpenFiles.begin(), mOpenFiles.end(), file);
+    if (it != mOpenFiles.end()) mOpenFiles.erase(it);
+}
+
+bool VolumeOnFile::GetExternalInfo(String* text, u32* a, u32* b) {
+    if (!mOpen) return false;
+    if (text) *text = String();
+    if (a) *a = 0;
+    if (b) *b = 0;
+    return true;
+}
+
+void VolumeOnFile::Reload() {
+    {
+        SharedGuard file(mFileLock);
+        ReadHeader(mStorageFile.get());
+    }
+    ExclusiveGuard table(mTableLock);
+    mTable->ClearIndex();
+    mMap->File().Setup(false);
+    mTable->LoadExisting();
+}
+
+void VolumeOnFile::FlushJournal() {
+    SharedGuard file(mFileLock);
+    if (mJournal) mJournal->Flush();
+}
+
+void VolumeOnFile::put_Journal(I_RollbackJournal* journal) {
+    ExclusiveGuard file(mFileLock);
+    mJournal = journal;
+    mHasJournal = journal != nullptr;
+}
+
+bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
+    ExclusiveGuard table(mTableLock);
+    SharedGuard list(mListLock);
+    bool ok = true;
+    for (File_Embedded_OnFile* f : mOpenFiles) {
+        if (!f->get_IsOpen()) continue;
+        if (!mMap->Diagnose(f, stream, level)) {
+            ok = false;
+            if (!stream) break;
+        }
+    }
+    return ok;
+}
+
+}  // namespace brik

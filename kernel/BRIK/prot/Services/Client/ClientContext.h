@@ -1,0 +1,73 @@
+// The calling thread's client context, the current database and the global variable registry.
+#pragma once
+
+#include <vector>
+
+#include "Base/Types.h"
+#include "Base/smart_ptr.h"
+#include "Files/I_Location.h"
+#include "Locks/Thread_Mutex_Win.h"
+
+namespace brik {
+
+struct I_ClientHandler;
+struct I_Database;
+class String;
+
+using ServerUdpCallback = void (*)(const char* host, u16 port, const char16_t* payload,
+                                   u32 clientId);
+
+struct ClientContext {
+    ClientContext() = default;
+    ~ClientContext() = default;
+    ClientContext(const ClientContext&) = delete;
+    ClientContext& operator=(const ClientContext&) = delete;
+
+    // Copies every field; the folders take their new reference before the old one goes,
+    // so cloning a context onto itself keeps them alive.
+    void Clone(const ClientContext* other);
+    // Empties the context but keeps allowReadOnlyChange.
+    void Clear();
+
+    u64 clientId = 0;
+    u64 userId = 0;
+    I_ClientHandler* clientHandler = nullptr;  // not counted
+    void* reserved = nullptr;                  // not counted
+    smart_ptr<I_Location> backupFolder;
+    smart_ptr<I_Location> databasesFolder;
+    smart_ptr<I_Location> projectsFolder;
+    smart_ptr<I_Location> sqliteFolder;
+    smart_ptr<I_Location> duckdbFolder;
+    u8 allowReadOnlyChange = 0;
+    ServerUdpCallback serverCallback = nullptr;
+};
+
+// Never null: the first call on a thread makes an empty context.
+ClientContext* GetClientContext();
+void ClearCurrentClientContext();
+// The thread-end hook: deletes the calling thread's context.
+void DeleteCurrentClientContext();
+
+// Per thread, or one for the process in server mode or global thread-safe mode.
+I_Database* GetCurrentDb();
+void SetCurrentDb(I_Database* db);
+
+// Process-wide switches of the kernel.
+extern bool gKernelInServerMode;
+extern bool gGlobalThreadSafe;
+
+// The registry of global SQL variables. The variable nodes belong to the SQL layer, which is
+// not built yet: the lists hold its objects as I_Unknown, and the lookups report that.
+struct GlobalVariables {
+    Thread_Mutex_Win mutex;
+    std::vector<smart_ptr<I_Unknown>> userVariables;
+    std::vector<smart_ptr<I_Unknown>> systemVariables;
+};
+
+extern GlobalVariables* gGlobalVariables;
+
+// Seams for the SQL layer: throw xFeatureError until it fills them.
+void FindOrCreateGlobalVariable(smart_ptr<I_Unknown>& node, const String& name, void* environment);
+void FindGlobalVariable(smart_ptr<I_Unknown>& node, const String& name, void* environment);
+
+}  // namespace brik

@@ -1,0 +1,28 @@
+#include "Services/Seams/KernelSeams.h"
+
+namespace brik {
+namespace seams {
+
+PageCache::PageCache(u64 requested, u32 pageSz, u32 cacheKind)
+    : requestedSize(requested),
+      pageSize(pageSz),
+      kind(cacheKind),
+      byteSize(requested + pageSz - requested % pageSz) {}
+
+void StartObjectModel() {}
+void InvokeObjectModelInitHandlers() {}
+void LogObjectModelError(const std::u16string&) {}
+
+void RegisterBuiltinSqlFunctions() {}
+void RegisterBuiltinAggregates() {}
+void EnsureFtsSearchProcedure() {}
+void SqlLayerShutDown() {}
+void DestroyOpenDatabasesAndProjects() {}
+
+void SyncThreadLogModes() {}
+void FreeThreadLogModes() {}
+void PrepareLogFolder(const char*) {}
+void ReleaseLogs() {}
+
+}  // namespace seams
+}  // namespace brik

@@ -1,0 +1,45 @@
+// Seams between kernel start and subsystems that are not built yet. Each one does nothing or
+// reports "not available"; the subsystem that owns the step replaces the body.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Base/Types.h"
+
+namespace brik {
+namespace seams {
+
+// Page cache: records what start asks for. The byte size follows the cache's own rounding
+// (s + p - s mod p); no page memory is allocated here.
+struct PageCache {
+    PageCache(u64 requested, u32 pageSize, u32 kind);
+    u64 requestedSize;
+    u32 pageSize;
+    u32 kind;
+    u64 byteSize;
+};
+
+// Object model start and its init handlers (run once per process, then again at each start).
+void StartObjectModel();
+void InvokeObjectModelInitHandlers();
+// Error logging through the object model's logger.
+void LogObjectModelError(const std::u16string& text);
+
+// The SQL layer's built-in function, aggregate and import/export handlers.
+void RegisterBuiltinSqlFunctions();
+void RegisterBuiltinAggregates();
+// "fts_search" in the global procedures: the stored procedure classes are not built yet.
+void EnsureFtsSearchProcedure();
+// The SQL layer's shut-down hook and the open database and report-project registries.
+void SqlLayerShutDown();
+void DestroyOpenDatabasesAndProjects();
+
+// Kernel logs: per-thread copies of the log modes, the log folder and the log singletons.
+void SyncThreadLogModes();
+void FreeThreadLogModes();
+void PrepareLogFolder(const char* name);
+void ReleaseLogs();
+
+}  // namespace seams
+}  // namespace brik

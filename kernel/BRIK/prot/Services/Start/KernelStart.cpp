@@ -1,0 +1,300 @@
+#include "Services/Start/KernelStart.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <clocale>
+
+#include "Exceptions/Exceptions.h"
+#include "Files/I_Location.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "Locks/TLS_SimpleType_Var.h"
+#include "Resources/DbFileNames.h"
+#include "Services/Client/ClientContext.h"
+#include "Services/Errors/ErrorTexts.h"
+#include "Services/Strings/InitBackpointers.h"
+#include "Services/Tasks/Tasks.h"
+#include "Strings/String.h"
+#include "Threads/ThreadInit.h"
+#include "Threads/ThreadPool.h"
+#include "Values/Value_Registry.h"
+
+namespace brik {
+
+seams::PageCache* gMainCache = nullptr;
+seams::PageCache* gCache2 = nullptr;
+seams::PageCache* gCache3 = nullptr;
+seams::PageCache* gCache4 = nullptr;
+double gPowersOfTen[32];
+
+namespace {
+
+constexpr u32 kPageSize = 4096;
+
+std::once_flag gObjectModelOnce;
+std::once_flag gExtensionsOnce;
+
+std::mutex gUserFolderMutex;
+std::string gUserExtensionFolder;
+
+void DefaultLoadExtension(const std::string&) {
+    throw xFeatureError(0x0A000, "Extension loading");
+}
+std::atomic<LoadExtensionFunction> gLoadExtension{&DefaultLoadExtension};
+
+void ImportDelimitedText() { throw xFeatureError(0x0A000, "Delimited text import"); }
+void ExportDelimitedText() { throw xFeatureError(0x0A000, "Delimited text export"); }
+void NoTransfer() {}
+
+std::atomic<bool> gTransfersRegistered{false};
+
+void KernelThreadInit() {
+    gIsThisZKernelThread = true;
+    seams::SyncThreadLogModes();
+}
+
+void KernelThreadShutDown() {
+    DeleteCurrentClientContext();
+    seams::FreeThreadLogModes();
+    gIsThisZKernelThread = false;
+}
+
+void KernelSyncThread() { seams::SyncThreadLogModes(); }
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Regular files of a folder sorted by name; false when the folder cannot be listed.
+bool ListFiles(const std::string& folder, std::vector<std::string>& files) {
+    if (folder.empty()) return false;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::string prefix = folder;
+    if (prefix.back() != '/') prefix += '/';
+    for (const std::string& name : names)
+        if (IsRegularFile(prefix + name)) files.push_back(prefix + name);
+    return true;
+}
+
+std::string FileNamePart(const std::string& path) {
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void LoadInstalledExtensions() {
+    // Linux has no per-process library folders; "lib" and "python3" are found by the loader.
+    LoadExtensionFiles(CollectExtensionLoadList(GetSystemExtensionFolder(),
+                                                GetUserExtensionFolder()));
+}
+
+}  // namespace
+
+KernelRegistry<FunctionEntry>& GetBuiltinFunctionRegistry() {
+    static KernelRegistry<FunctionEntry> registry;
+    return registry;
+}
+
+KernelRegistry<FunctionEntry>& GetNativeFunctionRegistry() {
+    static KernelRegistry<FunctionEntry> registry;
+    return registry;
+}
+
+KernelRegistry<FunctionEntry>& GetAggregateRegistry() {
+    static KernelRegistry<FunctionEntry> registry;
+    return registry;
+}
+
+TransferHandler GetImporter(u32 format) {
+    if (!gTransfersRegistered.load() || format > 2) return nullptr;
+    return format == 0 ? &ImportDelimitedText : &NoTransfer;
+}
+
+TransferHandler GetExporter(u32 format) {
+    if (!gTransfersRegistered.load() || format > 2) return nullptr;
+    return format == 0 ? &ExportDelimitedText : &NoTransfer;
+}
+
+std::string GetSystemExtensionFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&GetSystemExtensionFolder), &info) == 0 ||
+        !info.dli_fname)
+        return std::string();
+    std::string path = info.dli_fname;
+    size_t cut = path.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+    return folder + "/zextensions";
+}
+
+void SetUserExtensionFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(gUserFolderMutex);
+    gUserExtensionFolder = folder;
+}
+
+std::string GetUserExtensionFolder() {
+    std::lock_guard<std::mutex> lock(gUserFolderMutex);
+    return gUserExtensionFolder;
+}
+
+std::vector<std::string> OrderExtensionFiles(const std::vector<std::string>& systemFiles,
+                                             const std::vector<std::string>& userFiles) {
+    std::vector<std::string> order;
+    for (const std::string& file : systemFiles)
+        if (FileNamePart(file).find("zelora") != std::string::npos)
+            order.insert(order.begin(), file);
+    for (const std::string& file : systemFiles)
+        if (FileNamePart(file).find("zelora") == std::string::npos) order.push_back(file);
+    order.insert(order.end(), userFiles.begin(), userFiles.end());
+    return order;
+}
+
+std::vector<std::string> CollectExtensionLoadList(const std::string& systemFolder,
+                                                  const std::string& userFolder) {
+    std::vector<std::string> systemFiles;
+    std::vector<std::string> userFiles;
+    if (ListFiles(systemFolder, systemFiles)) ListFiles(userFolder, userFiles);
+    return OrderExtensionFiles(systemFiles, userFiles);
+}
+
+void SetLoadExtensionFunction(LoadExtensionFunction loader) {
+    gLoadExtension.store(loader ? loader : &DefaultLoadExtension);
+}
+
+u32 LoadExtensionFiles(const std::vector<std::string>& files) {
+    u32 loaded = 0;
+    for (const std::string& file : files) {
+        try {
+            gLoadExtension.load()(file);
+            ++loaded;
+        } catch (xException& e) {
+            String text = e.get_ErrorString();
+            seams::LogObjectModelError(std::u16string(text.c_str(), text.length()));
+        }
+        seams::InvokeObjectModelInitHandlers();
+    }
+    return loaded;
+}
+
+bool IsKernelRunning() {
+    GlobalEngineLocker lock;
+    return gMainCache != nullptr;
+}
+
+u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
+    GlobalEngineLocker lock;
+    InitBackpointers();
+    if (cacheSize != 0) {
+        if (gMainCache) throw xZeloraError(0x93504);
+
+        std::call_once(gObjectModelOnce, [] { seams::StartObjectModel(); });
+        internal::RegisterStandardValues();
+
+        gPowersOfTen[0] = 1.0;
+        for (int i = 1; i < 32; ++i) gPowersOfTen[i] = gPowersOfTen[i - 1] * 10.0;
+
+        seams::RegisterBuiltinSqlFunctions();
+        seams::RegisterBuiltinAggregates();
+        gTransfersRegistered.store(true);
+
+        std::call_once(gExtensionsOnce, [] { LoadInstalledExtensions(); });
+        seams::EnsureFtsSearchProcedure();
+        seams::InvokeObjectModelInitHandlers();
+
+        gpFormatErrorMessage = &FormatErrorMessageU;
+
+        u64 mainSize = std::max<u64>(cacheSize, 1048576);
+        gMainCache = new seams::PageCache(mainSize, kPageSize, 1);
+        gCache2 = new seams::PageCache(65536, kPageSize, 2);
+        gCache3 = new seams::PageCache(22544384, kPageSize, 3);
+        gCache4 = new seams::PageCache(mainSize >> 2, kPageSize, 4);
+
+        SetDefaultExtensions();
+
+        delete gGlobalVariables;
+        gGlobalVariables = new GlobalVariables;
+
+        pZeloraThreadInitEx = &KernelThreadInit;
+        pZeloraThreadShutDownEx = &KernelThreadShutDown;
+        pZeloraThread_Synch_GTLS_Vars = &KernelSyncThread;
+
+        if (!gpThreadPool) gpThreadPool = new ThreadPool(GetOptimalThreadCount());
+        gTaskManager = new Task_Manager_ctpl(gpThreadPool);
+        gMaxThreadRecursionLevels = ComputeMaxThreadRecursionLevels(gpThreadPool->get_Size());
+
+        ++String::sFactoryConsumersCount;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return gMainCache ? static_cast<u32>(gMainCache->byteSize) : 0;
+}
+
+u32 ZeloraInit(u32 cacheSize, const char* a, const char* b, const char* c) {
+    GlobalEngineLocker lock;
+    u32 result = ZeloraInit_imp(cacheSize, a, b, c);
+    gKernelInServerMode = false;
+    if (cacheSize != 0 && result != 0) {
+        try {
+            seams::PrepareLogFolder("zlogs");
+        } catch (...) {
+            // A log folder that cannot be prepared never fails the start.
+        }
+    }
+    return result;
+}
+
+u32 ZeloraInitL(u32 cacheSize, const char* a, const char* b, const char* c) {
+    return ZeloraInit(cacheSize, a, b, c);
+}
+
+void ZeloraShutDown() {
+    GlobalEngineLocker lock;
+    if (!gMainCache) return;
+
+    if (gTaskManager) {
+        gTaskManager->WaitUntilIdle();
+        gTaskManager = nullptr;
+    }
+    delete gpThreadPool;
+    gpThreadPool = nullptr;
+
+    delete gGlobalVariables;
+    gGlobalVariables = nullptr;
+
+    seams::SqlLayerShutDown();
+    seams::DestroyOpenDatabasesAndProjects();
+
+    delete gCache4;
+    gCache4 = nullptr;
+    delete gCache3;
+    gCache3 = nullptr;
+    delete gCache2;
+    gCache2 = nullptr;
+    delete gMainCache;
+    gMainCache = nullptr;
+
+    GetBuiltinFunctionRegistry().Clear();
+    GetNativeFunctionRegistry().Clear();
+    GetAggregateRegistry().Clear();
+    gTransfersRegistered.store(false);
+
+    I_Disk_Location::SetAppLocation(nullptr);
+    seams::ReleaseLogs();
+
+    // The factory and the shared empty string stay: strings made before (static ones
+    // included) still need the factory, and callers may hold references to the empty string.
+    if (String::sFactoryConsumersCount > 0) --String::sFactoryConsumersCount;
+}
+
+void ZeloraShutDownL() { ZeloraShutDown(); }
+
+}  // namespace brik

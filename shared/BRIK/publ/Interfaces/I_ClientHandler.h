@@ -1,0 +1,24 @@
+// The server's handler of one client connection, as the kernel reaches it through the
+// calling thread's client context.
+#pragma once
+
+#include "Base/I_Unknown.h"
+#include "Base/Types.h"
+#include "Base/smart_ptr.h"
+
+namespace brik {
+
+struct I_Location;
+class Notification;
+
+struct I_ClientHandler : public I_Unknown {
+    // 1 English, 2 Russian.
+    virtual u32 get_ClientLanguageID() const = 0;
+    // The server's backup folder; null when it has none.
+    virtual smart_ptr<I_Location> get_BackupLocation() const = 0;
+    // True while the client's notification connection is open.
+    virtual bool get_CanTakeNotifications() const = 0;
+    virtual void SendNotification(Notification* notification) = 0;
+};
+
+}  // namespace brik

@@ -1,0 +1,215 @@
+#include "Values/Compound/Value_Compound.h"
+
+#include <cstring>
+
+#include "Exceptions/Exceptions.h"
+#include "Strings/String.h"
+
+namespace brik {
+
+u32 Value_Compound::CalcSizeOfSubValue(const I_Value& part) {
+    u32 c = part.get_Category();
+    if (c >= 1 && c <= 11 && c != vcString && c != vcBinary && c != vcCompound) return part.get_StorageSize();
+    return 0;
+}
+
+Value_Compound::Value_Compound(smart_ptr<ValueParts> parts) : mParts(new ValueParts()) {
+    InitWithArray(parts.get(), false);
+}
+
+Value_Compound::Value_Compound(const Value_Compound& other)
+    : I_Value(), I_ValueCompound(), I_Serializable(), mParts(new ValueParts()) {
+    InitWithArray(other.mParts.get(), false);
+}
+
+void Value_Compound::InitWithArray(const ValueParts* parts, bool withData) {
+    if (!parts) return;
+    mSizes.reserve(parts->get_Count());
+    for (u32 i = 0; i < parts->get_Count(); ++i) {
+        I_Value* part = (*parts)[i];
+        if (!part) throw xValueError(0x62000, "Compound value part is missing");
+        smart_ptr<I_Value> copy = part->Clone(withData);
+        mParts->AddItem(copy.get());
+        u32 size = CalcSizeOfSubValue(*part);
+        mSizes.push_back(size);
+        if (size == 0) mVariable = true;
+    }
+    mEffective = mParts->get_Count();
+}
+
+smart_ptr<I_Value> Value_Compound::Clone(bool withValue) const {
+    Value_Compound* p = new Value_Compound();
+    smart_ptr<I_Value> result(p);
+    p->InitWithArray(mParts.get(), withValue);
+    p->mEffective = mEffective;
+    return result;
+}
+
+I_Value* Value_Compound::get_SubValue(u16 index) {
+    if (index == 0 || index > mParts->get_Count()) return nullptr;
+    return (*mParts)[index - 1u];
+}
+
+const I_Value* Value_Compound::get_SubValue(u16 index) const {
+    if (index == 0 || index > mParts->get_Count()) return nullptr;
+    return (*mParts)[index - 1u];
+}
+
+u32 Value_Compound::get_Allocated() const {
+    u32 sum = 0;
+    for (I_Value* p : *mParts) sum += p->get_Allocated();
+    return sum;
+}
+
+u32 Value_Compound::get_ByteLength() const {
+    u32 sum = 0;
+    for (I_Value* p : *mParts) sum += p->get_ByteLength();
+    return sum;
+}
+
+u32 Value_Compound::get_ByteLengthForIndex() const {
+    u32 sum = 0;
+    for (I_Value* p : *mParts) sum += p->get_ByteLengthForIndex();
+    return sum + IndexPrefixLen();
+}
+
+bool Value_Compound::get_IsNullable() const {
+    for (I_Value* p : *mParts)
+        if (!p->get_IsNullable()) return false;
+    return true;
+}
+
+bool Value_Compound::get_IsNull() const {
+    for (I_Value* p : *mParts)
+        if (p->get_IsNull()) return true;
+    return false;
+}
+
+void Value_Compound::put_IsNull(bool isNull) {
+    for (I_Value* p : *mParts) p->put_IsNull(isNull);
+}
+
+bool Value_Compound::get_IsRemote() const { return mParts->get_Count() ? (*mParts)[0]->get_IsRemote() : false; }
+
+String Value_Compound::get_TypeString(const char* const) const { return String(u"Compound", -1); }
+
+String Value_Compound::get_String(int) const { return String::sEmpty(); }
+
+const I_ValueCompound& Value_Compound::AsCompound(const I_Value& other) {
+    const I_ValueCompound* c = static_cast<const I_ValueCompound*>(other.QueryInterface(iid::I_ValueCompound));
+    if (!c) throw xValueError(0x62000, "Compound value expected");
+    return *c;
+}
+
+void Value_Compound::Assign(const I_Value& other) {
+    const I_ValueCompound* c = static_cast<const I_ValueCompound*>(other.QueryInterface(iid::I_ValueCompound));
+    if (!c) return;  // Assign never throws
+    u32 n = mParts->get_Count();
+    u32 m = c->get_SubValueCount();
+    for (u32 i = 0; i < n && i < m; ++i) (*mParts)[i]->Assign(*c->get_SubValue(static_cast<u16>(i + 1)));
+}
+
+int Value_Compound::Compare(const I_Value& other, COMPARE_TYPE type) const {
+    const I_ValueCompound& c = AsCompound(other);
+    u32 n = mParts->get_Count();
+    if (c.get_SubValueCount() < n) throw xValueError(0x62000, "Compound value has fewer parts");
+    for (u32 i = 0; i < n; ++i) {
+        int r = (*mParts)[i]->Compare(*c.get_SubValue(static_cast<u16>(i + 1)), type);
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+u32 Value_Compound::CopyToIndex(void* key, bool swap) const {
+    char* base = static_cast<char*>(key);
+    char* pos = base + IndexPrefixLen();
+    u32 total = 0;
+    for (u32 i = 0; i < mParts->get_Count(); ++i) {
+        I_Value* part = (*mParts)[i];
+        total += part->CopyToIndex(pos, swap);
+        pos += mSizes[i] ? mSizes[i] : part->get_ByteLengthForIndex();
+    }
+    if (mVariable) {
+        u16 length = static_cast<u16>(pos - base - 2);
+        std::memcpy(base, &length, 2);
+        total += 2;
+    }
+    return total;
+}
+
+void Value_Compound::CopyFromIndex(const void* key, bool swap) {
+    const char* pos = static_cast<const char*>(key) + IndexPrefixLen();
+    for (u32 i = 0; i < mParts->get_Count(); ++i) {
+        I_Value* part = (*mParts)[i];
+        part->CopyFromIndex(pos, swap);
+        pos += mSizes[i] ? mSizes[i] : part->get_ByteLengthForIndex();
+    }
+}
+
+int Value_Compound::CompareToIndexValue(const I_Value* value, const void* key, u32 count, bool swap) const {
+    const I_ValueCompound& c = AsCompound(*value);
+    u32 n = count;
+    if (n == 0) {
+        n = c.get_EffectiveSubValueCount();
+        if (mParts->get_Count() < n) n = mParts->get_Count();
+    }
+    if (n > mParts->get_Count() || n > c.get_SubValueCount()) throw xValueError(0x62000, "Compound value has fewer parts");
+    const char* pos = static_cast<const char*>(key) + IndexPrefixLen();
+    for (u32 i = 0; i < n; ++i) {
+        const I_Value* vp = c.get_SubValue(static_cast<u16>(i + 1));
+        int r = (*mParts)[i]->CompareToIndexValue(vp, pos, 0, swap);
+        if (r != 0) return r;
+        pos += mSizes[i] ? mSizes[i] : vp->get_ByteLengthForIndex();
+    }
+    return 0;
+}
+
+int Value_Compound::CompareIndexValues(const void* left, const void* right, bool swap) const {
+    const char* l = static_cast<const char*>(left) + IndexPrefixLen();
+    const char* r = static_cast<const char*>(right) + IndexPrefixLen();
+    for (u32 i = 0; i < mParts->get_Count(); ++i) {
+        I_Value* part = (*mParts)[i];
+        int c = part->CompareIndexValues(l, r, swap);
+        if (c != 0) return c;
+        if (mSizes[i]) {
+            l += mSizes[i];
+            r += mSizes[i];
+        } else {
+            // A variable part's image is its own length prefix plus data: each side moves by its own.
+            // A scratch part reads each image, so the key's own parts stay untouched.
+            smart_ptr<I_Value> scratch = part->Clone(false);
+            scratch->put_Allocated(0xFFFF);
+            scratch->CopyFromIndex(l, swap);
+            l += scratch->get_ByteLengthForIndex();
+            scratch->CopyFromIndex(r, swap);
+            r += scratch->get_ByteLengthForIndex();
+        }
+    }
+    return 0;
+}
+
+void Value_Compound::FromBinaryRepresentation(const char*) {
+    throw xFeatureError(0x0A000, "FromBinaryRepresentation() for Compound-type value");
+}
+
+void Value_Compound::ToBinaryRepresentation(char*) const {
+    throw xFeatureError(0x0A000, "ToBinaryRepresentation() for Compound-type value");
+}
+
+void Value_Compound::From(I_PacketRcv* packet, bool flag) {
+    for (I_Value* p : *mParts) {
+        I_Serializable* s = static_cast<I_Serializable*>(p->QueryInterface(iid::I_Serializable));
+        if (s) s->From(packet, flag);
+    }
+}
+
+void Value_Compound::To(I_PacketSnd* packet, bool flag) const {
+    for (I_Value* p : *mParts) {
+        I_Serializable* s = static_cast<I_Serializable*>(p->QueryInterface(iid::I_Serializable));
+        if (s) s->To(packet, flag);
+    }
+}
+
+I_Value* CreateValueCompound(smart_ptr<ValueParts> parts) { return new Value_Compound(std::move(parts)); }
+
+}  // namespace brik

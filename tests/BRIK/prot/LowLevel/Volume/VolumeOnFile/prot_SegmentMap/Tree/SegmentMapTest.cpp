@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "Exceptions/Exceptions.h"
+#include "Files/File.h"
+#include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+
+namespace brik {
+namespace {
+
+using namespace segmap;
+
+smart_ptr<VolumeOnFile> MakeRamVolume(u32 segmentSize, bool foreign = false) {
+    smart_ptr<VolumeOnFile> v(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
+    v->put_SegmentSize(segmentSize);
+    v->put_IsForeignByteOrder(foreign);
+    v->Create();
+    return v;
+}
+
+File_Embedded_OnFile* AsEmbedded(const smart_ptr<I_File>& f) {
+    return static_cast<File_Embedded_OnFile*>(QueryInterfaceAs<I_File_Embedded>(f.get(), iid::I_File_Embedded));
+}
+
+TEST(SegmentMap, EntryLayout) {
+    EXPECT_EQ(Make(1, kNone, kNone, true), kSingleEntry);
+    EXPECT_EQ(Make(0, kNone, kNone, true), kNewNode);
+    const u64 e = Make(0x12345, 0x1ABCD, 0x00777, false);
+    EXPECT_EQ(Key(e), 0x12345u);
+    EXPECT_EQ(Left(e), 0x1ABCDu);
+    EXPECT_EQ(Right(e), 0x777u);
+    EXPECT_FALSE(Red(e));
+}
+
+TEST(SegmentMap, ThreeAppendsGiveBlackRootWithRedChildren) {
+    auto v = MakeRamVolume(4096);
+    smart_ptr<I_File> f = v->CreateEmbeddedFile(0x42);
+    f->Create();
+    f->put_Length(3 * 4096);
+    File_Embedded_OnFile* e = AsEmbedded(f);
+    ASSERT_EQ(e->get_Record()->segmentCount, 3u);
+    SegmentMap_RBTree& map = v->Map();
+    const u64 root = map.ReadEntry(e->get_Record()->firstSegment);
+    EXPECT_EQ(Key(root), 2u);
+    EXPECT_FALSE(Red(root));
+    const u64 left = map.ReadEntry(Left(root));
+    const u64 right = map.ReadEntry(Right(root));
+    EXPECT_EQ(Key(left), 1u);
+    EXPECT_TRUE(Red(left));
+    EXPECT_EQ(Key(right), 3u);
+    EXPECT_TRUE(Red(right));
+    EXPECT_EQ(Left(left), kNone);
+    EXPECT_EQ(Right(right), kNone);
+}
+
+TEST(SegmentMap, AppendBeyondLimitThrowsVolumeError) {
+    auto v = MakeRamVolume(4096);
+    smart_ptr<I_File> f = v->CreateEmbeddedFile(0x43);
+    f->Create();
+    File_Embedded_OnFile* e = AsEmbedded(f);
+    const u32 saved = e->get_Record()->segmentCount;
+    e->get_Record()->segmentCount = kMaxSegments;
+    try {
+        v->Map().AppendSegment(e, 7);
+        FAIL() << "no error";
+    } catch (const xVolumeError& x) {
+        EXPECT_EQ(x.get_ErrorCode(), 0x97501u);
+    }
+    e->get_Record()->segmentCount = saved;
+}
+
+TEST(SegmentMap, FindFreeSegmentStopsAtCapacity) {
+    auto v = MakeRamVolume(4096);
+    EXPECT_EQ(v->Map().FindFreeSegment(0), 3u);     // 1 map, 2 table
+    EXPECT_EQ(v->Map().FindFreeSegment(512), 512u);
+    EXPECT_EQ(v->Map().FindFreeSegment(513), 0u);   // one map segment describes 512
+}
+
+TEST(SegmentMap, SearchAnswersFromRecordAndLastLookup) {
+    auto v = MakeRamVolume(4096);
+    smart_ptr<I_File> f = v->CreateEmbeddedFile(0x44);
+    f->Create();
+    File_Embedded_OnFile* e = AsEmbedded(f);
+    EXPECT_EQ(v->Map().Search(e, 1, true), e->get_Record()->firstSegment);
+    f->put_Length(2 * 4096 + 1);
+    e->put_LastLookup(0, 0);
+    const u32 s3 = v->Map().Search(e, 3, true);
+    u32 p = 0, s = 0;
+    e->get_LastLookup(&p, &s);
+    EXPECT_EQ(p, 3u);
+    EXPECT_EQ(s, s3);
+    EXPECT_EQ(v->Map().Search(e, 9, false), 0u);
+    try {
+        v->Map().Search(e, 9, true);
+        FAIL();
+    } catch (const xInternalError& x) {
+        EXPECT_EQ(x.get_ErrorCode(), 0x9952Au);
+    }
+}
+
+TEST(SegmentMap, RemovingAllSegmentsFreesEveryEntry) {
+    auto v = MakeRamVolume(4096);
+    smart_ptr<I_File> f = v->CreateEmbeddedFile(0x45);
+    f->Create();
+    File_Embedded_OnFile* e = AsEmbedded(f);
+    f->put_Length(20 * 4096);
+    std::vector<u32> segs;
+    for (u32 k = 1; k <= 20; ++k) {
+        e->put_LastLookup(0, 0);
+        segs.push_back(v->Map().Search(e, k, true));
+    }
+    v->Map().DeallocateSegments(e, 20);
+    e->get_Record()->segmentCount = 0;
+    EXPECT_EQ(e->get_Record()->firstSegment, 0u);
+    for (u32 s : segs) EXPECT_EQ(v->Map().ReadEntry(s), 0u) << s;
+}
+
+// Thousands of appends and removals on one chain keep the tree valid and equal to a reference.
+class SegmentMapRandom : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SegmentMapRandom, KeepsInvariantsAndAgreesWithReference) {
+    auto v = MakeRamVolume(32768, GetParam());  // 4096 entries in the first map segment
+    smart_ptr<I_File> f = v->CreateEmbeddedFile(0x46);
+    f->Create();
+    File_Embedded_OnFile* e = AsEmbedded(f);
+    SegmentMap_RBTree& map = v->Map();
+    std::vector<u32> chain{e->get_Record()->firstSegment};
+    std::vector<u32> free;
+    for (u32 s = 4; s <= 4096; ++s)
+        if (s != chain[0]) free.push_back(s);
+    std::mt19937 rng(1234);
+    std::shuffle(free.begin(), free.end(), rng);
+
+    for (int step = 0; step < 3000; ++step) {
+        const bool grow = chain.empty() || (rng() % 100) < 60;
+        if (grow && !free.empty()) {
+            const u32 n = 1 + rng() % 8;
+            for (u32 i = 0; i < n && !free.empty(); ++i) {
+                const u32 seg = free.back();
+                free.pop_back();
+                map.AppendSegment(e, seg);
+                e->get_Record()->segmentCount = static_cast<u32>(chain.size() + 1);
+                chain.push_back(seg);
+            }
+        } else if (!chain.empty()) {
+            const u32 n = 1 + rng() % std::min<u32>(8, static_cast<u32>(chain.size()));
+            map.DeallocateSegments(e, n);
+            for (u32 i = 0; i < n; ++i) {
+                EXPECT_EQ(map.ReadEntry(chain.back()), 0u);
+                free.push_back(chain.back());
+                chain.pop_back();
+            }
+            e->get_Record()->segmentCount = static_cast<u32>(chain.size());
+            if (chain.empty()) {
+                EXPECT_EQ(e->get_Record()->firstSegment, 0u);
+                e->get_Record()->segmentCount = 0;
+            }
+        }
+        if (!chain.empty()) {
+            ASSERT_NO_THROW(map.CheckTree(e->get_Record()->firstSegment, static_cast<u32>(chain.size())))
+                << "step " << step;
+            ASSERT_FALSE(Red(map.ReadEntry(e->get_Record()->firstSegment)));
+            for (int probe = 0; probe < 4; ++probe) {
+                const u32 pos = 1 + rng() % static_cast<u32>(chain.size());
+                e->put_LastLookup(0, 0);
+                ASSERT_EQ(map.Search(e, pos, true), chain[pos - 1]) << "step " << step;
+            }
+        }
+    }
+    // Every position at the end.
+    for (u32 pos = 1; pos <= chain.size(); ++pos) {
+        e->put_LastLookup(0, 0);
+        ASSERT_EQ(map.Search(e, pos, true), chain[pos - 1]);
+    }
+    e->put_LastLookup(0, 0);
+    f->put_Length(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, SegmentMapRandom, ::testing::Values(false, true));
+
+TEST(SegmentMap, CheckTreeDetectsRedRedAndImbalance) {
+    auto v = MakeRamVolume(4096);
+    SegmentMap_RBTree& map = v->Map();
+    // 10 <- key 2 (black) -> 11 red, 11's right 12 red: a red entry with a red child.
+    map.WriteEntry(10, Make(1, kNone, 11, false));
+    map.WriteEntry(11, Make(2, kNone, 12, true));
+    map.WriteEntry(12, Make(3, kNone, kNone, true));
+    EXPECT_THROW(map.CheckTree(10, 3), SegmentMap_RBTree::RBError);
+    // Black root with a black right child only: unequal black heights.
+    map.WriteEntry(11, Make(2, kNone, kNone, false));
+    EXPECT_THROW(map.CheckTree(10, 2), SegmentMap_RBTree::RBBalanceError);
+    // A child pointing at a free entry.
+    map.WriteEntry(11, 0);
+    try {
+        map.CheckTree(10, 2);
+        FAIL();
+    } catch (const xInternalError& x) {
+        EXPECT_EQ(x.get_ErrorCode(), 0x9952Au);
+    }
+}
+
+}  // namespace
+}  // namespace brik
