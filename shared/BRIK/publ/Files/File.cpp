@@ -11,7 +11,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Files/Location.h"
-#include "Files/OSErrors.h"
+#include "Platform/OSErrors.h"
 #include "Locks/GlobalEngineLocker.h"
 
 namespace brik {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
-#include "Files/OSErrors.h"
+#include "Platform/OSErrors.h"
 
 namespace brik {
 

@@ -4,6 +4,8 @@
 
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
+#include "Exceptions/Exceptions.h"
+#include "Files/I_Location.h"
 
 namespace brik {
 
@@ -19,6 +21,19 @@ struct I_Database : public I_Unknown {
     virtual void DropType(smart_ptr<I_Type> type) = 0;
     // Owned by the database for as long as it exists.
     virtual DTFormat* get_DTFormat() = 0;
+
+    // Used by the registry of open databases. A database that does not provide them yet
+    // reports them as not available.
+    // The name with its extension ("sales.zdb").
+    virtual String get_Name() const { throw xFeatureError(0xA000, "I_Database::get_Name"); }
+    // The database file.
+    virtual smart_ptr<I_Location> get_Location() const {
+        throw xFeatureError(0xA000, "I_Database::get_Location");
+    }
+    virtual bool get_IsOpen() const { throw xFeatureError(0xA000, "I_Database::get_IsOpen"); }
+    // A proxy of a database served by another process.
+    virtual bool get_IsRemote() const { throw xFeatureError(0xA000, "I_Database::get_IsRemote"); }
+    virtual void Close() { throw xFeatureError(0xA000, "I_Database::Close"); }
 };
 
 }  // namespace brik

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/I_ClientHandler.h"
 
 namespace brik {
 
@@ -53,6 +54,12 @@ ClientContext* GetClientContext() {
 void ClearCurrentClientContext() { GetClientContext()->Clear(); }
 
 void DeleteCurrentClientContext() { tContext.reset(); }
+
+std::optional<smart_ptr<I_Location>> ServerBackupLocation() {
+    I_ClientHandler* handler = GetClientContext()->clientHandler;
+    if (!handler) return std::nullopt;
+    return handler->get_BackupLocation();
+}
 
 I_Database* GetCurrentDb() {
     return (gKernelInServerMode || gGlobalThreadSafe) ? gCurrentDb : tCurrentDb;

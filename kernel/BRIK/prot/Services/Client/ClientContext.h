@@ -1,6 +1,7 @@
 // The calling thread's client context, the current database and the global variable registry.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "Base/Types.h"
@@ -47,6 +48,10 @@ ClientContext* GetClientContext();
 void ClearCurrentClientContext();
 // The thread-end hook: deletes the calling thread's context.
 void DeleteCurrentClientContext();
+
+// The serving server's backup folder: engaged (possibly null) when the calling thread serves a
+// client through a handler, empty otherwise. Kernel start's backup-location hook.
+std::optional<smart_ptr<I_Location>> ServerBackupLocation();
 
 // Per thread, or one for the process in server mode or global thread-safe mode.
 I_Database* GetCurrentDb();

@@ -257,6 +257,18 @@ u32 ZeloraInitL(u32 cacheSize, const char* a, const char* b, const char* c) {
 }
 
 void ZeloraShutDown() {
+    // Let running tasks finish before the engine lock is held for the rest, so that a task
+    // needing that lock can still end (a caller already holding it waits under it).
+    smart_ptr<Task_Manager_ctpl> manager;
+    {
+        GlobalEngineLocker lock;
+        manager = gTaskManager;
+    }
+    if (manager) {
+        manager->WaitUntilIdle();
+        manager = nullptr;
+    }
+
     GlobalEngineLocker lock;
     if (!gMainCache) return;
 

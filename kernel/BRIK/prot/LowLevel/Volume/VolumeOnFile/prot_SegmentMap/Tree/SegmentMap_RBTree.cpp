@@ -8,6 +8,7 @@
 #include "FileIterators/FileIterators.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "Services/Statistics/Statistics.h"
 
 namespace brik {
 
@@ -101,10 +102,18 @@ void SegmentMapFile::Flush() {
 class SegmentMap_RBTree::Work {
   public:
     explicit Work(SegmentMap_RBTree& tree) : mTree(tree) {}
+    ~Work() {
+        for (size_t i = 0; i < mEntries.size(); ++i) gKernelStatistics.Decrement(kstat::kSegmentMapNodes);
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
 
     u64& E(u32 s) {
         auto it = mEntries.find(s);
-        if (it == mEntries.end()) it = mEntries.emplace(s, mTree.ReadEntry(s)).first;
+        if (it == mEntries.end()) {
+            it = mEntries.emplace(s, mTree.ReadEntry(s)).first;
+            gKernelStatistics.Increment(kstat::kSegmentMapNodes);
+        }
         return it->second;
     }
     // A child that reads as a free entry means the chain is broken.

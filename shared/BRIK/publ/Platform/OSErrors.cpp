@@ -1,4 +1,4 @@
-#include "Files/OSErrors.h"
+#include "Platform/OSErrors.h"
 
 #include <cerrno>
 
