@@ -163,3 +163,23 @@ TEST(ErrorTexts, ClientLanguageWinsOverGlobalProperties) {
 
 }  // namespace
 }  // namespace brik
+
+namespace brik {
+namespace {
+
+TEST(ErrorTexts, DoubleBlankTextsStayAsWritten) {
+    const char* phrases[] = {"already  unique", "position.  Current", "is can  not",
+                             "must be  recursive", "\"%S\"  values",
+                             "more than once in the result column list. "};
+    for (const char* phrase : phrases) {
+        bool found = false;
+        for (u32 i = 0; i < gKernelErrorTextCount; ++i)
+            found = found || std::string(gKernelErrorTexts[i].english).find(phrase) != std::string::npos;
+        for (u32 i = 0; i < gSqlErrorTextCount; ++i)
+            found = found || std::string(gSqlErrorTexts[i].english).find(phrase) != std::string::npos;
+        EXPECT_TRUE(found) << phrase;
+    }
+}
+
+}  // namespace
+}  // namespace brik

@@ -106,6 +106,26 @@ TEST_F(JsonTest, ScalarDocumentAnswersForOneStep) {
     EXPECT_EQ(v->get_Type(Path({u"x", u"y"})), 0u);
 }
 
+TEST_F(JsonTest, IdentityAndMatrix) {
+    auto v = Doc(u"{}");
+    EXPECT_EQ(U(v->get_TypeString()), u"JSON");
+    EXPECT_EQ(v->get_Category(), vcString);
+    EXPECT_NE(v->QueryInterface(iid::I_ValueJson), nullptr);
+    Json json("{\"m\":[[1,\"a\"],[2,\"b\"]],\"r\":[3,4]}");
+    smart_ptr<ValueMatrix> m = json.get_Matrix("M");
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->get_Count(), 2u);
+    EXPECT_EQ(U((*(*m)[1])[1]->get_String(-1)), u"b");
+    smart_ptr<StringMatrix> r = json.get_Strings_Matrix("r");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->get_Count(), 1u);
+    EXPECT_EQ(U((*(*r)[0])[1]), u"4");
+    EXPECT_FALSE(json.get_Matrix("none"));
+    Json broken("[1,}");
+    EXPECT_FALSE(broken.get_HasTree());
+    EXPECT_EQ(U(broken.get_ErrorStr()), u"}");
+}
+
 TEST_F(JsonTest, TreeKeyLookupIgnoresCase) {
     Json json("{\"name\":\"x\",\"num\":5}");
     EXPECT_EQ(U(json.get_JsonValue("NAME")), u"x");

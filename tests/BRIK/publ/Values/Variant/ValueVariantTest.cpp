@@ -123,6 +123,25 @@ TEST_F(VariantTest, StringInnerAndWireRoundTrip) {
     EXPECT_TRUE(back.get_IsNull());
 }
 
+TEST_F(VariantTest, TextTravelsInThePeersEncoding) {
+    FakeUtf8Converter utf8;
+    Value_Variant_null v;
+    v.put_VariantValue(C(toValue_string(String(u"h\u00e9", -1))));
+    MemoryPacketSnd out(&utf8);
+    v.To(&out);
+    // bool, u32 type, u32 (k + 4), 4-byte little-endian k, then the UTF-8 bytes.
+    const std::vector<u8>& p = out.get_Payload();
+    ASSERT_GE(p.size(), 3u);
+    std::vector<u8> tail(p.end() - 3, p.end());
+    EXPECT_EQ(tail, (std::vector<u8>{'h', 0xC3, 0xA9}));
+    MemoryPacketRcv in(out);
+    in.put_Converter(&utf8);
+    Value_Variant_null back;
+    back.From(&in);
+    EXPECT_EQ(back.Compare(v), 0);
+    EXPECT_EQ(U(back.get_VariantValue()->get_String(-1)), u"h\u00e9");
+}
+
 TEST_F(VariantTest, AssignFromOtherKindsAndVariants) {
     Value_Variant_null v;
     Value_long seven(7);

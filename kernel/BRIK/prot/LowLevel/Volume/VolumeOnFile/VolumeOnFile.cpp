@@ -7,6 +7,7 @@
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Services/Diagnose/DiagnoseSection.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 
@@ -283,6 +284,9 @@ void VolumeOnFile::put_Journal(I_RollbackJournal* journal) {
 }
 
 bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
+    String title(u"VolumeOnFile: ");
+    title += get_StoragePath();
+    DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), title);
     ExclusiveGuard table(mTableLock);
     SharedGuard list(mListLock);
     bool ok = true;
@@ -293,6 +297,7 @@ bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
             if (!stream) break;
         }
     }
+    section.put_Verdict(ok ? 1 : 0);
     return ok;
 }
 

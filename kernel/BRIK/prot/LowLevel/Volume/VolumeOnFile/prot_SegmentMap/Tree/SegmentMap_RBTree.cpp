@@ -8,7 +8,9 @@
 #include "FileIterators/FileIterators.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Statistics/Statistics.h"
+#include "Strings/String.h"
 
 namespace brik {
 
@@ -471,19 +473,34 @@ void SegmentMap_RBTree::CheckTree(u32 root, u32 count) {
     if (seen != count) throw RBError();
 }
 
-bool SegmentMap_RBTree::Diagnose(File_Embedded_OnFile* file, I_OStream*, u32) {
+bool SegmentMap_RBTree::Diagnose(File_Embedded_OnFile* file, I_OStream* stream, u32 level) {
+    DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), String());
     const EmbFileRecord* record = file->get_Record();
-    if (record->firstSegment == 0 || record->segmentCount == 0) return true;
+    if (record->firstSegment == 0 || record->segmentCount == 0) {
+        section.put_Verdict(1);
+        return true;
+    }
+    auto say = [&](const String& text) {
+        if (stream) stream->put(text.c_str(), -1);
+    };
+    String head(u"File {");
+    head += file->get_Name();
+    head += u"}: ";
     try {
         CheckTree(record->firstSegment, record->segmentCount);
+        section.put_Verdict(1);
         return true;
     } catch (const RBError&) {
-        return false;
+        say(String(head) += u"the tree corrupted: definition violated.\n");
     } catch (const RBBalanceError&) {
-        return false;
-    } catch (const xException&) {
-        return false;
+        say(String(head) += u"the tree corrupted: balance violated.\n");
+    } catch (xException& x) {
+        say(x.get_ErrorString() += u"\n");
+    } catch (...) {
+        say(String(u"Tree of Segment Map - unknown error.\n"));
     }
+    section.put_Verdict(0);
+    return false;
 }
 
 }  // namespace brik
