@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BlockEncryptor/Encryptor.h"
@@ -104,7 +105,8 @@ TEST(BlockEncryptor, BufferChangesOnlyWholeBlocks) {
         for (u32 at = 0; at < whole; at += 8)
             EXPECT_NE(0, std::memcmp(&data[at], &plain[at], 8)) << "block at " << at;
         // The tail shorter than a block is left clear.
-        EXPECT_EQ(0, std::memcmp(data.data() + whole, plain.data() + whole, length - whole));
+        EXPECT_EQ(std::vector<char>(plain.begin() + whole, plain.end()),
+                  std::vector<char>(data.begin() + whole, data.end()));
     }
 }
 
@@ -202,4 +204,16 @@ TEST(BlockEncryptor, KeyCheckText) {
 TEST(BlockEncryptor, KeyCheckTextIsStable) {
     EXPECT_STREQ("84E13E89DC4868DD", Make(std::vector<u8>(8, 0), I_Encryptor::kEncrypt)->get_KeyCheck());
     EXPECT_STREQ("C35B80582DB1C0E7", Make(FromHex("73656372657421"), I_Encryptor::kEncrypt)->get_KeyCheck());
+}
+
+TEST(BlockEncryptor, KeyCheckMadeOnceUnderConcurrentFirstRequests) {
+    for (int round = 0; round < 20; ++round) {
+        auto enc = Make(FromHex("A0A1A2A3"), I_Encryptor::kEncrypt);
+        std::vector<const char*> seen(4, nullptr);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] { seen[i] = enc->get_KeyCheck(); });
+        for (auto& t : threads) t.join();
+        for (const char* p : seen) EXPECT_EQ(enc->get_KeyCheck(), p);
+    }
 }

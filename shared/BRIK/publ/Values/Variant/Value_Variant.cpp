@@ -81,10 +81,17 @@ smart_ptr<I_Value> Value_Variant_imp::ReadInner() const {
     if (mRemote) inner->put_IsRemote(true);
     // A stored form too short for its inner value is damage, not a value.
     u32 available = get_Length() - prefix;
-    if (available < 4 && inner->get_Category() != vcUInteger && inner->get_Category() != vcInteger) {
-        if (available < inner->get_BinaryRepresentationByteLength())
-            throw xValueError(0x62000, "Variant stored form is too short");
+    VALUE_CATEGORY c = inner->get_Category();
+    bool sized = c == vcString || c == vcBinary || c == vcVariant || c == vcArray;
+    bool fits;
+    if (sized) {
+        u32 n = 0;
+        if (available >= 4) std::memcpy(&n, mStart + prefix, 4);
+        fits = available >= 4 && n <= available - 4;
+    } else {
+        fits = inner->get_BinaryRepresentationByteLength() <= available;
     }
+    if (!fits) throw xValueError(0x62000, "Variant stored form is too short");
     inner->FromBinaryRepresentation(mStart + prefix);
     return inner;
 }

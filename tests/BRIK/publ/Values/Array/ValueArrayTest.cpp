@@ -179,6 +179,27 @@ TEST_F(ArrayTest, WireRoundTripRawAndElementWise) {
     EXPECT_TRUE(back2.get_ValueAt(2)->get_IsNull());
 }
 
+TEST_F(ArrayTest, ServingSideChoosesTheWireForm) {
+    FakeUtf8Converter utf8;
+    Value_Array s(kTypeString, 1);
+    s.put_ValueAt(1, smart_ptr<I_Value>(toValue_string(String(u"ab", -1))));
+    MemoryPacketSnd text(&utf8);
+    s.To(&text);
+    ASSERT_FALSE(text.get_Payload().empty());
+    EXPECT_EQ(text.get_Payload()[0], 0);  // element-wise: strings re-encoded
+    EXPECT_EQ(text.get_ItemCount(), 1);
+    MemoryPacketRcv in(text);
+    in.put_Converter(&utf8);
+    Value_Array back(kTypeString, 1);
+    back.From(&in);
+    EXPECT_EQ(U(back.get_ValueAt(1)->get_String(-1)), u"ab");
+
+    smart_ptr<Value_Array> l = LongArray({1});
+    MemoryPacketSnd raw(&utf8);
+    l->To(&raw);
+    EXPECT_EQ(raw.get_Payload()[0], 1);  // numbers always raw
+}
+
 TEST_F(ArrayTest, NullAndCloneAndAssign) {
     smart_ptr<Value_Array> a = LongArray({1, 2});
     a->put_IsNull(true);  // non-nullable: every item NULL

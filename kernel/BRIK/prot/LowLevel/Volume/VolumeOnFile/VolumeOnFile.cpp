@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Diagnose/DiagnoseSection.h"
+#include "Services/Logs/KernelLogs.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 
@@ -147,6 +149,11 @@ void VolumeOnFile::Open() {
     mMap->put_LastAllocated(0);
     mMap->File().Setup(false);
     mTable->LoadExisting();
+    if (gWarningsMode.get() != 0 && mHeader.segmentSize % 4096 != 0) {
+        const std::string text = "Volume " + std::to_string(mVolumeIndex) + " segment size " +
+                                 std::to_string(mHeader.segmentSize) + ". Please clone database.";
+        LogWarning("Incorrect volume segment size", text.c_str());
+    }
 }
 
 void VolumeOnFile::Close() {
@@ -290,11 +297,25 @@ bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
     ExclusiveGuard table(mTableLock);
     SharedGuard list(mListLock);
     bool ok = true;
+    std::unordered_set<u64> names;
     for (File_Embedded_OnFile* f : mOpenFiles) {
         if (!f->get_IsOpen()) continue;
+        names.insert(f->get_InternalName());
         if (!mMap->Diagnose(f, stream, level)) {
             ok = false;
             if (!stream) break;
+        }
+    }
+    // Files nobody holds open are checked through temporary objects.
+    if ((stream || ok) && mTable->get_RecordCount() > names.size()) {
+        for (u32 i = 1; i < mTable->get_RecordCount() && (ok || stream); ++i) {
+            EmbFileRecord r;
+            mTable->ReadFileRecord(i, &r);
+            if (r.name == 0 || names.count(r.name)) continue;
+            smart_ptr<File_Embedded_OnFile> temp(new File_Embedded_OnFile(this, r.name, i));
+            static_cast<I_File*>(temp.get())->Open();
+            if (!mMap->Diagnose(temp.get(), stream, level)) ok = false;
+            static_cast<I_File*>(temp.get())->Close();
         }
     }
     section.put_Verdict(ok ? 1 : 0);

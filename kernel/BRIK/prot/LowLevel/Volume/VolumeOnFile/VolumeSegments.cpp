@@ -6,6 +6,8 @@
 
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
+#include "Services/Logs/KernelLogs.h"
+#include <string>
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
@@ -79,6 +81,16 @@ u32 VolumeOnFile::AllocateVolumeSegment(SegmentMap_RBTree& map) {
             mJournal->RegisterPage(JournalItem{2, 0, mVolumeIndex, length, nullptr});
             mJournal->Flush();
         }
+        if (gWarningsMode.get() != 0 && length >= kHeaderArea) {
+            const u64 g = (length - kHeaderArea) / s;
+            if (g + 1 < n) {
+                const std::string text = "Volume " + std::to_string(mVolumeIndex) + " last segment is " +
+                                         std::to_string(g) + " but SegmentMap suggest " + std::to_string(n) +
+                                         " as a new one instead of " + std::to_string(g + 1) +
+                                         ". Please clone database.";
+                LogWarning("Suspicious new segment number", text.c_str());
+            }
+        }
         if (mZeroNewSegments && length >= kHeaderArea) WriteZeros(length, end - length);
         else mStorageFile->put_Length(end, true);
     } else if (mZeroNewSegments) {
@@ -110,6 +122,12 @@ void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFi
         map.DeallocateSegments(file, count);
         record->segmentCount = before - count;
     } catch (...) {
+        if (gWarningsMode.get() != 0) {
+            const u64 name = file->get_InternalName();
+            const std::string text = "For embedded file with internal name: { " + std::to_string(u32(name)) + "," +
+                                     std::to_string(i16(name >> 32)) + "," + std::to_string(u16(name >> 48)) + "}";
+            LogWarning("Exception caught during VolumeOnFile::DeallocateSegments()", text.c_str());
+        }
         // The count follows the chain: what the map removed before the failure.
         u32 remaining = 0;
         if (record->firstSegment != 0) {

@@ -15,6 +15,7 @@
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+#include "Services/Logs/KernelLogs.h"
 
 namespace brik {
 namespace {
@@ -135,6 +136,59 @@ TEST(VolumeOnFile, StateErrors) {
     v->Close();
     EXPECT_FALSE(v->get_IsOpen());
     EXPECT_EQ(ErrorCodeOf([&] { v->Close(); }), 0x59505u);
+}
+
+TEST(VolumeOnFile, ReadOnlyVolumeNeverWritesItsHeaders) {
+    TempDir dir;
+    const std::string path = dir.File("ro.vol");
+    {
+        auto v = DiskVolume(path);
+        v->put_SegmentSize(4096);
+        v->Create();
+        v->Close();
+    }
+    const std::vector<u8> before = ReadAll(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto v = DiskVolume(path);
+    v->Open();
+    EXPECT_TRUE(v->get_IsReadOnly());
+    v->put_SegmentSize(8192);  // marks the header dirty
+    v->Flush();
+    v->FlushHeader();
+    v->Close();
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST(VolumeSegments, SuspiciousSegmentIsLoggedWhenWarningsAreOn) {
+    auto v = RamVolume(4096);
+    smart_ptr<ArrayOfClasses<String>> warnings(new ArrayOfClasses<String>());
+    InitQueryOptions(warnings, nullptr, nullptr);
+    // Mark segments 3 and 4 used in the map without growing the file: the next is 5, past 4096 + 2*S.
+    v->Map().WriteEntry(3, segmap::kSingleEntry);
+    v->Map().WriteEntry(4, segmap::kSingleEntry);
+    const u32 n = v->AllocateVolumeSegment(v->Map());
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(v->get_StorageFile()->get_Length(), 4096u + 5 * 4096);
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    ASSERT_EQ(warnings->get_Count(), 1u);
+    std::string text;
+    for (const char16_t* p = (*warnings)[0].c_str(); *p; ++p) text += static_cast<char>(*p);
+    EXPECT_EQ(text, "Suspicious new segment number : Volume 4 last segment is 2 but SegmentMap suggest 5 as a "
+                    "new one instead of 3. Please clone database.");
+}
+
+TEST(VolumeOnFile, DiagnoseChecksFilesNobodyHolds) {
+    auto v = RamVolume(4096);
+    u32 root = 0;
+    {
+        smart_ptr<I_File> f = v->CreateEmbeddedFile(0x61);
+        f->Create();
+        f->put_Length(3 * 4096);
+        root = Emb(f)->get_Record()->firstSegment;
+    }  // the object is gone; its record stays
+    EXPECT_TRUE(v->Diagnose(nullptr, 0));
+    v->Map().WriteEntry(root, v->Map().ReadEntry(root) | (u64(1) << 63));
+    EXPECT_FALSE(v->Diagnose(nullptr, 0));
 }
 
 TEST(VolumeOnFile, DamagedHeaderIsRefused) {

@@ -421,7 +421,9 @@ void SegmentMap_RBTree::MoveEntry(const std::vector<File_Embedded_OnFile*>& file
     if (!linked) {
         // Find the parent that names `from` among the used entries after the map.
         const u32 first = mVolume->Header().mapSegments + 1;
-        for (u32 s = first; s <= segmentCount && s < kNone; ++s) {
+        const u64 capacity = u64(mVolume->Header().mapSegments) * mVolume->get_SegmentSize() / 8;
+        const u64 last = std::min<u64>(segmentCount, capacity);
+        for (u32 s = first; s <= last && s < kNone; ++s) {
             if (s == from) continue;
             const u64 e = ReadEntry(s);
             if (e == 0) continue;

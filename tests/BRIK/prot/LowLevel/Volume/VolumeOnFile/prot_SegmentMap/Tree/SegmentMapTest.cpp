@@ -10,6 +10,7 @@
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+#include "Streams/Streams.h"
 
 namespace brik {
 namespace {
@@ -203,6 +204,29 @@ TEST(SegmentMap, CheckTreeDetectsRedRedAndImbalance) {
     } catch (const xInternalError& x) {
         EXPECT_EQ(x.get_ErrorCode(), 0x9952Au);
     }
+}
+
+TEST(SegmentMap, DiagnoseReportsACorruptedTree) {
+    auto v = MakeRamVolume(4096);
+    smart_ptr<I_File> f = v->CreateEmbeddedFile(0x47);
+    f->Create();
+    f->put_Length(3 * 4096);
+    File_Embedded_OnFile* e = AsEmbedded(f);
+    EXPECT_TRUE(v->Map().Diagnose(e, nullptr, 0));
+    // Colour the root red: a red entry with red children.
+    const u32 root = e->get_Record()->firstSegment;
+    const u64 entry = v->Map().ReadEntry(root);
+    v->Map().WriteEntry(root, entry | (u64(1) << 63));
+    String text;
+    smart_ptr<I_OStream> out(static_cast<I_OStream*>(new String_Stream(&text)));
+    EXPECT_FALSE(v->Map().Diagnose(e, out.get(), 1));
+    std::string narrow;
+    for (const char16_t* p = text.c_str(); *p; ++p) narrow += static_cast<char>(*p);
+    EXPECT_NE(narrow.find("File {0000000000000047}: the tree corrupted: definition violated.\n"), std::string::npos)
+        << narrow;
+    EXPECT_FALSE(v->Diagnose(nullptr, 0));
+    v->Map().WriteEntry(root, entry);
+    EXPECT_TRUE(v->Diagnose(nullptr, 0));
 }
 
 }  // namespace
