@@ -58,6 +58,15 @@ u8* CopyOut(const PLMemSink& sink, u32& outLength) {
     return p;
 }
 
+// What encode(sink) writes into a sink opened with sinkSize, in a new buffer.
+template <class Encode>
+u8* EncodeToBuffer(std::size_t sinkSize, Encode&& encode, u32& outLength) {
+    PLMemSink sink;
+    sink.Open(sinkSize);
+    encode(sink);
+    return CopyOut(sink, outLength);
+}
+
 // Pixel bytes of a decoded bitmap plus its color table plus 65663.
 std::size_t DecodedSinkSize(const PLBmp& bmp) {
     std::size_t bpp = bmp.GetBitsPerPixel();
@@ -125,6 +134,8 @@ void AttachDIB32(void* dib, PLWinBmp& bmp) {
     Make32(bmp);
 }
 
+void EncodeBMP(const PLBmp& bmp, PLMemSink& sink) { PLBmpEncoder().MakeFileFromBmp(&sink, &bmp); }
+
 void EncodeJPEG(const PLBmp& bmp, int quality, PLMemSink& sink) {
     PLJPEGEncoder enc;
     enc.SetQuality(quality);
@@ -143,6 +154,33 @@ void FillFromRaw(PLBmp& bmp, const void* raw, i32 width, i32 height) {
     const u8* src = static_cast<const u8*>(raw);
     std::size_t rowBytes = std::size_t(width) * 4;
     for (i32 y = 0; y < height; ++y) std::memcpy(bmp.GetLine(y), src + std::size_t(y) * rowBytes, rowBytes);
+}
+
+// The 32-bit form of a DIB, encoded into a new buffer; false (out untouched) on any failure.
+template <class Encode>
+bool EncodeDIB(void* dib, Encode&& encode, u8*& out, u32& outLength) {
+    try {
+        PLWinBmp bmp;
+        AttachDIB32(dib, bmp);
+        u32 n = 0;
+        u8* p = EncodeToBuffer(EncodeSinkSize(bmp), [&](PLMemSink& sink) { encode(bmp, sink); }, n);
+        out = p;
+        outLength = n;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Raw 32-bit pixels, encoded into a new buffer.
+template <class Encode>
+bool EncodeRaw(void* raw, i32 width, i32 height, Encode&& encode, u8*& out, u32& outLength) {
+    PLAnyBmp bmp;
+    FillFromRaw(bmp, raw, width, height);
+    u32 n = 0;
+    out = EncodeToBuffer(EncodeSinkSize(bmp), [&](PLMemSink& sink) { encode(bmp, sink); }, n);
+    outLength = n;
+    return true;
 }
 
 // PICT into a new buffer of at least `room` bytes, grown to the writer's bound when that is larger.
@@ -210,7 +248,7 @@ void* ConvertAny2DIB(u8* data, u32 length, u32& outLength) {
         if (!DecodeForDIB(data, length, bmp)) return nullptr;
         PLMemSink sink;
         sink.Open(BmpSinkSize(bmp));
-        PLBmpEncoder().MakeFileFromBmp(&sink, &bmp);
+        EncodeBMP(bmp, sink);
         void* dib = bmp.ReleaseHandle();
         outLength = u32(sink.GetDataSize());
         return dib;
@@ -221,10 +259,8 @@ void* ConvertAny2JPEG(u8* data, u32 length, u16 quality, u32& outLength) {
     return Mapped([&]() -> void* {
         PLAnyBmp bmp;
         PLAnyPicDecoder().MakeBmpFromMemory(data, length, &bmp);
-        PLMemSink sink;
-        sink.Open(DecodedSinkSize(bmp));
-        EncodeJPEG(bmp, quality, sink);
-        return CopyOut(sink, outLength);
+        return EncodeToBuffer(DecodedSinkSize(bmp), [&](PLMemSink& sink) { EncodeJPEG(bmp, quality, sink); },
+                              outLength);
     });
 }
 
@@ -232,10 +268,8 @@ void* ConvertAny2TIFF(u8* data, u32 length, u32& outLength) {
     return Mapped([&]() -> void* {
         PLAnyBmp bmp;
         PLAnyPicDecoder().MakeBmpFromMemory(data, length, &bmp);
-        PLMemSink sink;
-        sink.Open(DecodedSinkSize(bmp));
-        EncodeTIFF(bmp, 32773, sink);
-        return CopyOut(sink, outLength);
+        return EncodeToBuffer(DecodedSinkSize(bmp), [&](PLMemSink& sink) { EncodeTIFF(bmp, 32773, sink); },
+                              outLength);
     });
 }
 
@@ -254,10 +288,7 @@ void* ConvertPICT2BMP(void* pict, u32 length, u32& outLength) {
     return Mapped([&]() -> void* {
         PLAnyBmp bmp;
         PLPictDecoder().MakeBmpFromMemory(static_cast<const u8*>(pict), length, &bmp);
-        PLMemSink sink;
-        sink.Open(DecodedSinkSize(bmp));
-        PLBmpEncoder().MakeFileFromBmp(&sink, &bmp);
-        return CopyOut(sink, outLength);
+        return EncodeToBuffer(DecodedSinkSize(bmp), [&](PLMemSink& sink) { EncodeBMP(bmp, sink); }, outLength);
     });
 }
 
@@ -266,45 +297,19 @@ void* ConvertDIB2BMP(void* dib, u32& outLength) {
         PLWinBmp bmp;
         AttachDIB32(dib, bmp);
         // Sized for the 32-bit bitmap that is written, whatever the depth of the DIB given.
-        PLMemSink sink;
-        sink.Open(BmpSinkSize(bmp));
-        PLBmpEncoder().MakeFileFromBmp(&sink, &bmp);
-        return CopyOut(sink, outLength);
+        return EncodeToBuffer(BmpSinkSize(bmp), [&](PLMemSink& sink) { EncodeBMP(bmp, sink); }, outLength);
     });
 }
 
 bool ConvertDIB2JPEG(void* dib, u16 quality, u8*& out, u32& outLength) {
-    try {
-        PLWinBmp bmp;
-        AttachDIB32(dib, bmp);
-        PLMemSink sink;
-        sink.Open(EncodeSinkSize(bmp));
-        EncodeJPEG(bmp, quality, sink);
-        u32 n = 0;
-        u8* p = CopyOut(sink, n);
-        out = p;
-        outLength = n;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return EncodeDIB(
+        dib, [&](const PLBmp& bmp, PLMemSink& sink) { EncodeJPEG(bmp, quality, sink); }, out, outLength);
 }
 
 bool ConvertDIB2TIFF(void* dib, u16 compression, u8*& out, u32& outLength) {
-    try {
-        PLWinBmp bmp;
-        AttachDIB32(dib, bmp);
-        PLMemSink sink;
-        sink.Open(EncodeSinkSize(bmp));
-        EncodeTIFF(bmp, (compression == 0 || compression == 50) ? u16(1) : compression, sink);
-        u32 n = 0;
-        u8* p = CopyOut(sink, n);
-        out = p;
-        outLength = n;
-        return true;
-    } catch (...) {
-        return false;
-    }
+    const u16 used = (compression == 0 || compression == 50) ? u16(1) : compression;
+    return EncodeDIB(
+        dib, [&](const PLBmp& bmp, PLMemSink& sink) { EncodeTIFF(bmp, used, sink); }, out, outLength);
 }
 
 bool ConvertDIB2PICT(void* dib, u8*& out, u32& outLength) {
@@ -375,51 +380,25 @@ bool ConvertPixMap2JPEG(void* pixmap, i32 width, i32 height, i32 depth, u16 qual
             PLPixel32* line = bmp.GetPixel32Line(y);
             for (i32 x = 0; x < width; ++x, s += 4) line[x] = PLPixel32{s[3], s[2], s[1], s[0]};
         }
-        PLMemSink sink;
-        sink.Open(EncodeSinkSize(bmp));
-        EncodeJPEG(bmp, quality, sink);
         u32 n = 0;
-        u8* p = CopyOut(sink, n);
-        out = p;
+        out = EncodeToBuffer(EncodeSinkSize(bmp), [&](PLMemSink& sink) { EncodeJPEG(bmp, quality, sink); }, n);
         outLength = n;
         return true;
     });
 }
 
 bool ConvertRAW2BMP(void* raw, i32 width, i32 height, u8*& out, u32& outLength) {
-    PLAnyBmp bmp;
-    FillFromRaw(bmp, raw, width, height);
-    PLMemSink sink;
-    sink.Open(EncodeSinkSize(bmp));
-    PLBmpEncoder().MakeFileFromBmp(&sink, &bmp);
-    u32 n = 0;
-    out = CopyOut(sink, n);
-    outLength = n;
-    return true;
+    return EncodeRaw(raw, width, height, EncodeBMP, out, outLength);
 }
 
 bool ConvertRAW2JPEG(void* raw, i32 width, i32 height, u8*& out, u32& outLength) {
-    PLAnyBmp bmp;
-    FillFromRaw(bmp, raw, width, height);
-    PLMemSink sink;
-    sink.Open(EncodeSinkSize(bmp));
-    EncodeJPEG(bmp, 100, sink);
-    u32 n = 0;
-    out = CopyOut(sink, n);
-    outLength = n;
-    return true;
+    return EncodeRaw(
+        raw, width, height, [](const PLBmp& bmp, PLMemSink& sink) { EncodeJPEG(bmp, 100, sink); }, out, outLength);
 }
 
 bool ConvertRAW2TIFF(void* raw, i32 width, i32 height, u8*& out, u32& outLength) {
-    PLAnyBmp bmp;
-    FillFromRaw(bmp, raw, width, height);
-    PLMemSink sink;
-    sink.Open(EncodeSinkSize(bmp));
-    EncodeTIFF(bmp, 1, sink);
-    u32 n = 0;
-    out = CopyOut(sink, n);
-    outLength = n;
-    return true;
+    return EncodeRaw(
+        raw, width, height, [](const PLBmp& bmp, PLMemSink& sink) { EncodeTIFF(bmp, 1, sink); }, out, outLength);
 }
 
 u32 CreateMacPictFromDIB(void* dib, u8* out, u32 capacity) {

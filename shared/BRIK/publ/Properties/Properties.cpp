@@ -14,6 +14,10 @@ constexpr u32 kErrFunctionMustNotBeCalled = 0x99514;
 }
 
 bool SameName(const String& a, const String& b) { return a.caseCompare(b, 0) == 0; }
+
+// A null text is an empty one.
+String TextOf(const char16_t* text) { return String(text ? text : u""); }
+String TextOf(const char* text) { return String(text ? text : ""); }
 }  // namespace
 
 // ---------------------------------------------------------------- Property_Imp
@@ -187,91 +191,89 @@ I_Property* CreateProperty(PROPERTY_TYPE type, const String& name) {
 }
 
 I_Property* CreateProperty(PROPERTY_TYPE type, const char16_t* name) {
-    return CreateProperty(type, String(name ? name : u""));
+    return CreateProperty(type, TextOf(name));
 }
 
 // ---------------------------------------------------------------- named properties
 
-Prop_FieldDelimiter::Prop_FieldDelimiter(const char16_t* text) : PropertyString(u"FieldDelimiter", String(text ? text : u"")) {}
-Prop_FieldDelimiter::Prop_FieldDelimiter(const char* text) : PropertyString(u"FieldDelimiter", String(text ? text : "")) {}
+Prop_FieldDelimiter::Prop_FieldDelimiter(const char16_t* text) : PropertyString(u"FieldDelimiter", TextOf(text)) {}
+Prop_FieldDelimiter::Prop_FieldDelimiter(const char* text) : PropertyString(u"FieldDelimiter", TextOf(text)) {}
 Prop_FieldDelimiter::Prop_FieldDelimiter(const String& text) : PropertyString(u"FieldDelimiter", text) {}
 
-Prop_RecordDelimiter::Prop_RecordDelimiter(const char16_t* text) : PropertyString(u"RecordDelimiter", String(text ? text : u"")) {}
-Prop_RecordDelimiter::Prop_RecordDelimiter(const char* text) : PropertyString(u"RecordDelimiter", String(text ? text : "")) {}
+Prop_RecordDelimiter::Prop_RecordDelimiter(const char16_t* text) : PropertyString(u"RecordDelimiter", TextOf(text)) {}
+Prop_RecordDelimiter::Prop_RecordDelimiter(const char* text) : PropertyString(u"RecordDelimiter", TextOf(text)) {}
 Prop_RecordDelimiter::Prop_RecordDelimiter(const String& text) : PropertyString(u"RecordDelimiter", text) {}
 
-Prop_Encoding_Export::Prop_Encoding_Export(const char16_t* text) : PropertyString(u"Encoding", String(text ? text : u"")) {}
-Prop_Encoding_Export::Prop_Encoding_Export(const char* text) : PropertyString(u"Encoding", String(text ? text : "")) {}
+Prop_Encoding_Export::Prop_Encoding_Export(const char16_t* text) : PropertyString(u"Encoding", TextOf(text)) {}
+Prop_Encoding_Export::Prop_Encoding_Export(const char* text) : PropertyString(u"Encoding", TextOf(text)) {}
 Prop_Encoding_Export::Prop_Encoding_Export(const String& text) : PropertyString(u"Encoding", text) {}
 
-Prop_Encoding::Prop_Encoding(const char16_t* text) : PropertyString(u"Encoding", String(text ? text : u"")) {}
+Prop_Encoding::Prop_Encoding(const char16_t* text) : PropertyString(u"Encoding", TextOf(text)) {}
 
-Prop_LocaleName::Prop_LocaleName(const char16_t* text) : PropertyString(u"LocaleName", String(text ? text : u"")) {}
+Prop_LocaleName::Prop_LocaleName(const char16_t* text) : PropertyString(u"LocaleName", TextOf(text)) {}
 Prop_LocaleName::Prop_LocaleName(const String& text) : PropertyString(u"LocaleName", text) {}
 
-Prop_LinkName::Prop_LinkName(const char16_t* text) : PropertyString(u"LINK_NAME", String(text ? text : u"")) {}
+Prop_LinkName::Prop_LinkName(const char16_t* text) : PropertyString(u"LINK_NAME", TextOf(text)) {}
 Prop_LinkName::Prop_LinkName(const String& text) : PropertyString(u"LINK_NAME", text) {}
 
 Prop_Method::Prop_Method(const String& text, u32 language) : PropertyString(u"METHOD_TEXT", text), mLanguage(language) {}
 Prop_Method::Prop_Method(const char16_t* text, u32 language)
-    : PropertyString(u"METHOD_TEXT", String(text ? text : u"")), mLanguage(language) {}
+    : PropertyString(u"METHOD_TEXT", TextOf(text)), mLanguage(language) {}
 
 // ---------------------------------------------------------------- builders
 
 namespace {
 smart_ptr<I_PropertyContainer> NewContainer() { return smart_ptr<I_PropertyContainer>(new PropertyContainer()); }
-}  // namespace
 
-smart_ptr<I_PropertyContainer> Create_Export_Properties(const String& fieldDelimiter, const String& recordDelimiter,
-                                                        bool hasColumnHeader, const String& encoding) {
+// The four export properties, for every kind of text the named properties take.
+template <class Text>
+smart_ptr<I_PropertyContainer> ExportProperties(Text fieldDelimiter, Text recordDelimiter, bool hasColumnHeader,
+                                                Text encoding) {
     auto c = NewContainer();
     c->Add(smart_ptr<I_Property>(new Prop_FieldDelimiter(fieldDelimiter)));
     c->Add(smart_ptr<I_Property>(new Prop_RecordDelimiter(recordDelimiter)));
     c->Add(smart_ptr<I_Property>(new Prop_HasColumnHeader(hasColumnHeader)));
     c->Add(smart_ptr<I_Property>(new Prop_Encoding_Export(encoding)));
     return c;
+}
+
+// A link on values: keys, pointers and the two rules, for one field or a list of them.
+template <class KeyProp, class PtrProp, class Fields>
+smart_ptr<I_PropertyContainer> LinkProperties(Fields keys, Fields ptrs, EOnDeletion onDeletion, EOnUpdate onUpdate) {
+    auto c = NewContainer();
+    c->Add(smart_ptr<I_Property>(new KeyProp(keys)));
+    c->Add(smart_ptr<I_Property>(new PtrProp(ptrs)));
+    c->Add(smart_ptr<I_Property>(new Prop_OnDeletion(onDeletion)));
+    c->Add(smart_ptr<I_Property>(new Prop_OnUpdate(onUpdate)));
+    return c;
+}
+}  // namespace
+
+smart_ptr<I_PropertyContainer> Create_Export_Properties(const String& fieldDelimiter, const String& recordDelimiter,
+                                                        bool hasColumnHeader, const String& encoding) {
+    return ExportProperties<const String&>(fieldDelimiter, recordDelimiter, hasColumnHeader, encoding);
 }
 
 smart_ptr<I_PropertyContainer> Create_Export_Properties(const char16_t* fieldDelimiter,
                                                         const char16_t* recordDelimiter, bool hasColumnHeader,
                                                         const char16_t* encoding) {
-    auto c = NewContainer();
-    c->Add(smart_ptr<I_Property>(new Prop_FieldDelimiter(fieldDelimiter)));
-    c->Add(smart_ptr<I_Property>(new Prop_RecordDelimiter(recordDelimiter)));
-    c->Add(smart_ptr<I_Property>(new Prop_HasColumnHeader(hasColumnHeader)));
-    c->Add(smart_ptr<I_Property>(new Prop_Encoding_Export(encoding)));
-    return c;
+    return ExportProperties(fieldDelimiter, recordDelimiter, hasColumnHeader, encoding);
 }
 
 smart_ptr<I_PropertyContainer> Create_Export_PropertiesA(const char* fieldDelimiter, const char* recordDelimiter,
                                                          bool hasColumnHeader, const char* encoding) {
-    auto c = NewContainer();
-    c->Add(smart_ptr<I_Property>(new Prop_FieldDelimiter(fieldDelimiter)));
-    c->Add(smart_ptr<I_Property>(new Prop_RecordDelimiter(recordDelimiter)));
-    c->Add(smart_ptr<I_Property>(new Prop_HasColumnHeader(hasColumnHeader)));
-    c->Add(smart_ptr<I_Property>(new Prop_Encoding_Export(encoding)));
-    return c;
+    return ExportProperties(fieldDelimiter, recordDelimiter, hasColumnHeader, encoding);
 }
 
 smart_ptr<I_PropertyContainer> Create_Link_On_Value_Properties(smart_ptr<I_Field> key, smart_ptr<I_Field> ptr,
                                                                EOnDeletion onDeletion, EOnUpdate onUpdate) {
-    auto c = NewContainer();
-    c->Add(smart_ptr<I_Property>(new Prop_Key(key)));
-    c->Add(smart_ptr<I_Property>(new Prop_Ptr(ptr)));
-    c->Add(smart_ptr<I_Property>(new Prop_OnDeletion(onDeletion)));
-    c->Add(smart_ptr<I_Property>(new Prop_OnUpdate(onUpdate)));
-    return c;
+    return LinkProperties<Prop_Key, Prop_Ptr>(key, ptr, onDeletion, onUpdate);
 }
 
 smart_ptr<I_PropertyContainer> Create_Link_On_Values_N_Properties(smart_ptr<FieldArray> keys,
                                                                   smart_ptr<FieldArray> ptrs,
                                                                   EOnDeletion onDeletion, EOnUpdate onUpdate) {
-    auto c = NewContainer();
-    c->Add(smart_ptr<I_Property>(new Prop_RDB_Keys(keys)));
-    c->Add(smart_ptr<I_Property>(new Prop_RDB_Ptrs(ptrs)));
-    c->Add(smart_ptr<I_Property>(new Prop_OnDeletion(onDeletion)));
-    c->Add(smart_ptr<I_Property>(new Prop_OnUpdate(onUpdate)));
-    return c;
+    return LinkProperties<Prop_RDB_Keys, Prop_RDB_Ptrs>(keys, ptrs, onDeletion, onUpdate);
 }
 
 smart_ptr<I_PropertyContainer> Create_ForeignKey_Properties(smart_ptr<I_Field> key, smart_ptr<I_Field> ptr,

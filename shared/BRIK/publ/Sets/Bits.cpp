@@ -198,39 +198,11 @@ void Bits::AppendSorted_321(REC_ID const* before, REC_ID const* lastItem) {
     for (REC_ID const* p = lastItem; p > before; --p) Append(*p);
 }
 
-void Bits::SetBits(u32 low, u32 high) {
-    if (high < low || low > mMax || !mArray) return;
-    if (high > mMax) high = mMax;
-    if (low == 0) low = 1;
-    const u32 from = low - 1;
-    const u32 to = high - 1;
-    const u32 wFrom = from >> 5;
-    const u32 wTo = to >> 5;
-    if (wFrom == wTo) {
-        u32 w = GetWord(wFrom);
-        u32 m = RangeMask(from, to);
-        mCount += static_cast<u32>(std::popcount(m & ~w));
-        PutWord(wFrom, w | m);
-        return;
-    }
-    u32 w = GetWord(wFrom);
-    u32 m = RangeMask(from, wFrom * 32 + 31);
-    mCount += static_cast<u32>(std::popcount(m & ~w));
-    PutWord(wFrom, w | m);
-    w = GetWord(wTo);
-    m = RangeMask(wTo * 32, to);
-    mCount += static_cast<u32>(std::popcount(m & ~w));
-    PutWord(wTo, w | m);
-    if (wTo > wFrom + 1) {
-        const u32 bytes = (wTo - wFrom - 1) * 4;
-        u8* mid = mArray + (wFrom + 1) * 4;
-        u32 ones = PopCountWords(mid, bytes);
-        FillBytes((wFrom + 1) * 4, bytes, 0xFF);
-        mCount += bytes * 8 - ones;
-    }
-}
+void Bits::SetBits(u32 low, u32 high) { ChangeBits(low, high, true); }
 
-void Bits::ClearBits(u32 low, u32 high) {
+void Bits::ClearBits(u32 low, u32 high) { ChangeBits(low, high, false); }
+
+void Bits::ChangeBits(u32 low, u32 high, bool set) {
     if (high < low || low > mMax || !mArray) return;
     if (high > mMax) high = mMax;
     if (low == 0) low = 1;
@@ -238,26 +210,29 @@ void Bits::ClearBits(u32 low, u32 high) {
     const u32 to = high - 1;
     const u32 wFrom = from >> 5;
     const u32 wTo = to >> 5;
+    // The masked bits of one word, with the count kept.
+    auto changeWord = [&](u32 index, u32 m) {
+        u32 w = GetWord(index);
+        if (set) {
+            mCount += static_cast<u32>(std::popcount(m & ~w));
+            PutWord(index, w | m);
+        } else {
+            mCount -= static_cast<u32>(std::popcount(m & w));
+            PutWord(index, w & ~m);
+        }
+    };
     if (wFrom == wTo) {
-        u32 w = GetWord(wFrom);
-        u32 m = RangeMask(from, to);
-        mCount -= static_cast<u32>(std::popcount(m & w));
-        PutWord(wFrom, w & ~m);
+        changeWord(wFrom, RangeMask(from, to));
         return;
     }
-    u32 w = GetWord(wFrom);
-    u32 m = RangeMask(from, wFrom * 32 + 31);
-    mCount -= static_cast<u32>(std::popcount(m & w));
-    PutWord(wFrom, w & ~m);
-    w = GetWord(wTo);
-    m = RangeMask(wTo * 32, to);
-    mCount -= static_cast<u32>(std::popcount(m & w));
-    PutWord(wTo, w & ~m);
+    changeWord(wFrom, RangeMask(from, wFrom * 32 + 31));
+    changeWord(wTo, RangeMask(wTo * 32, to));
     if (wTo > wFrom + 1) {
         const u32 bytes = (wTo - wFrom - 1) * 4;
         u32 ones = PopCountWords(mArray + (wFrom + 1) * 4, bytes);
-        FillBytes((wFrom + 1) * 4, bytes, 0x00);
-        mCount -= ones;
+        FillBytes((wFrom + 1) * 4, bytes, set ? 0xFF : 0x00);
+        if (set) mCount += bytes * 8 - ones;
+        else mCount -= ones;
     }
 }
 

@@ -112,6 +112,8 @@ class Bits {
     void Allocate(u32 maximum, bool clear);
     void Free();
     void FillBytes(u32 from, u32 count, u8 value);
+    // SetBits (set) or ClearBits (not set).
+    void ChangeBits(u32 low, u32 high, bool set);
 
     u32 mMax = 0;
     u32 mLength = 0;

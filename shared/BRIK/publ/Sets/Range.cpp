@@ -14,26 +14,23 @@ smart_ptr<I_Value const> CopyOf(const smart_ptr<I_Value const>& v) {
     return v ? smart_ptr<I_Value const>(v->Clone(true)) : nullptr;
 }
 
-// Order of left ends: unbounded first; by value; at equal values an included end first.
-int CompareLeftEnds(const Range& a, const Range& b) {
-    smart_ptr<I_Value const> av = a.get_LeftValue();
-    smart_ptr<I_Value const> bv = b.get_LeftValue();
-    if (!av || !bv) return (av ? 1 : 0) - (bv ? 1 : 0);
+// Order of two ends on one side (side +1: left ends, -1: right ends). Left ends: unbounded first;
+// by value; at equal values an included end first. Right ends: unbounded last; by value; at equal
+// values an excluded end first.
+int CompareEnds(const smart_ptr<I_Value const>& av, bool ai, const smart_ptr<I_Value const>& bv, bool bi, int side) {
+    if (!av || !bv) return side * ((av ? 1 : 0) - (bv ? 1 : 0));
     int c = av->Compare(*bv);
     if (c != 0) return c < 0 ? -1 : 1;
-    if (a.get_IsLeftIncluded() == b.get_IsLeftIncluded()) return 0;
-    return a.get_IsLeftIncluded() ? -1 : 1;
+    if (ai == bi) return 0;
+    return ai ? -side : side;
 }
 
-// Order of right ends: unbounded last; by value; at equal values an excluded end first.
+int CompareLeftEnds(const Range& a, const Range& b) {
+    return CompareEnds(a.get_LeftValue(), a.get_IsLeftIncluded(), b.get_LeftValue(), b.get_IsLeftIncluded(), 1);
+}
+
 int CompareRightEnds(const Range& a, const Range& b) {
-    smart_ptr<I_Value const> av = a.get_RightValue();
-    smart_ptr<I_Value const> bv = b.get_RightValue();
-    if (!av || !bv) return (av ? 0 : 1) - (bv ? 0 : 1);
-    int c = av->Compare(*bv);
-    if (c != 0) return c < 0 ? -1 : 1;
-    if (a.get_IsRightIncluded() == b.get_IsRightIncluded()) return 0;
-    return a.get_IsRightIncluded() ? 1 : -1;
+    return CompareEnds(a.get_RightValue(), a.get_IsRightIncluded(), b.get_RightValue(), b.get_IsRightIncluded(), -1);
 }
 
 bool EndsEqual(const smart_ptr<I_Value const>& a, bool ai, const smart_ptr<I_Value const>& b, bool bi) {
@@ -147,29 +144,30 @@ void SwapRanges(smart_ptr<Range const>* a, smart_ptr<Range const>* b) {
     if (CompareLeftEnds(**b, **a) <= 0) std::swap(*a, *b);
 }
 
+namespace {
+// b's left end against a's right end by value (<0, 0, >0); below when either end is unbounded.
+int StartAgainstEnd(const Range& b, const Range& a) {
+    smart_ptr<I_Value const> bl = b.get_LeftValue();
+    smart_ptr<I_Value const> ar = a.get_RightValue();
+    return bl && ar ? bl->Compare(*ar) : -1;
+}
+}  // namespace
+
 smart_ptr<Range> DoIntersection(smart_ptr<Range const> a, smart_ptr<Range const> b) {
     if (!a || !b) return nullptr;
     SwapRanges(&a, &b);
-    smart_ptr<I_Value const> bl = b->get_LeftValue();
-    smart_ptr<I_Value const> ar = a->get_RightValue();
-    if (bl && ar) {
-        int c = bl->Compare(*ar);
-        if (c > 0 || (c == 0 && (!b->get_IsLeftIncluded() || !a->get_IsRightIncluded()))) return nullptr;
-    }
+    int c = StartAgainstEnd(*b, *a);
+    if (c > 0 || (c == 0 && (!b->get_IsLeftIncluded() || !a->get_IsRightIncluded()))) return nullptr;
     const Range& right = CompareRightEnds(*a, *b) <= 0 ? *a : *b;
-    return smart_ptr<Range>(
-        new Range(b->get_IsLeftIncluded(), bl, right.get_RightValue(), right.get_IsRightIncluded()));
+    return smart_ptr<Range>(new Range(b->get_IsLeftIncluded(), b->get_LeftValue(), right.get_RightValue(),
+                                      right.get_IsRightIncluded()));
 }
 
 smart_ptr<Range> DoUnion(smart_ptr<Range const> a, smart_ptr<Range const> b) {
     if (!a || !b) return nullptr;
     SwapRanges(&a, &b);
-    smart_ptr<I_Value const> bl = b->get_LeftValue();
-    smart_ptr<I_Value const> ar = a->get_RightValue();
-    if (bl && ar) {
-        int c = bl->Compare(*ar);
-        if (c > 0 || (c == 0 && !b->get_IsLeftIncluded() && !a->get_IsRightIncluded())) return nullptr;
-    }
+    int c = StartAgainstEnd(*b, *a);
+    if (c > 0 || (c == 0 && !b->get_IsLeftIncluded() && !a->get_IsRightIncluded())) return nullptr;
     const Range& right = CompareRightEnds(*a, *b) >= 0 ? *a : *b;
     return smart_ptr<Range>(new Range(a->get_IsLeftIncluded(), a->get_LeftValue(), right.get_RightValue(),
                                       right.get_IsRightIncluded()));

@@ -91,21 +91,23 @@ void RowSet::From(I_PacketRcv* packet, bool flag) {
     mSet = fresh;
 }
 
-smart_ptr<ArraySet> toArraySet(smart_ptr<I_RowSet> rows) {
+namespace {
+// The wrapped set when it is of the given kind, else null.
+template <class T>
+smart_ptr<T> WrappedSet(const smart_ptr<I_RowSet>& rows, u32 kind) {
     if (!rows) return nullptr;
     smart_ptr<I_Set> s = rows->get_Set();
-    return smart_ptr<ArraySet>(s && s->get_Kind() == ArraySet_Kind ? dynamic_cast<ArraySet*>(s.get()) : nullptr);
+    return smart_ptr<T>(s && s->get_Kind() == kind ? dynamic_cast<T*>(s.get()) : nullptr);
 }
+}  // namespace
+
+smart_ptr<ArraySet> toArraySet(smart_ptr<I_RowSet> rows) { return WrappedSet<ArraySet>(rows, ArraySet_Kind); }
 
 smart_ptr<ArraySet const> toArraySet(smart_ptr<I_RowSet const> rows) {
     return toArraySet(smart_ptr<I_RowSet>(const_cast<I_RowSet*>(rows.get())));
 }
 
-smart_ptr<BitSet> toBitSet(smart_ptr<I_RowSet> rows) {
-    if (!rows) return nullptr;
-    smart_ptr<I_Set> s = rows->get_Set();
-    return smart_ptr<BitSet>(s && s->get_Kind() == BitSet_Kind ? dynamic_cast<BitSet*>(s.get()) : nullptr);
-}
+smart_ptr<BitSet> toBitSet(smart_ptr<I_RowSet> rows) { return WrappedSet<BitSet>(rows, BitSet_Kind); }
 
 smart_ptr<BitSet const> toBitSet(smart_ptr<I_RowSet const> rows) {
     return toBitSet(smart_ptr<I_RowSet>(const_cast<I_RowSet*>(rows.get())));

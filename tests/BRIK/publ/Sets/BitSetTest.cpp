@@ -10,16 +10,13 @@
 namespace brik {
 namespace {
 
+using testing::Be32;
 using testing::Ids;
 using testing::Items;
 using testing::MakeArray;
 using testing::MakeBits;
 using testing::TestPool;
 using V = std::vector<REC_ID>;
-
-std::vector<u8> Be32(u32 v) {
-    return {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8), static_cast<u8>(v)};
-}
 
 std::vector<u8> Concat(std::initializer_list<std::vector<u8>> parts) {
     std::vector<u8> out;

@@ -34,6 +34,11 @@ inline std::vector<REC_ID> Ids(const I_Set* set) {
 
 inline std::vector<REC_ID> Items(const ArraySet& set) { return std::vector<REC_ID>(set.begin(), set.end()); }
 
+// A 32-bit value as it stands on the wire, most significant byte first.
+inline std::vector<u8> Be32(u32 v) {
+    return {static_cast<u8>(v >> 24), static_cast<u8>(v >> 16), static_cast<u8>(v >> 8), static_cast<u8>(v)};
+}
+
 // The process-wide pool for one test; counts the tasks its workers run.
 class TestPool {
   public:

@@ -1,5 +1,8 @@
 #include "Services/Seams/KernelSeams.h"
 
+#include "Registries/DatabaseManager.h"
+#include "Registries/ProjectManager.h"
+
 namespace brik {
 namespace seams {
 
@@ -17,7 +20,10 @@ void RegisterBuiltinSqlFunctions() {}
 void RegisterBuiltinAggregates() {}
 void EnsureFtsSearchProcedure() {}
 void SqlLayerShutDown() {}
-void DestroyOpenDatabasesAndProjects() {}
+void DestroyOpenDatabasesAndProjects() {
+    DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
+    zsql::ProjectManager::get_ProjectManager()->Destroy_Projects(false);
+}
 
 void SyncThreadLogModes() {}
 void FreeThreadLogModes() {}

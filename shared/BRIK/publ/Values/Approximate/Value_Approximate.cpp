@@ -31,46 +31,27 @@ int FormatFixed(double v, u16 precision, u16 scale, char* buffer, int size) {
 
 }  // namespace internal
 
-smart_ptr<I_Value> Value_float::Clone(bool withValue) const {
-    Value_float* p = withValue ? new Value_float(*this) : new Value_float(mPrecision, mScale);
+namespace {
+
+// A copy, or without the value a NULL of the same precision and scale.
+template <class V>
+smart_ptr<I_Value> CloneApproximate(const V& self, bool withValue) {
+    V* p = withValue ? new V(self) : new V(self.get_Precision(), self.get_Scale());
     smart_ptr<I_Value> result(p);
     if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
+    p->put_IsRemote(self.get_IsRemote());
     return result;
 }
 
-Value_float_null::Value_float_null(const Value_float& other) : Value_float(other), mIsNull(other.get_IsNull()) {
-    if (mIsNull) mValue = 0;
-}
+}  // namespace
 
-smart_ptr<I_Value> Value_float_null::Clone(bool withValue) const {
-    Value_float_null* p = withValue ? new Value_float_null(*this) : new Value_float_null(mPrecision, mScale);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
+smart_ptr<I_Value> Value_float::Clone(bool withValue) const { return CloneApproximate(*this, withValue); }
 
-smart_ptr<I_Value> Value_double::Clone(bool withValue) const {
-    Value_double* p = withValue ? new Value_double(*this) : new Value_double(mPrecision, mScale);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
+smart_ptr<I_Value> Value_float_null::Clone(bool withValue) const { return CloneApproximate(*this, withValue); }
 
-Value_double_null::Value_double_null(const Value_double& other)
-    : Value_double(other), mIsNull(other.get_IsNull()) {
-    if (mIsNull) mValue = 0;
-}
+smart_ptr<I_Value> Value_double::Clone(bool withValue) const { return CloneApproximate(*this, withValue); }
 
-smart_ptr<I_Value> Value_double_null::Clone(bool withValue) const {
-    Value_double_null* p = withValue ? new Value_double_null(*this) : new Value_double_null(mPrecision, mScale);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
+smart_ptr<I_Value> Value_double_null::Clone(bool withValue) const { return CloneApproximate(*this, withValue); }
 
 namespace {
 

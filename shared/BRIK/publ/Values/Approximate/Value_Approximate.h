@@ -7,6 +7,7 @@
 #include "Base/InterfaceIds.h"
 #include "Base/smart_ptr.h"
 #include "Values/Approximate/I_ValueApproximate.h"
+#include "Values/DateTime/Value_Nullable_T.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik {
@@ -137,23 +138,16 @@ class Value_float : public Value_float_imp {
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
 };
 
-class Value_float_null : public Value_float {
+class Value_float_null : public internal::Value_Nullable_T<Value_float> {
+    using Base = internal::Value_Nullable_T<Value_float>;
+
   public:
-    Value_float_null() = default;
-    Value_float_null(u16 precision, u16 scale) : Value_float(precision, scale) {}
-    Value_float_null(const Value_float_null& other) : Value_float(other), mIsNull(other.mIsNull) {}
-    explicit Value_float_null(const Value_float& other);
+    Value_float_null() : Base(true) {}
+    Value_float_null(u16 precision, u16 scale) : Base(true, precision, scale) {}
+    Value_float_null(const Value_float_null& other) : Base(other) {}
+    explicit Value_float_null(const Value_float& other) : Base(other) {}
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mIsNull; }
-    void put_IsNull(bool isNull) override {
-        mIsNull = isNull;
-        if (isNull) mValue = 0;
-    }
-
-  protected:
-    bool mIsNull = true;
 };
 
 class Value_double : public Value_double_imp {
@@ -165,23 +159,16 @@ class Value_double : public Value_double_imp {
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
 };
 
-class Value_double_null : public Value_double {
+class Value_double_null : public internal::Value_Nullable_T<Value_double> {
+    using Base = internal::Value_Nullable_T<Value_double>;
+
   public:
-    Value_double_null() = default;
-    Value_double_null(u16 precision, u16 scale) : Value_double(precision, scale) {}
-    Value_double_null(const Value_double_null& other) : Value_double(other), mIsNull(other.mIsNull) {}
-    explicit Value_double_null(const Value_double& other);
+    Value_double_null() : Base(true) {}
+    Value_double_null(u16 precision, u16 scale) : Base(true, precision, scale) {}
+    Value_double_null(const Value_double_null& other) : Base(other) {}
+    explicit Value_double_null(const Value_double& other) : Base(other) {}
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mIsNull; }
-    void put_IsNull(bool isNull) override {
-        mIsNull = isNull;
-        if (isNull) mValue = 0;
-    }
-
-  protected:
-    bool mIsNull = true;
 };
 
 // Registry factories: arg1 and arg2 point at the 16-bit precision and scale (null: defaults

@@ -61,6 +61,64 @@ Ch* BufferOut(bool isNull, const char16_t* text, int n, Ch* buffer, int maxChars
     return buffer + n;
 }
 
+// The printed form of a value: its length, and the three text-out forms. print fills a buffer of
+// kMax + 1 and answers the length; it is not called for NULL.
+template <int kMax, class PrintFn>
+u32 PrintedLength(bool isNull, PrintFn print) {
+    if (isNull) return 0;
+    char16_t buf[kMax + 1];
+    return static_cast<u32>(print(buf));
+}
+
+template <int kMax, class PrintFn, class Ch>
+Ch* PrintedTo(bool isNull, PrintFn print, Ch* buffer, int maxChars) {
+    char16_t buf[kMax + 1];
+    int n = isNull ? 0 : print(buf);
+    return BufferOut(isNull, buf, n, buffer, maxChars);
+}
+
+template <int kMax, class PrintFn>
+String PrintedText(bool isNull, PrintFn print, int maxChars) {
+    char16_t buf[kMax + 1];
+    int n = isNull ? 0 : print(buf);
+    return TextOut(isNull, buf, n, maxChars);
+}
+
+// Text in: parse into a copy of the current word (a null UTF-16 text clears it) and answer it.
+template <class Word, class Raw, class ParseFn>
+Raw ParsedWord(Raw current, bool clear, ParseFn parse) {
+    Word w(current);
+    if (clear)
+        w.encoded = 0;
+    else
+        parse(w);
+    return w.encoded;
+}
+
+template <class V>
+smart_ptr<I_Value> CloneOf(const V& self, bool withValue) {
+    V* p = new V(self);
+    smart_ptr<I_Value> result(p);
+    if (!withValue) p->put_IsNull(true);
+    p->put_IsRemote(self.get_IsRemote());
+    return result;
+}
+
+// One day on, through the date setters; past 9999-12-31 it wraps to 0001-01-01.
+template <class V>
+void StepDay(V& v, DateEncoded d) {
+    if (d.day() <= 30) {
+        v.put_Day(static_cast<u16>(d.day() + 1));
+    } else if (d.month() <= 11) {
+        v.put_Day(1);
+        v.put_Month(static_cast<u16>(d.month() + 1));
+    } else {
+        v.put_Day(1);
+        v.put_Month(1);
+        v.put_Year(d.year() > 9998 ? 1 : d.year() + 1);
+    }
+}
+
 // Two-digit years grow by a century unless the format switches it off.
 int ApplyCentury(int year, const DTFormat& f) {
     if (f.mCenturyBound == 0 || year < 0 || year > 99) return year;
@@ -128,43 +186,30 @@ int Value_date_imp::Print(char16_t* buffer) const {
 }
 
 u32 Value_date_imp::get_Length() const {
-    if (get_IsNull()) return 0;
-    char16_t buf[kMaxDateTextLength + 1];
-    return static_cast<u32>(Print(buf));
+    return internal::PrintedLength<kMaxDateTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); });
 }
 
 char16_t* Value_date_imp::get_String(char16_t* buffer, int maxChars) const {
-    char16_t buf[kMaxDateTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::BufferOut(get_IsNull(), buf, n, buffer, maxChars);
+    return internal::PrintedTo<kMaxDateTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, buffer, maxChars);
 }
 
 char* Value_date_imp::get_String(char* buffer, int maxChars) const {
-    char16_t buf[kMaxDateTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::BufferOut(get_IsNull(), buf, n, buffer, maxChars);
+    return internal::PrintedTo<kMaxDateTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, buffer, maxChars);
 }
 
 String Value_date_imp::get_String(int maxChars) const {
-    char16_t buf[kMaxDateTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::TextOut(get_IsNull(), buf, n, maxChars);
+    return internal::PrintedText<kMaxDateTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, maxChars);
 }
 
 void Value_date_imp::put_String(const char* begin, const char*) {
-    DateEncoded d(mValue);
-    Convert_str_date_aa_aux(begin, &Format(), d);
-    mValue = d.encoded;
+    mValue = internal::ParsedWord<DateEncoded>(mValue, false,
+                                         [&](DateEncoded& d) { Convert_str_date_aa_aux(begin, &Format(), d); });
     put_IsNull(false);
 }
 
 void Value_date_imp::put_String(const char16_t* begin, const char16_t* end) {
-    DateEncoded d(mValue);
-    if (begin)
-        Convert_str_date_uu_aux(begin, end, &Format(), d);
-    else
-        d.encoded = 0;
-    mValue = d.encoded;
+    mValue = internal::ParsedWord<DateEncoded>(
+        mValue, !begin, [&](DateEncoded& d) { Convert_str_date_uu_aux(begin, end, &Format(), d); });
     put_IsNull(false);
 }
 
@@ -181,45 +226,12 @@ void Value_date_imp::Increment() {
         Init();
         return;
     }
-    DateEncoded d(mValue);
-    if (d.day() <= 30) {
-        put_Day(static_cast<u16>(d.day() + 1));
-    } else if (d.month() <= 11) {
-        put_Day(1);
-        put_Month(static_cast<u16>(d.month() + 1));
-    } else if (d.year() > 9998) {
-        Init();
-    } else {
-        put_Day(1);
-        put_Month(1);
-        put_Year(d.year() + 1);
-    }
+    internal::StepDay(*this, DateEncoded(mValue));
 }
 
-smart_ptr<I_Value> Value_date::Clone(bool withValue) const {
-    Value_date* p = new Value_date(*this);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
+smart_ptr<I_Value> Value_date::Clone(bool withValue) const { return internal::CloneOf(*this, withValue); }
 
-Value_date_null::Value_date_null(const Value_date& other) : Value_date(other), mIsNull(other.get_IsNull()) {
-    if (mIsNull) mValue = 0;
-}
-
-smart_ptr<I_Value> Value_date_null::Clone(bool withValue) const {
-    Value_date_null* p = new Value_date_null(*this);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
-
-void Value_date_null::put_IsNull(bool isNull) {
-    mIsNull = isNull;
-    if (isNull) mValue = 0;
-}
+smart_ptr<I_Value> Value_date_null::Clone(bool withValue) const { return internal::CloneOf(*this, withValue); }
 
 /**********************************************************************************************/
 // Time
@@ -284,43 +296,30 @@ int Value_time_imp::Print(char16_t* buffer) const {
 }
 
 u32 Value_time_imp::get_Length() const {
-    if (get_IsNull()) return 0;
-    char16_t buf[kMaxTimeTextLength + 1];
-    return static_cast<u32>(Print(buf));
+    return internal::PrintedLength<kMaxTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); });
 }
 
 char16_t* Value_time_imp::get_String(char16_t* buffer, int maxChars) const {
-    char16_t buf[kMaxTimeTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::BufferOut(get_IsNull(), buf, n, buffer, maxChars);
+    return internal::PrintedTo<kMaxTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, buffer, maxChars);
 }
 
 char* Value_time_imp::get_String(char* buffer, int maxChars) const {
-    char16_t buf[kMaxTimeTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::BufferOut(get_IsNull(), buf, n, buffer, maxChars);
+    return internal::PrintedTo<kMaxTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, buffer, maxChars);
 }
 
 String Value_time_imp::get_String(int maxChars) const {
-    char16_t buf[kMaxTimeTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::TextOut(get_IsNull(), buf, n, maxChars);
+    return internal::PrintedText<kMaxTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, maxChars);
 }
 
 void Value_time_imp::put_String(const char* begin, const char*) {
-    TimeEncoded t(mValue);
-    Convert_str_time_aa_aux(begin, &Format(), t);
-    mValue = t.encoded;
+    mValue = internal::ParsedWord<TimeEncoded>(mValue, false,
+                                         [&](TimeEncoded& t) { Convert_str_time_aa_aux(begin, &Format(), t); });
     put_IsNull(false);
 }
 
 void Value_time_imp::put_String(const char16_t* begin, const char16_t* end) {
-    TimeEncoded t(mValue);
-    if (begin)
-        Convert_str_time_uu_aux(begin, end, &Format(), t);
-    else
-        t.encoded = 0;
-    mValue = t.encoded;
+    mValue = internal::ParsedWord<TimeEncoded>(
+        mValue, !begin, [&](TimeEncoded& t) { Convert_str_time_uu_aux(begin, end, &Format(), t); });
     put_IsNull(false);
 }
 
@@ -346,30 +345,9 @@ void Value_time_imp::Increment() {
         put_Time(static_cast<u16>(t.hours() + 1), 0, 0, 0);
 }
 
-smart_ptr<I_Value> Value_time::Clone(bool withValue) const {
-    Value_time* p = new Value_time(*this);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
+smart_ptr<I_Value> Value_time::Clone(bool withValue) const { return internal::CloneOf(*this, withValue); }
 
-Value_time_null::Value_time_null(const Value_time& other) : Value_time(other), mIsNull(other.get_IsNull()) {
-    if (mIsNull) mValue = 0;
-}
-
-smart_ptr<I_Value> Value_time_null::Clone(bool withValue) const {
-    Value_time_null* p = new Value_time_null(*this);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
-
-void Value_time_null::put_IsNull(bool isNull) {
-    mIsNull = isNull;
-    if (isNull) mValue = 0;
-}
+smart_ptr<I_Value> Value_time_null::Clone(bool withValue) const { return internal::CloneOf(*this, withValue); }
 
 /**********************************************************************************************/
 // Date-time
@@ -487,43 +465,30 @@ int Value_datetime_imp::Print(char16_t* buffer) const {
 }
 
 u32 Value_datetime_imp::get_Length() const {
-    if (get_IsNull()) return 0;
-    char16_t buf[kMaxDateTimeTextLength + 1];
-    return static_cast<u32>(Print(buf));
+    return internal::PrintedLength<kMaxDateTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); });
 }
 
 char16_t* Value_datetime_imp::get_String(char16_t* buffer, int maxChars) const {
-    char16_t buf[kMaxDateTimeTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::BufferOut(get_IsNull(), buf, n, buffer, maxChars);
+    return internal::PrintedTo<kMaxDateTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, buffer, maxChars);
 }
 
 char* Value_datetime_imp::get_String(char* buffer, int maxChars) const {
-    char16_t buf[kMaxDateTimeTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::BufferOut(get_IsNull(), buf, n, buffer, maxChars);
+    return internal::PrintedTo<kMaxDateTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, buffer, maxChars);
 }
 
 String Value_datetime_imp::get_String(int maxChars) const {
-    char16_t buf[kMaxDateTimeTextLength + 1];
-    int n = get_IsNull() ? 0 : Print(buf);
-    return internal::TextOut(get_IsNull(), buf, n, maxChars);
+    return internal::PrintedText<kMaxDateTimeTextLength>(get_IsNull(), [this](char16_t* b) { return Print(b); }, maxChars);
 }
 
 void Value_datetime_imp::put_String(const char* begin, const char*) {
-    DateTimeEncoded w = Word();
-    Convert_str_datetime_aa_aux(begin, &Format(), w);
-    mValue = w.encoded;
+    mValue = internal::ParsedWord<DateTimeEncoded>(mValue, false,
+                                         [&](DateTimeEncoded& w) { Convert_str_datetime_aa_aux(begin, &Format(), w); });
     put_IsNull(false);
 }
 
 void Value_datetime_imp::put_String(const char16_t* begin, const char16_t* end) {
-    DateTimeEncoded w = Word();
-    if (begin)
-        Convert_str_datetime_uu_aux(begin, end, &Format(), w);
-    else
-        w.encoded = 0;
-    mValue = w.encoded;
+    mValue = internal::ParsedWord<DateTimeEncoded>(
+        mValue, !begin, [&](DateTimeEncoded& w) { Convert_str_datetime_uu_aux(begin, end, &Format(), w); });
     put_IsNull(false);
 }
 
@@ -536,23 +501,7 @@ void Value_datetime_imp::Init() {
     put_Time(0, 0, 0, 1);
 }
 
-void Value_datetime_imp::StepDate() {
-    DateEncoded d = Word().date();
-    if (d.day() <= 30) {
-        put_Day(static_cast<u16>(d.day() + 1));
-    } else if (d.month() <= 11) {
-        put_Day(1);
-        put_Month(static_cast<u16>(d.month() + 1));
-    } else if (d.year() > 9998) {
-        put_Day(1);
-        put_Month(1);
-        put_Year(1);
-    } else {
-        put_Day(1);
-        put_Month(1);
-        put_Year(d.year() + 1);
-    }
-}
+void Value_datetime_imp::StepDate() { internal::StepDay(*this, Word().date()); }
 
 void Value_datetime_imp::Increment() {
     if (mValue == 0) {
@@ -572,31 +521,9 @@ void Value_datetime_imp::Increment() {
         StepDate();
 }
 
-smart_ptr<I_Value> Value_datetime::Clone(bool withValue) const {
-    Value_datetime* p = new Value_datetime(*this);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
+smart_ptr<I_Value> Value_datetime::Clone(bool withValue) const { return internal::CloneOf(*this, withValue); }
 
-Value_datetime_null::Value_datetime_null(const Value_datetime& other)
-    : Value_datetime(other), mIsNull(other.get_IsNull()) {
-    if (mIsNull) mValue = 0;
-}
-
-smart_ptr<I_Value> Value_datetime_null::Clone(bool withValue) const {
-    Value_datetime_null* p = new Value_datetime_null(*this);
-    smart_ptr<I_Value> result(p);
-    if (!withValue) p->put_IsNull(true);
-    p->put_IsRemote(get_IsRemote());
-    return result;
-}
-
-void Value_datetime_null::put_IsNull(bool isNull) {
-    mIsNull = isNull;
-    if (isNull) mValue = 0;
-}
+smart_ptr<I_Value> Value_datetime_null::Clone(bool withValue) const { return internal::CloneOf(*this, withValue); }
 
 /**********************************************************************************************/
 // Factories

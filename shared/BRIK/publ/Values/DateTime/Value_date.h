@@ -8,6 +8,7 @@
 #include "Interfaces/I_Database.h"
 #include "Values/DateTime/DateTimeHelpers.h"
 #include "Values/DateTime/I_ValueDate.h"
+#include "Values/DateTime/Value_Nullable_T.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik {
@@ -40,13 +41,33 @@ using Value_Numeric_Date = Value_Numeric<kTypeDate, vcDate, policyInPlace<type_t
 using Value_Numeric_Time = Value_Numeric<kTypeTime, vcTime, policyInPlace<type_traits<unsigned int>>>;
 using Value_Numeric_DateTime = Value_Numeric<kTypeDateTime, vcDateTime, policyInPlace<type_traits<long long>>>;
 
-// Shared by the three families: reference counting of the two I_Unknown faces and the
-// accessors that answer 0 or do nothing.
+// Shared by the three families: reference counting of the two I_Unknown faces.
 #define BRIK_DATETIME_VALUE_COMMON(Base)                                                       \
   public:                                                                                      \
     ::brik::u32 AddRef() const override { return Base::AddRef(); }                             \
     ::brik::u32 Release() const override { return Base::Release(); }                           \
     ::brik::u32 get_RefsCount() const override { return Base::get_RefsCount(); }
+
+// Shared by dates and times: the numeric accessors that answer 0 or do nothing (kept in this
+// order: it is the declaration order of both classes).
+#define BRIK_DATE_OR_TIME_NO_NUMBERS()                                                         \
+    void put_Boolean(bool) override {}                                                         \
+    void put_Byte(::brik::u8) override {}                                                      \
+    void put_Short(::brik::i16) override {}                                                    \
+    void put_UShort(::brik::u16) override {}                                                   \
+    void put_Medium(::brik::i32) override {}                                                   \
+    void put_LLong(::brik::i64) override {}                                                    \
+    void put_ULLong(::brik::u64) override {}                                                   \
+    void put_Float(float) override {}                                                          \
+    void put_Double(double) override {}                                                       \
+    bool get_Boolean() const override { return false; }                                        \
+    ::brik::u8 get_Byte() const override { return 0; }                                         \
+    ::brik::i16 get_Short() const override { return 0; }                                       \
+    ::brik::u16 get_UShort() const override { return 0; }                                     \
+    ::brik::i32 get_Medium() const override { return 0; }                                      \
+    ::brik::u64 get_ULLong() const override { return 0; }                                      \
+    float get_Float() const override { return 0; }                                             \
+    double get_Double() const override { return 0; }
 
 /**********************************************************************************************/
 
@@ -84,23 +105,7 @@ class Value_date_imp : public I_ValueDate, public Value_Numeric_Date, protected 
 
     void put_Long(i32 v) override { Store(v); }
     void put_ULong(u32 v) override { mValue = static_cast<int>(v); }
-    void put_Boolean(bool) override {}
-    void put_Byte(u8) override {}
-    void put_Short(i16) override {}
-    void put_UShort(u16) override {}
-    void put_Medium(i32) override {}
-    void put_LLong(i64) override {}
-    void put_ULLong(u64) override {}
-    void put_Float(float) override {}
-    void put_Double(double) override {}
-    bool get_Boolean() const override { return false; }
-    u8 get_Byte() const override { return 0; }
-    i16 get_Short() const override { return 0; }
-    u16 get_UShort() const override { return 0; }
-    i32 get_Medium() const override { return 0; }
-    u64 get_ULLong() const override { return 0; }
-    float get_Float() const override { return 0; }
-    double get_Double() const override { return 0; }
+    BRIK_DATE_OR_TIME_NO_NUMBERS()
 
     void Init() override;
     void Increment() override;
@@ -126,22 +131,18 @@ class Value_date : public Value_date_imp {
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
 };
 
-class Value_date_null : public Value_date {
+class Value_date_null : public internal::Value_Nullable_T<Value_date> {
+    using Base = internal::Value_Nullable_T<Value_date>;
+
   public:
-    explicit Value_date_null(smart_ptr<I_Database> database = nullptr) : Value_date(std::move(database)) {}
-    explicit Value_date_null(DTFormat const* format) : Value_date(format) {}
-    Value_date_null(const Value_date_null& other) : Value_date(other), mIsNull(other.mIsNull) {}
-    explicit Value_date_null(const Value_date& other);
+    explicit Value_date_null(smart_ptr<I_Database> database = nullptr) : Base(true, std::move(database)) {}
+    explicit Value_date_null(DTFormat const* format) : Base(true, format) {}
+    Value_date_null(const Value_date_null& other) : Base(other) {}
+    explicit Value_date_null(const Value_date& other) : Base(other) {}
     Value_date_null(int year, u16 month, u16 day, DTFormat const* format = nullptr)
-        : Value_date(year, month, day, format), mIsNull(false) {}
+        : Base(false, year, month, day, format) {}
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mIsNull; }
-    void put_IsNull(bool isNull) override;
-
-  protected:
-    bool mIsNull = true;
 };
 
 /**********************************************************************************************/
@@ -182,23 +183,7 @@ class Value_time_imp : public I_ValueTime, public Value_Numeric_Time, protected 
 
     void put_ULong(u32 v) override { Store(v); }
     void put_Long(i32 v) override { mValue = static_cast<unsigned int>(v); }
-    void put_Boolean(bool) override {}
-    void put_Byte(u8) override {}
-    void put_Short(i16) override {}
-    void put_UShort(u16) override {}
-    void put_Medium(i32) override {}
-    void put_LLong(i64) override {}
-    void put_ULLong(u64) override {}
-    void put_Float(float) override {}
-    void put_Double(double) override {}
-    bool get_Boolean() const override { return false; }
-    u8 get_Byte() const override { return 0; }
-    i16 get_Short() const override { return 0; }
-    u16 get_UShort() const override { return 0; }
-    i32 get_Medium() const override { return 0; }
-    u64 get_ULLong() const override { return 0; }
-    float get_Float() const override { return 0; }
-    double get_Double() const override { return 0; }
+    BRIK_DATE_OR_TIME_NO_NUMBERS()
 
     void Init() override;
     void Increment() override;
@@ -223,22 +208,18 @@ class Value_time : public Value_time_imp {
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
 };
 
-class Value_time_null : public Value_time {
+class Value_time_null : public internal::Value_Nullable_T<Value_time> {
+    using Base = internal::Value_Nullable_T<Value_time>;
+
   public:
-    explicit Value_time_null(smart_ptr<I_Database> database = nullptr) : Value_time(std::move(database)) {}
-    explicit Value_time_null(DTFormat const* format) : Value_time(format) {}
-    Value_time_null(const Value_time_null& other) : Value_time(other), mIsNull(other.mIsNull) {}
-    explicit Value_time_null(const Value_time& other);
+    explicit Value_time_null(smart_ptr<I_Database> database = nullptr) : Base(true, std::move(database)) {}
+    explicit Value_time_null(DTFormat const* format) : Base(true, format) {}
+    Value_time_null(const Value_time_null& other) : Base(other) {}
+    explicit Value_time_null(const Value_time& other) : Base(other) {}
     Value_time_null(u16 hours, u16 minutes, u16 seconds, u16 milliseconds, DTFormat const* format = nullptr)
-        : Value_time(hours, minutes, seconds, milliseconds, format), mIsNull(false) {}
+        : Base(false, hours, minutes, seconds, milliseconds, format) {}
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mIsNull; }
-    void put_IsNull(bool isNull) override;
-
-  protected:
-    bool mIsNull = true;
 };
 
 /**********************************************************************************************/
@@ -344,27 +325,22 @@ class Value_datetime : public Value_datetime_imp {
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
 };
 
-class Value_datetime_null : public Value_datetime {
+class Value_datetime_null : public internal::Value_Nullable_T<Value_datetime> {
+    using Base = internal::Value_Nullable_T<Value_datetime>;
+
   public:
-    explicit Value_datetime_null(smart_ptr<I_Database> database = nullptr)
-        : Value_datetime(std::move(database)) {}
-    explicit Value_datetime_null(DTFormat const* format) : Value_datetime(format) {}
-    Value_datetime_null(const Value_datetime_null& other) : Value_datetime(other), mIsNull(other.mIsNull) {}
-    explicit Value_datetime_null(const Value_datetime& other);
-    Value_datetime_null(int year, u16 month, u16 day, u16 hours, u16 minutes, u16 seconds, u16 milliseconds,
-                        DTFormat const* format = nullptr)
-        : Value_datetime(year, month, day, hours, minutes, seconds, milliseconds, format), mIsNull(false) {}
+    explicit Value_datetime_null(smart_ptr<I_Database> database = nullptr) : Base(true, std::move(database)) {}
+    explicit Value_datetime_null(DTFormat const* format) : Base(true, format) {}
+    Value_datetime_null(const Value_datetime_null& other) : Base(other) {}
+    explicit Value_datetime_null(const Value_datetime& other) : Base(other) {}
+    Value_datetime_null(int year, u16 month, u16 day, u16 hours, u16 minutes, u16 seconds, u16 milliseconds, DTFormat const* format = nullptr)
+        : Base(false, year, month, day, hours, minutes, seconds, milliseconds, format) {}
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mIsNull; }
-    void put_IsNull(bool isNull) override;
-
-  protected:
-    bool mIsNull = true;
 };
 
 #undef BRIK_DATETIME_VALUE_COMMON
+#undef BRIK_DATE_OR_TIME_NO_NUMBERS
 
 // Registry factories: arg1 is the owning I_Database (may be null), arg2 is not read.
 I_Value* CreateValueDate(bool nullable, void* arg1, void* arg2);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <shared_mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Base/Types.h"
 
@@ -27,21 +29,40 @@ class RecursiveRWLock {
             mLock.unlock();
         }
     }
-    // Answers whether the shared side of the lock was really taken.
+    // Answers whether the shared side of the lock was really taken. A thread that already holds
+    // it shared only counts: taking a shared_mutex twice could wait behind a queued writer.
     bool LockShared() {
         if (mOwner.load() == std::this_thread::get_id()) {
             ++mCount;
             return false;
         }
+        for (auto& held : tShared) {
+            if (held.first == this) {
+                ++held.second;
+                return true;
+            }
+        }
         mLock.lock_shared();
+        tShared.emplace_back(this, 1);
         return true;
     }
     void UnlockShared(bool taken) {
-        if (taken) mLock.unlock_shared();
-        else UnlockExclusive();
+        if (!taken) {
+            UnlockExclusive();
+            return;
+        }
+        for (size_t i = 0; i < tShared.size(); ++i) {
+            if (tShared[i].first != this) continue;
+            if (--tShared[i].second == 0) {
+                tShared.erase(tShared.begin() + static_cast<long>(i));
+                mLock.unlock_shared();
+            }
+            return;
+        }
     }
 
   private:
+    static inline thread_local std::vector<std::pair<const RecursiveRWLock*, u32>> tShared;
     std::shared_mutex mLock;
     std::atomic<std::thread::id> mOwner{};
     u32 mCount = 0;

@@ -295,7 +295,8 @@ bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
     title += get_StoragePath();
     DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), title);
     ExclusiveGuard table(mTableLock);
-    SharedGuard list(mListLock);
+    // Exclusive: the temporary files below leave the list when they go.
+    ExclusiveGuard list(mListLock);
     bool ok = true;
     std::unordered_set<u64> names;
     for (File_Embedded_OnFile* f : mOpenFiles) {
