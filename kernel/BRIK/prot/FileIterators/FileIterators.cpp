@@ -1,10 +1,49 @@
 #include "FileIterators/FileIterators.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/Formula.h"
+#include "Sets/I_Set.h"
+#include "Values/I_Value.h"
 
 namespace brik {
+
+// ---------------------------------------------------------------- scans
+
+namespace {
+
+struct ScanStart {
+    const I_Set* set = nullptr;  // null: every record
+    u32 first = 1;               // 0: nothing to look at
+    u32 width = 0;
+};
+
+ScanStart PrepareScan(ConstFormula* formula, I_SetIterator* records, I_Value* values) {
+    if (!formula || !values) BRIK_THROW_INTERNAL(xInternalError::kDefaultCode, "ScanForward without formula or value");
+    ScanStart s;
+    s.width = values->get_ByteLength();
+    // A zero width would never move the scan forward.
+    if (s.width == 0) BRIK_THROW_INTERNAL(xInternalError::kDefaultCode, "ScanForward over values of width 0");
+    if (records) {
+        s.set = records->get_Set();
+        s.first = records->FirstItem();
+    }
+    return s;
+}
+
+bool InSet(const I_Set* set, u32 id) { return !set || set->Include(id); }
+
+// The value's own bytes, which the scan reads each value into.
+char* ValueBuffer(I_Value* values, u32 width) {
+    if (values->get_Allocated() < width || !values->begin())
+        BRIK_THROW_INTERNAL(xInternalError::kDefaultCode, "ScanForward value buffer smaller than its width");
+    return const_cast<char*>(values->begin());
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- direct
 
@@ -28,6 +67,22 @@ u32 FileIterator_imp::Write(const char* buffer, u32 count) {
     const u32 done = mFile->Write(buffer, at, count);
     mPosition = at + done;
     return done;
+}
+
+void FileIterator_imp::ScanForward(ConstFormula* formula, I_SetIterator* records, I_Value* values) {
+    const ScanStart s = PrepareScan(formula, records, values);
+    if (s.first == 0) return;
+    char* buffer = ValueBuffer(values, s.width);
+    const u64 w = s.width;
+    const u64 length = mFile->get_Length();
+    put_Position(w * (s.first - 1));
+    // Only whole values: fewer than w bytes at the end are no record's value (and a file
+    // shorter than one value has none).
+    for (u32 id = s.first; get_Position() + w <= length; ++id) {
+        if (Read(buffer, s.width) != s.width) break;
+        if (InSet(s.set, id) && formula->Match(*values)) formula->AcceptRecord(id);
+        if (id == std::numeric_limits<u32>::max()) break;
+    }
 }
 
 LockedPage FileIterator_imp::LockPage(u32) {
@@ -168,6 +223,34 @@ u32 FileIterator_RAM::Write(const char* buffer, u32 count) {
     const u32 done = mFile->Write(buffer, mPosition, count);
     mPosition += done;
     return done;
+}
+
+void FileIterator_RAM::ScanForward(ConstFormula* formula, I_SetIterator* records, I_Value* values) {
+    const ScanStart s = PrepareScan(formula, records, values);
+    if (s.first == 0) return;
+    Predicate_Field* predicate = nullptr;
+    if (auto* withPredicate = dynamic_cast<FormulaWithPredicate*>(formula)) predicate = withPredicate->get_Predicate();
+    // Without a predicate the formula itself judges the value.
+    char* valueBuffer = predicate ? nullptr : ValueBuffer(values, s.width);
+    std::vector<char> buffer(s.width);
+    const u64 length = mFile->get_Length();
+    mPosition = u64(s.width) * (s.first - 1);
+    for (u32 id = s.first; mPosition < length; ++id) {
+        // A short last value is tested padded with zeros, never with the previous value's bytes.
+        std::fill(buffer.begin(), buffer.end(), char(0));
+        if (Read(buffer.data(), s.width) == 0) break;
+        if (InSet(s.set, id)) {
+            bool accepted;
+            if (predicate) {
+                accepted = predicate->TestValue(buffer.data());
+            } else {
+                std::memcpy(valueBuffer, buffer.data(), s.width);
+                accepted = formula->Match(*values);
+            }
+            if (accepted) formula->AcceptRecord(id);
+        }
+        if (id == std::numeric_limits<u32>::max()) break;
+    }
 }
 
 LockedPage FileIterator_RAM::LockPage(u32) {

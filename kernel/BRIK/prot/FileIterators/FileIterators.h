@@ -67,6 +67,7 @@ class FileIterator_imp : public FileIterator_TypedWrites<FileIterator_imp> {
     LockedPage LockPage(u32 direction) override;
     void UnlockPage() override {}
     void put_Length(u64) override {}
+    void ScanForward(ConstFormula* formula, I_SetIterator* records, I_Value* values) override;
 
   protected:
     smart_ptr<I_File> mOwned;
@@ -130,6 +131,7 @@ class FileIterator_RAM : public FileIterator_TypedWrites<FileIterator_RAM> {
     LockedPage LockPage(u32 direction) override;
     void UnlockPage() override {}
     void put_Length(u64) override {}
+    void ScanForward(ConstFormula* formula, I_SetIterator* records, I_Value* values) override;
 
   private:
     smart_ptr<File_RAM> mFile;

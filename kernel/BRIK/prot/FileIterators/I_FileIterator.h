@@ -7,6 +7,9 @@
 namespace brik {
 
 class Cache;
+class ConstFormula;
+struct I_SetIterator;
+struct I_Value;
 struct PageHeader;
 
 // What LockPage answers: the page's bytes, and for a cached file the cache and the pinned page.
@@ -49,6 +52,10 @@ struct I_FileIterator : public I_Unknown {
     virtual bool IsAt(const I_FileIterator& other) const = 0;
     virtual bool IsBefore(const I_FileIterator& other) const = 0;
     virtual bool IsAtOrBefore(const I_FileIterator& other) const = 0;
+    // Hands the formula, in ascending order, the ids of the records whose fixed-width value
+    // (record r's at byte width * (r - 1)) satisfies it: from records' first id, only ids in
+    // records' set (all when it has none); values gives the width and the value buffer.
+    virtual void ScanForward(ConstFormula* formula, I_SetIterator* records, I_Value* values) = 0;
 };
 
 // The iterator that fits how the file is held; null for a cached file and a kind outside 1..6.

@@ -4,12 +4,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
 #include "FileIterators/FileIterators.h"
 #include "Files/File.h"
+#include "Interfaces/Formula.h"
+#include "Sets/ArraySet.h"
+#include "Values/Value_Numeric.h"
 
 namespace brik {
 namespace {
@@ -160,6 +165,222 @@ TEST(FileIterator, Ordering) {
     EXPECT_TRUE(a->get_CanRead());
     EXPECT_TRUE(a->get_CanWrite());
 }
+
+// ---------------------------------------------------------------- ScanForward
+
+// What the fakes saw: the last value tested, who tested it and the ids handed over.
+struct ScanLog {
+    u32 last = 0;
+    int predicateTests = 0;
+    int matchTests = 0;
+    std::vector<std::pair<u32, u32>> found;  // (id, the value tested just before)
+};
+
+using ValueTest = std::function<bool(u32)>;
+
+class FakePredicate : public Predicate_Field {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(FakePredicate)
+
+  public:
+    FakePredicate(ScanLog& log, ValueTest test) : mLog(log), mTest(std::move(test)) {}
+    bool TestValue(const char* value) const override {
+        std::memcpy(&mLog.last, value, 4);
+        ++mLog.predicateTests;
+        return mTest(mLog.last);
+    }
+    void Scan(const char* begin, const char* end, u32 width, u32, u32 firstRecord, const I_Set* restriction,
+              std::vector<u32>& out) const override {
+        for (u32 id = firstRecord; begin + width <= end; begin += width, ++id)
+            if ((!restriction || restriction->Include(id)) && TestValue(begin)) out.push_back(id);
+    }
+
+  private:
+    ScanLog& mLog;
+    ValueTest mTest;
+};
+
+class FakeFormula : public FormulaWithPredicate {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(FakeFormula)
+
+  public:
+    FakeFormula(ScanLog& log, ValueTest test, bool withPredicate)
+        : FormulaWithPredicate(withPredicate ? smart_ptr<Predicate_Field>(new FakePredicate(log, test)) : nullptr),
+          mLog(log), mTest(std::move(test)) {}
+    bool Match(const I_Value& value) override {
+        std::memcpy(&mLog.last, value.begin(), 4);
+        ++mLog.matchTests;
+        return mTest(mLog.last);
+    }
+    void AcceptRecord(u32 id) override { mLog.found.emplace_back(id, mLog.last); }
+
+  private:
+    ScanLog& mLog;
+    ValueTest mTest;
+};
+
+// Records from a given first id, optionally restricted to a set.
+class FakeRecords : public I_SetIterator {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(FakeRecords)
+
+  public:
+    FakeRecords(u32 first, const I_Set* set) : mFirst(first), mSet(set) {}
+    I_Set const* get_Set() const override { return mSet; }
+    u32 operator*() const override { return 0; }
+    bool First() override { return false; }
+    bool Last() override { return false; }
+    bool Next() override { return false; }
+    bool Prev() override { return false; }
+    bool GoTo(u32) override { return false; }
+    REC_ID FirstItem() override { return mFirst; }
+    REC_ID LastItem() override { return 0; }
+    REC_ID NextItem() override { return 0; }
+    REC_ID PrevItem() override { return 0; }
+
+  private:
+    u32 mFirst;
+    const I_Set* mSet;
+};
+
+enum class Held { Disk, Ram };
+
+// A file of the kind with the given bytes, written through its own iterator (so the not-cached
+// one still holds the last page in its buffer when the scan starts).
+struct ScanFixture {
+    TempFile temp;
+    smart_ptr<I_File> file;
+    smart_ptr<I_FileIterator> it;
+
+    ScanFixture(Held held, const std::string& bytes) {
+        if (held == Held::Disk) {
+            file = NewDiskFile(temp);
+        } else {
+            file = smart_ptr<I_File>(new File_RAM());
+            file->Create();
+        }
+        it = MakeFileIterator(file, 1);
+        if (!bytes.empty()) it->Write(bytes.data(), static_cast<u32>(bytes.size()));
+    }
+};
+
+std::string U32Bytes(const std::vector<u32>& values) {
+    std::string s(values.size() * 4, '\0');
+    if (!values.empty()) std::memcpy(s.data(), values.data(), s.size());
+    return s;
+}
+
+std::vector<std::pair<u32, u32>> Scan(I_FileIterator& it, ScanLog& log, ValueTest test, u32 first,
+                                      const I_Set* set, bool withPredicate = true) {
+    smart_ptr<FakeFormula> formula(new FakeFormula(log, std::move(test), withPredicate));
+    smart_ptr<FakeRecords> records(new FakeRecords(first, set));
+    smart_ptr<I_Value> value(new Value_ulong());
+    it.ScanForward(formula.get(), records.get(), value.get());
+    return log.found;
+}
+
+using Found = std::vector<std::pair<u32, u32>>;
+
+class FileIteratorScan : public ::testing::TestWithParam<Held> {};
+
+TEST_P(FileIteratorScan, AcceptedValuesReachTheFormulaInAscendingIdOrder) {
+    ScanFixture f(GetParam(), U32Bytes({5, 2, 8, 3, 10, 7, 4}));
+    ScanLog log;
+    const Found found = Scan(*f.it, log, [](u32 v) { return v % 2 == 0; }, 1, nullptr);
+    EXPECT_EQ(found, (Found{{2, 2}, {3, 8}, {5, 10}, {7, 4}}));
+    // The RAM iterator tests the raw bytes with the predicate, the direct one the value object.
+    if (GetParam() == Held::Ram) {
+        EXPECT_EQ(log.predicateTests, 7);
+        EXPECT_EQ(log.matchTests, 0);
+    } else {
+        EXPECT_EQ(log.predicateTests, 0);
+        EXPECT_EQ(log.matchTests, 7);
+    }
+}
+
+TEST_P(FileIteratorScan, RecordsOutsideTheSetAreSkipped) {
+    ScanFixture f(GetParam(), U32Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+    ArraySet set;
+    for (u32 id : {2u, 3u, 6u, 8u}) set.Append(id);
+    ScanLog log;
+    const Found found = Scan(*f.it, log, [](u32) { return true; }, 2, &set);
+    EXPECT_EQ(found, (Found{{2, 2}, {3, 3}, {6, 6}, {8, 8}}));
+    EXPECT_EQ(log.predicateTests + log.matchTests, 4);  // ids outside the set are not tested
+}
+
+TEST_P(FileIteratorScan, StartsFromTheFirstId) {
+    ScanFixture f(GetParam(), U32Bytes({10, 20, 30, 40, 50}));
+    ScanLog log;
+    EXPECT_EQ(Scan(*f.it, log, [](u32) { return true; }, 3, nullptr), (Found{{3, 30}, {4, 40}, {5, 50}}));
+    // Past the last record: nothing; no first id (an empty set): nothing.
+    ScanLog past, none;
+    EXPECT_TRUE(Scan(*f.it, past, [](u32) { return true; }, 6, nullptr).empty());
+    EXPECT_TRUE(Scan(*f.it, none, [](u32) { return true; }, 0, nullptr).empty());
+    EXPECT_EQ(none.predicateTests + none.matchTests, 0);
+}
+
+TEST_P(FileIteratorScan, Width4Over8192BytesLooksAtIds1To2048) {
+    std::vector<u32> values(2048);
+    for (u32 i = 0; i < values.size(); ++i) values[i] = i + 1;
+    ScanFixture f(GetParam(), U32Bytes(values));
+    ASSERT_EQ(f.file->get_Length(), 8192u);
+    ScanLog log;
+    const Found found = Scan(*f.it, log, [](u32) { return true; }, 1, nullptr);
+    ASSERT_EQ(found.size(), 2048u);
+    for (u32 i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], std::make_pair(i + 1, i + 1)) << i;
+}
+
+TEST_P(FileIteratorScan, LengthNotAMultipleOfTheWidth) {
+    // Two whole values and two bytes of a third.
+    std::string bytes = U32Bytes({1, 2}) + std::string("\x03\x01", 2);
+    ScanFixture f(GetParam(), bytes);
+    ScanLog log;
+    const Found found = Scan(*f.it, log, [](u32) { return true; }, 1, nullptr);
+    if (GetParam() == Held::Ram) {
+        // The short last value is tested, padded with zeros.
+        EXPECT_EQ(found, (Found{{1, 1}, {2, 2}, {3, 0x103}}));
+    } else {
+        EXPECT_EQ(found, (Found{{1, 1}, {2, 2}}));
+    }
+}
+
+TEST_P(FileIteratorScan, FileShorterThanOneValue) {
+    ScanFixture f(GetParam(), std::string("\x07\x00", 2));
+    ScanLog log;
+    const Found found = Scan(*f.it, log, [](u32) { return true; }, 1, nullptr);
+    if (GetParam() == Held::Ram) {
+        EXPECT_EQ(found, (Found{{1, 7}}));
+    } else {
+        EXPECT_TRUE(found.empty());
+    }
+    ScanFixture empty(GetParam(), "");
+    ScanLog none;
+    EXPECT_TRUE(Scan(*empty.it, none, [](u32) { return true; }, 1, nullptr).empty());
+}
+
+TEST_P(FileIteratorScan, FormulaWithoutPredicateJudgesTheValueItself) {
+    ScanFixture f(GetParam(), U32Bytes({4, 9, 16, 25}));
+    ScanLog log;
+    const Found found = Scan(*f.it, log, [](u32 v) { return v > 10; }, 1, nullptr, false);
+    EXPECT_EQ(found, (Found{{3, 16}, {4, 25}}));
+    EXPECT_EQ(log.matchTests, 4);
+}
+
+TEST_P(FileIteratorScan, MissingFormulaOrValueIsAnInternalError) {
+    ScanFixture f(GetParam(), U32Bytes({1}));
+    ScanLog log;
+    smart_ptr<FakeFormula> formula(new FakeFormula(log, [](u32) { return true; }, true));
+    smart_ptr<I_Value> value(new Value_ulong());
+    EXPECT_THROW(f.it->ScanForward(nullptr, nullptr, value.get()), xInternalError);
+    EXPECT_THROW(f.it->ScanForward(formula.get(), nullptr, nullptr), xInternalError);
+    // Without records: every record from id 1.
+    f.it->ScanForward(formula.get(), nullptr, value.get());
+    EXPECT_EQ(log.found, (Found{{1, 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, FileIteratorScan, ::testing::Values(Held::Disk, Held::Ram),
+                         [](const auto& info) { return info.param == Held::Disk ? "NotCached" : "RAM"; });
 
 }  // namespace
 }  // namespace brik
