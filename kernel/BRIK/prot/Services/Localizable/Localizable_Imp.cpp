@@ -582,42 +582,48 @@ I_Converter* Localizable_Imp::SysIOConverter(I_Converter* given, I_Converter*& o
     return owned;
 }
 
-char16_t* Localizable_Imp::ConvertToUTF16(const char* source, i32 length, char16_t* destination,
-                                          i32 capacity, I_Converter* converter) {
-    Guard guard(*this, false);
+namespace {
+
+// Both directions: at most capacity units; answers the end and terminates when there is room.
+template <class Out, class In, class Run>
+Out* ConvertInto(const In* source, Out* destination, i32 capacity, Run run) {
     if (!destination || capacity <= 0) return destination;
     if (!source) {
         destination[0] = 0;
         return destination;
     }
-    I_Converter* owned = nullptr;
-    I_Converter* use = SysIOConverter(converter, owned);
-    std::unique_ptr<I_Converter> ownedHolder(owned);
     i32 error = 0;
-    i32 n = use ? use->ToUTF16(destination, capacity, source, length, error) : 0;
-    if (!use || error > 0 || n < 0) return destination + capacity;
+    i32 n = run(error);
+    if (error > 0 || n < 0) return destination + capacity;
     if (n > capacity) n = capacity;
     if (n < capacity) destination[n] = 0;
     return destination + n;
 }
 
+}  // namespace
+
+char16_t* Localizable_Imp::ConvertToUTF16(const char* source, i32 length, char16_t* destination,
+                                          i32 capacity, I_Converter* converter) {
+    Guard guard(*this, false);
+    return ConvertInto(source, destination, capacity, [&](i32& error) -> i32 {
+        I_Converter* owned = nullptr;
+        I_Converter* use = SysIOConverter(converter, owned);
+        std::unique_ptr<I_Converter> ownedHolder(owned);
+        if (!use) return -1;
+        return use->ToUTF16(destination, capacity, source, length, error);
+    });
+}
+
 char* Localizable_Imp::ConvertFromUTF16(const char16_t* source, i32 length, char* destination,
                                         i32 capacity, I_Converter* converter) {
     Guard guard(*this, false);
-    if (!destination || capacity <= 0) return destination;
-    if (!source) {
-        destination[0] = 0;
-        return destination;
-    }
-    I_Converter* owned = nullptr;
-    I_Converter* use = SysIOConverter(converter, owned);
-    std::unique_ptr<I_Converter> ownedHolder(owned);
-    i32 error = 0;
-    i32 n = use ? use->FromUTF16(destination, capacity, source, length, error) : 0;
-    if (!use || error > 0 || n < 0) return destination + capacity;
-    if (n > capacity) n = capacity;
-    if (n < capacity) destination[n] = 0;
-    return destination + n;
+    return ConvertInto(source, destination, capacity, [&](i32& error) -> i32 {
+        I_Converter* owned = nullptr;
+        I_Converter* use = SysIOConverter(converter, owned);
+        std::unique_ptr<I_Converter> ownedHolder(owned);
+        if (!use) return -1;
+        return use->FromUTF16(destination, capacity, source, length, error);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
