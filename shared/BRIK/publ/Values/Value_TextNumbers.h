@@ -34,7 +34,7 @@ u64 ParseULLongW(const char16_t* text, std::size_t length = std::size_t(-1));
 double ParseDoubleW(const char16_t* text, std::size_t length = std::size_t(-1));
 
 // Truncation toward zero of a float or double into an integer; NaN gives 0 and values
-// outside the range saturate (the Parts leave those cases open).
+// outside the range saturate, so no conversion is undefined.
 i32 TruncToI32(double v);
 i64 TruncToI64(double v);
 // Values at or above 2^63 keep the top bit; negative values wrap as their signed form.

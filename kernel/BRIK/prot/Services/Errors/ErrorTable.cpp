@@ -477,8 +477,8 @@ const ErrorTextRow gKernelErrorTexts[] = {
 
 const ErrorTextRow gSqlErrorTexts[] = {
     {0x07000, "ERR_DYNAMIC_SQL_ERROR", "Dynamic SQL error.", "Ошибка динамического SQL."},
-    {0x07001, "ERR_CLAUSE_DOESNOT_MATCH_DYNAMIC_PARAM_SPECIFICATION", "Using clause does not match dynamic parameter specification.", "Предложение USING не соответствует описанию динамических параметров."},
-    {0x07002, "ERR_CLAUSE_DOESNOT_MATCH_TARGET_SPECIFICATION", "Using clause does not match target specification.", "Предложение USING не соответствует описанию цели."},
+    {0x07001, "ERR_CLAUSE_DOESNOT_MATCH_DYNAMIC_PARAM_DESCRIPTION", "Using clause does not match dynamic parameter description.", "Предложение USING не соответствует описанию динамических параметров."},
+    {0x07002, "ERR_CLAUSE_DOESNOT_MATCH_TARGET_DESCRIPTION", "Using clause does not match target description.", "Предложение USING не соответствует описанию цели."},
     {0x07004, "ERR_CLAUSE_REQUIRED_FOR_DYNAMIC_PARAMETERS", "Using clause required for dynamic parameters.", "Для динамических параметров требуется предложение USING."},
     {0x07007, "ERR_CLAUSE_REQUIRED_FOR_RESULT_FIELDS", "Using clause required for result fields.", "Для полей результата требуется предложение USING."},
     {0x07501, "ERR_TOO_FEW_BINDING_PARAM", "Too few binding parameters.", "Слишком мало параметров привязки."},
@@ -534,10 +534,10 @@ const ErrorTextRow gSqlErrorTexts[] = {
     {0x42525, "ERR_AGGR_FUNC_GROUPING_IMPROPER_USAGE", "Improper usage of GROUPING function \"%S\".", "Неправильное использование функции GROUPING \"%S\"."},
     {0x50000, "ERR_USER_EXCEPTION", "%S", "%S"},
     {0x55000, "ERR_SQL_SEMANTIC_ERROR", "SQL semantic error \"%S\".", "Семантическая ошибка SQL \"%S\"."},
-    {0x55501, "ERR_OBJECTPTR_BAD_SPECIFICATION", "Bad ObjectPtr specification \"%S\".", "Неверное описание ObjectPtr \"%S\"."},
+    {0x55501, "ERR_OBJECTPTR_BAD_DEFINITION", "Bad ObjectPtr definition \"%S\".", "Неверное описание ObjectPtr \"%S\"."},
     {0x55502, "ERR_COMMAND_NOT_ALLOWED", "Command \"%S\" is not allowed.", "Команда \"%S\" не разрешена."},
     {0x55503, "ERR_INVALID_OBJECT", "Invalid object \"%S\".", "Неверный объект \"%S\"."},
-    {0x55504, "ERR_RDBLINK_BAD_SPECIFICATION", "Bad RDB link specification \"%S\".", "Неверное описание RDB-связи \"%S\"."},
+    {0x55504, "ERR_RDBLINK_BAD_DEFINITION", "Bad RDB link definition \"%S\".", "Неверное описание RDB-связи \"%S\"."},
     {0x56000, "ERR_CURSOR_EXCEPTION", "Cursor exception.", "Ошибка курсора."},
     {0x56500, "ERR_CURSOR_READONLY", "Cursor is read only.", "Курсор только для чтения."},
     {0x56501, "ERR_CURSOR_ALREADY_OPENED", "Cursor \"%S\" is already opened.", "Курсор \"%S\" уже открыт."},

@@ -1,4 +1,4 @@
-// Part-wise faces of the date, time and date-time values.
+// Field-wise faces of the date, time and date-time values.
 #pragma once
 
 #include "Base/I_Unknown.h"

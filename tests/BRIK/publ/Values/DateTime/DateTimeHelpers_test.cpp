@@ -26,7 +26,7 @@ TEST(DateEncoded, PacksFieldsAtTheirBits) {
     EXPECT_EQ(neg.day(), 31);
     EXPECT_EQ(Date(-4194304, 1, 1).year(), -4194304);
     EXPECT_EQ(Date(4194303, 1, 1).year(), 4194303);
-    // Parts are cut to their field widths.
+    // Fields are cut to their bit widths.
     EXPECT_EQ(Date(2024, 17, 33).month(), 1);
     EXPECT_EQ(Date(2024, 17, 33).day(), 1);
     EXPECT_EQ(Date(2024, 17, 33).year(), 2024);

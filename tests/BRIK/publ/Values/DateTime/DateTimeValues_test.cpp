@@ -154,7 +154,7 @@ TEST(DateValues, BorrowedAndOwnedFormatsOnCopy) {
 }
 
 /**********************************************************************************************/
-// Parts
+// Year, month and day fields
 
 TEST(DateValues, PartSettersAndTwoDigitYears) {
     auto d = Make(new Value_date());
