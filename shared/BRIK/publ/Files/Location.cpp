@@ -219,7 +219,7 @@ smart_ptr<I_Disk_Location> I_Disk_Location::GetTempFile(const char* prefix) {
         }
         if (errno != EEXIST) break;
     }
-    u32 code = errno == EEXIST ? 80 : internal::WinErrorFromErrno(errno);
+    const u32 code = internal::WinErrorFromErrno(errno);  // before the message can touch errno
     throw xOSFileError(code, "Cannot create a temporary file in '" + dir + "'");
 }
 

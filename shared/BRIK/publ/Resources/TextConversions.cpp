@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "Util_classes/NumberText.h"
 
 namespace brik {
 
@@ -36,11 +38,7 @@ i32 za_atol(const char* text) {
     return static_cast<i32>(v);
 }
 
-char* za_ltoa(i32 value, char* buffer) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%" PRId32, value);
-    return Put(buffer, b);
-}
+char* za_ltoa(i32 value, char* buffer) { return Put(buffer, ToCharPtr(value).c_str()); }
 
 // As a 32-bit strtoul: a negative number wraps, a magnitude beyond 32 bits saturates.
 u32 za_atoul(const char* text) {
@@ -57,11 +55,7 @@ u32 za_atoul(const char* text) {
     return negative ? static_cast<u32>(0u - v) : v;
 }
 
-char* za_ultoa(u32 value, char* buffer) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%" PRIu32, value);
-    return Put(buffer, b);
-}
+char* za_ultoa(u32 value, char* buffer) { return Put(buffer, ToCharPtr(value).c_str()); }
 
 double za_atof(const char* text) {
     if (!text) return 0;
@@ -80,11 +74,7 @@ i64 za_atoll(const char* text) {
     return static_cast<i64>(std::strtoll(text, nullptr, 0));
 }
 
-char* za_lltoa(i64 value, char* buffer) {
-    char b[24];
-    std::snprintf(b, sizeof b, "%" PRId64, value);
-    return Put(buffer, b);
-}
+char* za_lltoa(i64 value, char* buffer) { return Put(buffer, ToCharPtr(value).c_str()); }
 
 u64 za_atoull(const char* text) {
     if (!text) return 0;
@@ -93,11 +83,7 @@ u64 za_atoull(const char* text) {
     return static_cast<u64>(v);
 }
 
-char* za_ulltoa(u64 value, char* buffer) {
-    char b[24];
-    std::snprintf(b, sizeof b, "%" PRIu64, value);
-    return Put(buffer, b);
-}
+char* za_ulltoa(u64 value, char* buffer) { return Put(buffer, ToCharPtr(value).c_str()); }
 
 void SplitHostPort(char* text, MemPtr<char>* host, int& port) {
     if (!host || !host->get() || host->get_Size() == 0) return;

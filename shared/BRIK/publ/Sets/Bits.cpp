@@ -18,7 +18,6 @@ const u8 Bits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
 
-
 u32 PopCountWords(const u8* bytes, u64 length) {
     u32 sum = 0;
     for (u64 i = 0; i + 4 <= length; i += 4) {
@@ -282,8 +281,7 @@ u32 Bits::CountInRange(u32 low, u32 high) const {
     if (wFrom == wTo) return static_cast<u32>(std::popcount(GetWord(wFrom) & RangeMask(from, to)));
     u32 sum = static_cast<u32>(std::popcount(GetWord(wFrom) & RangeMask(from, wFrom * 32 + 31)));
     sum += static_cast<u32>(std::popcount(GetWord(wTo) & RangeMask(wTo * 32, to)));
-    for (u32 w = wFrom + 1; w < wTo; ++w) sum += static_cast<u32>(std::popcount(GetWord(w)));
-    return sum;
+    return sum + PopCountWords(mArray + (wFrom + 1) * 4, (wTo - wFrom - 1) * 4);
 }
 
 u32 Bits::FindFirst_1_Bit() const {

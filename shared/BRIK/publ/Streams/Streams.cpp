@@ -1,14 +1,13 @@
 #include "Streams/Streams.h"
 
-#include <charconv>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
 #include "Files/File.h"
+#include "Resources/TextConversions.h"
 #include "Strings/UnicodeNumbers.h"
+#include "Util_classes/NumberText.h"
 
 namespace brik {
 
@@ -21,12 +20,6 @@ i32 UnitLength(const char16_t* text) {
 }
 
 bool IsAsciiDigit(char16_t u) { return u >= u'0' && u <= u'9'; }
-
-// %g with the neutral number format, whatever the process locale is.
-void FormatDouble(double value, char* out, size_t size) {
-    auto r = std::to_chars(out, out + size - 1, value, std::chars_format::general, 6);
-    *r.ptr = 0;
-}
 
 }  // namespace
 
@@ -172,22 +165,18 @@ I_OStream& Text_Stream::put(const char* text, i32 count) {
 }
 
 I_OStream& Text_Stream::put(u64 value) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%" PRIu64, value);
-    PutAscii(b);
+    PutAscii(ToCharPtr(value).c_str());
     return *this;
 }
 
 I_OStream& Text_Stream::put(i64 value) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%" PRId64, value);
-    PutAscii(b);
+    PutAscii(ToCharPtr(value).c_str());
     return *this;
 }
 
 I_OStream& Text_Stream::put(double value) {
     char b[40];
-    FormatDouble(value, b, sizeof b);
+    za_ftoa(value, b);
     PutAscii(b);
     return *this;
 }
@@ -195,16 +184,12 @@ I_OStream& Text_Stream::put(double value) {
 I_OStream& Text_Stream::put(float value) { return put(static_cast<double>(value)); }
 
 I_OStream& Text_Stream::put(u32 value) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%" PRIu32, value);
-    PutAscii(b);
+    PutAscii(ToCharPtr(value).c_str());
     return *this;
 }
 
 I_OStream& Text_Stream::put(i32 value) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%" PRId32, value);
-    PutAscii(b);
+    PutAscii(ToCharPtr(value).c_str());
     return *this;
 }
 

@@ -176,15 +176,22 @@ int Base64Value(char16_t c) {
     throw xValueError(xValueError::kDefaultCode, "Invalid Base64 text.");
 }
 
+// Packs len / 8 whole bytes of '0'/'1' digits, most significant bit first; len becomes bytes.
 template <class C>
-unsigned char* BinStringNew(const C* text, unsigned& len) {
-    if (!text) return nullptr;
-    unsigned char* out = new unsigned char[len / 8 > 0 ? len / 8 : 1];
+void PackBits(const C* text, unsigned char* out, unsigned& len) {
     const unsigned bytes = len / 8;
-    std::memset(out, 0, bytes > 0 ? bytes : 1);
+    std::memset(out, 0, bytes);
     for (unsigned i = 0; i < bytes * 8; ++i)
         if (text[i] == C('1')) out[i / 8] |= static_cast<unsigned char>(1u << (7 - i % 8));
     len = bytes;
+}
+
+template <class C>
+unsigned char* BinStringNew(const C* text, unsigned& len) {
+    if (!text) return nullptr;
+    // Never a zero-length array: callers free the result even when no byte was made.
+    unsigned char* out = new unsigned char[len / 8 > 0 ? len / 8 : 1]();
+    PackBits(text, out, len);
     return out;
 }
 
@@ -315,12 +322,7 @@ String DataToBinString(unsigned char* data, unsigned len) {
 }
 
 void DataFromBinString(const char16_t* text, unsigned char* out, unsigned& len) {
-    if (!text) return;
-    const unsigned bytes = len / 8;
-    std::memset(out, 0, bytes);
-    for (unsigned i = 0; i < bytes * 8; ++i)
-        if (text[i] == u'1') out[i / 8] |= static_cast<unsigned char>(1u << (7 - i % 8));
-    len = bytes;
+    if (text) PackBits(text, out, len);
 }
 
 unsigned char* DataFromBinString(const char16_t* text, unsigned& len) { return BinStringNew(text, len); }

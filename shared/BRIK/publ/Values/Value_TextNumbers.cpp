@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "Strings/UnicodeNumbers.h"
+
 namespace brik::internal {
 
 namespace {
@@ -63,16 +65,15 @@ bool TrueTest(const T* text, std::size_t length) {
     return true;
 }
 
-// Narrows at most limit units (stopping at a zero) into buf, which holds limit + 1 bytes.
-std::size_t Narrow(const char16_t* text, std::size_t length, std::size_t limit, char* buf) {
+// The Strings readers need terminated text: copy at most 40 units (the longest any of them
+// reads), stopping at length or a zero, and let them read that.
+template <class F>
+auto ReadBounded(const char16_t* text, std::size_t length, F read) {
+    char16_t buf[41];
     std::size_t n = 0;
-    while (n < limit && n < length && text[n]) {
-        char16_t u = text[n];
-        buf[n] = u < 0x80 ? static_cast<char>(u) : '?';
-        ++n;
-    }
+    for (; n < 40 && n < length && text[n]; ++n) buf[n] = text[n];
     buf[n] = 0;
-    return n;
+    return read(buf);
 }
 
 locale_t CLocale() {
@@ -136,40 +137,23 @@ double ParseDouble(const char* text, std::size_t length) {
 }
 
 i32 ParseLongW(const char16_t* text, std::size_t length) {
-    if (!text) return 0;
-    char buf[12];
-    Narrow(text, length, 11, buf);
-    return ParseLong(buf);
+    return text ? ReadBounded(text, length, u_utol) : 0;
 }
 
 u32 ParseULongW(const char16_t* text, std::size_t length) {
-    if (!text) return 0;
-    char buf[11];
-    Narrow(text, length, 10, buf);
-    return ParseULong(buf);
+    return text ? ReadBounded(text, length, u_ustoul) : 0;
 }
 
 i64 ParseLLongW(const char16_t* text, std::size_t length) {
-    if (!text) return 0;
-    char buf[21];
-    Narrow(text, length, 20, buf);
-    return ParseLLong(buf);
+    return text ? ReadBounded(text, length, u_utoll) : 0;
 }
 
 u64 ParseULLongW(const char16_t* text, std::size_t length) {
-    if (!text) return 0;
-    char buf[21];
-    Narrow(text, length, 20, buf);
-    u64 v = 0;
-    ScanULLong(buf, std::size_t(-1), v);
-    return v;
+    return text ? ReadBounded(text, length, u_ustoull) : 0;
 }
 
 double ParseDoubleW(const char16_t* text, std::size_t length) {
-    if (!text) return 0.0;
-    char buf[41];
-    Narrow(text, length, 40, buf);
-    return ParseDouble(buf);
+    return text ? ReadBounded(text, length, u_utof) : 0.0;
 }
 
 i32 TruncToI32(double v) {

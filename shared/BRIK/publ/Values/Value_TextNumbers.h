@@ -1,6 +1,6 @@
 // Number <-> text rules shared by the value classes and the conversion matrix.
 // 8-bit readers follow the run-time library in the "C" numeric locale with a 32-bit long;
-// the UTF-16 readers narrow a bounded prefix first and read it the same way.
+// the UTF-16 readers are the Strings ones (u_utol...) bounded by a length.
 #pragma once
 
 #include <cstddef>

@@ -22,7 +22,6 @@ namespace {
 
 constexpr u32 kErrFeatureNotSupported = 0x0A000;
 constexpr u32 kErrDbReadOnly = 0x51503;
-constexpr i32 kConverterOverflow = 15;
 
 bool IsValidAttribute(i32 attribute) {
     return attribute >= 0 && attribute < kCollationAttributeCount;

@@ -235,7 +235,10 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         ++String::sFactoryConsumersCount;
     }
     std::setlocale(LC_NUMERIC, "C");
-    return gMainCache ? static_cast<u32>(gMainCache->byteSize) : 0;
+    if (!gMainCache) return 0;
+    // The rounding adds a page, so a request near 4 GiB exceeds u32; a plain cast would
+    // wrap to 0 and report a running kernel as not started.
+    return static_cast<u32>(std::min<u64>(gMainCache->byteSize, UINT32_MAX));
 }
 
 u32 ZeloraInit(u32 cacheSize, const char* a, const char* b, const char* c) {

@@ -26,7 +26,7 @@ constexpr i32 kTertiary = 2;
 }  // namespace
 
 TEST(Converter_ICU, UnknownEncodingHasNoHandle) {
-    std::unique_ptr<I_Converter> c(CreateConverter("no-such-encoding-xyz"));
+    std::unique_ptr<I_Converter> c(CreateConverter("bogus"));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->get_Type(), -1);
     EXPECT_EQ(c->get_MaxBytesPerUnit(), 0);
@@ -39,13 +39,6 @@ TEST(Converter_ICU, UnknownEncodingHasNoHandle) {
     error = 0;
     c->ToUTF16(back, 8, "a", 1, error);
     EXPECT_GT(error, 0);
-}
-
-TEST(Converter_ICU, BogusNameReportsTypeMinusOneAndEmptyName) {
-    std::unique_ptr<I_Converter> c(CreateConverter("bogus"));
-    EXPECT_EQ(c->get_Type(), -1);
-    EXPECT_TRUE(c->get_Name().isEmpty());
-    EXPECT_EQ(c->get_Name().length(), 0);
 }
 
 TEST(Converter_ICU, KindsAndNames) {

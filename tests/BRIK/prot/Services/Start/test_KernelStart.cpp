@@ -63,6 +63,16 @@ TEST_F(KernelStart, CachesHaveTheirSizesAndKinds) {
     EXPECT_EQ(gCache4->requestedSize, 10485761u >> 2);
 }
 
+TEST_F(KernelStart, HugeCacheSizeStillReportsAStart) {
+    // 0xFFFFFFFF rounds up to 4 GiB, one past the largest u32.
+    EXPECT_EQ(ZeloraInit(0xFFFFFFFFu), 0xFFFFFFFFu);
+    ASSERT_NE(gMainCache, nullptr);
+    EXPECT_EQ(gMainCache->byteSize, 0x100000000ull);
+    EXPECT_EQ(ZeloraInit(0), 0xFFFFFFFFu);
+    ZeloraShutDown();
+    EXPECT_EQ(ZeloraInit(0xFFFFE001u), 0xFFFFF000u);  // the largest size that still fits
+}
+
 TEST_F(KernelStart, StartInstallsPoolFormatterLocaleAndHooks) {
     std::setlocale(LC_NUMERIC, "");
     ZeloraInit(10485760);

@@ -1,6 +1,7 @@
 // Segment management of a volume: allocation, freeing, moves, map growth and compaction.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,16 +17,19 @@ namespace brik {
 
 namespace {
 
-// One process-wide block of zeros, grown on demand.
+// One process-wide block of zeros, grown on demand. A smaller block handed out before may
+// still be in another volume's write, so growing keeps the old blocks alive.
 const char* ZeroBytes(u32 count) {
-    static std::vector<char> zeros;
+    static std::vector<std::unique_ptr<char[]>> blocks;
+    static size_t largest = 0;
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
-    if (zeros.size() < count) {
+    if (largest < count) {
         const size_t size = count < 4096 + 1024 ? 4096 + 1024 : (count / 1024) * 1024 + 1024;
-        zeros.assign(size, 0);
+        blocks.emplace_back(new char[size]());
+        largest = size;
     }
-    return zeros.data();
+    return blocks.back().get();
 }
 
 }  // namespace
