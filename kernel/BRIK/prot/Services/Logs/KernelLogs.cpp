@@ -8,6 +8,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/NamedLocks.h"
 #include "Logs/LogFile.h"
+#include "Services/Client/ClientContext.h"
 #include "Services/Statistics/Statistics.h"
 #include "Streams/Streams.h"
 
@@ -201,8 +202,19 @@ void InitQueryOptions(smart_ptr<ArrayOfClasses<String>> warnings, smart_ptr<Arra
     gTunesMode.set(static_cast<unsigned short>(tunes ? (t | kLogToList) : (t & ~kLogToList)));
 }
 
+void SyncThreadLogModes() {
+    gTunesMode.SetThreadValue(gTunesMode.get_Global());
+    gReportsMode.SetThreadValue(gReportsMode.get_Global());
+}
+
+void FreeThreadLogModes() {
+    gTunesMode.FreeThreadValue();
+    gReportsMode.FreeThreadValue();
+}
+
 void PrepareLogFolder(const char* name) {
     StLocker<Thread_Mutex_Win> lock(GetLogFolderCreationLock());
+    if (gKernelInServerMode) return;
     pgLogsFolderLocation = smart_ptr<I_Disk_Location>(CreateDiskLocation(name));
 }
 

@@ -28,6 +28,9 @@ class GTLS_Var {
         else mGlobal.store(value);
     }
     T get_Global() const { return mGlobal.load(); }
+    // The calling thread's own copy, whatever kind of thread it is.
+    void SetThreadValue(T value) { tValues[mSlot] = value; }
+    void FreeThreadValue() { tValues[mSlot] = T{}; }
     operator T() const { return get(); }
     GTLS_Var& operator=(T value) {
         set(value);
@@ -73,6 +76,12 @@ const char* GetLogTimeStamp(bool start);
 void InitQueryOptions(smart_ptr<ArrayOfClasses<String>> warnings, smart_ptr<ArrayOfClasses<String>> tunes,
                       smart_ptr<ArrayOfClasses<String>> outputs);
 
+// Kernel threads: copy the process-wide tunes and reports modes into the thread's own copies
+// (the warnings mode is not copied), and drop those copies when the thread ends.
+void SyncThreadLogModes();
+void FreeThreadLogModes();
+
+// Sets the log folder (a location relative to the application's), except in server mode.
 void PrepareLogFolder(const char* name);
 // Kernel shut-down: closes the log files and forgets the start stamp and the folder.
 void ShutdownKernelLogs();

@@ -25,10 +25,5 @@ void DestroyOpenDatabasesAndProjects() {
     zsql::ProjectManager::get_ProjectManager()->Destroy_Projects(false);
 }
 
-void SyncThreadLogModes() {}
-void FreeThreadLogModes() {}
-void PrepareLogFolder(const char*) {}
-void ReleaseLogs() {}
-
 }  // namespace seams
 }  // namespace brik

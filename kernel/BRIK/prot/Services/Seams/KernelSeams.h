@@ -35,11 +35,5 @@ void EnsureFtsSearchProcedure();
 void SqlLayerShutDown();
 void DestroyOpenDatabasesAndProjects();
 
-// Kernel logs: per-thread copies of the log modes, the log folder and the log singletons.
-void SyncThreadLogModes();
-void FreeThreadLogModes();
-void PrepareLogFolder(const char* name);
-void ReleaseLogs();
-
 }  // namespace seams
 }  // namespace brik

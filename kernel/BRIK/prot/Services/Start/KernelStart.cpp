@@ -14,6 +14,7 @@
 #include "Resources/DbFileNames.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
+#include "Services/Logs/KernelLogs.h"
 #include "Services/Strings/InitBackpointers.h"
 #include "Services/Tasks/Tasks.h"
 #include "Strings/String.h"
@@ -52,16 +53,16 @@ std::atomic<bool> gTransfersRegistered{false};
 
 void KernelThreadInit() {
     gIsThisZKernelThread = true;
-    seams::SyncThreadLogModes();
+    SyncThreadLogModes();
 }
 
 void KernelThreadShutDown() {
     DeleteCurrentClientContext();
-    seams::FreeThreadLogModes();
+    FreeThreadLogModes();
     gIsThisZKernelThread = false;
 }
 
-void KernelSyncThread() { seams::SyncThreadLogModes(); }
+void KernelSyncThread() { SyncThreadLogModes(); }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st;
@@ -247,7 +248,7 @@ u32 ZeloraInit(u32 cacheSize, const char* a, const char* b, const char* c) {
     gKernelInServerMode = false;
     if (cacheSize != 0 && result != 0) {
         try {
-            seams::PrepareLogFolder("zlogs");
+            PrepareLogFolder("zlogs");
         } catch (...) {
             // A log folder that cannot be prepared never fails the start.
         }
@@ -303,7 +304,7 @@ void ZeloraShutDown() {
     gTransfersRegistered.store(false);
 
     I_Disk_Location::SetAppLocation(nullptr);
-    seams::ReleaseLogs();
+    ShutdownKernelLogs();
 
     // The factory and the shared empty string stay: strings made before (static ones
     // included) still need the factory, and callers may hold references to the empty string.

@@ -8,6 +8,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Services/Errors/ErrorTexts.h"
+#include "Services/Logs/KernelLogs.h"
 #include "Services/Start/KernelStart.h"
 #include "Services/Tasks/Tasks.h"
 #include "Locks/TLS_SimpleType_Var.h"
@@ -135,6 +136,41 @@ TEST_F(KernelStart, HundredCyclesAndThreadHooks) {
     }).join();
     EXPECT_TRUE(kernelThread);
     EXPECT_TRUE(contextGone);
+}
+
+TEST_F(KernelStart, LogFolderSetAtStartAndForgottenAtShutDown) {
+    ZeloraInit(0);
+    EXPECT_FALSE(pgLogsFolderLocation) << "a zero-size start prepares no log folder";
+    ZeloraInit(524288);
+    ASSERT_TRUE(pgLogsFolderLocation);
+    EXPECT_NE(std::u16string(pgLogsFolderLocation->get_Path().c_str()).find(u"zlogs"), std::u16string::npos);
+    ZeloraShutDown();
+    EXPECT_FALSE(pgLogsFolderLocation);
+}
+
+TEST_F(KernelStart, KernelThreadsCopyTunesAndReportsModesButNotWarnings) {
+    ZeloraInit(524288);
+    gTunesMode = kLogToFile;
+    gReportsMode = kLogToFile | kLogToList;
+    gWarningsMode = kLogToFile;
+    unsigned short tunes = 99, reports = 99, warnings = 99, tunesAfterEnd = 99;
+    std::thread([&] {
+        ZeloraThreadInit();
+        tunes = gTunesMode.get();
+        reports = gReportsMode.get();
+        warnings = gWarningsMode.get();
+        ZeloraThreadShutDown();
+        gIsThisZKernelThread = true;
+        tunesAfterEnd = gTunesMode.get();
+        gIsThisZKernelThread = false;
+    }).join();
+    EXPECT_EQ(tunes, kLogToFile);
+    EXPECT_EQ(reports, kLogToFile | kLogToList);
+    EXPECT_EQ(warnings, 0) << "the warnings mode stays per thread";
+    EXPECT_EQ(tunesAfterEnd, 0) << "the thread's copy is dropped when it ends";
+    gTunesMode = 0;
+    gReportsMode = 0;
+    gWarningsMode = 0;
 }
 
 TEST(ExtensionOrder, ZeloraFilesFirstReversedThenOthersThenUser) {
