@@ -1,11 +1,11 @@
 # Entry points: `make test` (install what is missing, build, run every test), `make test-asan`,
-# `make run` (once zcli exists).
+# `make run` (once zcli exists), `make soak` (long crash-test run).
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan bench clean
+.PHONY: all deps configure build test test-asan soak bench clean
 
 all: build
 
@@ -30,6 +30,12 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 900
+
+SOAK_ITERATIONS ?= 20000
+
+soak: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target test_CrashSafety
+	ZELORA_CRASH_ITERATIONS=$(SOAK_ITERATIONS) $(BUILD)/tests/test_CrashSafety
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELORA_BUILD_BENCH=ON $(CMAKE_ARGS)

@@ -1,4 +1,6 @@
 #include "FileIterators/FileIterators.h"
+#include "FileIterators/FileIterator_Cached.h"
+#include "FileIterators/ScanSupport.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,13 +15,7 @@ namespace brik {
 
 // ---------------------------------------------------------------- scans
 
-namespace {
-
-struct ScanStart {
-    const I_Set* set = nullptr;  // null: every record
-    u32 first = 1;               // 0: nothing to look at
-    u32 width = 0;
-};
+namespace scan {
 
 ScanStart PrepareScan(ConstFormula* formula, I_SetIterator* records, I_Value* values) {
     if (!formula || !values) BRIK_THROW_INTERNAL(xInternalError::kDefaultCode, "ScanForward without formula or value");
@@ -43,7 +39,12 @@ char* ValueBuffer(I_Value* values, u32 width) {
     return const_cast<char*>(values->begin());
 }
 
-}  // namespace
+}  // namespace scan
+
+using scan::InSet;
+using scan::PrepareScan;
+using scan::ScanStart;
+using scan::ValueBuffer;
 
 // ---------------------------------------------------------------- direct
 
@@ -191,7 +192,7 @@ u32 FileIterator_NotCached::Write(const char* buffer, u32 count) {
 
 LockedPage FileIterator_NotCached::LockPage(u32) {
     if (!mLoaded) LoadPageAt(mPosition);
-    return LockedPage{nullptr, mBuffer, nullptr};
+    return LockedPage{nullptr, reinterpret_cast<char*>(mBuffer), PageHeader_Ptr()};
 }
 
 void FileIterator_NotCached::put_Length(u64 length) {
@@ -255,18 +256,25 @@ void FileIterator_RAM::ScanForward(ConstFormula* formula, I_SetIterator* records
 
 LockedPage FileIterator_RAM::LockPage(u32) {
     if (mPosition > 0xFFFFFFFFull) throw xOSFileError(112u, "position beyond 4 GiB");
-    return LockedPage{nullptr, mFile->GetPageDataFromPos(static_cast<u32>(mPosition)), nullptr};
+    return LockedPage{nullptr, reinterpret_cast<char*>(mFile->GetPageDataFromPos(static_cast<u32>(mPosition))),
+                      PageHeader_Ptr()};
 }
 
 // ---------------------------------------------------------------- factory
 
 smart_ptr<I_FileIterator> MakeFileIterator(smart_ptr<I_File> file, u32 kind) {
-    (void)kind;  // only cached files choose their class by kind
     if (!file) return nullptr;
-    if (auto* host = QueryInterfaceAs<I_AspectHost>(file.get(), iid::I_AspectHost)) {
-        // Slot 0 is the page-cache aspect; cached iterators come with the page cache.
-        if (host->get_KnownAspectCount() > 0 && host->get_Aspect(0))
-            throw xFeatureError(0xA000, "Cached file iterators are not available");
+    // A cached aspect whose cache is gone leaves the file to direct access.
+    if (File_Aspect_Cached* aspect = File_Aspect_Cached::Of(file.get()); aspect && aspect->get_Cache()) {
+        switch (kind) {
+            case 1: return smart_ptr<I_FileIterator>(new FileIterator_Cached_Kind1(file));
+            case 2: return smart_ptr<I_FileIterator>(new FileIterator_Cached_Kind2(file));
+            case 3: return smart_ptr<I_FileIterator>(new FileIterator_Cached_Kind3(file));
+            case 4: return smart_ptr<I_FileIterator>(new FileIterator_Cached_Kind4(file));
+            case 5: return smart_ptr<I_FileIterator>(new FileIterator_Cached_Kind5(file));
+            case 6: return smart_ptr<I_FileIterator>(new FileIterator_Cached_Kind6(file));
+            default: return nullptr;
+        }
     }
     if (auto* ram = dynamic_cast<File_RAM*>(file.get())) return smart_ptr<I_FileIterator>(new FileIterator_RAM(ram));
     return smart_ptr<I_FileIterator>(new FileIterator_NotCached(file, nullptr, nullptr));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/smart_ptr.h"
+#include "Cache/PageHeader.h"
 #include "Files/I_File.h"
 
 namespace brik {
@@ -10,13 +11,14 @@ class Cache;
 class ConstFormula;
 struct I_SetIterator;
 struct I_Value;
-struct PageHeader;
 
 // What LockPage answers: the page's bytes, and for a cached file the cache and the pinned page.
+// The record's pin is dropped with it; the byte-swap aspect gets a null cache when a copy of
+// the page is converted.
 struct LockedPage {
     Cache* cache = nullptr;
-    u8* bytes = nullptr;
-    PageHeader* page = nullptr;
+    char* bytes = nullptr;
+    PageHeader_Ptr page;
 };
 
 struct I_FileIterator : public I_Unknown {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Exceptions/Exceptions.h"
+#include "Files/FileFactoryHook.h"
 #include "Files/Location.h"
 #include "Platform/OSErrors.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -434,20 +435,23 @@ u32 File_RAM::DoRead(char* buffer, u64 position, u32 count) {
 // ---------------------------------------------------------------- factories
 
 I_File* CreateFile(const char* path) {
-    FileWin* file = new FileWin();
     smart_ptr<I_Location> location(CreateDiskLocation(path));
+    if (I_File* hooked = internal::MakeHookedFile(location)) return hooked;
+    FileWin* file = new FileWin();
     file->put_Location(location);
     return file;
 }
 
 I_File* CreateFile(const char16_t* path) {
-    FileWin* file = new FileWin();
     smart_ptr<I_Location> location(CreateDiskLocation(path));
+    if (I_File* hooked = internal::MakeHookedFile(location)) return hooked;
+    FileWin* file = new FileWin();
     file->put_Location(location);
     return file;
 }
 
 I_File* CreateFile(smart_ptr<I_Location> location) {
+    if (I_File* hooked = internal::MakeHookedFile(location)) return hooked;
     FileWin* file = new FileWin();
     file->put_Location(location);
     return file;

@@ -146,7 +146,7 @@ TEST(FileIteratorRAM, ReadWriteAndLockPage) {
     ASSERT_NE(page.bytes, nullptr);
     EXPECT_EQ(page.bytes[0], 3);
     EXPECT_EQ(page.cache, nullptr);
-    EXPECT_EQ(page.page, nullptr);
+    EXPECT_FALSE(page.page);
 }
 
 TEST(FileIterator, Ordering) {

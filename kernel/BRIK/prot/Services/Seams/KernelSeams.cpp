@@ -6,12 +6,6 @@
 namespace brik {
 namespace seams {
 
-PageCache::PageCache(u64 requested, u32 pageSz, u32 cacheKind)
-    : requestedSize(requested),
-      pageSize(pageSz),
-      kind(cacheKind),
-      byteSize(requested + pageSz - requested % pageSz) {}
-
 void StartObjectModel() {}
 void InvokeObjectModelInitHandlers() {}
 void LogObjectModelError(const std::u16string&) {}

@@ -10,16 +10,6 @@
 namespace brik {
 namespace seams {
 
-// Page cache: records what start asks for. The byte size follows the cache's own rounding
-// (s + p - s mod p); no page memory is allocated here.
-struct PageCache {
-    PageCache(u64 requested, u32 pageSize, u32 kind);
-    u64 requestedSize;
-    u32 pageSize;
-    u32 kind;
-    u64 byteSize;
-};
-
 // Object model start and its init handlers (run once per process, then again at each start).
 void StartObjectModel();
 void InvokeObjectModelInitHandlers();

@@ -1,5 +1,7 @@
 #include "Services/Start/KernelStart.h"
 
+#include "Cache/Cache.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -11,7 +13,9 @@
 #include "Files/I_Location.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
+#include "Files/BackupHooks.h"
 #include "Resources/DbFileNames.h"
+#include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
 #include "Services/Logs/KernelLogs.h"
@@ -24,10 +28,10 @@
 
 namespace brik {
 
-seams::PageCache* gMainCache = nullptr;
-seams::PageCache* gCache2 = nullptr;
-seams::PageCache* gCache3 = nullptr;
-seams::PageCache* gCache4 = nullptr;
+Cache* gMainCache = nullptr;
+Cache* gCache2 = nullptr;
+Cache* gCache3 = nullptr;
+Cache* gCache4 = nullptr;
 double gPowersOfTen[32];
 
 namespace {
@@ -214,11 +218,13 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 
-        u64 mainSize = std::max<u64>(cacheSize, 1048576);
-        gMainCache = new seams::PageCache(mainSize, kPageSize, 1);
-        gCache2 = new seams::PageCache(65536, kPageSize, 2);
-        gCache3 = new seams::PageCache(22544384, kPageSize, 3);
-        gCache4 = new seams::PageCache(mainSize >> 2, kPageSize, 4);
+        const u32 mainSize = std::max<u32>(cacheSize, 1048576);
+        // The rounding adds up to a page; a request too close to 4 GiB gets the largest cache
+        // whose size still fits in 32 bits.
+        gMainCache = new Cache(std::min<u32>(mainSize, 0xFFFFEFFFu), kPageSize, 1);
+        gCache2 = new Cache(65536, kPageSize, 2);
+        gCache3 = new Cache(22544384, kPageSize, 3);
+        gCache4 = new Cache(mainSize / 4, kPageSize, 4);
 
         SetDefaultExtensions();
 
@@ -228,6 +234,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         pZeloraThreadInitEx = &KernelThreadInit;
         pZeloraThreadShutDownEx = &KernelThreadShutDown;
         pZeloraThread_Synch_GTLS_Vars = &KernelSyncThread;
+        zsql::gCreateBackupLocation = &CreateBackupLocation;
+        zsql::gServerBackupLocation = &ServerBackupLocation;
 
         if (!gpThreadPool) gpThreadPool = new ThreadPool(GetOptimalThreadCount());
         gTaskManager = new Task_Manager_ctpl(gpThreadPool);
@@ -237,9 +245,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
     }
     std::setlocale(LC_NUMERIC, "C");
     if (!gMainCache) return 0;
-    // The rounding adds a page, so a request near 4 GiB exceeds u32; a plain cast would
-    // wrap to 0 and report a running kernel as not started.
-    return static_cast<u32>(std::min<u64>(gMainCache->byteSize, UINT32_MAX));
+    return gMainCache->get_ByteSize();
 }
 
 u32 ZeloraInit(u32 cacheSize, const char* a, const char* b, const char* c) {

@@ -27,11 +27,15 @@ void ZeloraShutDownL();
 
 bool IsKernelRunning();
 
-// The four page caches, kinds 1..4; null while stopped.
-extern seams::PageCache* gMainCache;
-extern seams::PageCache* gCache2;
-extern seams::PageCache* gCache3;
-extern seams::PageCache* gCache4;
+class Cache;
+
+// The four process-wide page caches, null while stopped: type 1 the main cache (volumes 0-3),
+// 2 the tables of embedded files (64 KB), 3 the segment maps, 4 the temporary volume (a quarter
+// of the main size). Databases without caches of their own use these.
+extern Cache* gMainCache;
+extern Cache* gCache2;
+extern Cache* gCache3;
+extern Cache* gCache4;
 
 // 1.0, 10.0, ... by repeated multiplication; filled at every start.
 extern double gPowersOfTen[32];

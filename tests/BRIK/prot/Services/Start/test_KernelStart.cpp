@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
 #include "Services/Errors/ErrorTexts.h"
 #include "Services/Logs/KernelLogs.h"
@@ -47,31 +48,36 @@ TEST_F(KernelStart, StartReportsCacheSizeAndRefusesSecondStart) {
 TEST_F(KernelStart, CachesHaveTheirSizesAndKinds) {
     ZeloraInit(524288);
     ASSERT_NE(gMainCache, nullptr);
-    EXPECT_EQ(gMainCache->requestedSize, 1048576u);
-    EXPECT_EQ(gMainCache->kind, 1u);
-    EXPECT_EQ(gCache2->requestedSize, 65536u);
-    EXPECT_EQ(gCache2->byteSize, 69632u);
-    EXPECT_EQ(gCache2->kind, 2u);
-    EXPECT_EQ(gCache3->requestedSize, 22544384u);
-    EXPECT_EQ(gCache3->byteSize, 22548480u);
-    EXPECT_EQ(gCache3->kind, 3u);
-    EXPECT_EQ(gCache4->requestedSize, 262144u);
-    EXPECT_EQ(gCache4->kind, 4u);
+    // Requested max(size, 1 MB), 64 KB, 22,544,384 and a quarter of the main size; each gains a page.
+    EXPECT_EQ(gMainCache->get_ByteSize(), 1052672u);
+    EXPECT_EQ(gMainCache->get_MaxPageCount(), 257u);
+    EXPECT_EQ(gMainCache->get_CacheType(), 1u);
+    EXPECT_EQ(gCache2->get_ByteSize(), 69632u);
+    EXPECT_EQ(gCache2->get_MaxPageCount(), 17u);
+    EXPECT_EQ(gCache2->get_CacheType(), 2u);
+    EXPECT_EQ(gCache3->get_ByteSize(), 22548480u);
+    EXPECT_EQ(gCache3->get_CacheType(), 3u);
+    EXPECT_EQ(gCache4->get_ByteSize(), 262144u + 4096u);
+    EXPECT_EQ(gCache4->get_CacheType(), 4u);
+    for (Cache* c : {gMainCache, gCache2, gCache3, gCache4}) {
+        EXPECT_EQ(c->get_PageSize(), 4096u);
+        EXPECT_TRUE(c->get_IsEmpty());
+    }
     ZeloraShutDown();
     EXPECT_EQ(gMainCache, nullptr);
     EXPECT_EQ(gCache4, nullptr);
     EXPECT_EQ(ZeloraInit(10485761), 10489856u);  // 10485761 + 4096 - 1
-    EXPECT_EQ(gCache4->requestedSize, 10485761u >> 2);
+    EXPECT_EQ(gCache4->get_ByteSize(), (10485761u >> 2) + 4096u - (10485761u >> 2) % 4096u);
 }
 
-TEST_F(KernelStart, HugeCacheSizeStillReportsAStart) {
-    // 0xFFFFFFFF rounds up to 4 GiB, one past the largest u32.
-    EXPECT_EQ(ZeloraInit(0xFFFFFFFFu), 0xFFFFFFFFu);
+TEST_F(KernelStart, HugeCacheSizeGetsTheLargestCacheThatFits) {
+    // 0xFFFFFFFF would round past 32 bits: the cache takes the largest size that fits.
+    EXPECT_EQ(ZeloraInit(0xFFFFFFFFu), 0xFFFFF000u);
     ASSERT_NE(gMainCache, nullptr);
-    EXPECT_EQ(gMainCache->byteSize, 0x100000000ull);
-    EXPECT_EQ(ZeloraInit(0), 0xFFFFFFFFu);
+    EXPECT_EQ(gMainCache->get_ByteSize(), 0xFFFFF000u);
+    EXPECT_EQ(ZeloraInit(0), 0xFFFFF000u);
     ZeloraShutDown();
-    EXPECT_EQ(ZeloraInit(0xFFFFE001u), 0xFFFFF000u);  // the largest size that still fits
+    EXPECT_EQ(ZeloraInit(0xFFFFE001u), 0xFFFFF000u);
 }
 
 TEST_F(KernelStart, StartInstallsPoolFormatterLocaleAndHooks) {

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include <thread>
+#include <vector>
+
 #include "Exceptions/Exceptions.h"
+#include "Files/File.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Services/Statistics/Statistics.h"
 
 namespace brik {
@@ -80,6 +85,48 @@ TEST(Statistics, Dictionaries) {
     EXPECT_STREQ(s[1].name, "DISCONNECT");
     EXPECT_EQ(GetStatisticsDict(6, &n), nullptr);
     EXPECT_EQ(n, 0u);
+}
+
+TEST(Statistics, ConcurrentCountingLosesNothingAndCopiesSeeWholeValues) {
+    Index_Statistics s;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&s] {
+            for (int i = 0; i < 20000; ++i) {
+                s.Increment(0);
+                s.Decrement(1);
+                if (i % 100 == 0) {
+                    Statistics copy(s);  // a copy taken meanwhile is always a whole statistics value
+                    EXPECT_EQ(copy.get_Count(), 7u);
+                }
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(s.Get(0), 80000);
+    EXPECT_EQ(s.Get(1), -80000);
+}
+
+TEST(Statistics, SegmentMapEntryCountReturnsToItsStartAfterVolumeWork) {
+    const long long before = gKernelStatistics.Get(kstat::kSegmentMapNodes);
+    {
+        smart_ptr<VolumeOnFile> v(new VolumeOnFile(4, smart_ptr<I_File>(new File_RAM())));
+        v->put_SegmentSize(4096);
+        v->Create();
+        std::vector<smart_ptr<I_File>> files;
+        for (u64 name = 1; name <= 5; ++name) {
+            files.push_back(v->CreateEmbeddedFile(0x100 + name));
+            files.back()->Create();
+        }
+        const std::vector<char> bytes(9000, 'x');
+        for (int round = 0; round < 3; ++round)
+            for (auto& f : files) f->Write(bytes.data(), f->get_Length(), static_cast<u32>(bytes.size()));
+        files[1]->Close();
+        files[1]->ThrowOut();
+        files[3]->put_Length(100);
+        files.clear();
+        v->Close();
+    }
+    EXPECT_EQ(gKernelStatistics.Get(kstat::kSegmentMapNodes), before);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "FileIterators/FileIterator_Cached.h"
 #include "FileIterators/FileIterators.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
@@ -19,7 +21,32 @@ File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile* volume, u64 name, u32 r
     if (mVolume) mNeedByteSwap = mVolume->get_NeedByteSwap();
 }
 
+namespace {
+
+File_Aspect_Cached* CachedAspectOf(File_Embedded_OnFile* file) {
+    return File_Aspect_Cached::Of(static_cast<I_File*>(file));
+}
+
+// The file's pages leave the cache; dirty ones are written first unless writeBack is false.
+void ReleaseCachedPages(File_Embedded_OnFile* file, bool writeBack) {
+    File_Aspect_Cached* aspect = CachedAspectOf(file);
+    if (!aspect || !aspect->get_Cache()) return;
+    if (aspect->HasCachedPages() || aspect->HasDirtyPages())
+        aspect->get_Cache()->FreePagesOf(smart_ptr<File_Aspect_Cached>(aspect), writeBack);
+}
+
+constexpr u16 kTemporaryVolume = 4;
+
+}  // namespace
+
 File_Embedded_OnFile::~File_Embedded_OnFile() {
+    // Changes still in the cache reach the volume while the file can write them.
+    if (mOpen && mVolume) {
+        try {
+            ReleaseCachedPages(this, true);
+        } catch (...) {
+        }
+    }
     if (mVolume && !IsTable()) mVolume->RemoveOpenFile(this);
 }
 
@@ -48,16 +75,89 @@ void File_Embedded_OnFile::put_LastLookup(u32 position, u32 segment) {
     mLastSegment = segment;
 }
 
-I_Encryptor* File_Embedded_OnFile::get_Encryptor(u32 kind) const { return kind < 2 ? mEncryptors[kind] : nullptr; }
+I_Encryptor* File_Embedded_OnFile::get_Encryptor(u32 kind) const {
+    return kind < 2 ? mEncryptors[kind].get() : nullptr;
+}
 
 void File_Embedded_OnFile::put_Encryptor(I_Encryptor* encryptor, u32 kind) {
-    // Encryptors are owned by the encryption set-up; the page cache brings their use.
+    if (!mHasPrevious) {
+        mPreviousEncryptors[0] = mEncryptors[0];
+        mPreviousEncryptors[1] = mEncryptors[1];
+        mPreviousEncryptionRequired = mEncryptionRequired;
+        mHasPrevious = true;
+    }
     if (kind < 2) mEncryptors[kind] = encryptor;
     mPagesRewritten = false;
 }
 
 void File_Embedded_OnFile::RewriteAllPages() {
-    // Without a cached aspect there are no pages to rewrite.
+    File_Aspect_Cached* aspect = CachedAspectOf(this);
+    if (mPagesRewritten || !aspect || !aspect->get_Cache()) return;
+    Cache* cache = aspect->get_Cache();
+    const u64 length = get_Length();
+    // Pages not yet in the cache are still stored under the previous key: they load with it.
+    smart_ptr<I_Encryptor> now[2] = {mEncryptors[0], mEncryptors[1]};
+    const bool nowRequired = mEncryptionRequired;
+    {
+        if (mHasPrevious) {
+            mEncryptors[0] = mPreviousEncryptors[0];
+            mEncryptors[1] = mPreviousEncryptors[1];
+            mEncryptionRequired = mPreviousEncryptionRequired;
+        }
+        struct Restore {
+            File_Embedded_OnFile* self;
+            smart_ptr<I_Encryptor>* now;
+            bool required;
+            ~Restore() {
+                self->mEncryptors[0] = now[0];
+                self->mEncryptors[1] = now[1];
+                self->mEncryptionRequired = required;
+            }
+        } restore{this, now, nowRequired};
+        for (u64 offset = 0; offset < length; offset += Cache::kPageSize) {
+            PageHeader_Ptr page = cache->GetPage(aspect, offset, kAccessRead);
+            // Dirty first: the journal must get the page as it stands on disk, under the old key.
+            cache->SetPageDirty(page);
+            page->encryptor = now[0];
+            page->decryptor = now[1];
+            page->encryptionRequired = nowRequired ? 1 : 0;
+        }
+    }
+    mHasPrevious = false;
+    mPreviousEncryptors[0] = mPreviousEncryptors[1] = nullptr;
+    mPagesRewritten = true;
+    cache->Flush(aspect, false);
+}
+
+bool File_Embedded_OnFile::ReadSlack(char* buffer, u64 position, u32 count) {
+    if (!mVolume || !mOpen || count == 0 || count > 7 || position == 0) return false;
+    SharedGuard table(mVolume->TableLock());
+    const u32 s = mVolume->get_SegmentSize();
+    // Only inside the segment that holds the file's last byte.
+    if (s == 0 || (position - 1) / s != (position + count - 1) / s || (position - 1) / s + 1 > mRecord.segmentCount)
+        return false;
+    Transfer(buffer, position, count, false);
+    return true;
+}
+
+bool File_Embedded_OnFile::ReadAllocated(char* buffer, u64 position, u32 count) {
+    if (!mVolume || !mOpen || count == 0) return false;
+    SharedGuard table(mVolume->TableLock());
+    const u64 s = mVolume->get_SegmentSize();
+    const u64 allocated = s * mRecord.segmentCount;
+    if (s == 0 || position >= allocated) return false;
+    Transfer(buffer, position, static_cast<u32>(std::min<u64>(count, allocated - position)), false);
+    return true;
+}
+
+bool File_Embedded_OnFile::WriteSlack(const char* buffer, u64 position, u32 count) {
+    if (!mVolume || !mOpen || count == 0 || count > 7 || position == 0) return false;
+    ExclusiveGuard table(mVolume->TableLock());
+    const u32 s = mVolume->get_SegmentSize();
+    if (s == 0 || (position - 1) / s != (position + count - 1) / s || (position - 1) / s + 1 > mRecord.segmentCount)
+        return false;
+    Transfer(const_cast<char*>(buffer), position, count, true);
+    return true;
 }
 
 static std::string Decimal(u64 v) { return std::to_string(v); }
@@ -132,7 +232,9 @@ void File_Embedded_OnFile::DoOpen() {
     mOpen = true;
     mNeedByteSwap = mVolume->get_NeedByteSwap();
     if (mRecord.name != 0) return;
-    SharedGuard table(mVolume->TableLock());
+    // Exclusive: reading the record may make the table cache write a dirty table page, which
+    // takes this lock exclusively, and a shared holder cannot take it so.
+    ExclusiveGuard table(mVolume->TableLock());
     if (mRecordIndex == kUnknownIndex) {
         mRecord = mVolume->Table().FindByName(mName, &mRecordIndex);
     } else {
@@ -146,7 +248,11 @@ void File_Embedded_OnFile::DoOpen() {
     }
 }
 
-void File_Embedded_OnFile::DoClose() { mOpen = false; }
+void File_Embedded_OnFile::DoClose() {
+    // The temporary volume's pages are simply dropped.
+    if (mOpen && mVolume) ReleaseCachedPages(this, mVolume->get_VolumeIndex() != kTemporaryVolume);
+    mOpen = false;
+}
 
 u64 File_Embedded_OnFile::DoGetLengthOfClosed() const {
     if (!mVolume) return 0;
@@ -159,6 +265,11 @@ u64 File_Embedded_OnFile::DoGetLengthOfClosed() const {
 void File_Embedded_OnFile::DoPutLength(u64 length) {
     if (length == mRecord.length) return;
     RequireVolume(mVolume);
+    // Cached pages past a shorter end must never be written back over it.
+    if (length < mRecord.length) {
+        if (File_Aspect_Cached* aspect = CachedAspectOf(this); aspect && aspect->HasCachedPages())
+            aspect->get_Cache()->FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached>(aspect), length);
+    }
     const u32 s = mVolume->get_SegmentSize();
     const u64 b64 = length == 0 ? 1 : (length - 1) / s + 1;
     if (b64 > segmap::kMaxSegments) throw xVolumeError(ERR_SEGMENT_LIMIT, mVolume->get_StoragePath().c_str());
@@ -231,6 +342,8 @@ u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
 
 void File_Embedded_OnFile::DoThrowOut() {
     RequireVolume(mVolume);
+    // The file goes: its cached changes are dropped, never written into freed segments.
+    ReleaseCachedPages(this, false);
     if (!mOpen) {
         DoOpen();
         SetLength(mRecord.length);
@@ -353,7 +466,15 @@ void FilesTableEmb::LoadExisting() {
     LoadIndex();
 }
 
+void FilesTableEmb::UseCache() {
+    mIterator = smart_ptr<I_FileIterator>(
+        new FileIterator_Cached_Kind1(static_cast<I_File*>(this), FileIterator_Cached_Kind1::Borrow{}));
+    mCached = true;
+}
+
 void FilesTableEmb::DoClose() {
+    mIterator->ReleasePage();
+    if (mOpen && mVolume) ReleaseCachedPages(this, mVolume->get_VolumeIndex() != kTemporaryVolume);
     mOpen = false;
     mIndex.clear();
 }

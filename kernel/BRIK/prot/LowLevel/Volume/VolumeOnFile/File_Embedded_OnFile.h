@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "BlockEncryptor/I_Encryptor.h"
 #include "FileIterators/I_FileIterator.h"
 #include "Files/File.h"
 #include "Interfaces/I_File_Embedded.h"
@@ -58,6 +59,13 @@ class File_Embedded_OnFile : public I_File_Embedded, public File {
     const String& get_Path() const override;
 
     void DetachVolume() { mVolume = nullptr; }
+    // The bytes just past the file's end that complete its last 8-byte block, inside the last
+    // segment: an encrypted page keeps that block whole there. False when they lie elsewhere.
+    bool ReadSlack(char* buffer, u64 position, u32 count);
+    bool WriteSlack(const char* buffer, u64 position, u32 count);
+    // Reads what the file's segments hold at position, past its length too; false when nothing
+    // there is allocated. The rest of count is left as it was.
+    bool ReadAllocated(char* buffer, u64 position, u32 count);
     // The table reads and writes its own record without passing through its iterator.
     virtual bool IsTable() const { return false; }
 
@@ -87,7 +95,11 @@ class File_Embedded_OnFile : public I_File_Embedded, public File {
     EmbFileRecord mRecord;
     u32 mRecordIndex;
     void* mChainNode = nullptr;
-    I_Encryptor* mEncryptors[2] = {nullptr, nullptr};
+    smart_ptr<I_Encryptor> mEncryptors[2];
+    // What the pages on disk were written with, until RewriteAllPages has rewritten them.
+    smart_ptr<I_Encryptor> mPreviousEncryptors[2];
+    bool mPreviousEncryptionRequired = false;
+    bool mHasPrevious = false;
     bool mPagesRewritten = false;
     bool mEncryptionRequired = false;
     bool mOpen = false;
@@ -122,6 +134,10 @@ class FilesTableEmb : public File_Embedded_OnFile {
     I_FileIterator* Iterator() { return mIterator.get(); }
 
     static void SwapRecord(EmbFileRecord& record);
+
+    // Called by the volume when it has a table cache: reads and writes go through it.
+    void UseCache();
+    bool get_IsCached() const { return mCached; }
 
   protected:
     void DoClose() override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "Cache/File_Aspect_Cached.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -26,6 +27,11 @@ VolumeOnFile::VolumeOnFile(u16 volumeIndex, smart_ptr<I_File> storageFile, Cache
     mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
     mMap = std::make_unique<SegmentMap_RBTree>(this);
     mOpenFiles.push_back(mTable.get());
+    // With a data cache the table's pages go through the table cache.
+    if (mDataCache && mTableCache) {
+        new File_Aspect_Cached(static_cast<I_File*>(mTable.get()), mTableCache);
+        mTable->UseCache();
+    }
 }
 
 VolumeOnFile::~VolumeOnFile() {
@@ -177,6 +183,8 @@ void VolumeOnFile::Close() {
     ExclusiveGuard file(mFileLock);
     WriteHeader(mStorageFile.get(), mJournal);
     try {
+        // Everything written must be on disk before the journal that guards it can go.
+        if (!mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
         mStorageFile->Close();
     } catch (...) {
         mOpen = mStorageFile->get_IsOpen();
@@ -186,11 +194,25 @@ void VolumeOnFile::Close() {
 }
 
 void VolumeOnFile::Flush() {
+    // Old images durable first, then the pages, then the volume file itself: only then may the
+    // journal be reset.
+    FlushJournal();
     ExclusiveGuard table(mTableLock);
+    std::vector<File_Embedded_OnFile*> files;
+    {
+        SharedGuard list(mListLock);
+        files.assign(mOpenFiles.begin(), mOpenFiles.end());
+    }
+    for (File_Embedded_OnFile* f : files) {
+        if (f == mTable.get()) continue;
+        File_Aspect_Cached* aspect = File_Aspect_Cached::Of(static_cast<I_File*>(f));
+        if (aspect && aspect->get_Cache() && aspect->HasDirtyPages()) aspect->get_Cache()->Flush(aspect, false);
+    }
     mTable->Flush();
     mMap->File().Flush();
     ExclusiveGuard file(mFileLock);
     WriteHeader(mStorageFile.get(), mJournal);
+    if (mStorageFile->get_IsOpen() && !mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
 }
 
 void VolumeOnFile::ThrowOut() {
@@ -249,6 +271,7 @@ void VolumeOnFile::FlushHeader() {
 smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 name) {
     auto* file = new File_Embedded_OnFile(this, name, File_Embedded_OnFile::kUnknownIndex);
     smart_ptr<I_File> result(static_cast<I_File*>(file));
+    if (mDataCache) new File_Aspect_Cached(result.get(), mDataCache);
     ExclusiveGuard list(mListLock);
     mOpenFiles.push_back(file);
     return result;
@@ -275,6 +298,10 @@ void VolumeOnFile::Reload() {
     }
     ExclusiveGuard table(mTableLock);
     mTable->ClearIndex();
+    // The file was rewritten underneath: cached table pages are stale.
+    mTable->Iterator()->ReleasePage();
+    if (File_Aspect_Cached* aspect = File_Aspect_Cached::Of(static_cast<I_File*>(mTable.get())))
+        aspect->get_Cache()->FreePagesOf(smart_ptr<File_Aspect_Cached>(aspect), false);
     mMap->File().Setup(false);
     mTable->LoadExisting();
 }

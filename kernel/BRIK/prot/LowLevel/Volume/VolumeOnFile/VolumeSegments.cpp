@@ -116,13 +116,15 @@ void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFi
     EmbFileRecord* record = file->get_Record();
     count = std::min(count, record->segmentCount);
     const u32 before = record->segmentCount;
-    try {
-        if (mHasJournal && mJournal) {
-            for (u32 c = 0; c < count; ++c) {
-                const u32 d = map.Search(file, before - c, false);
-                if (d) OfferSegmentToJournal(d);
-            }
+    // The old images go first; a journal that fails here has changed nothing yet, and freeing
+    // the segments without their images would be a change no rollback can undo.
+    if (mHasJournal && mJournal) {
+        for (u32 c = 0; c < count; ++c) {
+            const u32 d = map.Search(file, before - c, false);
+            if (d) OfferSegmentToJournal(d);
         }
+    }
+    try {
         map.DeallocateSegments(file, count);
         record->segmentCount = before - count;
     } catch (...) {
@@ -143,6 +145,8 @@ void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFi
         }
         record->segmentCount = remaining;
         file->put_LastLookup(0, 0);
+        // The record now matches the chain; the caller still learns that the change failed.
+        throw;
     }
     CutFreeTail(map);
     Flush();
@@ -249,7 +253,12 @@ void VolumeOnFile::CutFreeTail(SegmentMap_RBTree& map) {
     map.put_LastAllocated(0);
     if (k == 0) return;
     if (mJournal) {
+        // A rollback must bring the tail back: the length at the last flush is noted (once
+        // per flush) and the cut pages' images are durable before the file shrinks.
+        if (mJournal->IsPageNeeded(2, mVolumeIndex, 0))
+            mJournal->RegisterPage(JournalItem{2, 0, mVolumeIndex, length, nullptr});
         for (u64 i = 0; i < k; ++i) OfferSegmentToJournal(static_cast<u32>(c - i));
+        mJournal->Flush();
     }
     mStorageFile->put_Length(length - k * s, true);
 }
@@ -282,8 +291,17 @@ void VolumeOnFile::RegisterPageInJournal(const u8* page, File_Embedded_OnFile* f
     const u32 d = mMap->Search(file, static_cast<u32>(position / s + 1), false);
     if (d == 0) return;
     const u64 offset = BeginOfSegment(d) + position % s;
-    if (mJournal->IsPageNeeded(1, mVolumeIndex, offset))
-        mJournal->RegisterPage(JournalItem{1, page ? CRC32(page, 4096) : 0u, mVolumeIndex, offset, page});
+    if (!mJournal->IsPageNeeded(1, mVolumeIndex, offset)) return;
+    // The old image is the page as it stands in the volume file: nothing reaches a journalled
+    // page before its image, so that is its state at the last flush. A cached copy may hold
+    // only the embedded file's valid bytes or already carry the change.
+    (void)page;
+    std::vector<u8> image(4096, 0);
+    const u64 length = mStorageFile->get_Length();
+    if (offset < length)
+        mStorageFile->Read(reinterpret_cast<char*>(image.data()), offset,
+                           static_cast<u32>(std::min<u64>(4096, length - offset)));
+    mJournal->RegisterPage(JournalItem{1, CRC32(image.data(), 4096), mVolumeIndex, offset, image.data()});
 }
 
 }  // namespace brik

@@ -1,0 +1,156 @@
+// Page cache against the plain operations it stands for: hot reads against memcpy, cold reads
+// against pread, a dirty-page flush against pwrite + fsync.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Cache/Cache.h"
+#include "Cache/File_Aspect_Cached.h"
+#include "FileIterators/FileIterator_Cached.h"
+#include "Files/File.h"
+
+namespace {
+
+using namespace brik;
+
+constexpr u32 kPage = 4096;
+constexpr u32 kFilePages = 4096;  // 16 MB
+
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/zcbenchXXXXXX";
+        const char* d = ::mkdtemp(tmpl);
+        mPath = d ? d : "/tmp";
+    }
+    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
+    std::string File(const char* name) const { return mPath + "/" + name; }
+
+  private:
+    std::string mPath;
+};
+
+// A disk file of kFilePages pages with a cached aspect on cache.
+smart_ptr<I_File> CachedDiskFile(const std::string& path, Cache& cache) {
+    smart_ptr<I_File> f(CreateFile(path.c_str()));
+    f->Create();
+    std::vector<char> page(kPage, 'p');
+    for (u32 i = 0; i < kFilePages; ++i) f->Write(page.data(), u64(i) * kPage, kPage);
+    f->Flush();
+    new File_Aspect_Cached(f.get(), &cache);
+    return f;
+}
+
+void BM_HotPageRead_Cache(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(8388608, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("hot"), cache);
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    for (auto _ : state) {
+        it->put_Position(u64(page) * kPage);
+        it->Read(out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % 64;  // 64 pages stay in the cache
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    it = nullptr;
+    f->Close();
+}
+BENCHMARK(BM_HotPageRead_Cache);
+
+void BM_HotPageRead_Memcpy(benchmark::State& state) {
+    std::vector<char> source(64 * kPage, 'p');
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    for (auto _ : state) {
+        std::memcpy(out.data(), source.data() + u64(page) * kPage, kPage);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        page = (page + 1) % 64;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+}
+BENCHMARK(BM_HotPageRead_Memcpy);
+
+void BM_ColdPageRead_Cache(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);  // 257 pages: a walk over 4096 pages always misses
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    for (auto _ : state) {
+        it->put_Position(u64(page) * kPage);
+        it->Read(out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    it = nullptr;
+    f->Close();
+}
+BENCHMARK(BM_ColdPageRead_Cache);
+
+void BM_ColdPageRead_Pread(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    const std::string path = dir.File("cold");
+    smart_ptr<I_File> f = CachedDiskFile(path, cache);
+    f->Close();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    for (auto _ : state) {
+        if (::pread(fd, out.data(), kPage, off_t(page) * kPage) != kPage) state.SkipWithError("pread");
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * kPage);
+}
+BENCHMARK(BM_ColdPageRead_Pread);
+
+void BM_DirtyPageFlush_Cache(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("flush"), cache);
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    std::vector<char> page(kPage, 'd');
+    u32 n = 0;
+    for (auto _ : state) {
+        page[0] = static_cast<char>(n++);
+        it->put_Position(0);
+        it->Write(page.data(), kPage);
+        it->Flush();
+        f->Flush();
+    }
+    it = nullptr;
+    f->Close();
+}
+BENCHMARK(BM_DirtyPageFlush_Cache);
+
+void BM_DirtyPageFlush_PwriteFsync(benchmark::State& state) {
+    TempDir dir;
+    const std::string path = dir.File("flush");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    std::vector<char> page(kPage, 'd');
+    u32 n = 0;
+    for (auto _ : state) {
+        page[0] = static_cast<char>(n++);
+        if (::pwrite(fd, page.data(), kPage, 0) != kPage || ::fsync(fd) != 0) state.SkipWithError("pwrite");
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_DirtyPageFlush_PwriteFsync);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,399 @@
+#include "Structure_Storage/DbStorage/DbStorage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Exceptions/Exceptions.h"
+#include "Files/File.h"
+#include "Files/Location.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "Resources/DbFileNames.h"
+#include "Services/Diagnose/DiagnoseSection.h"
+#include "Services/Start/KernelStart.h"
+#include "Interfaces/SharedEnums.h"
+
+namespace brik {
+
+namespace {
+
+// Own volumes of each database mode (1-8) and the slot each shared slot of 1-3 refers to.
+struct ModeLayout {
+    bool own[4];
+    u16 refersTo[4];
+};
+
+constexpr ModeLayout kLayouts[9] = {
+    {{true, true, true, true}, {0, 1, 2, 3}},     // unused
+    {{true, false, false, false}, {0, 0, 0, 0}},  // 1 kDscDatBlbInd
+    {{true, true, false, false}, {0, 1, 1, 1}},   // 2 kDsc_DatBlbInd
+    {{true, true, false, true}, {0, 1, 1, 3}},    // 3 kDsc_DatBlb_Ind
+    {{true, true, true, true}, {0, 1, 2, 3}},     // 4 kDsc_Dat_Blb_Ind
+    {{true, false, false, true}, {0, 0, 0, 3}},   // 5 kDscDatBlb_Ind
+    {{true, false, true, true}, {0, 0, 2, 3}},    // 6 kDscDat_Blb_Ind
+    {{true, false, true, false}, {0, 0, 2, 0}},   // 7 kDscDatInd_Blb
+    {{true, true, true, false}, {0, 1, 2, 1}},    // 8 kDsc_DatInd_Blb
+};
+
+u32 RoundUpToPage(u32 size) {
+    const u64 r = (u64(size) + 4095) / 4096 * 4096;
+    return static_cast<u32>(std::min<u64>(r, 0xFFFFF000u));
+}
+
+VolumeOnFile* AsVolumeOnFile(I_Volume* volume) { return dynamic_cast<VolumeOnFile*>(volume); }
+
+// Where the storage goes through the database object: the storages of its tables, its links
+// and its key-value stores. The database object is not part of the storage layer yet, so
+// there is nothing to visit.
+void FlushDatabaseObjects(I_Database*) {}
+void CloseDatabaseObjects(I_Database*, bool /*all*/) {}
+
+void SyncVolume(I_Volume* volume) {
+    VolumeOnFile* v = AsVolumeOnFile(volume);
+    if (!v || !v->get_IsOpen() || v->get_IsReadOnly()) return;
+    ExclusiveGuard lock(v->FileLock());
+    v->get_StorageFile()->Flush();
+}
+
+}  // namespace
+
+// A database's own caches are asked through the database object once it offers them; until
+// then every volume takes the process-wide ones (none while the kernel is stopped).
+void GetVolumeCaches(I_Database*, u16 slot, Cache** data, Cache** table, Cache** map) {
+    *data = slot == kSlotTemporary ? gCache4 : gMainCache;
+    *table = gCache2;
+    *map = gCache3;
+}
+
+void SyncStorageFiles(I_DatabaseStorage* storage) {
+    if (!storage) return;
+    if (auto* db = dynamic_cast<DbStorage*>(storage)) {
+        db->SyncVolumeFiles();
+        return;
+    }
+    I_Volume* seen[kSlotTemporary] = {};
+    for (u16 s = 0; s < kSlotTemporary; ++s) {
+        smart_ptr<I_Volume> v = storage->get_Volume(s);
+        if (!v || std::find(seen, seen + s, v.get()) != seen + s) continue;
+        seen[s] = v.get();
+        SyncVolume(v.get());
+    }
+}
+
+DbStorage::DbStorage(I_Database* database, u32 storageType)
+    : mHeader(new DatabaseHeader()),
+      mDatabase(database),
+      mStorageType(storageType == kStorage_Default ? u32(kStorage_Disk) : storageType) {
+    MakeVolume(kSlotDescription);
+}
+
+DbStorage::~DbStorage() {
+    try {
+        CloseAll(true);
+    } catch (...) {
+    }
+    for (u16 s = 0; s < kSlotCount; ++s) {
+        if (mVolumes[s]) mVolumes[s]->put_CustomHeader(nullptr);
+        mVolumes[s] = nullptr;
+        mShared[s] = true;
+    }
+    mDatabase = nullptr;
+    mLocation = nullptr;
+}
+
+// ---------------------------------------------------------------- volumes
+
+void DbStorage::MakeVolume(u16 slot) {
+    if (slot >= kSlotCount || mVolumes[slot]) return;
+    smart_ptr<I_Volume> volume;
+    if (mStorageType == kStorage_RAM) {
+        volume = smart_ptr<I_Volume>(new VolumeOnFile(slot, smart_ptr<I_File>(new File_RAM())));
+    } else {
+        Cache *data = nullptr, *table = nullptr, *map = nullptr;
+        GetVolumeCaches(mDatabase, slot, &data, &table, &map);
+        // Through the factory, so every file of the stack is made the same way.
+        smart_ptr<I_File> file(CreateFile(smart_ptr<I_Location>()));
+        volume = smart_ptr<I_Volume>(new VolumeOnFile(slot, file, data, table, map));
+    }
+    mVolumes[slot] = volume;
+    mShared[slot] = false;
+    // A new volume is writable; it only needs telling when the database is read-only
+    // (memory files refuse the call altogether).
+    if (slot != kSlotDescription && slot != kSlotTemporary && mVolumes[kSlotDescription] &&
+        mVolumes[kSlotDescription]->get_IsReadOnly())
+        volume->put_IsReadOnly(true);
+}
+
+u16 DbStorage::EffectiveMode() {
+    u16 mode = mHeader->get_Mode();
+    if (mode >= 1 && mode <= 8) return mode;
+    I_Volume* v0 = mVolumes[kSlotDescription].get();
+    if (!v0 || !v0->get_Exists() || !v0->get_IsOpen()) {
+        mHeader->put_Mode(DatabaseHeader::kDefaultMode);
+        mHeader->MarkDirty();
+    }
+    return DatabaseHeader::kDefaultMode;
+}
+
+void DbStorage::BuildVolumes() {
+    const ModeLayout& layout = kLayouts[EffectiveMode()];
+    for (u16 s = 0; s < 4; ++s)
+        if (layout.own[s]) MakeVolume(s);
+    for (u16 s = 1; s < 4; ++s)
+        if (!layout.own[s] && mShared[s]) mVolumes[s] = mVolumes[layout.refersTo[s]];
+    MakeVolume(kSlotTemporary);
+    mVolumes[kSlotTemporaryAlias] = mVolumes[kSlotTemporary];
+}
+
+void DbStorage::AssignLocations() {
+    auto* disk = QueryInterfaceAs<I_Disk_Location>(mLocation.get(), iid::I_Disk_Location);
+    if (!disk) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    String dataName, blobsName, indexName, tmpName;
+    MakeDbFileNames(disk->get_FileName(), nullptr, &dataName, &blobsName, &indexName, &tmpName);
+    smart_ptr<I_Location> parent = mLocation->get_ParentDirectory();
+    const String* names[4] = {nullptr, &dataName, &blobsName, &indexName};
+    for (u16 s = 1; s < 4; ++s) {
+        if (mShared[s] || !mVolumes[s] || mVolumes[s]->get_Location()) continue;
+        mVolumes[s]->put_Location(parent->get_ChildLocation(*names[s]));
+    }
+    I_Volume* temp = mVolumes[kSlotTemporary].get();
+    if (temp && !temp->get_Location()) {
+        if (mStorageType == kStorage_RAM) {
+            temp->put_Location(parent->get_ChildLocation(tmpName));
+        } else {
+            // A fresh file of an unpredictable name, made exclusively, in the shared temp folder.
+            const std::string prefix = std::string(tmpName.getBufferUtf8()) + "_";
+            mTempLocation = smart_ptr<I_Location>(I_Disk_Location::GetTempFile(prefix.c_str()).get());
+            temp->put_Location(mTempLocation);
+        }
+    }
+}
+
+smart_ptr<I_Volume> DbStorage::get_Volume(u16 slot, bool forIndexWrite) const {
+    if (slot >= kSlotCount) return smart_ptr<I_Volume>();
+    if (slot == kSlotIndexes && forIndexWrite && mVolumes[kSlotDescription] &&
+        mVolumes[kSlotDescription]->get_IsReadOnly())
+        return mVolumes[kSlotTemporary];
+    return mVolumes[slot];
+}
+
+// ---------------------------------------------------------------- simple properties
+
+bool DbStorage::get_Exists() const {
+    return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_Exists() : false;
+}
+
+bool DbStorage::get_IsOpen() const {
+    return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_IsOpen() : false;
+}
+
+bool DbStorage::get_IsReadOnly() const {
+    return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_IsReadOnly() : false;
+}
+
+void DbStorage::put_IsReadOnly(bool readOnly) {
+    ForEachOwnPermanent([&](u16, I_Volume* v) { v->put_IsReadOnly(readOnly); });
+}
+
+u64 DbStorage::get_Size() const {
+    if (!mDatabase) return 0;
+    u64 size = 0;
+    for (u16 s = 0; s < kSlotCount; ++s)
+        if (!mShared[s] && mVolumes[s]) size += mVolumes[s]->get_Size();
+    return size;
+}
+
+u32 DbStorage::get_SegmentSize() const {
+    if (mVolumes[kSlotData]) return mVolumes[kSlotData]->get_SegmentSize();
+    return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_SegmentSize() : mSegmentSize;
+}
+
+void DbStorage::put_Mode(u16 mode) {
+    I_Volume* v0 = mVolumes[kSlotDescription].get();
+    if (v0 && v0->get_Exists() && v0->get_IsOpen()) return;
+    mHeader->put_Mode(mode);
+    mHeader->MarkDirty();
+}
+
+smart_ptr<I_Location> DbStorage::get_Location() const {
+    return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_Location() : smart_ptr<I_Location>();
+}
+
+void DbStorage::put_Location(smart_ptr<I_Location> location) {
+    auto* disk = QueryInterfaceAs<I_Disk_Location>(location.get(), iid::I_Disk_Location);
+    if (!disk || disk->get_IsUndefined() || disk->get_FileName().isEmpty()) {
+        mLocation = nullptr;
+        throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    }
+    mLocation = smart_ptr<I_Location>(static_cast<I_Location*>(disk));
+    String description;
+    MakeDbFileNames(disk->get_FileName(), &description, nullptr, nullptr, nullptr, nullptr);
+    smart_ptr<I_Location> parent = mLocation->get_ParentDirectory();
+    smart_ptr<I_Location> child = parent ? parent->get_ChildLocation(description) : smart_ptr<I_Location>();
+    I_Volume* v0 = mVolumes[kSlotDescription].get();
+    if (child && !child->get_IsUndefined()) v0->put_Location(child);
+    v0->put_CustomHeader(mHeader.get());
+}
+
+void DbStorage::put_StorageOptions(u32 a, u32 b, u32 c, u32 d) {
+    mOptions[0] = a;
+    mOptions[1] = b;
+    mOptions[2] = c;
+    mOptions[3] = d;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void DbStorage::Create() {
+    if (!mLocation) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    BuildVolumes();
+    AssignLocations();
+    const u16 mode = EffectiveMode();
+    const u32 s = mSegmentSize;
+    u32 first = s;
+    if (mode == 1 || mode == 5 || mode == 6 || mode == 7) first = std::max<u32>(s, 4096);
+    else if (mode == 2 || mode == 3 || mode == 4 || mode == 8) first = std::min<u32>(s, 4096);
+    for (u16 slot = 0; slot <= kSlotTemporary; ++slot) {
+        if (mShared[slot] || !mVolumes[slot]) continue;
+        I_Volume* v = mVolumes[slot].get();
+        v->put_SegmentSize(RoundUpToPage(slot == kSlotDescription ? first : s));
+        v->put_IsForeignByteOrder(mForeignByteOrder);
+        v->Create();
+    }
+}
+
+void DbStorage::Open() {
+    if (!mLocation) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    try {
+        I_Volume* v0 = mVolumes[kSlotDescription].get();
+        v0->Open();
+        BuildVolumes();
+        AssignLocations();
+        const bool foreign = v0->get_IsForeignByteOrder();
+        for (u16 slot = 1; slot < kSlotTemporary; ++slot) {
+            if (mShared[slot] || !mVolumes[slot]) continue;
+            I_Volume* v = mVolumes[slot].get();
+            if (v->get_IsOpen()) continue;
+            if (v->get_Exists()) {
+                v->Open();
+            } else {
+                v->put_SegmentSize(kDefaultSegmentSize);
+                v->put_IsForeignByteOrder(foreign);
+                v->Create();
+            }
+        }
+        I_Volume* temp = mVolumes[kSlotTemporary].get();
+        temp->put_SegmentSize(kDefaultSegmentSize);
+        temp->put_IsForeignByteOrder(foreign);
+        temp->Create();
+    } catch (...) {
+        // A failed open writes nothing: a volume whose header could not be read must not get
+        // a fresh one written over it on the way out.
+        bool wasReadOnly[kSlotCount] = {};
+        for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
+            if (mShared[slot] || !mVolumes[slot]) continue;
+            wasReadOnly[slot] = mVolumes[slot]->get_IsReadOnly();
+            try {
+                if (mVolumes[slot]->get_IsOpen() && !wasReadOnly[slot]) mVolumes[slot]->put_IsReadOnly(true);
+            } catch (...) {
+            }
+        }
+        try {
+            Close();
+        } catch (...) {
+        }
+        for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
+            if (mShared[slot] || !mVolumes[slot] || wasReadOnly[slot]) continue;
+            try {
+                if (mVolumes[slot]->get_IsOpen()) mVolumes[slot]->Close();
+                mVolumes[slot]->put_IsReadOnly(false);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void DbStorage::SyncVolumeFiles() {
+    ForEachOwnPermanent([&](u16, I_Volume* v) { SyncVolume(v); });
+}
+
+void DbStorage::Flush() {
+    I_Volume* v0 = mVolumes[kSlotDescription].get();
+    if (!v0 || !v0->get_Exists() || !v0->get_IsOpen()) return;
+    FlushDatabaseObjects(mDatabase);
+    ForEachOwnPermanent([&](u16, I_Volume* v) {
+        if (v->get_IsOpen()) v->Flush();
+    });
+    // A flushed database is on disk: the journal may be emptied right after this.
+    SyncVolumeFiles();
+}
+
+void DbStorage::CloseAll(bool all) {
+    I_Volume* v0 = mVolumes[kSlotDescription].get();
+    if (!v0 || !v0->get_Exists() || !v0->get_IsOpen()) return;
+    if (mStorageType != kStorage_RAM) CloseDatabaseObjects(mDatabase, all);
+    for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
+        if (mShared[slot] || !mVolumes[slot] || !mVolumes[slot]->get_IsOpen()) continue;
+        I_Volume* v = mVolumes[slot].get();
+        // What the volume still holds reaches the disk before its file is closed.
+        if (!v->get_IsReadOnly()) {
+            v->Flush();
+            SyncVolume(v);
+        }
+        v->Close();
+    }
+    I_Volume* temp = mVolumes[kSlotTemporary].get();
+    if (temp && !mShared[kSlotTemporary]) {
+        if (temp->get_IsOpen()) temp->Close();
+        // Only the file this storage made is deleted; the next open makes a new one.
+        if (mTempLocation || mStorageType == kStorage_RAM) temp->ThrowOut();
+        if (mStorageType != kStorage_RAM) {
+            temp->put_Location(smart_ptr<I_Location>());
+            mTempLocation = nullptr;
+        }
+    }
+}
+
+void DbStorage::ThrowOut() {
+    I_Volume* v0 = mVolumes[kSlotDescription].get();
+    if (v0 && v0->get_Exists() && v0->get_IsOpen()) {
+        smart_ptr<I_Location> location = v0->get_Location();
+        ThrowInternalError(ERR_INTERNAL_EMBFILE_IS_OPENED, __FILE__, "brik::DbStorage::ThrowOut", __LINE__,
+                           location ? location->get_Path().c_str() : u"");
+    }
+    if (!mLocation) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    BuildVolumes();
+    AssignLocations();
+    for (u16 slot = 0; slot <= kSlotTemporary; ++slot) {
+        if (mShared[slot] || !mVolumes[slot]) continue;
+        mVolumes[slot]->ThrowOut();
+    }
+    if (mStorageType != kStorage_RAM && mVolumes[kSlotTemporary]) {
+        mVolumes[kSlotTemporary]->put_Location(smart_ptr<I_Location>());
+        mTempLocation = nullptr;
+    }
+}
+
+void DbStorage::CompactAll() {
+    ForEachOwnPermanent([&](u16, I_Volume* v) { v->Compact(); });
+}
+
+void DbStorage::ForwardToVolumes() {
+    ForEachOwnPermanent([&](u16, I_Volume* v) { v->Reserved35(); });
+}
+
+bool DbStorage::Diagnose(I_OStream* stream, u32 level) {
+    DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), String(u"DBStorage:"));
+    bool ok = true;
+    for (u16 s = 0; s < kSlotTemporary; ++s) {
+        if (mShared[s] || !mVolumes[s]) continue;
+        if (!mVolumes[s]->Diagnose(stream, level)) {
+            ok = false;
+            if (!stream) break;
+        }
+    }
+    section.put_Verdict(ok ? 1 : 0);
+    return ok;
+}
+
+}  // namespace brik

@@ -1,0 +1,10 @@
+#include "Files/BackupHooks.h"
+
+namespace brik {
+namespace zsql {
+
+CreateBackupLocationFunction gCreateBackupLocation = nullptr;
+ServerBackupLocationFunction gServerBackupLocation = nullptr;
+
+}  // namespace zsql
+}  // namespace brik

@@ -1,0 +1,508 @@
+// The page cache under the volumes: journal hand-over and its order, encryption, byte order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BlockEncryptor/Encryptor.h"
+#include "Cache/File_Aspect_ByteSwapped.h"
+#include "CacheTestSupport.h"
+#include "FileIterators/FileIterator_Cached.h"
+#include "Interfaces/I_RollbackJournal.h"
+#include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+
+namespace brik {
+namespace {
+
+using namespace cachetest;
+
+constexpr u32 kPage = 4096;
+
+// Keeps the first image of every page since its last reset, as a rollback journal does.
+class FakeJournal : public I_RollbackJournal {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(FakeJournal)
+
+  public:
+    explicit FakeJournal(EventLog& log) : mLog(log) {}
+    I_Database* get_Database() const override { return nullptr; }
+    smart_ptr<I_File> get_File() const override { return nullptr; }
+    bool get_NeedByteSwap() const override { return false; }
+    const String& get_Name() const override { return mName; }
+    bool get_IsReadOnly() const override { return false; }
+    bool get_HasData() const override { return !mHave.empty(); }
+    u64 get_PageCount() const override { return images.size(); }
+    bool IsPageNeeded(u8 kind, u16, u64 offset) override { return !mHave.count({kind, offset}); }
+    void RegisterPage(I_File*, JournalItem& item) override {
+        if (failNext) {
+            failNext = false;
+            throw xOSFileError(112u, "journal disk full");
+        }
+        mHave.insert({item.kind, item.offset});
+        if (item.kind == 1) {
+            images[item.offset].assign(item.page, item.page + kPage);
+            ++registered[item.offset];
+        }
+        mLog.Add("register " + std::to_string(item.offset));
+    }
+    void Flush() override { mLog.Add("jflush"); }
+    std::unique_ptr<JournalItem> NextRestoreItem() override { return nullptr; }
+    void Create() override {}
+    bool Open() override { return false; }
+    void Close() override {}
+    void ThrowOut() override {}
+    bool Diagnose() override { return true; }
+    void Reset() override {
+        mHave.clear();
+        images.clear();
+        registered.clear();
+    }
+
+    std::map<u64, std::vector<u8>> images;
+    std::map<u64, int> registered;
+    bool failNext = false;
+
+  private:
+    EventLog& mLog;
+    String mName;
+    std::set<std::pair<u32, u64>> mHave;
+};
+
+// No byte reaches the volume file while an image handed to the journal is not yet flushed.
+void ExpectJournalFlushedBeforeEveryWrite(const EventLog& log) {
+    bool pending = false;
+    for (size_t i = 0; i < log.events.size(); ++i) {
+        const std::string& e = log.events[i];
+        if (e.rfind("register", 0) == 0) pending = true;
+        if (e == "jflush") pending = false;
+        if (e.rfind("write", 0) == 0) {
+            EXPECT_FALSE(pending) << "event " << i << ": " << e;
+        }
+    }
+}
+
+std::vector<u8> StorageBytes(I_File* storage) {
+    std::vector<u8> bytes(storage->get_Length());
+    if (!bytes.empty()) storage->Read(reinterpret_cast<char*>(bytes.data()), 0, static_cast<u32>(bytes.size()));
+    return bytes;
+}
+
+File_Embedded_OnFile* Emb(const smart_ptr<I_File>& f) {
+    return dynamic_cast<File_Embedded_OnFile*>(QueryInterfaceAs<I_File_Embedded>(f.get(), iid::I_File_Embedded));
+}
+
+std::vector<char> RandomBytes(size_t n, u32 seed) {
+    std::mt19937 rng(seed);
+    std::vector<char> v(n);
+    for (char& c : v) c = static_cast<char>(rng());
+    return v;
+}
+
+struct Rig {
+    EventLog log;
+    Cache data{65536, 4096, 1};
+    Cache table{65536, 4096, 2};
+    Cache map{65536, 4096, 3};
+    smart_ptr<RecordingFile> storage{new RecordingFile(&log)};
+    smart_ptr<FakeJournal> journal{new FakeJournal(log)};
+    smart_ptr<VolumeOnFile> volume;
+
+    explicit Rig(bool foreign = false) {
+        volume = new VolumeOnFile(1, smart_ptr<I_File>(storage.get()), &data, &table, &map);
+        volume->put_SegmentSize(32768);
+        volume->put_IsForeignByteOrder(foreign);
+        volume->Create();
+        volume->put_Journal(journal.get());
+    }
+    ~Rig() {
+        volume->put_Journal(nullptr);
+        if (volume->get_IsOpen()) volume->Close();
+    }
+    smart_ptr<I_File> NewFile(u64 name) {
+        smart_ptr<I_File> f = volume->CreateEmbeddedFile(name);
+        f->Create();
+        return f;
+    }
+    // Where an embedded file's first byte lies in the volume file.
+    u64 StartOf(const smart_ptr<I_File>& f) {
+        return volume->BeginOfSegment(volume->Map().Search(Emb(f), 1, false));
+    }
+    // Volume file bytes at the start of an embedded file (count within its first segment).
+    std::vector<u8> RawOf(const smart_ptr<I_File>& f, u32 count) {
+        std::vector<u8> raw(count);
+        storage->Read(reinterpret_cast<char*>(raw.data()), StartOf(f), count);
+        return raw;
+    }
+};
+
+void WriteAll(const smart_ptr<I_File>& f, const std::vector<char>& bytes, u64 at = 0) {
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    it->put_Position(at);
+    it->Write(bytes.data(), static_cast<u32>(bytes.size()));
+}
+
+std::vector<char> ReadAll(const smart_ptr<I_File>& f, u32 count, u64 at = 0) {
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    std::vector<char> back(count);
+    it->put_Position(at);
+    it->Read(back.data(), count);
+    return back;
+}
+
+TEST(CachedVolume, EmbeddedFilesAndTheTableAreCached) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x51);
+    ASSERT_NE(AspectOf(f.get()), nullptr);
+    EXPECT_EQ(AspectOf(f.get())->get_Cache(), &rig.data);
+    EXPECT_EQ(AspectOf(static_cast<I_File*>(&rig.volume->Table()))->get_Cache(), &rig.table);
+    EXPECT_NE(dynamic_cast<FileIterator_Cached_Base*>(MakeFileIterator(f, 1).get()), nullptr);
+    // An in-memory volume without caches makes plain files.
+    smart_ptr<VolumeOnFile> ram(new VolumeOnFile(4, smart_ptr<I_File>(new File_RAM())));
+    ram->Create();
+    smart_ptr<I_File> g = ram->CreateEmbeddedFile(0x52);
+    EXPECT_EQ(AspectOf(g.get()), nullptr);
+}
+
+enum class WritePath { CacheFlush, Eviction, CloseFile, VolumeFlush, FreePages };
+
+class JournalOrder : public ::testing::TestWithParam<WritePath> {};
+
+TEST_P(JournalOrder, OldImagesAreDurableBeforeAnyPageIsOverwritten) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x61);
+    WriteAll(f, RandomBytes(3 * kPage, 1));
+    rig.volume->Flush();
+    rig.journal->Reset();
+    rig.log.events.clear();
+    const std::vector<u8> before = StorageBytes(rig.storage.get());
+
+    std::vector<char> change = RandomBytes(2 * kPage + 100, 2);
+    WriteAll(f, change, 1000);
+    File_Aspect_Cached* a = AspectOf(f.get());
+    ASSERT_TRUE(a->HasDirtyPages());
+    switch (GetParam()) {
+        case WritePath::CacheFlush: rig.data.Flush(a, false); break;
+        case WritePath::Eviction: {
+            // Another file's pages crowd out every page of the first.
+            smart_ptr<I_File> g = rig.NewFile(0x62);
+            WriteAll(g, RandomBytes(40 * kPage, 3));
+            break;
+        }
+        case WritePath::CloseFile: f->Close(); break;
+        case WritePath::VolumeFlush: rig.volume->Flush(); break;
+        case WritePath::FreePages: rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(a), true); break;
+    }
+    ExpectJournalFlushedBeforeEveryWrite(rig.log);
+    // Every page image handed over is the page as it stood in the volume file.
+    const u64 first = rig.StartOf(f);
+    for (u64 page : {first, first + kPage, first + 2 * kPage}) {
+        ASSERT_TRUE(rig.journal->images.count(page)) << page;
+        EXPECT_EQ(rig.journal->registered[page], 1) << page;
+        const std::vector<u8>& image = rig.journal->images[page];
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), before.begin() + static_cast<long>(page))) << page;
+    }
+    if (GetParam() == WritePath::CloseFile) {
+        f->Open();
+    }
+    EXPECT_EQ(ReadAll(f, static_cast<u32>(change.size()), 1000), change);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, JournalOrder,
+                         ::testing::Values(WritePath::CacheFlush, WritePath::Eviction, WritePath::CloseFile,
+                                           WritePath::VolumeFlush, WritePath::FreePages));
+
+TEST(CachedVolume, PageIsJournalledAgainOnlyAfterItWasFlushed) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x63);
+    WriteAll(f, RandomBytes(kPage, 4));
+    rig.volume->Flush();
+    const u64 page = rig.StartOf(f);
+    rig.journal->Reset();
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    it->Write("ab", 2);
+    it->Write("cd", 2);
+    EXPECT_EQ(rig.journal->registered[page], 1);
+    it->Flush();
+    rig.journal->Reset();  // what a storage flush does to the journal
+    it->put_Position(0);
+    it->Write("ef", 2);
+    EXPECT_EQ(rig.journal->registered[page], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rig.journal->images[page].data()), 4), "abcd");
+}
+
+TEST(CachedVolume, PageWhoseImageTheJournalRefusedStaysClean) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x65);
+    WriteAll(f, RandomBytes(kPage, 7));
+    rig.volume->Flush();
+    rig.journal->Reset();
+    const u64 page = rig.StartOf(f);
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    rig.journal->failNext = true;
+    EXPECT_EQ(ErrorCodeOf([&] { it->Write("xy", 2); }), 112u);
+    File_Aspect_Cached* a = AspectOf(f.get());
+    EXPECT_FALSE(a->HasDirtyPages());
+    EXPECT_EQ(rig.data.get_DirtyPageCount(), 0u);
+    // The next change hands the image over after all.
+    it->put_Position(0);
+    it->Write("xy", 2);
+    EXPECT_EQ(rig.journal->registered[page], 1);
+    EXPECT_TRUE(a->HasDirtyPages());
+}
+
+TEST(CachedVolume, BytesCutSinceTheFlushAreJournalledWhenRewritten) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x66);
+    const std::vector<char> old = RandomBytes(3 * kPage, 8);
+    WriteAll(f, old);
+    rig.volume->Flush();
+    rig.journal->Reset();
+    const u64 start = rig.StartOf(f);
+    {
+        smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+        it->put_Length(kPage + 10);
+        f->put_Length(kPage + 10);
+        // Rewriting the cut page and the page past the new end: both lie in the same segment.
+        it->put_Position(kPage + 10);
+        it->Write("after the cut", 13);
+        it->put_Position(2 * kPage + 5);
+        it->Write("regrown", 7);
+    }
+    for (u64 p : {u64(kPage), u64(2 * kPage)}) {
+        ASSERT_EQ(rig.journal->registered[start + p], 1) << p;
+        const std::vector<u8>& image = rig.journal->images[start + p];
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const u8*>(old.data()) + p)) << p;
+    }
+    // The gap between the cut and the new bytes reads as zeros.
+    std::vector<char> back = ReadAll(f, 5, 2 * kPage);
+    EXPECT_EQ(std::string(back.begin(), back.end()), std::string(5, '\0'));
+}
+
+TEST(CachedVolume, FlushWritesJournalThenPagesThenSyncsTheVolumeFile) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x64);
+    WriteAll(f, RandomBytes(2 * kPage, 5));
+    rig.volume->Flush();
+    rig.journal->Reset();
+    WriteAll(f, RandomBytes(100, 6), 50);
+    rig.log.events.clear();
+    rig.volume->Flush();
+    ExpectJournalFlushedBeforeEveryWrite(rig.log);
+    const auto& e = rig.log.events;
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.front(), "jflush");
+    EXPECT_EQ(e.back(), "fsync");
+    size_t writes = 0;
+    for (const std::string& s : e) writes += s.rfind("write", 0) == 0;
+    EXPECT_GE(writes, 1u);
+    EXPECT_FALSE(AspectOf(f.get())->HasDirtyPages());
+}
+
+smart_ptr<EncryptionKey> Key() {
+    const u8 bytes[] = "sixteen byte key";
+    return smart_ptr<EncryptionKey>(new EncryptionKey(bytes, 16));
+}
+
+void Encrypt(const smart_ptr<I_File>& f) {
+    File_Embedded_OnFile* e = Emb(f);
+    e->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, Key(), I_Encryptor::kEncrypt), 0);
+    e->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, Key(), I_Encryptor::kDecrypt), 1);
+    e->put_EncryptionRequired(true);
+}
+
+class EncryptedLengths : public ::testing::TestWithParam<u32> {};
+
+TEST_P(EncryptedLengths, RoundTripKeepsTheFileLengthAndSurvivesGrowth) {
+    const u32 length = GetParam();
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x71);
+    Encrypt(f);
+    const std::vector<char> content = RandomBytes(length, length);
+    WriteAll(f, content);
+    MakeFileIterator(f, 1)->Flush();
+    // A flush never lengthens the file.
+    EXPECT_EQ(f->get_Length(), length);
+    const std::vector<u8> raw = rig.RawOf(f, length);
+    EXPECT_NE(std::memcmp(raw.data(), content.data(), std::min<u32>(length, 8)), 0) << "stored in clear";
+    File_Aspect_Cached* a = AspectOf(f.get());
+    rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(a), false);
+    EXPECT_EQ(ReadAll(f, length), content);
+    // Grown without the page being rewritten, the last partial block still deciphers whole.
+    rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(a), false);
+    f->put_Length(u64(length) + kPage);
+    EXPECT_EQ(ReadAll(f, length), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, EncryptedLengths, ::testing::Values(8u, 100u, 4000u, 4095u, 4096u, 5000u));
+
+TEST(CachedVolume, PagesStoredWithWidenedEncryptedTailStayReadable) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x72);
+    // A page of 100 bytes stored as 200 enciphered bytes (the content padded with zeros).
+    const std::vector<char> content = RandomBytes(100, 9);
+    std::vector<char> stored(200, 0);
+    std::memcpy(stored.data(), content.data(), 100);
+    smart_ptr<I_Encryptor> enc(CreateEncryptor(kEncryptorBlowfish, Key(), I_Encryptor::kEncrypt));
+    enc->EncryptBuffer(stored.data(), 200);
+    f->Write(stored.data(), 0, 200);
+    Encrypt(f);
+    std::vector<char> back = ReadAll(f, 200);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), back.begin()));
+    EXPECT_EQ(std::string(back.begin() + 100, back.end()), std::string(100, '\0'));
+}
+
+struct RewriteCase {
+    u32 length;
+    u32 cachedBefore;  // pages already in the cache when the key changes
+};
+
+class RewriteAllPages : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteAllPages, PlainFileBecomesEncryptedAndJournalKeepsThePlainPages) {
+    const RewriteCase c = GetParam();
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x74);
+    const std::vector<char> content = RandomBytes(c.length, 21);
+    WriteAll(f, content);
+    rig.volume->Flush();
+    File_Aspect_Cached* a = AspectOf(f.get());
+    rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(a), true);
+    if (c.cachedBefore) ReadAll(f, c.cachedBefore * kPage);
+    rig.journal->Reset();
+    Encrypt(f);
+    Emb(f)->RewriteAllPages();
+    EXPECT_EQ(f->get_Length(), c.length);
+    const std::vector<u8> raw = rig.RawOf(f, 8);
+    EXPECT_NE(std::memcmp(raw.data(), content.data(), 8), 0);
+    const u64 first = rig.StartOf(f);
+    ASSERT_TRUE(rig.journal->images.count(first));
+    EXPECT_EQ(std::memcmp(rig.journal->images[first].data(), content.data(), 8), 0) << "journal image is not the old page ";
+    rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(a), false);
+    EXPECT_EQ(ReadAll(f, c.length), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteAllPages,
+                         ::testing::Values(RewriteCase{3 * kPage, 0}, RewriteCase{3 * kPage + 5, 1},
+                                           RewriteCase{100000, 3}));
+
+TEST(CachedVolume, EncryptedFileWithoutEncryptorsIsRefusedAndNotCached) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x73);
+    f->Write("secret", 0, 6);
+    Emb(f)->put_EncryptionRequired(true);
+    const u32 free = rig.data.get_FreePageCount();
+    std::vector<char> back(6);
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    EXPECT_EQ(ErrorCodeOf([&] { it->Read(back.data(), 6); }), 0x61502u);
+    EXPECT_EQ(rig.data.get_FreePageCount(), free);
+    EXPECT_EQ(AspectOf(f.get())->get_CachedPageCount(), 0u);
+    EXPECT_TRUE(rig.data.Diagnoze());
+}
+
+// Reverses every 4-byte number of a page.
+class U32Swapper : public I_Page_ByteSwapper {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(U32Swapper)
+
+  public:
+    void SwapFromNative(const LockedPage& page) override { Swap(page.bytes); }
+    void SwapToNative(const LockedPage& page, Cache*) override { Swap(page.bytes); }
+
+  private:
+    static void Swap(char* bytes) {
+        for (u32 i = 0; i < kPage; i += 4) {
+            u32 v;
+            std::memcpy(&v, bytes + i, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(bytes + i, &v, 4);
+        }
+    }
+};
+
+std::vector<char> Numbers(u32 count, u32 base) {
+    std::vector<char> bytes(count * 4);
+    for (u32 i = 0; i < count; ++i) {
+        const u32 v = base + i * 0x01010101u;
+        std::memcpy(bytes.data() + i * 4, &v, 4);
+    }
+    return bytes;
+}
+
+struct SwapCase {
+    u32 numbers;
+    bool inPlace;
+};
+
+class ByteSwappedPages : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(ByteSwappedPages, DiskHoldsForeignOrderAndReadsComeBackNative) {
+    const SwapCase c = GetParam();
+    Rig rig(true);
+    smart_ptr<I_File> f = rig.NewFile(0x81);
+    new File_Aspect_ByteSwapped(QueryInterfaceAs<I_AspectHost>(f.get(), iid::I_AspectHost),
+                                smart_ptr<I_Page_ByteSwapper>(new U32Swapper()));
+    const std::vector<char> native = Numbers(c.numbers, 0x11223344);
+    WriteAll(f, native);
+    File_Aspect_Cached* a = AspectOf(f.get());
+    if (c.inPlace) {
+        rig.data.Flush(a, true);
+    } else {
+        MakeFileIterator(f, 1)->Flush();
+        // Written through a copy: the cached page stays native.
+        EXPECT_EQ(ReadAll(f, c.numbers * 4), native);
+    }
+    EXPECT_EQ(f->get_Length(), c.numbers * 4u);
+    const std::vector<u8> raw = rig.RawOf(f, c.numbers * 4);
+    for (u32 i = 0; i < c.numbers; ++i) {
+        u32 disk, mine;
+        std::memcpy(&disk, raw.data() + i * 4, 4);
+        std::memcpy(&mine, native.data() + i * 4, 4);
+        ASSERT_EQ(disk, __builtin_bswap32(mine)) << i;
+    }
+    rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(a), false);
+    EXPECT_EQ(ReadAll(f, c.numbers * 4), native);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ByteSwappedPages,
+                         ::testing::Values(SwapCase{1024, false}, SwapCase{1024, true}, SwapCase{25, false},
+                                           SwapCase{1500, false}));
+
+TEST(CachedVolume, ReopenedVolumeReadsWhatTheCacheWrote) {
+    const std::vector<char> content = RandomBytes(70000, 11);
+    smart_ptr<RecordingFile> storage(new RecordingFile());
+    Cache data(65536, 4096, 1), table(65536, 4096, 2), map(65536, 4096, 3);
+    {
+        smart_ptr<VolumeOnFile> v(new VolumeOnFile(1, smart_ptr<I_File>(storage.get()), &data, &table, &map));
+        v->put_SegmentSize(8192);
+        v->Create();
+        for (u64 name = 0x90; name < 0x95; ++name) {
+            smart_ptr<I_File> f = v->CreateEmbeddedFile(name);
+            f->Create();
+            WriteAll(f, content, name - 0x90);
+        }
+        v->Close();
+    }
+    EXPECT_TRUE(data.get_IsEmpty());
+    EXPECT_TRUE(table.get_IsEmpty());
+    smart_ptr<VolumeOnFile> v(new VolumeOnFile(1, smart_ptr<I_File>(storage.get())));
+    v->Open();
+    for (u64 name = 0x90; name < 0x95; ++name) {
+        smart_ptr<I_File> f = v->CreateEmbeddedFile(name);
+        f->Open();
+        ASSERT_EQ(f->get_Length(), content.size() + (name - 0x90));
+        std::vector<char> back(content.size());
+        f->Read(back.data(), name - 0x90, static_cast<u32>(back.size()));
+        EXPECT_EQ(back, content) << name;
+    }
+    EXPECT_TRUE(v->Diagnose(nullptr, 0));
+    v->Close();
+}
+
+}  // namespace
+}  // namespace brik

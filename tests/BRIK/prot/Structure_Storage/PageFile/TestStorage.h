@@ -1,0 +1,92 @@
+// The storage files page files are tested over, each with what keeps it alive.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Cache/Cache.h"
+#include "Files/File.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+
+namespace brik::pagefile_test {
+
+enum class Held { Ram, Disk, Embedded, EmbeddedForeign, Cached, CachedForeign };
+
+inline bool ForeignOrder(Held h) { return h == Held::EmbeddedForeign || h == Held::CachedForeign; }
+
+inline const char* Name(Held h) {
+    switch (h) {
+        case Held::Ram: return "Ram";
+        case Held::Disk: return "Disk";
+        case Held::Embedded: return "Embedded";
+        case Held::EmbeddedForeign: return "EmbeddedForeign";
+        case Held::Cached: return "Cached";
+        case Held::CachedForeign: return "CachedForeign";
+    }
+    return "Unknown";
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/zpagefileXXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) mPath = made;
+    }
+    ~TempDir() {
+        if (!mPath.empty()) std::system(("rm -rf '" + mPath + "'").c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string File(const char* name) const { return mPath + "/" + name; }
+
+  private:
+    std::string mPath;
+};
+
+// A storage file neither created nor opened.
+struct Storage {
+    TempDir dir;
+    // Small enough that a file of a few dozen pages is partly evicted.
+    std::unique_ptr<Cache> dataCache;
+    std::unique_ptr<Cache> tableCache;
+    std::unique_ptr<Cache> mapCache;
+    smart_ptr<VolumeOnFile> volume;
+    smart_ptr<I_File> file;
+
+    explicit Storage(Held held) {
+        switch (held) {
+            case Held::Ram: file = smart_ptr<I_File>(new File_RAM()); break;
+            case Held::Disk: file = smart_ptr<I_File>(CreateFile(dir.File("pages.bin").c_str())); break;
+            case Held::Embedded:
+            case Held::EmbeddedForeign:
+                volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(4, smart_ptr<I_File>(new File_RAM())));
+                volume->put_SegmentSize(32768);
+                volume->put_IsForeignByteOrder(held == Held::EmbeddedForeign);
+                volume->Create();
+                file = volume->CreateEmbeddedFile(0x0005000000000011ull);
+                break;
+            case Held::Cached:
+            case Held::CachedForeign:
+                dataCache = std::make_unique<Cache>(16 * 4096, 4096, 1);
+                tableCache = std::make_unique<Cache>(65536, 4096, 2);
+                mapCache = std::make_unique<Cache>(1048576, 4096, 3);
+                volume = smart_ptr<VolumeOnFile>(
+                    new VolumeOnFile(1, smart_ptr<I_File>(CreateFile(dir.File("pages.vol").c_str())), dataCache.get(),
+                                     tableCache.get(), mapCache.get()));
+                volume->put_SegmentSize(32768);
+                volume->put_IsForeignByteOrder(held == Held::CachedForeign);
+                volume->Create();
+                file = volume->CreateEmbeddedFile(0x0005000000000011ull);
+                break;
+        }
+    }
+    ~Storage() {
+        file = nullptr;
+        volume = nullptr;
+    }
+};
+
+}  // namespace brik::pagefile_test
