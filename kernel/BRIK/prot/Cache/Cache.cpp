@@ -11,6 +11,7 @@
 #include "Interfaces/I_File_Embedded.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+#include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 #include "Services/Statistics/Statistics.h"
 
 namespace brik {
@@ -34,10 +35,18 @@ I_File_Embedded* EmbeddedOf(const PageHeader* page) {
     return QueryInterfaceAs<I_File_Embedded>(page->owner->get_HostFile(), iid::I_File_Embedded);
 }
 
+// A volume's segment map: journalled like the volume's embedded files.
+SegmentMapFile* MapOf(const File_Aspect_Cached* file) {
+    if (!file || !file->get_HostFile()) return nullptr;
+    return dynamic_cast<SegmentMapFile*>(file->get_HostFile());
+}
+
 // The volume must have the old images of pages on disk before any page is overwritten.
 void MakeJournalDurableFor(const PageHeader* page) {
     if (I_File_Embedded* embedded = EmbeddedOf(page)) {
         if (VolumeOnFile* volume = embedded->get_Volume()) volume->FlushJournal();
+    } else if (SegmentMapFile* map = MapOf(page->owner)) {
+        map->FlushJournal();
     }
 }
 
@@ -243,6 +252,12 @@ void Cache::SetPageDirty(const PageHeader_Ptr& page) {
 }
 
 void Cache::Register_DataPage_To_RBJournal_(MutexLocked* mutex, PageHeader* page) {
+    // Map pages are neither swapped nor enciphered in the cache: the map takes its image
+    // from the volume file.
+    if (SegmentMapFile* map = MapOf(page->owner)) {
+        map->RegisterOldPage(page->offset);
+        return;
+    }
     if (page->validLength == 0) {
         // Past the file's end, yet the bytes may still be in the file's segments (the file was
         // shorter only since its last flush): the journal gets them as they are on disk.
@@ -398,6 +413,8 @@ void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
     gKernelStatistics.Increment(cachestat::kFlush);
     if (auto* embedded = QueryInterfaceAs<I_File_Embedded>(file->get_HostFile(), iid::I_File_Embedded)) {
         if (VolumeOnFile* volume = embedded->get_Volume()) volume->FlushJournal();
+    } else if (SegmentMapFile* map = MapOf(file)) {
+        map->FlushJournal();
     }
     for (const PageHeader_Ptr& page : CopyDirtyList_(file)) {
         if (page->dirty.load() && page->owner == file) Flush_(nullptr, page.get(), inPlace);

@@ -190,8 +190,16 @@ u32 FileIterator_NotCached::Write(const char* buffer, u32 count) {
     return done;
 }
 
-LockedPage FileIterator_NotCached::LockPage(u32) {
-    if (!mLoaded) LoadPageAt(mPosition);
+LockedPage FileIterator_NotCached::LockPage(u32 direction) {
+    // The buffer must hold the page under the position; the page it held before goes back
+    // to the file first.
+    const u64 start = mPosition - mPosition % kPage;
+    if (!mLoaded || mStart != start) {
+        WriteBack();
+        LoadPageAt(mPosition);
+    }
+    // A write lock hands out the bytes to change: they go back with the buffer.
+    if (direction == 0) mDirty = true;
     return LockedPage{nullptr, reinterpret_cast<char*>(mBuffer), PageHeader_Ptr()};
 }
 

@@ -99,7 +99,7 @@ RollbackJournal::RollbackJournal(I_Database* database, I_DatabaseStorage* storag
     smart_ptr<I_Location> dbLocation = storage ? storage->get_Location() : smart_ptr<I_Location>();
     auto* disk = QueryInterfaceAs<I_Disk_Location>(dbLocation.get(), iid::I_Disk_Location);
     if (!disk || disk->get_IsUndefined() || disk->get_FileName().isEmpty())
-        throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+        throw xDBError(ERR_DB_LOCATION);
     mName = MakeJournalName(disk->get_FileName());
     smart_ptr<I_Location> folder;
     if (auto* f = QueryInterfaceAs<I_Disk_Location>(journalFolder.get(), iid::I_Disk_Location)) {

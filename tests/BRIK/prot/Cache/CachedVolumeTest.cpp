@@ -504,5 +504,156 @@ TEST(CachedVolume, ReopenedVolumeReadsWhatTheCacheWrote) {
     v->Close();
 }
 
+// A volume whose map spans more pages than its map cache holds.
+struct SmallMapRig {
+    EventLog log;
+    Cache data{65536, 4096, 1};
+    Cache table{65536, 4096, 2};
+    Cache map{4096, 4096, 3};  // two pages
+    smart_ptr<RecordingFile> storage{new RecordingFile(&log)};
+    smart_ptr<FakeJournal> journal{new FakeJournal(log)};
+    smart_ptr<VolumeOnFile> volume;
+
+    SmallMapRig() {
+        volume = new VolumeOnFile(1, smart_ptr<I_File>(storage.get()), &data, &table, &map);
+        volume->put_SegmentSize(kPage);  // one map segment: one page of 512 entries
+        volume->Create();
+        volume->put_Journal(journal.get());
+    }
+    ~SmallMapRig() {
+        volume->put_Journal(nullptr);
+        if (volume->get_IsOpen()) volume->Close();
+    }
+    File_Aspect_Cached* MapAspect() { return File_Aspect_Cached::Of(&volume->Map().File()); }
+};
+
+TEST(CachedVolume, SegmentMapPagesLiveInTheMapCacheAndSurviveEviction) {
+    SmallMapRig rig;
+    ASSERT_NE(rig.MapAspect(), nullptr);
+    EXPECT_EQ(rig.MapAspect()->get_Cache(), &rig.map);
+    EXPECT_NE(dynamic_cast<FileIterator_Cached_Base*>(&rig.volume->Map().Iterator()), nullptr);
+
+    // About 1300 segments: the map grows to three segments, one page each.
+    smart_ptr<I_File> f = rig.volume->CreateEmbeddedFile(0x71);
+    f->Create();
+    const std::vector<char> first = RandomBytes(700 * kPage, 21);
+    WriteAll(f, first);
+    rig.volume->Flush();
+    EXPECT_FALSE(rig.MapAspect()->HasDirtyPages());
+    rig.journal->Reset();
+    rig.log.events.clear();
+    const std::vector<u8> before = StorageBytes(rig.storage.get());
+
+    const std::vector<char> second = RandomBytes(600 * kPage, 22);
+    WriteAll(f, second, first.size());
+    ASSERT_GE(rig.volume->Header().mapSegments, 3u);
+    EXPECT_LE(rig.MapAspect()->get_CachedPageCount(), 2u);
+    EXPECT_GT(rig.map.get_MaxPageCount() - rig.map.get_FreePageCount(), 0u);  // map pages are in it
+
+    // Evicted map pages were written only after the journal held their old images.
+    ExpectJournalFlushedBeforeEveryWrite(rig.log);
+    // The map's first page was in the file at the last flush: its image is that state, once.
+    ASSERT_TRUE(rig.journal->images.count(kPage));
+    EXPECT_EQ(rig.journal->registered[kPage], 1);
+    const std::vector<u8>& image = rig.journal->images[kPage];
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), before.begin() + kPage));
+
+    // Every segment is found again through map pages read back from the volume file.
+    EXPECT_EQ(ReadAll(f, static_cast<u32>(first.size())), first);
+    EXPECT_EQ(ReadAll(f, static_cast<u32>(second.size()), first.size()), second);
+    EXPECT_TRUE(rig.volume->Diagnose(nullptr, 0));
+
+    // Closed and opened again without any cache: the map on disk is whole.
+    f->Close();
+    rig.volume->put_Journal(nullptr);
+    rig.volume->Close();
+    EXPECT_TRUE(rig.map.get_IsEmpty());
+    smart_ptr<VolumeOnFile> plain(new VolumeOnFile(1, smart_ptr<I_File>(rig.storage.get())));
+    plain->Open();
+    smart_ptr<I_File> g = plain->CreateEmbeddedFile(0x71);
+    g->Open();
+    ASSERT_EQ(g->get_Length(), first.size() + second.size());
+    std::vector<char> back(second.size());
+    g->Read(back.data(), first.size(), static_cast<u32>(back.size()));
+    EXPECT_EQ(back, second);
+    EXPECT_TRUE(plain->Diagnose(nullptr, 0));
+    g->Close();
+    plain->Close();
+}
+
+enum class MapWritePath { CacheFlush, Eviction, VolumeFlush, VolumeClose };
+
+class MapJournalOrder : public ::testing::TestWithParam<MapWritePath> {};
+
+// However a changed map page leaves the cache, its old image was handed over when it changed and
+// made durable before the page is written.
+TEST_P(MapJournalOrder, OldImageOfAMapPageIsDurableBeforeThePageIsWritten) {
+    SmallMapRig rig;
+    smart_ptr<I_File> f = rig.volume->CreateEmbeddedFile(0x73);
+    f->Create();
+    WriteAll(f, RandomBytes(1300 * kPage, 24));
+    ASSERT_GE(rig.volume->Header().mapSegments, 3u);
+    f->Close();
+    rig.volume->Flush();
+    rig.journal->Reset();
+    rig.log.events.clear();
+    const std::vector<u8> before = StorageBytes(rig.storage.get());
+
+    // A change on the map's first page: the entry of a segment is rewritten as it is.
+    SegmentMap_RBTree& map = rig.volume->Map();
+    map.WriteEntry(5, map.ReadEntry(5));
+    EXPECT_EQ(rig.journal->registered[kPage], 1);  // handed over at the change
+    ASSERT_TRUE(rig.MapAspect()->HasDirtyPages());
+    switch (GetParam()) {
+        case MapWritePath::CacheFlush: rig.map.Flush(rig.MapAspect(), false); break;
+        case MapWritePath::Eviction:
+            // Entries on the second and third map pages crowd the first out of two pages.
+            map.ReadEntry(600);
+            map.ReadEntry(1100);
+            break;
+        case MapWritePath::VolumeFlush: rig.volume->Flush(); break;
+        case MapWritePath::VolumeClose: rig.volume->Close(); break;
+    }
+    bool written = false;
+    for (const std::string& e : rig.log.events) written |= e == "write " + std::to_string(kPage);
+    EXPECT_TRUE(written);
+    ExpectJournalFlushedBeforeEveryWrite(rig.log);
+    EXPECT_EQ(rig.journal->registered[kPage], 1);
+    const std::vector<u8>& image = rig.journal->images[kPage];
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), before.begin() + kPage));
+    EXPECT_EQ(StorageBytes(rig.storage.get()), before);  // the same bytes were written back
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MapJournalOrder,
+                         ::testing::Values(MapWritePath::CacheFlush, MapWritePath::Eviction,
+                                           MapWritePath::VolumeFlush, MapWritePath::VolumeClose));
+
+// Changes of the map since the last flush reach the file at the next flush, after the journal.
+TEST(CachedVolume, SegmentMapChangesAreWrittenAtFlushAfterTheJournal) {
+    Rig rig;
+    File_Aspect_Cached* mapAspect = File_Aspect_Cached::Of(&rig.volume->Map().File());
+    ASSERT_NE(mapAspect, nullptr);
+    EXPECT_EQ(mapAspect->get_Cache(), &rig.map);
+    rig.volume->Flush();
+    rig.journal->Reset();
+    const std::vector<u8> before = StorageBytes(rig.storage.get());
+    rig.log.events.clear();
+
+    smart_ptr<I_File> f = rig.NewFile(0x72);
+    WriteAll(f, RandomBytes(3 * 32768, 23));  // new segments: new map entries
+    rig.volume->Flush();
+    ExpectJournalFlushedBeforeEveryWrite(rig.log);
+    EXPECT_FALSE(mapAspect->HasDirtyPages());
+    ASSERT_TRUE(rig.journal->images.count(kPage));  // the map's first page
+    const std::vector<u8>& image = rig.journal->images[kPage];
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), before.begin() + kPage));
+    // The entries on disk name the file's chain.
+    const u32 firstSegment = rig.volume->Map().Search(Emb(f), 1, true);
+    u64 entry = 0;
+    rig.storage->Read(reinterpret_cast<char*>(&entry), kPage + u64(firstSegment - 1) * 8, 8);
+    EXPECT_NE(segmap::Key(entry), 0u);
+    EXPECT_EQ(rig.log.events.back(), "fsync");
+}
+
 }  // namespace
 }  // namespace brik

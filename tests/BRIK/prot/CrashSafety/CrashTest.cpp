@@ -10,6 +10,7 @@
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "ScratchFolder.h"
+#include "Services/Start/KernelStart.h"
 #include "StorageDriver.h"
 
 namespace brik::test {
@@ -263,6 +264,29 @@ TEST(CrashSafety, EveryCrashLeavesAFlushedState) {
         const u64 seed = only ? only : i + 1;
         const int before = FailureCount();
         if (!RunCrash(folder.path(), seed) || FailureCount() != before) ++failures;
+    }
+}
+
+// Without the kernel's page caches (kernel not started) embedded files write straight to their
+// volume: the old images must still reach the journal first.
+TEST(CrashSafety, AStorageWithoutPageCachesIsCrashSafe) {
+    struct KernelPause {
+        KernelPause() { ZeloraShutDown(); }
+        ~KernelPause() { ZeloraInit(1048576); }
+    } pause;
+    ScratchFolder folder;
+    u64 failures = 0;
+    for (u64 seed = 1; seed <= 300 && failures < 3; ++seed) {
+        const int before = FailureCount();
+        try {
+            if (!RunCrash(folder.path(), seed) || FailureCount() != before) ++failures;
+        } catch (xException& e) {
+            const String message = e.get_ErrorString();
+            const char* text = message.getBufferUtf8();
+            ADD_FAILURE() << "seed " << seed << ": error " << std::hex << e.get_ErrorCode() << std::dec << " "
+                          << (text ? text : "");
+            ++failures;
+        }
     }
 }
 

@@ -22,6 +22,7 @@ struct ErrorKind {
     const char* name;
 };
 
+// ZELORA_IO_KIND names a case by its index here.
 const ErrorKind kKinds[] = {
     {DiskOp::Write, kWinErrorDiskFull, "disk full on a write"},
     {DiskOp::Write, kWinErrorIo, "failed write"},
@@ -29,6 +30,7 @@ const ErrorKind kKinds[] = {
     {DiskOp::Length, kWinErrorDiskFull, "disk full on a length change"},
     {DiskOp::Read, kWinErrorIo, "failed read"},
 };
+constexpr size_t kFirstReadKind = 4;
 
 constexpr u64 kSeed = 4242;
 constexpr u32 kSteps = 12;
@@ -64,13 +66,14 @@ u64 CountCalls(const std::string& folder, DiskOp op) {
     return disk.get_CallCount(op) - before;
 }
 
-TEST(CrashSafety, EveryInjectedIoErrorEndsInAnExceptionAndAnIntactDatabase) {
+// Injects each error kind of kKinds[first, end) at every call of its kind in turn.
+void RunErrorKinds(size_t first, size_t end) {
     ScratchFolder folder;
     const std::string path = folder / "io.zdb";
     // ZELORA_IO_KIND=<index in kKinds> ZELORA_IO_CALL=<n> repeat one case.
     const char* onlyKind = std::getenv("ZELORA_IO_KIND");
     const char* onlyCall = std::getenv("ZELORA_IO_CALL");
-    for (size_t k = 0; k < std::size(kKinds); ++k) {
+    for (size_t k = first; k < end; ++k) {
         const ErrorKind& kind = kKinds[k];
         if (onlyKind && std::strtoul(onlyKind, nullptr, 10) != k) continue;
         const u64 calls = CountCalls(folder.path(), kind.op);
@@ -125,6 +128,16 @@ TEST(CrashSafety, EveryInjectedIoErrorEndsInAnExceptionAndAnIntactDatabase) {
                 ++failures;
         }
     }
+}
+
+TEST(CrashSafety, EveryInjectedWriteFsyncOrDiskFullEndsInAnExceptionAndAnIntactDatabase) {
+    RunErrorKinds(0, kFirstReadKind);
+}
+
+// A failed read while the storage opens must never lead to a header written from memory that
+// was never loaded.
+TEST(CrashSafety, EveryFailedReadEndsInAnExceptionAndAnIntactDatabase) {
+    RunErrorKinds(kFirstReadKind, std::size(kKinds));
 }
 
 // A database must not run on without the journal that makes it crash-safe: when the journal

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
+#include "ScratchFolder.h"
 #include "Services/Start/KernelStart.h"
 
 namespace brik::test {
@@ -15,11 +18,19 @@ constexpr u32 kCacheBytes = 1048576;
 class KernelEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        // Temporary volumes are real files: keep them in memory when the machine allows.
-        if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+        // Temporary volumes are real files; crashed and killed runs leave theirs behind, so they
+        // go to a private folder (in memory when the machine has one) removed at the end.
+        mTemp = std::make_unique<ScratchFolder>("zcrashtmp");
+        if (!mTemp->path().empty()) ::setenv("TMPDIR", mTemp->path().c_str(), 1);
         ZeloraInit(kCacheBytes);
     }
-    void TearDown() override { ZeloraShutDown(); }
+    void TearDown() override {
+        ZeloraShutDown();
+        mTemp.reset();
+    }
+
+  private:
+    std::unique_ptr<ScratchFolder> mTemp;
 };
 
 [[maybe_unused]] ::testing::Environment* const kKernel = ::testing::AddGlobalTestEnvironment(new KernelEnvironment);

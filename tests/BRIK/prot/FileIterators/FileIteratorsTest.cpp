@@ -129,6 +129,77 @@ TEST(FileIteratorNotCached, CutLengthDropsBufferedBytes) {
     EXPECT_EQ(ReadRaw(f, 0, 4), "abcd");
 }
 
+// A locked page must be the page under the position, and changes made through a write lock
+// reach the file like buffered writes do.
+TEST(FileIteratorNotCached, LockPageFollowsThePositionAndWritesBack) {
+    TempFile t;
+    smart_ptr<I_File> f = NewDiskFile(t);
+    std::vector<char> data(3 * 4096);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i / 4096);
+    f->Write(data.data(), 0, static_cast<u32>(data.size()));
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+
+    struct Case {
+        u64 position;
+        char expected;
+    } cases[] = {{0, 'a'}, {4096, 'b'}, {4096 + 10, 'b'}, {8191, 'b'}, {8192, 'c'}, {0, 'a'}};
+    for (const Case& c : cases) {
+        it->put_Position(c.position);
+        LockedPage locked = it->LockPage(1);
+        ASSERT_NE(locked.bytes, nullptr);
+        EXPECT_EQ(locked.cache, nullptr);
+        EXPECT_FALSE(locked.page);
+        EXPECT_EQ(locked.bytes[0], c.expected) << c.position;
+        EXPECT_EQ(locked.bytes[4095], c.expected) << c.position;
+        it->UnlockPage();
+    }
+
+    // Changed through a write lock: written back when the iterator moves to another page.
+    it->put_Position(4096);
+    LockedPage page1 = it->LockPage(0);
+    std::memcpy(page1.bytes + 100, "XYZ", 3);
+    it->UnlockPage();
+    it->put_Position(8192);
+    LockedPage page2 = it->LockPage(0);
+    EXPECT_EQ(ReadRaw(f, 4096 + 100, 3), "XYZ");
+    page2.bytes[4095] = 'Q';
+    it->UnlockPage();
+    EXPECT_EQ(ReadRaw(f, 3 * 4096 - 1, 1), "c");  // still in the buffer
+    it->Flush();
+    EXPECT_EQ(ReadRaw(f, 3 * 4096 - 1, 1), "Q");
+    EXPECT_EQ(f->get_Length(), 3u * 4096);
+
+    // A buffered write is seen through a lock of its page.
+    it->put_Position(20);
+    it->Write("kl", 2);
+    it->put_Position(0);
+    LockedPage page0 = it->LockPage(1);
+    EXPECT_EQ(std::string(page0.bytes + 20, 2), "kl");
+    it->UnlockPage();
+}
+
+// A read lock never writes: the file may be read-only.
+TEST(FileIteratorNotCached, ReadLockLeavesTheFileUntouched) {
+    TempFile t;
+    {
+        smart_ptr<I_File> f = NewDiskFile(t);
+        std::vector<char> data(2 * 4096, 'r');
+        f->Write(data.data(), 0, static_cast<u32>(data.size()));
+        f->Close();
+    }
+    smart_ptr<I_File> f(CreateFile(t.Path().c_str()));
+    f->put_IsReadOnly(true);
+    f->Open();
+    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
+    for (u64 position : {0ull, 4096ull, 0ull}) {
+        it->put_Position(position);
+        LockedPage locked = it->LockPage(1);
+        EXPECT_EQ(locked.bytes[1], 'r');
+        it->UnlockPage();
+    }
+    EXPECT_NO_THROW(it->Flush());
+}
+
 TEST(FileIteratorRAM, ReadWriteAndLockPage) {
     smart_ptr<I_File> ram(new File_RAM());
     ram->Create();

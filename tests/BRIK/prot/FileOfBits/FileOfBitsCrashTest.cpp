@@ -11,12 +11,8 @@
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "FileOfBits/FileOfBits.h"
-#include "Files/Location.h"
-#include "Interfaces/I_Volume.h"
-#include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
 #include "Services/Start/KernelStart.h"
-#include "Structure_Storage/DbStorage/DbStorage.h"
 
 namespace brik::test {
 namespace {
@@ -57,7 +53,7 @@ State Observe(FileOfBits* f) {
 constexpr u32 kMaxBit = 8u * 1536u * 1024u;
 
 // Bits set and cleared all over the area, bit counts cut and grown, header values rewritten.
-class Workload {
+class Workload : public FlushedStates<State> {
   public:
     Workload(u64 seed, Database& db) : mRng(seed), mDb(db) {}
 
@@ -80,9 +76,6 @@ class Workload {
             PutBit();
         }
     }
-
-    void WatchCrashes(FaultDisk* disk) { mDisk = disk; }
-    const std::vector<State>& Acceptable() const { return mAcceptable; }
 
   private:
     void BitCount(u32 n, bool v) {
@@ -115,61 +108,22 @@ class Workload {
     }
 
     void Flush() {
-        const bool crashedBefore = mDisk && mDisk->get_Crashed();
-        mDb.Flush();
-        if (crashedBefore) return;
-        if (mDisk && mDisk->get_Crashed())
-            mAcceptable.push_back(mState);
-        else
-            mAcceptable = {mState};
+        Flushed([this] { mDb.Flush(); }, mState);
     }
 
     std::mt19937_64 mRng;
     Database& mDb;
     State mState;
-    FaultDisk* mDisk = nullptr;
-    std::vector<State> mAcceptable;
 };
 
 constexpr u32 kSteps = 30;
 
-u64 CountChanges(const std::string& folder, u64 seed) {
-    FaultDisk disk(folder + "/", seed);
-    disk.Install();
-    Database db(folder + "/bits.zdb");
-    db.Create(seed % 2 == 0);
-    Workload w(seed, db);
-    w.Populate();
-    const u64 start = disk.get_MutationCount();
-    for (u32 i = 0; i < kSteps; ++i) w.Step();
-    db.Close();
-    return disk.get_MutationCount() - start;
-}
-
 void RunCrash(const std::string& folder, u64 seed) {
-    const u64 changes = CountChanges(folder, seed);
-    std::mt19937_64 pick(seed * 0x9E3779B97F4A7C15ull + 11);
-    const u64 crashAt = 1 + pick() % (changes + 1);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", crash at change " + std::to_string(crashAt) + " of " +
-                 std::to_string(changes));
-
     FaultDisk disk(folder + "/", seed);
-    disk.Install();
+    const auto crash = RunUntilCrash<Database, Workload>(disk, folder, {seed, 11, seed % 2 == 0, kSteps, "bits.zdb"});
+    SCOPED_TRACE(crash.where);
+    const std::vector<State>& acceptable = crash.acceptable;
     const std::string path = folder + "/bits.zdb";
-    std::vector<State> acceptable;
-    {
-        Database db(path);
-        db.Create(seed % 2 == 0);
-        Workload w(seed, db);
-        w.Populate();
-        w.WatchCrashes(&disk);
-        disk.CrashAtOperation(crashAt);
-        for (u32 i = 0; i < kSteps && !disk.get_Crashed(); ++i) w.Step();
-        if (!disk.get_Crashed()) disk.CrashNow();
-        acceptable = w.Acceptable();
-        db.Abandon();
-    }
-    disk.Restart();
 
     Database db(path);
     try {

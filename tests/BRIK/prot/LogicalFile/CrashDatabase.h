@@ -4,9 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "FaultDisk.h"
 #include "Files/Location.h"
 #include "Interfaces/I_Volume.h"
 #include "RollbackJournal/RollbackJournal.h"
@@ -118,5 +122,88 @@ class CrashDatabase {
     smart_ptr<RollbackJournal> mJournal;
     smart_ptr<FileT> mFile;
 };
+
+
+// The states a workload flushed that a crash may leave behind: the last one flushed whole, and
+// the one whose flush the crash broke off.
+template <class State>
+class FlushedStates {
+  public:
+    void WatchCrashes(FaultDisk* disk) { mDisk = disk; }
+    const std::vector<State>& Acceptable() const { return mAcceptable; }
+
+  protected:
+    // flush makes state durable.
+    void Flushed(const std::function<void()>& flush, const State& state) {
+        const bool crashedBefore = mDisk && mDisk->get_Crashed();
+        flush();
+        if (crashedBefore) return;
+        if (mDisk && mDisk->get_Crashed())
+            mAcceptable.push_back(state);
+        else
+            mAcceptable = {state};
+    }
+
+  private:
+    FaultDisk* mDisk = nullptr;
+    std::vector<State> mAcceptable;
+};
+
+// One power cut in a seeded workload.
+struct CrashRun {
+    u64 seed;
+    u64 salt;  // picks the crash point from the seed
+    bool foreign;
+    u32 steps;
+    std::string file;  // the database's file name in the folder
+};
+
+template <class State>
+struct CrashResult {
+    std::vector<State> acceptable;
+    std::string where;  // seed and crash point, for the failure messages
+};
+
+// A dry run on a disk of its own counts the disk changes of the workload's steps; then the run
+// starts again from scratch on `disk` and crashes at one of them picked from the seed. `disk` is
+// restarted and stays installed, so the caller reopens the database as the crash left it. The
+// workload is built from (seed, database) and offers Populate, Step and those of FlushedStates.
+template <class Db, class Workload>
+auto RunUntilCrash(FaultDisk& disk, const std::string& folder, const CrashRun& run) {
+    u64 changes = 0;
+    {
+        FaultDisk dry(folder + "/", run.seed);
+        dry.Install();
+        Db db(folder + "/" + run.file);
+        db.Create(run.foreign);
+        Workload w(run.seed, db);
+        w.Populate();
+        const u64 start = dry.get_MutationCount();
+        for (u32 i = 0; i < run.steps; ++i) w.Step();
+        db.Close();
+        changes = dry.get_MutationCount() - start;
+    }
+    std::mt19937_64 pick(run.seed * 0x9E3779B97F4A7C15ull + run.salt);
+    const u64 crashAt = 1 + pick() % (changes + 1);
+
+    disk.Install();
+    CrashResult<std::decay_t<decltype(std::declval<Workload&>().Acceptable().front())>> result;
+    result.where = "seed " + std::to_string(run.seed) + ", crash at change " + std::to_string(crashAt) + " of " +
+                   std::to_string(changes);
+    {
+        Db db(folder + "/" + run.file);
+        db.Create(run.foreign);
+        Workload w(run.seed, db);
+        w.Populate();
+        w.WatchCrashes(&disk);
+        disk.CrashAtOperation(crashAt);
+        for (u32 i = 0; i < run.steps && !disk.get_Crashed(); ++i) w.Step();
+        if (!disk.get_Crashed()) disk.CrashNow();
+        result.acceptable = w.Acceptable();
+        db.Abandon();
+    }
+    disk.Restart();
+    return result;
+}
 
 }  // namespace brik::test

@@ -219,7 +219,7 @@ TEST_P(LogicalFileOn, ClosedFileIsOnDiskForAVolumeOpenedAfresh) {
     mStorage.volume = nullptr;
 
     smart_ptr<VolumeOnFile> plain(
-        new VolumeOnFile(1, smart_ptr<I_File>(CreateFile(mStorage.dir.File("v.vol").c_str()))));
+        new VolumeOnFile(1, smart_ptr<I_File>(CreateFile((mStorage.dir / "v.vol").c_str()))));
     plain->Open();
     smart_ptr<LogicalFile_Imp> back(new LogicalFile_Imp(plain->CreateEmbeddedFile(0x0300000007ull), 1));
     back->Open();

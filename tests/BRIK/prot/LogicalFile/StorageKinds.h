@@ -1,7 +1,8 @@
 // Storage files of every kind a logical file is built over, for parameterized tests.
 #pragma once
 
-#include <unistd.h>
+#include "ScratchFolder.h"
+
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,28 +37,10 @@ inline const char* Name(Held h) {
 
 inline std::ostream& operator<<(std::ostream& out, Held h) { return out << Name(h); }
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zlogXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        if (d) mPath = d;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
-
 // A storage file neither created nor opened, and what keeps it alive (a volume for embedded ones).
 struct Storage {
-    TempDir dir;
+    // In memory where the machine has it, so that the many flushes of these tests cost little.
+    test::ScratchFolder dir{"zlog"};
     std::unique_ptr<Cache> cache;  // outlives the volume and its files
     smart_ptr<VolumeOnFile> volume;
     smart_ptr<I_File> file;
@@ -65,7 +48,7 @@ struct Storage {
     explicit Storage(Held held, u64 name = 0x0300000007ull) {
         switch (held) {
             case Held::Ram: file = smart_ptr<I_File>(new File_RAM()); break;
-            case Held::Disk: file = smart_ptr<I_File>(CreateFile(dir.File("f.bin").c_str())); break;
+            case Held::Disk: file = smart_ptr<I_File>(CreateFile((dir / "f.bin").c_str())); break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
             case Held::Cached:
@@ -73,7 +56,7 @@ struct Storage {
                 // A small cache (16 pages), so that the tests' files also go through eviction.
                 if (held == Held::Cached || held == Held::CachedForeign) cache = std::make_unique<Cache>(65536, 4096, 1);
                 volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(
-                    1, smart_ptr<I_File>(CreateFile(dir.File("v.vol").c_str())), cache.get()));
+                    1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), cache.get()));
                 volume->put_SegmentSize(4096);
                 volume->put_IsForeignByteOrder(IsForeign(held));
                 volume->Create();
@@ -86,7 +69,7 @@ struct Storage {
     smart_ptr<I_File> Reopened(Held held, u64 name = 0x0300000007ull) const {
         switch (held) {
             case Held::Ram: return file;
-            case Held::Disk: return smart_ptr<I_File>(CreateFile(dir.File("f.bin").c_str()));
+            case Held::Disk: return smart_ptr<I_File>(CreateFile((dir / "f.bin").c_str()));
             default: return volume->CreateEmbeddedFile(name);
         }
     }

@@ -146,7 +146,7 @@ void DbStorage::BuildVolumes() {
 
 void DbStorage::AssignLocations() {
     auto* disk = QueryInterfaceAs<I_Disk_Location>(mLocation.get(), iid::I_Disk_Location);
-    if (!disk) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    if (!disk) throw xDBError(ERR_DB_LOCATION);
     String dataName, blobsName, indexName, tmpName;
     MakeDbFileNames(disk->get_FileName(), nullptr, &dataName, &blobsName, &indexName, &tmpName);
     smart_ptr<I_Location> parent = mLocation->get_ParentDirectory();
@@ -222,7 +222,7 @@ void DbStorage::put_Location(smart_ptr<I_Location> location) {
     auto* disk = QueryInterfaceAs<I_Disk_Location>(location.get(), iid::I_Disk_Location);
     if (!disk || disk->get_IsUndefined() || disk->get_FileName().isEmpty()) {
         mLocation = nullptr;
-        throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+        throw xDBError(ERR_DB_LOCATION);
     }
     mLocation = smart_ptr<I_Location>(static_cast<I_Location*>(disk));
     String description;
@@ -244,7 +244,7 @@ void DbStorage::put_StorageOptions(u32 a, u32 b, u32 c, u32 d) {
 // ---------------------------------------------------------------- lifecycle
 
 void DbStorage::Create() {
-    if (!mLocation) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    if (!mLocation) throw xDBError(ERR_DB_LOCATION);
     BuildVolumes();
     AssignLocations();
     const u16 mode = EffectiveMode();
@@ -262,7 +262,7 @@ void DbStorage::Create() {
 }
 
 void DbStorage::Open() {
-    if (!mLocation) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    if (!mLocation) throw xDBError(ERR_DB_LOCATION);
     try {
         I_Volume* v0 = mVolumes[kSlotDescription].get();
         v0->Open();
@@ -361,7 +361,7 @@ void DbStorage::ThrowOut() {
         ThrowInternalError(ERR_INTERNAL_EMBFILE_IS_OPENED, __FILE__, "brik::DbStorage::ThrowOut", __LINE__,
                            location ? location->get_Path().c_str() : u"");
     }
-    if (!mLocation) throw xDBError(ERR_DB_LOCATION, u"DB location is wrong.");
+    if (!mLocation) throw xDBError(ERR_DB_LOCATION);
     BuildVolumes();
     AssignLocations();
     for (u16 slot = 0; slot <= kSlotTemporary; ++slot) {

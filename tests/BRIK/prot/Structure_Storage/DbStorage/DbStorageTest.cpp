@@ -19,6 +19,7 @@
 #include "Interfaces/I_RollbackJournal.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "RollbackJournal/RollbackJournal.h"
+#include "Services/Errors/ErrorTexts.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 
 namespace brik {
@@ -184,9 +185,15 @@ TEST(DbStorage, WrongLocationIsRefused) {
     try {
         s->put_Location(Loc(dir.File("")));
         FAIL() << "no error";
-    } catch (const xDBError& x) {
+    } catch (xDBError& x) {
         EXPECT_EQ(x.get_ErrorCode(), 0x51501u);
-        EXPECT_EQ(x.get_Param(1), String(u"DB location is wrong."));
+        // The text is the error's own; no parameter is passed.
+        EXPECT_TRUE(x.get_Param(1).isEmpty());
+        ErrorFormatter saved = gpFormatErrorMessage;
+        gpFormatErrorMessage = &FormatErrorMessageU;
+        String text = x.get_ErrorString();
+        gpFormatErrorMessage = saved;
+        EXPECT_EQ(text, String(u"DB location is wrong."));
     }
     EXPECT_EQ(ErrorCodeOf([&] { s->put_Location(smart_ptr<I_Location>()); }), 0x51501u);
     EXPECT_EQ(ErrorCodeOf([&] { s->Create(); }), 0x51501u);  // the location was cleared

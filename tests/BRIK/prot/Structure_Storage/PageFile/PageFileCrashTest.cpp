@@ -10,12 +10,8 @@
 #include "../../LogicalFile/CrashDatabase.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
-#include "Files/Location.h"
-#include "Interfaces/I_Volume.h"
-#include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
 #include "Services/Start/KernelStart.h"
-#include "Structure_Storage/DbStorage/DbStorage.h"
 #include "Structure_Storage/PageFile/PageFile.h"
 
 namespace brik::test {
@@ -65,13 +61,17 @@ std::vector<u32> Observe(PageFile* pf) {
     return tags;
 }
 
+constexpr u32 kSteps = 60;
+// More pages than the cache holds, so dirty pages are evicted between flushes.
+constexpr u32 kPopulated = 300;
+
 // Inserts, deletes and physical swaps of pages, with a flush now and then.
-class Workload {
+class Workload : public FlushedStates<std::vector<u32>> {
   public:
     Workload(u64 seed, Database& db) : mRng(seed), mDb(db) {}
 
-    void Populate(u32 pages) {
-        for (u32 i = 0; i < pages; ++i) Insert();
+    void Populate() {
+        for (u32 i = 0; i < kPopulated; ++i) Insert();
         Flush();
     }
 
@@ -99,10 +99,6 @@ class Workload {
         }
     }
 
-    void WatchCrashes(FaultDisk* disk) { mDisk = disk; }
-    // The flushed state, and the one being flushed when the crash came during a flush.
-    const std::vector<std::vector<u32>>& Acceptable() const { return mAcceptable; }
-
   private:
     void Insert() {
         const u32 index = 1 + mRng() % (mTags.size() + 1);
@@ -113,64 +109,22 @@ class Workload {
     }
 
     void Flush() {
-        const bool crashedBefore = mDisk && mDisk->get_Crashed();
-        mDb.Flush();
-        if (crashedBefore) return;
-        if (mDisk && mDisk->get_Crashed())
-            mAcceptable.push_back(mTags);
-        else
-            mAcceptable = {mTags};
+        Flushed([this] { mDb.Flush(); }, mTags);
     }
 
     std::mt19937_64 mRng;
     Database& mDb;
     std::vector<u32> mTags;
     u32 mNextTag = 1;
-    FaultDisk* mDisk = nullptr;
-    std::vector<std::vector<u32>> mAcceptable;
 };
 
-constexpr u32 kSteps = 60;
-// More pages than the cache holds, so dirty pages are evicted between flushes.
-constexpr u32 kPopulated = 300;
-
-u64 CountChanges(const std::string& folder, u64 seed) {
-    FaultDisk disk(folder + "/", seed);
-    disk.Install();
-    Database db(folder + "/pages.zdb");
-    db.Create(seed % 3 == 0);
-    Workload w(seed, db);
-    w.Populate(kPopulated);
-    const u64 start = disk.get_MutationCount();
-    for (u32 i = 0; i < kSteps; ++i) w.Step();
-    db.Close();
-    return disk.get_MutationCount() - start;
-}
 
 void RunCrash(const std::string& folder, u64 seed) {
-    const u64 changes = CountChanges(folder, seed);
-    std::mt19937_64 pick(seed * 0x9E3779B97F4A7C15ull + 7);
-    const u64 crashAt = 1 + pick() % (changes + 1);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", crash at change " + std::to_string(crashAt) + " of " +
-                 std::to_string(changes));
-
     FaultDisk disk(folder + "/", seed);
-    disk.Install();
+    const auto crash = RunUntilCrash<Database, Workload>(disk, folder, {seed, 7, seed % 3 == 0, kSteps, "pages.zdb"});
+    SCOPED_TRACE(crash.where);
+    const std::vector<std::vector<u32>>& acceptable = crash.acceptable;
     const std::string path = folder + "/pages.zdb";
-    std::vector<std::vector<u32>> acceptable;
-    {
-        Database db(path);
-        db.Create(seed % 3 == 0);
-        Workload w(seed, db);
-        w.Populate(kPopulated);
-        w.WatchCrashes(&disk);
-        disk.CrashAtOperation(crashAt);
-        for (u32 i = 0; i < kSteps && !disk.get_Crashed(); ++i) w.Step();
-        if (!disk.get_Crashed()) disk.CrashNow();
-        acceptable = w.Acceptable();
-        db.Abandon();
-    }
-    disk.Restart();
 
     Database db(path);
     try {

@@ -1,7 +1,8 @@
 // The storage files page files are tested over, each with what keeps it alive.
 #pragma once
 
-#include <unistd.h>
+#include "ScratchFolder.h"
+
 
 #include <cstdlib>
 #include <memory>
@@ -29,26 +30,10 @@ inline const char* Name(Held h) {
     return "Unknown";
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/zpagefileXXXXXX";
-        if (const char* made = ::mkdtemp(pattern)) mPath = made;
-    }
-    ~TempDir() {
-        if (!mPath.empty()) std::system(("rm -rf '" + mPath + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
-
 // A storage file neither created nor opened.
 struct Storage {
-    TempDir dir;
+    // In memory where the machine has it, so that the many flushes of these tests cost little.
+    test::ScratchFolder dir{"zpagefile"};
     // Small enough that a file of a few dozen pages is partly evicted.
     std::unique_ptr<Cache> dataCache;
     std::unique_ptr<Cache> tableCache;
@@ -59,7 +44,7 @@ struct Storage {
     explicit Storage(Held held) {
         switch (held) {
             case Held::Ram: file = smart_ptr<I_File>(new File_RAM()); break;
-            case Held::Disk: file = smart_ptr<I_File>(CreateFile(dir.File("pages.bin").c_str())); break;
+            case Held::Disk: file = smart_ptr<I_File>(CreateFile((dir / "pages.bin").c_str())); break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
                 volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(4, smart_ptr<I_File>(new File_RAM())));
@@ -74,7 +59,7 @@ struct Storage {
                 tableCache = std::make_unique<Cache>(65536, 4096, 2);
                 mapCache = std::make_unique<Cache>(1048576, 4096, 3);
                 volume = smart_ptr<VolumeOnFile>(
-                    new VolumeOnFile(1, smart_ptr<I_File>(CreateFile(dir.File("pages.vol").c_str())), dataCache.get(),
+                    new VolumeOnFile(1, smart_ptr<I_File>(CreateFile((dir / "pages.vol").c_str())), dataCache.get(),
                                      tableCache.get(), mapCache.get()));
                 volume->put_SegmentSize(32768);
                 volume->put_IsForeignByteOrder(held == Held::CachedForeign);

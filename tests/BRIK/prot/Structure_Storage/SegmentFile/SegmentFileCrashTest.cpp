@@ -12,6 +12,7 @@
 #include "Interfaces/I_Volume.h"
 #include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
+#include "Services/Start/KernelStart.h"
 #include "SegmentFileKit.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 
@@ -20,6 +21,16 @@ namespace {
 
 using segtest::Pattern;
 using segtest::ReadAll;
+
+// With the kernel started a database's volumes get the process's page caches, which hand the
+// journal the old image of every page before it first changes.
+class KernelEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { ZeloraInit(1048576); }
+    void TearDown() override { ZeloraShutDown(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kKernel = ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
 
 constexpr u32 kSize = 512;
 constexpr u64 kName = 0x0000000700000064ull;  // table 100, kind 7

@@ -1,7 +1,8 @@
 // A var-char file and its reference file over storage of one kind, for the file tests.
 #pragma once
 
-#include <unistd.h>
+#include "ScratchFolder.h"
+
 
 #include <cstdlib>
 #include <map>
@@ -34,24 +35,6 @@ inline std::ostream& operator<<(std::ostream& out, Held h) {
     return out << "?";
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zvarcharXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        if (d) mPath = d;
-    }
-    ~TempDir() {
-        if (!mPath.empty()) std::system(("rm -rf '" + mPath + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
-
 inline constexpr u64 kValueName = 0x0300000007ull;
 inline constexpr u64 kRefName = 0x0C00000007ull;
 // 17 pages: small enough that the tests' files do not fit and pages get evicted.
@@ -61,7 +44,8 @@ inline constexpr u32 kSmallCache = 65536;
 struct VarCharOn {
     Held held;
     Cache cache{kSmallCache, 4096, 1};
-    TempDir dir;
+    // In memory where the machine has it, so that the many flushes of these tests cost little.
+    test::ScratchFolder dir{"zvarchar"};
     smart_ptr<VolumeOnFile> volume;
     smart_ptr<I_File> valueStorage;
     smart_ptr<I_File> refStorage;
@@ -75,13 +59,13 @@ struct VarCharOn {
                 refStorage = smart_ptr<I_File>(new File_RAM());
                 break;
             case Held::Disk:
-                valueStorage = smart_ptr<I_File>(CreateFile(dir.File("values.bin").c_str()));
-                refStorage = smart_ptr<I_File>(CreateFile(dir.File("refs.bin").c_str()));
+                valueStorage = smart_ptr<I_File>(CreateFile((dir / "values.bin").c_str()));
+                refStorage = smart_ptr<I_File>(CreateFile((dir / "refs.bin").c_str()));
                 break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
                 volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(
-                    1, smart_ptr<I_File>(CreateFile(dir.File("v.vol").c_str())), &cache, nullptr, nullptr));
+                    1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), &cache, nullptr, nullptr));
                 volume->put_SegmentSize(4096);
                 volume->put_IsForeignByteOrder(held == Held::EmbeddedForeign);
                 volume->Create();

@@ -319,6 +319,13 @@ u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
     if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
     if (count == 0) return 0;
     const u32 allocated = EnsureSpace(position, count);
+    // Without a page cache nothing else hands the journal the old images: do it here, and make
+    // them durable, before the first byte of those pages changes.
+    if (!CachedAspectOf(this) && mVolume->get_Journal()) {
+        for (u64 page = position / 4096 * 4096; page < position + count; page += 4096)
+            mVolume->RegisterPageInJournal(nullptr, this, page);
+        mVolume->FlushJournal();
+    }
     ExclusiveGuard table(mVolume->TableLock());
     Transfer(const_cast<char*>(buffer), position, count, true);
     if (allocated > 0) {

@@ -32,6 +32,8 @@ VolumeOnFile::VolumeOnFile(u16 volumeIndex, smart_ptr<I_File> storageFile, Cache
         new File_Aspect_Cached(static_cast<I_File*>(mTable.get()), mTableCache);
         mTable->UseCache();
     }
+    // The map's pages go through the map cache (volumes in memory are given none).
+    if (mMapCache) mMap->UseCache(mMapCache);
 }
 
 VolumeOnFile::~VolumeOnFile() {
@@ -178,6 +180,8 @@ void VolumeOnFile::Close() {
     for (File_Embedded_OnFile* f : files) {
         if (f != mTable.get()) static_cast<I_File*>(f)->Close();
     }
+    // The map's pages are written before the file goes (its journal is made durable first).
+    mMap->ReleaseCachedPages(true);
     mMap->File().MarkClosed();
     static_cast<I_File*>(mTable.get())->Close();
     ExclusiveGuard file(mFileLock);
@@ -209,7 +213,7 @@ void VolumeOnFile::Flush() {
         if (aspect && aspect->get_Cache() && aspect->HasDirtyPages()) aspect->get_Cache()->Flush(aspect, false);
     }
     mTable->Flush();
-    mMap->File().Flush();
+    mMap->Iterator().Flush();
     ExclusiveGuard file(mFileLock);
     WriteHeader(mStorageFile.get(), mJournal);
     if (mStorageFile->get_IsOpen() && !mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
@@ -302,6 +306,7 @@ void VolumeOnFile::Reload() {
     mTable->Iterator()->ReleasePage();
     if (File_Aspect_Cached* aspect = File_Aspect_Cached::Of(static_cast<I_File*>(mTable.get())))
         aspect->get_Cache()->FreePagesOf(smart_ptr<File_Aspect_Cached>(aspect), false);
+    mMap->ReleaseCachedPages(false);
     mMap->File().Setup(false);
     mTable->LoadExisting();
 }

@@ -183,6 +183,9 @@ void VolumeOnFile::GrowSegmentMap(SegmentMap_RBTree& map) {
         map.File().Setup(false);
         MarkHeaderDirty();
     }
+    // Pages read under the old length start again from the file (outside the file lock: the
+    // cache takes its own lock first).
+    map.ReleaseCachedPages(true);
     if (used) MoveSegmentLinks(map, m + 1, n + 1);
     mTable->put_LastLookup(0, 0);
     const u32 tableFirst = map.Search(mTable.get(), 1, true);
@@ -236,9 +239,14 @@ void VolumeOnFile::MoveSegmentLinks(SegmentMap_RBTree& map, u32 from, u32 to) {
 }
 
 void VolumeOnFile::CutFreeTail(SegmentMap_RBTree& map) {
-    ExclusiveGuard file(mFileLock);
+    // The entries are read before the file lock is taken: the map cache locks itself first and
+    // then the file.
     const u32 s = mHeader.segmentSize;
-    const u64 length = mStorageFile->get_Length();
+    u64 length;
+    {
+        SharedGuard file(mFileLock);
+        length = mStorageFile->get_Length();
+    }
     if (length <= kHeaderArea) return;
     const u64 c = (length - kHeaderArea) / s;
     const u32 m = mHeader.mapSegments;
@@ -252,6 +260,8 @@ void VolumeOnFile::CutFreeTail(SegmentMap_RBTree& map) {
     }
     map.put_LastAllocated(0);
     if (k == 0) return;
+    ExclusiveGuard file(mFileLock);
+    if (mStorageFile->get_Length() != length) return;  // changed meanwhile: cut another time
     if (mJournal) {
         // A rollback must bring the tail back: the length at the last flush is noted (once
         // per flush) and the cut pages' images are durable before the file shrinks.
@@ -286,10 +296,11 @@ void VolumeOnFile::Compact() {
 void VolumeOnFile::RegisterPageInJournal(const u8* page, File_Embedded_OnFile* file, u64 position) {
     if (!mHasJournal || !mJournal) return;
     SharedGuard table(mTableLock);
-    SharedGuard lock(mFileLock);
     const u32 s = mHeader.segmentSize;
+    // Before the file lock: the map cache locks itself first and then the file.
     const u32 d = mMap->Search(file, static_cast<u32>(position / s + 1), false);
     if (d == 0) return;
+    SharedGuard lock(mFileLock);
     const u64 offset = BeginOfSegment(d) + position % s;
     if (!mJournal->IsPageNeeded(1, mVolumeIndex, offset)) return;
     // The old image is the page as it stands in the volume file: nothing reaches a journalled

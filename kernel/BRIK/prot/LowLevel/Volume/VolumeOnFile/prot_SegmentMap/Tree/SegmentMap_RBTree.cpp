@@ -1,8 +1,11 @@
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Cache/File_Aspect_Cached.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
 #include "FileIterators/FileIterators.h"
@@ -51,8 +54,10 @@ const String& SegmentMapFile::get_Name() const {
 void SegmentMapFile::Setup(bool created) {
     mNeedByteSwap = mVolume->get_NeedByteSwap();
     mSegmentSize = mVolume->get_SegmentSize();
+    (void)created;
     mOpen = true;
-    SetLength(created ? 0 : DoGetLengthOfClosed());
+    // Always the whole map: a cached page past the length would read as zeros.
+    SetLength(DoGetLengthOfClosed());
 }
 
 u64 SegmentMapFile::DoGetLengthOfClosed() const {
@@ -77,7 +82,11 @@ u32 SegmentMapFile::DoWrite(const char* buffer, u64 position, u32 count) {
     const u32 n = Clip(position, count);
     if (n == 0) return 0;
     const u64 at = VolumeOnFile::kHeaderArea + position;
-    if (I_RollbackJournal* journal = mVolume->get_Journal()) {
+    // Cached pages were handed to the journal when they became dirty, and the journal made
+    // durable before they are written; the buffered form journals here.
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(this);
+    I_RollbackJournal* journal = aspect && aspect->get_Cache() ? nullptr : mVolume->get_Journal();
+    if (journal) {
         // Offer the old image of every page the write touches.
         bool given = false;
         for (u64 page = at - at % 4096; page < at + n; page += 4096) {
@@ -94,9 +103,27 @@ u32 SegmentMapFile::DoWrite(const char* buffer, u64 position, u32 count) {
 }
 
 void SegmentMapFile::Flush() {
-    ExclusiveGuard lock(mVolume->FileLock());
-    mVolume->get_StorageFile()->Flush();
+    // Writes the cached pages; the volume syncs its file once everything is written.
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(this);
+    if (aspect && aspect->get_Cache() && aspect->HasDirtyPages()) aspect->get_Cache()->Flush(aspect, false);
 }
+
+void SegmentMapFile::RegisterOldPage(u64 offset) {
+    I_RollbackJournal* journal = mVolume->get_Journal();
+    if (!journal) return;
+    const u64 at = VolumeOnFile::kHeaderArea + offset - offset % 4096;
+    SharedGuard lock(mVolume->FileLock());
+    if (!journal->IsPageNeeded(1, mVolume->get_VolumeIndex(), at)) return;
+    // Nothing reaches a journalled page before its image: the disk holds the last flushed state.
+    std::vector<u8> image(4096, 0);
+    I_File* storage = mVolume->get_StorageFile();
+    const u64 length = storage->get_Length();
+    if (at < length)
+        storage->Read(reinterpret_cast<char*>(image.data()), at, static_cast<u32>(std::min<u64>(4096, length - at)));
+    journal->RegisterPage(JournalItem{1, CRC32(image.data(), 4096), mVolume->get_VolumeIndex(), at, image.data()});
+}
+
+void SegmentMapFile::FlushJournal() { mVolume->FlushJournal(); }
 
 // ---------------------------------------------------------------- work on one tree
 
@@ -321,14 +348,42 @@ class SegmentMap_RBTree::Work {
 
 SegmentMap_RBTree::SegmentMap_RBTree(VolumeOnFile* volume)
     : mVolume(volume), mFile(new SegmentMapFile(volume)) {
-    mIterator = smart_ptr<I_FileIterator>(new FileIterator_imp(smart_ptr<I_File>(mFile.get())));
+    mIterator = MakeFileIterator(smart_ptr<I_File>(mFile.get()), 1);
 }
 
 SegmentMap_RBTree::~SegmentMap_RBTree() = default;
 
+void SegmentMap_RBTree::UseCache(Cache* cache) {
+    if (!cache || get_Cache()) return;
+    new File_Aspect_Cached(static_cast<I_File*>(mFile.get()), cache);
+    // The iterator is chosen by how the file is held: made again now that it is cached.
+    mIterator = MakeFileIterator(smart_ptr<I_File>(mFile.get()), 1);
+}
+
+Cache* SegmentMap_RBTree::get_Cache() const {
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(mFile.get());
+    return aspect ? aspect->get_Cache() : nullptr;
+}
+
+void SegmentMap_RBTree::ReleaseCachedPages(bool write) {
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(mFile.get());
+    if (aspect && aspect->get_Cache()) {
+        mIterator->ReleasePage();
+        aspect->get_Cache()->FreePagesOf(smart_ptr<File_Aspect_Cached>(aspect), write);
+    } else if (write) {
+        mIterator->Flush();
+    } else {
+        // Empties the iterator's buffer without writing it.
+        mIterator->put_Length(0);
+    }
+}
+
 u64 SegmentMap_RBTree::ReadEntry(u32 segment) {
     if (segment == 0 || segment == kNone)
         ThrowCorrupted("brik::SegmentMap_RBTree::ReadEntry", "segment number out of range");
+    // The cached and buffered iterators answer zeros past the end: the bound is checked here.
+    if (u64(segment) * 8 > mFile->get_MapLength())
+        ThrowCorrupted("brik::SegmentMap_RBTree::ReadEntry", "entry beyond the map");
     u64 e = 0;
     mIterator->put_Position(u64(segment - 1) * 8);
     if (mIterator->Read(reinterpret_cast<char*>(&e), 8) != 8)
@@ -337,6 +392,8 @@ u64 SegmentMap_RBTree::ReadEntry(u32 segment) {
 }
 
 void SegmentMap_RBTree::WriteEntry(u32 segment, u64 entry) {
+    if (segment == 0 || u64(segment) * 8 > mFile->get_MapLength())
+        ThrowCorrupted("brik::SegmentMap_RBTree::WriteEntry", "entry beyond the map");
     if (mVolume->get_NeedByteSwap()) entry = __builtin_bswap64(entry);
     mIterator->put_Position(u64(segment - 1) * 8);
     if (mIterator->Write(reinterpret_cast<const char*>(&entry), 8) != 8)

@@ -12,6 +12,7 @@
 
 namespace brik {
 
+class Cache;
 class VolumeOnFile;
 class File_Embedded_OnFile;
 struct I_OStream;
@@ -52,6 +53,12 @@ class SegmentMapFile : public File {
 
     void Setup(bool created);
     void MarkClosed() { mOpen = false; }
+    u64 get_MapLength() const { return DoGetLengthOfClosed(); }
+
+    // For cached map pages: the old image of the volume page under a map offset goes to the
+    // volume's journal, and the journal is made durable before any map page is written.
+    void RegisterOldPage(u64 offset);
+    void FlushJournal();
 
   protected:
     void DoCreate() override { Setup(true); }
@@ -88,6 +95,14 @@ class SegmentMap_RBTree {
     ~SegmentMap_RBTree();
 
     SegmentMapFile& File() { return *mFile; }
+    // Gives the map's file a cached aspect on cache; its entries are then read and written
+    // through the cache.
+    void UseCache(Cache* cache);
+    // The cache the map's pages live in; null when uncached.
+    Cache* get_Cache() const;
+    // Lets go of the map's buffered or cached pages: written first, or dropped when the
+    // volume file changed underneath.
+    void ReleaseCachedPages(bool write);
     I_FileIterator& Iterator() { return *mIterator; }
     u32 get_LastAllocated() const { return mLastAllocated; }
     void put_LastAllocated(u32 n) { mLastAllocated = n; }

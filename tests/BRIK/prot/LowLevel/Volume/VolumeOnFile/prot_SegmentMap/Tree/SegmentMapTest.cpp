@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "FileIterators/FileIterator_Cached.h"
 #include "Files/File.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
@@ -23,6 +27,34 @@ smart_ptr<VolumeOnFile> MakeRamVolume(u32 segmentSize, bool foreign = false) {
     v->put_IsForeignByteOrder(foreign);
     v->Create();
     return v;
+}
+
+// A volume on a file in memory whose map goes through a map cache of two pages.
+struct CachedMapVolume {
+    Cache data{65536, 4096, 1};
+    Cache table{65536, 4096, 2};
+    Cache map{4096, 4096, 3};
+    smart_ptr<File_RAM> storage{new File_RAM()};
+    smart_ptr<VolumeOnFile> volume;
+
+    CachedMapVolume(u32 segmentSize, bool foreign) {
+        volume = new VolumeOnFile(1, smart_ptr<I_File>(storage.get()), &data, &table, &map);
+        volume->put_SegmentSize(segmentSize);
+        volume->put_IsForeignByteOrder(foreign);
+        volume->Create();
+    }
+    ~CachedMapVolume() {
+        if (volume->get_IsOpen()) volume->Close();
+    }
+};
+
+u32 ErrorCodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const xException& x) {
+        return x.get_ErrorCode();
+    }
+    return 0;
 }
 
 File_Embedded_OnFile* AsEmbedded(const smart_ptr<I_File>& f) {
@@ -122,11 +154,42 @@ TEST(SegmentMap, RemovingAllSegmentsFreesEveryEntry) {
     for (u32 s : segs) EXPECT_EQ(v->Map().ReadEntry(s), 0u) << s;
 }
 
-// Thousands of appends and removals on one chain keep the tree valid and equal to a reference.
-class SegmentMapRandom : public ::testing::TestWithParam<bool> {};
+// The cached and buffered iterators read zeros past the end: the map itself refuses entries
+// beyond its segments.
+TEST(SegmentMap, EntriesBeyondTheMapAreRefused) {
+    auto plain = MakeRamVolume(4096);
+    CachedMapVolume cached(4096, false);
+    for (VolumeOnFile* v : {plain.get(), cached.volume.get()}) {
+        SegmentMap_RBTree& map = v->Map();
+        EXPECT_EQ(map.ReadEntry(512), 0u);  // the last entry of the one map segment
+        EXPECT_EQ(ErrorCodeOf([&] { map.ReadEntry(513); }), ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+        EXPECT_EQ(ErrorCodeOf([&] { map.WriteEntry(513, kSingleEntry); }), ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+        EXPECT_EQ(ErrorCodeOf([&] { map.WriteEntry(0, kSingleEntry); }), ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+    }
+    EXPECT_EQ(plain->Map().get_Cache(), nullptr);
+    EXPECT_EQ(cached.volume->Map().get_Cache(), &cached.map);
+    EXPECT_NE(dynamic_cast<FileIterator_Cached_Base*>(&cached.volume->Map().Iterator()), nullptr);
+}
+
+// Thousands of appends and removals on one chain keep the tree valid and equal to a reference,
+// with the map read directly or through a map cache too small to hold it.
+struct RandomCase {
+    bool foreign;
+    bool cached;
+};
+
+class SegmentMapRandom : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(SegmentMapRandom, KeepsInvariantsAndAgreesWithReference) {
-    auto v = MakeRamVolume(32768, GetParam());  // 4096 entries in the first map segment
+    // 4096 entries in the first map segment: eight pages.
+    std::unique_ptr<CachedMapVolume> cachedVolume;
+    smart_ptr<VolumeOnFile> v;
+    if (GetParam().cached) {
+        cachedVolume = std::make_unique<CachedMapVolume>(32768, GetParam().foreign);
+        v = cachedVolume->volume;
+    } else {
+        v = MakeRamVolume(32768, GetParam().foreign);
+    }
     smart_ptr<I_File> f = v->CreateEmbeddedFile(0x46);
     f->Create();
     File_Embedded_OnFile* e = AsEmbedded(f);
@@ -179,11 +242,20 @@ TEST_P(SegmentMapRandom, KeepsInvariantsAndAgreesWithReference) {
         e->put_LastLookup(0, 0);
         ASSERT_EQ(map.Search(e, pos, true), chain[pos - 1]);
     }
+    // After a flush the volume file holds the map exactly as it is read.
+    v->Flush();
+    std::vector<char> seen(32768), stored(32768);
+    map.Iterator().put_Position(0);
+    map.Iterator().Read(seen.data(), 32768);
+    v->get_StorageFile()->Read(stored.data(), VolumeOnFile::kHeaderArea, 32768);
+    EXPECT_EQ(seen, stored);
     e->put_LastLookup(0, 0);
     f->put_Length(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, SegmentMapRandom, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Cases, SegmentMapRandom,
+                         ::testing::Values(RandomCase{false, false}, RandomCase{true, false}, RandomCase{false, true},
+                                           RandomCase{true, true}));
 
 TEST(SegmentMap, CheckTreeDetectsRedRedAndImbalance) {
     auto v = MakeRamVolume(4096);
