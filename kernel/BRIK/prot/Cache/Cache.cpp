@@ -24,7 +24,8 @@ u32 RoundedSize(u32 size, u32 pageSize) {
     // Every page operation works on 4096-byte pages; another size would overrun them.
     if (pageSize != kPage) throw xFeatureError(0xA000, "Page cache with a page size other than 4096");
     const u64 rounded = u64(size) + pageSize - size % pageSize;
-    if (rounded > 0xFFFFFFFFull) throw xInsufficientError(ERR_INSUFFICIENT_CACHE, "Cache is too large.");
+    // Its byte size must fit 32 bits.
+    if (rounded > 0xFFFFFFFFull) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY);
     return static_cast<u32>(rounded);
 }
 

@@ -56,7 +56,12 @@ TEST(Cache, DefaultIsEightMegabytesOfTypeOne) {
 
 TEST(Cache, RefusesPageSizesItCannotServe) {
     EXPECT_THROW(Cache(65536, 512, 1), xFeatureError);
-    EXPECT_THROW(Cache(0xFFFFFFFFu, 4096, 1), xInsufficientError);
+    try {
+        Cache tooLarge(0xFFFFFFFFu, 4096, 1);
+        ADD_FAILURE() << "a cache whose byte size does not fit 32 bits was made";
+    } catch (const xInsufficientError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x53502u);
+    }
 }
 
 TEST(Cache, MissWithEveryPagePinnedFailsUntilOneIsLetGo) {
