@@ -47,10 +47,11 @@ smart_ptr<I_File> CachedDiskFile(const std::string& path, Cache& cache) {
     return f;
 }
 
-void BM_HotPageRead_Cache(benchmark::State& state) {
+// Reads whole pages through a cached iterator, walking round the first `span` pages of the file.
+void ReadPagesThroughCache(benchmark::State& state, u32 cacheBytes, const char* name, u32 span) {
     TempDir dir;
-    Cache cache(8388608, 4096, 1);
-    smart_ptr<I_File> f = CachedDiskFile(dir.File("hot"), cache);
+    Cache cache(cacheBytes, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File(name), cache);
     smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
     std::vector<char> out(kPage);
     u32 page = 0;
@@ -58,11 +59,15 @@ void BM_HotPageRead_Cache(benchmark::State& state) {
         it->put_Position(u64(page) * kPage);
         it->Read(out.data(), kPage);
         benchmark::DoNotOptimize(out.data());
-        page = (page + 1) % 64;  // 64 pages stay in the cache
+        page = (page + 1) % span;
     }
     state.SetBytesProcessed(state.iterations() * kPage);
     it = nullptr;
     f->Close();
+}
+
+void BM_HotPageRead_Cache(benchmark::State& state) {
+    ReadPagesThroughCache(state, 8388608, "hot", 64);  // 64 pages stay in the cache
 }
 BENCHMARK(BM_HotPageRead_Cache);
 
@@ -81,21 +86,8 @@ void BM_HotPageRead_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_HotPageRead_Memcpy);
 
 void BM_ColdPageRead_Cache(benchmark::State& state) {
-    TempDir dir;
-    Cache cache(1048576, 4096, 1);  // 257 pages: a walk over 4096 pages always misses
-    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
-    smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
-    std::vector<char> out(kPage);
-    u32 page = 0;
-    for (auto _ : state) {
-        it->put_Position(u64(page) * kPage);
-        it->Read(out.data(), kPage);
-        benchmark::DoNotOptimize(out.data());
-        page = (page + 1) % kFilePages;
-    }
-    state.SetBytesProcessed(state.iterations() * kPage);
-    it = nullptr;
-    f->Close();
+    // 257 pages: a walk over 4096 pages always misses
+    ReadPagesThroughCache(state, 1048576, "cold", kFilePages);
 }
 BENCHMARK(BM_ColdPageRead_Cache);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
@@ -18,6 +19,12 @@ constexpr u32 kFillChunk = 4096;
 inline u16 Swap(u16 v) { return __builtin_bswap16(v); }
 inline u32 Swap(u32 v) { return __builtin_bswap32(v); }
 inline u64 Swap(u64 v) { return __builtin_bswap64(v); }
+
+// Integers of either sign are reversed through their unsigned form.
+template <class T>
+T SwapIf(bool swap, T v) {
+    return swap ? static_cast<T>(Swap(static_cast<std::make_unsigned_t<T>>(v))) : v;
+}
 
 }  // namespace
 
@@ -118,35 +125,19 @@ void LogicalFile_Imp::ReadSwapped(u64 offset, void* out, u32 width) {
 
 i8 LogicalFile_Imp::Read_char(u64 offset) { return static_cast<i8>(Read_uchar(offset)); }
 
-u8 LogicalFile_Imp::Read_uchar(u64 offset) {
-    u8 v = 0;
-    ReadSwapped(offset, &v, 1);
-    return v;
-}
+u8 LogicalFile_Imp::Read_uchar(u64 offset) { return ReadUnsigned<u8>(offset); }
 
 i16 LogicalFile_Imp::Read_short(u64 offset) { return static_cast<i16>(Read_ushort(offset)); }
 
-u16 LogicalFile_Imp::Read_ushort(u64 offset) {
-    u16 v = 0;
-    ReadSwapped(offset, &v, 2);
-    return v;
-}
+u16 LogicalFile_Imp::Read_ushort(u64 offset) { return ReadUnsigned<u16>(offset); }
 
 i32 LogicalFile_Imp::Read_long(u64 offset) { return static_cast<i32>(Read_ulong(offset)); }
 
-u32 LogicalFile_Imp::Read_ulong(u64 offset) {
-    u32 v = 0;
-    ReadSwapped(offset, &v, 4);
-    return v;
-}
+u32 LogicalFile_Imp::Read_ulong(u64 offset) { return ReadUnsigned<u32>(offset); }
 
 i64 LogicalFile_Imp::Read_llong(u64 offset) { return static_cast<i64>(Read_ullong(offset)); }
 
-u64 LogicalFile_Imp::Read_ullong(u64 offset) {
-    u64 v = 0;
-    ReadSwapped(offset, &v, 8);
-    return v;
-}
+u64 LogicalFile_Imp::Read_ullong(u64 offset) { return ReadUnsigned<u64>(offset); }
 
 float LogicalFile_Imp::Read_float(u64 offset) { return std::bit_cast<float>(Read_ulong(offset)); }
 double LogicalFile_Imp::Read_double(u64 offset) { return std::bit_cast<double>(Read_ullong(offset)); }
@@ -165,32 +156,32 @@ void LogicalFile_Imp::Write_uchar(u64 offset, u8 value) {
 
 void LogicalFile_Imp::Write_short(u64 offset, i16 value) {
     mIterator->put_Position(offset);
-    mIterator->Write_short(mNeedByteSwap ? static_cast<i16>(Swap(static_cast<u16>(value))) : value);
+    mIterator->Write_short(SwapIf(mNeedByteSwap, value));
 }
 
 void LogicalFile_Imp::Write_ushort(u64 offset, u16 value) {
     mIterator->put_Position(offset);
-    mIterator->Write_ushort(mNeedByteSwap ? Swap(value) : value);
+    mIterator->Write_ushort(SwapIf(mNeedByteSwap, value));
 }
 
 void LogicalFile_Imp::Write_long(u64 offset, i32 value) {
     mIterator->put_Position(offset);
-    mIterator->Write_long(mNeedByteSwap ? static_cast<i32>(Swap(static_cast<u32>(value))) : value);
+    mIterator->Write_long(SwapIf(mNeedByteSwap, value));
 }
 
 void LogicalFile_Imp::Write_ulong(u64 offset, u32 value) {
     mIterator->put_Position(offset);
-    mIterator->Write_ulong(mNeedByteSwap ? Swap(value) : value);
+    mIterator->Write_ulong(SwapIf(mNeedByteSwap, value));
 }
 
 void LogicalFile_Imp::Write_llong(u64 offset, i64 value) {
     mIterator->put_Position(offset);
-    mIterator->Write_llong(mNeedByteSwap ? static_cast<i64>(Swap(static_cast<u64>(value))) : value);
+    mIterator->Write_llong(SwapIf(mNeedByteSwap, value));
 }
 
 void LogicalFile_Imp::Write_ullong(u64 offset, u64 value) {
     mIterator->put_Position(offset);
-    mIterator->Write_ullong(mNeedByteSwap ? Swap(value) : value);
+    mIterator->Write_ullong(SwapIf(mNeedByteSwap, value));
 }
 
 // A reversed float or double is no longer a number (it may read as a signalling NaN), so the

@@ -76,6 +76,13 @@ class LogicalFile_Imp : public I_LogicalFile {
     // when the flag is set.
     void ReadSwapped(u64 offset, void* out, u32 width);
 
+    template <class U>
+    U ReadUnsigned(u64 offset) {
+        U v = 0;
+        ReadSwapped(offset, &v, sizeof v);
+        return v;
+    }
+
     // Declared before the iterator so the iterator is released first.
     smart_ptr<I_File> mFile;
     bool mNeedByteSwap = false;

@@ -7,6 +7,7 @@
 #include "Cache/Cache.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "FileBytes.h"
 #include "Files/File.h"
 
 namespace brik {
@@ -65,15 +66,7 @@ inline smart_ptr<RecordingFile> PatternFile(Cache& cache, u64 length) {
 
 inline File_Aspect_Cached* AspectOf(I_File* f) { return File_Aspect_Cached::Of(f); }
 
-template <class Action>
-u32 ErrorCodeOf(Action&& action) {
-    try {
-        action();
-    } catch (const xException& x) {
-        return x.get_ErrorCode();
-    }
-    return 0;
-}
+using test::ErrorCodeOf;
 
 }  // namespace cachetest
 }  // namespace brik

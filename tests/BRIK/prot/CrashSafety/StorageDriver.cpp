@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "AbandonStorage.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "Files/Location.h"
@@ -78,25 +79,7 @@ void StorageDriver::Abandon() {
         }
     }
     mFiles.clear();
-    // The volumes only borrow the journal: they let go of it before it goes.
-    if (mStorage) {
-        for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot) {
-            try {
-                if (smart_ptr<I_Volume> v = mStorage->get_Volume(slot)) v->put_Journal(nullptr);
-            } catch (...) {
-            }
-        }
-    }
-    try {
-        if (mJournal) mJournal->Close();
-    } catch (...) {
-    }
-    mJournal = nullptr;
-    try {
-        if (mStorage) mStorage->Close();
-    } catch (...) {
-    }
-    mStorage = nullptr;
+    test::AbandonStorage(mStorage, mJournal);
 }
 
 bool StorageDriver::Exists(u16 slot, u64 name) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "AbandonStorage.h"
 #include "FaultDisk.h"
 #include "Files/Location.h"
 #include "Interfaces/I_Volume.h"
@@ -88,24 +89,7 @@ class CrashDatabase {
         } catch (...) {
         }
         mFile = nullptr;
-        if (mStorage) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot) {
-                try {
-                    if (smart_ptr<I_Volume> v = mStorage->get_Volume(slot)) v->put_Journal(nullptr);
-                } catch (...) {
-                }
-            }
-        }
-        try {
-            if (mJournal) mJournal->Close();
-        } catch (...) {
-        }
-        mJournal = nullptr;
-        try {
-            if (mStorage) mStorage->Close();
-        } catch (...) {
-        }
-        mStorage = nullptr;
+        test::AbandonStorage(mStorage, mJournal);
     }
 
     FileT* File() const { return mFile.get(); }

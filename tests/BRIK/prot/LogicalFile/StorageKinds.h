@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ScratchFolder.h"
-
+#include "StorageKind.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,26 +16,11 @@
 
 namespace brik::testing_storage {
 
-enum class Held { Ram, Disk, Embedded, EmbeddedForeign, Cached, CachedForeign };
-
-inline constexpr Held kAllHeld[] = {Held::Ram,      Held::Disk,   Held::Embedded,
-                                    Held::EmbeddedForeign, Held::Cached, Held::CachedForeign};
-
-inline bool IsForeign(Held h) { return h == Held::EmbeddedForeign || h == Held::CachedForeign; }
-
-inline const char* Name(Held h) {
-    switch (h) {
-        case Held::Ram: return "Ram";
-        case Held::Disk: return "Disk";
-        case Held::Embedded: return "Embedded";
-        case Held::EmbeddedForeign: return "EmbeddedForeign";
-        case Held::Cached: return "Cached";
-        case Held::CachedForeign: return "CachedForeign";
-    }
-    return "?";
-}
-
-inline std::ostream& operator<<(std::ostream& out, Held h) { return out << Name(h); }
+using test::Held;
+using test::IsForeign;
+using test::kAllHeld;
+using test::Name;
+using test::operator<<;
 
 // A storage file neither created nor opened, and what keeps it alive (a volume for embedded ones).
 struct Storage {
@@ -55,11 +40,8 @@ struct Storage {
             case Held::CachedForeign:
                 // A small cache (16 pages), so that the tests' files also go through eviction.
                 if (held == Held::Cached || held == Held::CachedForeign) cache = std::make_unique<Cache>(65536, 4096, 1);
-                volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(
-                    1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), cache.get()));
-                volume->put_SegmentSize(4096);
-                volume->put_IsForeignByteOrder(IsForeign(held));
-                volume->Create();
+                volume = test::NewVolume(1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), 4096,
+                                         IsForeign(held), cache.get());
                 file = volume->CreateEmbeddedFile(name);
                 break;
         }

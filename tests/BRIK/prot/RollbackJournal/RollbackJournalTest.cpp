@@ -12,6 +12,7 @@
 
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
+#include "FileBytes.h"
 #include "Files/File.h"
 #include "Files/Location.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
@@ -39,41 +40,12 @@ class TempDir {
     std::string mPath;
 };
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<u8> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::vector<u8>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-template <class T>
-T At(const std::vector<u8>& bytes, size_t offset) {
-    T v{};
-    std::memcpy(&v, bytes.data() + offset, sizeof v);
-    return v;
-}
-
-template <class T>
-void Put(std::vector<u8>& bytes, size_t offset, T v) {
-    std::memcpy(bytes.data() + offset, &v, sizeof v);
-}
-
-u32 ErrorCodeOf(auto&& action) {
-    try {
-        action();
-    } catch (const xException& x) {
-        return x.get_ErrorCode();
-    }
-    return 0;
-}
+using test::Exists;
+using test::ReadAll;
+using test::WriteAll;
+using test::At;
+using test::Put;
+using test::ErrorCodeOf;
 
 std::vector<u8> Page(u8 fill) { return std::vector<u8>(4096, fill); }
 
@@ -98,6 +70,14 @@ void Abandon(smart_ptr<RollbackJournal>& j) {
 
 JournalItem DataItem(u16 volume, u64 offset, const std::vector<u8>& image) {
     return JournalItem(1, CRC32(image.data(), 4096), volume, offset, image.data());
+}
+
+// Images of data pages 0..count-1 of volume 1, page i filled with i + 1.
+void RegisterPages(RollbackJournal* j, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        auto image = Page(static_cast<u8>(i + 1));
+        j->RegisterPage(DataItem(1, u64(i) * 4096, image));
+    }
 }
 
 // ---------------------------------------------------------------- names and header
@@ -205,10 +185,7 @@ TEST(RollbackJournal, ItemAfter169StartsANewServicePageLinkedBothWays) {
     auto s = MakeDb(dir);
     auto j = CreateRollbackJournal(s.get());
     j->Create();
-    for (u32 i = 0; i < 170; ++i) {
-        auto image = Page(static_cast<u8>(i + 1));
-        j->RegisterPage(DataItem(1, u64(i) * 4096, image));
-    }
+    RegisterPages(j.get(), 170);
     j->Flush();
     const auto bytes = ReadAll(dir.File("books.zdb_journal"));
     const u64 second = 8192 + 170 * 4096;  // after the 170th image
@@ -502,10 +479,7 @@ TEST(RollbackJournal, HotJournalThatCannotBePlayedStopsTheOpen) {
         auto j = CreateRollbackJournal(s.get());
         j->Create();
         const u32 count = k.twoPages ? 171 : 2;
-        for (u32 i = 0; i < count; ++i) {
-            auto image = Page(static_cast<u8>(i + 1));
-            j->RegisterPage(DataItem(1, u64(i) * 4096, image));
-        }
+        RegisterPages(j.get(), count);
         j->Flush();
         Abandon(j);
         const std::string path = dir.File("books.zdb_journal");
@@ -590,10 +564,7 @@ TEST(RollbackJournal, DiagnoseReportsDamageOfAFullPage) {
     auto s = MakeDb(dir);
     auto j = CreateRollbackJournal(s.get());
     j->Create();
-    for (u32 i = 0; i < 170; ++i) {
-        auto image = Page(static_cast<u8>(i + 1));
-        j->RegisterPage(DataItem(1, u64(i) * 4096, image));
-    }
+    RegisterPages(j.get(), 170);
     Abandon(j);
     const std::string path = dir.File("books.zdb_journal");
     auto bytes = ReadAll(path);

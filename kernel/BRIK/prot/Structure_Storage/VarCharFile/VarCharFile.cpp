@@ -15,6 +15,14 @@ namespace {
 void Put(I_OStream* stream, const char* text) { stream->put(text, -1); }
 void Put(I_OStream* stream, u32 value) { stream->put(value); }
 
+// One line of a report from its pieces, in order.
+template <class First, class Second, class... Rest>
+void Put(I_OStream* stream, const First& first, const Second& second, const Rest&... rest) {
+    Put(stream, first);
+    Put(stream, second);
+    (Put(stream, rest), ...);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- VarCharPage_2
@@ -124,11 +132,7 @@ bool VarCharPage_2::Check(I_OStream* stream, u32 level, const VarCharTable* tabl
     const u32 n = ItemCount();
     if (n > kMaxItemCount) {
         if (show) {
-            Put(stream, "(!) ItemCount =");
-            Put(stream, n);
-            Put(stream, " is bigger than max possible value =");
-            Put(stream, kMaxItemCount);
-            Put(stream, "\n");
+            Put(stream, "(!) ItemCount =", n, " is bigger than max possible value =", kMaxItemCount, "\n");
         }
         section.put_Verdict(0);
         return false;
@@ -139,40 +143,26 @@ bool VarCharPage_2::Check(I_OStream* stream, u32 level, const VarCharTable* tabl
         if (c.tooLong) {
             ok = false;
             if (show) {
-                Put(stream, "Length of varchar value at record ");
-                Put(stream, j);
-                Put(stream, " is = ");
-                Put(stream, c.end - c.start);
-                Put(stream, " but maximal length of this VarChar is = ");
-                Put(stream, static_cast<u32>(maxLength));
-                Put(stream, "\n");
+                Put(stream, "Length of varchar value at record ", j, " is = ", c.end - c.start,
+                    " but maximal length of this VarChar is = ", static_cast<u32>(maxLength), "\n");
             }
         }
         if (c.startBeyond) {
             ok = false;
             if (show) {
-                Put(stream, "(!) Offset of record ");
-                Put(stream, j);
-                Put(stream, " is wrong. It is = ");
-                Put(stream, c.start);
-                Put(stream, " but can be maximum = ");
-                Put(stream, c.bound);
-                Put(stream, "\n");
+                Put(stream, "(!) Offset of record ", j, " is wrong. It is = ", c.start,
+                    " but can be maximum = ", c.bound, "\n");
             }
         }
         if (c.endBeforeStart) {
             ok = false;
             if (show) {
-                Put(stream, "Next offset must be >=, but it is less. For RecID = ");
-                Put(stream, j);
-                Put(stream, "\n");
+                Put(stream, "Next offset must be >=, but it is less. For RecID = ", j, "\n");
             }
         } else if (table && !table->HasRecord(j) && c.start != c.end) {
             ok = false;
             if (show) {
-                Put(stream, "(!) Length of deleted ");
-                Put(stream, j);
-                Put(stream, " record is NOT zero\n");
+                Put(stream, "(!) Length of deleted ", j, " record is NOT zero\n");
             }
         }
     }
@@ -546,12 +536,7 @@ bool VarCharFile::Diagnose(I_OStream* stream, u32 level, const VarCharTable* tab
         if (!loaded) continue;
         const REC_ID first = page.get_FirstRecID();
         if (first != expected && show) {
-            Put(stream, "(!) FirstRecID is not correct");
-            Put(stream, " Must be ");
-            Put(stream, expected);
-            Put(stream, " but it is ");
-            Put(stream, first);
-            Put(stream, "\n");
+            Put(stream, "(!) FirstRecID is not correct", " Must be ", expected, " but it is ", first, "\n");
         }
         if (i - 1 >= get_RefEntryCount() || get_RefEntry(i - 1) != expected) {
             refWrong = true;
@@ -559,9 +544,7 @@ bool VarCharFile::Diagnose(I_OStream* stream, u32 level, const VarCharTable* tab
         }
         if (!page.Check(stream, level, table, maxLength)) {
             if (show) {
-                Put(stream, "...........Page ");
-                Put(stream, i);
-                Put(stream, "\n");
+                Put(stream, "...........Page ", i, "\n");
             }
             ok = false;
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "FileBytes.h"
 #include "Files/File.h"
 #include "Files/Location.h"
 #include "Interfaces/I_RollbackJournal.h"
@@ -56,15 +57,9 @@ class TempDir {
     std::string mPath;
 };
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<u8> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
+using test::Exists;
+using test::ReadAll;
+using test::ErrorCodeOf;
 
 // The segment size field of a volume file's header.
 u32 SegmentSizeOf(const std::string& path) {
@@ -73,15 +68,6 @@ u32 SegmentSizeOf(const std::string& path) {
     u32 v;
     std::memcpy(&v, bytes.data() + 4, 4);
     return v;
-}
-
-u32 ErrorCodeOf(auto&& action) {
-    try {
-        action();
-    } catch (const xException& x) {
-        return x.get_ErrorCode();
-    }
-    return 0;
 }
 
 smart_ptr<I_Location> Loc(const std::string& path) { return smart_ptr<I_Location>(CreateDiskLocation(path.c_str())); }

@@ -9,6 +9,7 @@
 
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "FileBytes.h"
 #include "Files/File.h"
 #include "Streams/Streams.h"
 #include "Structure_Storage/PageFile/PageFile.h"
@@ -23,14 +24,7 @@ using pagefile_test::Storage;
 constexpr u32 kPage = 4096;
 constexpr u32 kEntriesPerPage = kPage / 4;
 
-u32 ErrorCodeOf(auto&& action) {
-    try {
-        action();
-    } catch (const xException& x) {
-        return x.get_ErrorCode();
-    }
-    return 0;
-}
+using test::ErrorCodeOf;
 
 std::string Utf8(const String& s) {
     std::string out;

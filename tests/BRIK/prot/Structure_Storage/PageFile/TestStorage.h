@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ScratchFolder.h"
-
+#include "StorageKind.h"
 
 #include <cstdlib>
 #include <memory>
@@ -14,21 +14,9 @@
 
 namespace brik::pagefile_test {
 
-enum class Held { Ram, Disk, Embedded, EmbeddedForeign, Cached, CachedForeign };
-
-inline bool ForeignOrder(Held h) { return h == Held::EmbeddedForeign || h == Held::CachedForeign; }
-
-inline const char* Name(Held h) {
-    switch (h) {
-        case Held::Ram: return "Ram";
-        case Held::Disk: return "Disk";
-        case Held::Embedded: return "Embedded";
-        case Held::EmbeddedForeign: return "EmbeddedForeign";
-        case Held::Cached: return "Cached";
-        case Held::CachedForeign: return "CachedForeign";
-    }
-    return "Unknown";
-}
+using test::Held;
+using test::Name;
+inline bool ForeignOrder(Held h) { return test::IsForeign(h); }
 
 // A storage file neither created nor opened.
 struct Storage {
@@ -47,10 +35,7 @@ struct Storage {
             case Held::Disk: file = smart_ptr<I_File>(CreateFile((dir / "pages.bin").c_str())); break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
-                volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(4, smart_ptr<I_File>(new File_RAM())));
-                volume->put_SegmentSize(32768);
-                volume->put_IsForeignByteOrder(held == Held::EmbeddedForeign);
-                volume->Create();
+                volume = test::NewVolume(4, smart_ptr<I_File>(new File_RAM()), 32768, held == Held::EmbeddedForeign);
                 file = volume->CreateEmbeddedFile(0x0005000000000011ull);
                 break;
             case Held::Cached:
@@ -58,12 +43,9 @@ struct Storage {
                 dataCache = std::make_unique<Cache>(16 * 4096, 4096, 1);
                 tableCache = std::make_unique<Cache>(65536, 4096, 2);
                 mapCache = std::make_unique<Cache>(1048576, 4096, 3);
-                volume = smart_ptr<VolumeOnFile>(
-                    new VolumeOnFile(1, smart_ptr<I_File>(CreateFile((dir / "pages.vol").c_str())), dataCache.get(),
-                                     tableCache.get(), mapCache.get()));
-                volume->put_SegmentSize(32768);
-                volume->put_IsForeignByteOrder(held == Held::CachedForeign);
-                volume->Create();
+                volume = test::NewVolume(1, smart_ptr<I_File>(CreateFile((dir / "pages.vol").c_str())), 32768,
+                                         held == Held::CachedForeign, dataCache.get(), tableCache.get(),
+                                         mapCache.get());
                 file = volume->CreateEmbeddedFile(0x0005000000000011ull);
                 break;
         }

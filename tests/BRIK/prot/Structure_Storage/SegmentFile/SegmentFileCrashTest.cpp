@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AbandonStorage.h"
 #include "FaultDisk.h"
 #include "Files/Location.h"
 #include "Interfaces/I_Volume.h"
@@ -91,24 +92,7 @@ struct Db {
         }
         seg = nullptr;
         file = nullptr;
-        if (storage) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot) {
-                try {
-                    if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(nullptr);
-                } catch (...) {
-                }
-            }
-        }
-        try {
-            if (journal) journal->Close();
-        } catch (...) {
-        }
-        journal = nullptr;
-        try {
-            if (storage) storage->Close();
-        } catch (...) {
-        }
-        storage = nullptr;
+        test::AbandonStorage(storage, journal);
     }
 
     std::string path;

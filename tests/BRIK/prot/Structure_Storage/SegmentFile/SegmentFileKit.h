@@ -19,22 +19,12 @@
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Streams/Streams.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
+#include "StorageKind.h"
 
 namespace brik::segtest {
 
-enum class Held { Ram, Disk, Embedded, EmbeddedForeign, Cached, CachedForeign };
-
-inline std::ostream& operator<<(std::ostream& out, Held h) {
-    switch (h) {
-        case Held::Ram: return out << "Ram";
-        case Held::Disk: return out << "Disk";
-        case Held::Embedded: return out << "Embedded";
-        case Held::EmbeddedForeign: return out << "EmbeddedForeign";
-        case Held::Cached: return out << "Cached";
-        case Held::CachedForeign: return out << "CachedForeign";
-    }
-    return out << "?";
-}
+using test::Held;
+using test::operator<<;
 
 class TempDir {
   public:
@@ -80,7 +70,7 @@ class FaultyRamFile : public File_RAM {
     bool mFailed = false;
 };
 
-inline bool Swapped(Held h) { return h == Held::EmbeddedForeign || h == Held::CachedForeign; }
+inline bool Swapped(Held h) { return test::IsForeign(h); }
 
 // A storage file neither created nor opened, and what keeps it alive.
 struct Storage {
@@ -98,11 +88,8 @@ struct Storage {
             case Held::Disk: file = smart_ptr<I_File>(CreateFile(dir.File("seg.bin").c_str())); break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
-                volume = smart_ptr<VolumeOnFile>(
-                    new VolumeOnFile(2, smart_ptr<I_File>(CreateFile(dir.File("v.vol").c_str()))));
-                volume->put_SegmentSize(4096);
-                volume->put_IsForeignByteOrder(held == Held::EmbeddedForeign);
-                volume->Create();
+                volume = test::NewVolume(2, smart_ptr<I_File>(CreateFile(dir.File("v.vol").c_str())), 4096,
+                                         held == Held::EmbeddedForeign);
                 file = volume->CreateEmbeddedFile(0x0700070001ull);
                 break;
             case Held::Cached:
@@ -110,12 +97,9 @@ struct Storage {
                 dataCache = std::make_unique<Cache>(8 * 4096, 4096, 1);
                 tableCache = std::make_unique<Cache>(65536, 4096, 2);
                 mapCache = std::make_unique<Cache>(1048576, 4096, 3);
-                volume = smart_ptr<VolumeOnFile>(
-                    new VolumeOnFile(2, smart_ptr<I_File>(CreateFile(dir.File("c.vol").c_str())), dataCache.get(),
-                                     tableCache.get(), mapCache.get()));
-                volume->put_SegmentSize(4096);
-                volume->put_IsForeignByteOrder(held == Held::CachedForeign);
-                volume->Create();
+                volume = test::NewVolume(2, smart_ptr<I_File>(CreateFile(dir.File("c.vol").c_str())), 4096,
+                                         held == Held::CachedForeign, dataCache.get(), tableCache.get(),
+                                         mapCache.get());
                 file = volume->CreateEmbeddedFile(0x0700070001ull);
                 break;
         }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ScratchFolder.h"
-
+#include "StorageKind.h"
 
 #include <cstdlib>
 #include <map>
@@ -64,11 +64,8 @@ struct VarCharOn {
                 break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
-                volume = smart_ptr<VolumeOnFile>(new VolumeOnFile(
-                    1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), &cache, nullptr, nullptr));
-                volume->put_SegmentSize(4096);
-                volume->put_IsForeignByteOrder(held == Held::EmbeddedForeign);
-                volume->Create();
+                volume = test::NewVolume(1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), 4096,
+                                         held == Held::EmbeddedForeign, &cache);
                 valueStorage = volume->CreateEmbeddedFile(kValueName);
                 refStorage = volume->CreateEmbeddedFile(kRefName);
                 break;

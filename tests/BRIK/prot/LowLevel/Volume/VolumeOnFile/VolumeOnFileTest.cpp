@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "FileBytes.h"
 #include "Files/File.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
@@ -34,17 +35,9 @@ class TempDir {
     std::string mPath;
 };
 
-std::vector<u8> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class T>
-T At(const std::vector<u8>& bytes, size_t offset) {
-    T v{};
-    std::memcpy(&v, bytes.data() + offset, sizeof v);
-    return v;
-}
+using test::ReadAll;
+using test::At;
+using test::ErrorCodeOf;
 
 smart_ptr<VolumeOnFile> DiskVolume(const std::string& path) {
     return smart_ptr<VolumeOnFile>(new VolumeOnFile(1, smart_ptr<I_File>(CreateFile(path.c_str()))));
@@ -59,15 +52,6 @@ smart_ptr<VolumeOnFile> RamVolume(u32 segmentSize) {
 
 File_Embedded_OnFile* Emb(const smart_ptr<I_File>& f) {
     return static_cast<File_Embedded_OnFile*>(QueryInterfaceAs<I_File_Embedded>(f.get(), iid::I_File_Embedded));
-}
-
-u32 ErrorCodeOf(auto&& action) {
-    try {
-        action();
-    } catch (const xException& x) {
-        return x.get_ErrorCode();
-    }
-    return 0;
 }
 
 TEST(VolumeOnFile, NewVolumeLayoutIsByteExact) {
