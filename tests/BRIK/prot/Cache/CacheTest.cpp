@@ -12,6 +12,7 @@
 #include "Cache/File_Aspect_Cached.h"
 #include "CacheTestSupport.h"
 #include "Exceptions/Exceptions.h"
+#include "Services/Errors/ErrorTexts.h"
 #include "FileIterators/FileIterator_Cached.h"
 #include "Services/Statistics/Statistics.h"
 
@@ -74,9 +75,14 @@ TEST(Cache, MissWithEveryPagePinnedFailsUntilOneIsLetGo) {
     try {
         cache.GetPage(a, 17 * kPage, kAccessRead);
         FAIL() << "a miss with every page pinned must fail";
-    } catch (const xInsufficientError& x) {
+    } catch (xInsufficientError& x) {
         EXPECT_EQ(x.get_ErrorCode(), 0x53503u);
         EXPECT_EQ(x.get_Param(1), String(u"Cache is too small."));
+        // The text the user reads, through the kernel's error table.
+        const auto saved = gpFormatErrorMessage;
+        gpFormatErrorMessage = &FormatErrorMessageU;
+        EXPECT_EQ(x.get_ErrorString(), String(u"Cache is too small."));
+        gpFormatErrorMessage = saved;
     }
     EXPECT_TRUE(cache.Diagnoze());
     EXPECT_EQ(a->get_CachedPageCount(), 17u);
