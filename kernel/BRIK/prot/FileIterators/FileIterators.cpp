@@ -104,17 +104,7 @@ FileIterator_NotCached::~FileIterator_NotCached() {
     }
 }
 
-void FileIterator_NotCached::Clip() {
-    const u64 length = mFile->get_Length();
-    if (length <= mStart) {
-        mValid = 0;
-        mEnd = mStart;
-        mDirty = false;
-    } else if (length < mEnd) {
-        mEnd = length;
-        mValid = static_cast<u32>(mEnd - mStart);
-    }
-}
+void FileIterator_NotCached::Clip() { FileIterator_NotCached::put_Length(mFile->get_Length()); }
 
 void FileIterator_NotCached::WriteBack() {
     if (!mDirty) return;

@@ -116,16 +116,7 @@ void FileOfBits::put_Bit(u32 n, bool value) {
     const u32 index = (n - 1) / 8;
     const u64 wanted = ByteOffset(u64(index) + 1);
     const u64 length = get_Length();
-    if (length < wanted) {
-        const u64 missing = wanted - length;
-        if (missing == 1) {
-            Write_uchar(length, 0);
-        } else {
-            // Bounded by one byte index of a u32 bit number: at most 512 MiB plus the header.
-            std::vector<char> zeros(static_cast<size_t>(missing), 0);
-            Write(zeros.data(), length, static_cast<u32>(missing));
-        }
-    }
+    if (length < wanted) FillBy(length, wanted - length, 0);
     SetFreshPosition(n);
     const u8 mask = Mask(mBitIndex);
     mCachedByte = value ? static_cast<u8>(mCachedByte | mask) : static_cast<u8>(mCachedByte & ~mask);

@@ -59,6 +59,9 @@ void Store(u8* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// A service page's checksum covers its item area.
+u32 ServiceItemsChecksum(const u8* page) { return CRC32(page + kItemsStart, kPageSize - kItemsStart); }
+
 VolumeOnFile* AsVolumeOnFile(I_Volume* volume) { return dynamic_cast<VolumeOnFile*>(volume); }
 
 // The folder entry of a journal must be durable before the journal is relied upon.
@@ -72,6 +75,12 @@ void SyncFolderOf(const smart_ptr<I_File>& file) {
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+// Every journalled volume slot gets the journal (or none).
+void AttachJournal(I_DatabaseStorage* storage, I_RollbackJournal* journal) {
+    for (u16 slot = 0; slot <= kMaxJournalledVolume; ++slot)
+        if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(journal);
 }
 
 }  // namespace
@@ -161,7 +170,7 @@ bool RollbackJournal::IsHot() const {
 // ---------------------------------------------------------------- writing
 
 // The header page goes out in one write with its checksum computed over the bytes written.
-void RollbackJournal::WriteHeaderPage(bool withName) {
+void RollbackJournal::WriteHeaderPage() {
     u8* page = mBuffer.get();
     std::memset(page, 0, kPageSize);
     std::memcpy(page, kSign, sizeof kSign);
@@ -169,13 +178,16 @@ void RollbackJournal::WriteHeaderPage(bool withName) {
     Store<u64>(page + 15, Swap64(mHeader.servicePageCount));
     page[23] = mHeader.hasData;
     Store<u64>(page + 24, Swap64(mHeader.serviceMark));
-    (void)withName;
     const u32 maxUnits = (kHeaderChecksumAt - kNameAt) / 2;
     const u32 units = std::min<u32>(static_cast<u32>(mName.length()), maxUnits);
     for (u32 i = 0; i < units; ++i) Store<u16>(page + kNameAt + 2 * i, Swap16(static_cast<u16>(mName.c_str()[i])));
     mHeader.checksum = CRC32(page, kHeaderChecksumAt);
     Store<u64>(page + kHeaderChecksumAt, Swap64(mHeader.checksum));
     mFile->Write(reinterpret_cast<const char*>(page), 0, kPageSize);
+}
+
+void RollbackJournal::SealServicePage(u8* page) const {
+    Store<u32>(page + 32, Swap32(ServiceItemsChecksum(page)));
 }
 
 void RollbackJournal::WriteServicePage(u64 offset, const u8* page) {
@@ -213,7 +225,7 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
     if (mServiceOffset == 0) {
         std::memset(current, 0, kPageSize);
         current[0] = kServiceSign;
-        Store<u32>(current + 32, Swap32(CRC32(current + kItemsStart, kPageSize - kItemsStart)));
+        SealServicePage(current);
         WriteServicePage(kFirstServicePage, current);
         mServiceOffset = kFirstServicePage;
         mServiceUsed = 0;
@@ -225,7 +237,7 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
         std::vector<u8> fresh(kPageSize, 0);
         fresh[0] = kServiceSign;
         Store<u64>(fresh.data() + 9, Swap64(mServiceOffset));
-        Store<u32>(fresh.data() + 32, Swap32(CRC32(fresh.data() + kItemsStart, kPageSize - kItemsStart)));
+        SealServicePage(fresh.data());
         const u64 at = mNextFree;
         WriteServicePage(at, fresh.data());
         mNextFree += kPageSize;
@@ -250,10 +262,10 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
     Store<u64>(p + 8, Swap64(item.offset));
     Store<u64>(p + 16, Swap64(item.journalOffset));
     mServiceUsed += kItemSize;
-    Store<u32>(current + 32, Swap32(CRC32(current + kItemsStart, kPageSize - kItemsStart)));
+    SealServicePage(current);
     WriteServicePage(mServiceOffset, current);
 
-    WriteHeaderPage(false);
+    WriteHeaderPage();
 
     if (item.volumeIndex <= kMaxJournalledVolume) {
         if (item.kind == JournalItem::kDataPage) mPages.insert({item.volumeIndex, item.offset});
@@ -279,7 +291,7 @@ void RollbackJournal::Reset() {
     mHeader.servicePageCount = 0;
     mHeader.hasData = 0;
     mHeader.serviceMark = 0;
-    WriteHeaderPage(false);
+    WriteHeaderPage();
     mFile->put_Length(kPageSize, true);
     mFile->Flush();
     mWrittenSinceFlush = false;
@@ -301,7 +313,7 @@ void RollbackJournal::Create() {
     try {
         ResetInMemory();
         mHeader.hasData = 1;
-        WriteHeaderPage(true);
+        WriteHeaderPage();
         // Pages of an older journal must not survive behind the new header.
         mFile->put_Length(kPageSize, true);
         mFile->Flush();
@@ -392,8 +404,7 @@ void RollbackJournal::LoadServicePage(u64 offset) {
     mWalkPos = kItemsStart;
     const u64 next = Swap64(Load<u64>(mServicePage.get() + 1));
     mWalkCurrentIsLast = next == 0 || next >= mHeader.usedLength;
-    mWalkPageChecksumOk = Swap32(Load<u32>(mServicePage.get() + 32)) ==
-                          CRC32(mServicePage.get() + kItemsStart, kPageSize - kItemsStart);
+    mWalkPageChecksumOk = Swap32(Load<u32>(mServicePage.get() + 32)) == ServiceItemsChecksum(mServicePage.get());
 }
 
 std::unique_ptr<JournalItem> RollbackJournal::NextItem(bool diagnose) {
@@ -581,16 +592,12 @@ bool RestoreFromJournal(RollbackJournal* journal) {
 
 smart_ptr<RollbackJournal> StartJournal(smart_ptr<RollbackJournal> journal) {
     I_DatabaseStorage* storage = journal->get_Storage();
-    auto detach = [&] {
-        for (u16 slot = 0; slot <= kMaxJournalledVolume; ++slot)
-            if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(nullptr);
-    };
+    auto detach = [&] { AttachJournal(storage, nullptr); };
     // A database that changes its files without a journal cannot survive a crash, so a journal
     // that cannot be made stops the caller instead of being dropped.
     try {
         journal->Create();
-        for (u16 slot = 0; slot <= kMaxJournalledVolume; ++slot)
-            if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(journal.get());
+        AttachJournal(storage, journal.get());
     } catch (const xException& x) {
         Warn("Unable to create rollback journal ", ErrorDetail(journal->get_Name(), &x, " "));
         detach();
@@ -610,10 +617,7 @@ void StopJournal(RollbackJournal* journal) {
         FlushDatabaseStorage(storage, journal);
     else
         journal->Reset();
-    if (storage) {
-        for (u16 slot = 0; slot <= kMaxJournalledVolume; ++slot)
-            if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(nullptr);
-    }
+    if (storage) AttachJournal(storage, nullptr);
     journal->Close();
     journal->ThrowOut();
 }

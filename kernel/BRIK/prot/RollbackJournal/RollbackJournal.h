@@ -83,9 +83,10 @@ class RollbackJournal : public I_RollbackJournal, public noncopyable {
 
   private:
     void ResetInMemory();
-    void WriteHeaderPage(bool withName);
+    void WriteHeaderPage();
     void LoadServicePage(u64 offset);
     void WriteServicePage(u64 offset, const u8* page);
+    void SealServicePage(u8* page) const;  // stores the item area's checksum
     // Walk state for playback and diagnosis.
     std::unique_ptr<JournalItem> NextItem(bool diagnose);
     [[noreturn]] void ThrowDamaged(const char* warning, const std::string& detail);

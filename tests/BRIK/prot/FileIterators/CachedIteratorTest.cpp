@@ -6,6 +6,7 @@
 
 #include "../Cache/CacheTestSupport.h"
 #include "Exceptions/Exceptions.h"
+#include "FakeRecords.h"
 #include "FileIterators/FileIterator_Cached.h"
 #include "Interfaces/Formula.h"
 #include "Interfaces/Predicate_Field.h"
@@ -252,29 +253,6 @@ class DivisiblePredicate : public Predicate_Field {
     u32 mBy;
 };
 
-class FromRecord : public I_SetIterator {
-    BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(FromRecord)
-
-  public:
-    FromRecord(u32 first, const I_Set* set) : mFirst(first), mSet(set) {}
-    I_Set const* get_Set() const override { return mSet; }
-    u32 operator*() const override { return 0; }
-    bool First() override { return false; }
-    bool Last() override { return false; }
-    bool Next() override { return false; }
-    bool Prev() override { return false; }
-    bool GoTo(u32) override { return false; }
-    REC_ID FirstItem() override { return mFirst; }
-    REC_ID LastItem() override { return 0; }
-    REC_ID NextItem() override { return 0; }
-    REC_ID PrevItem() override { return 0; }
-
-  private:
-    u32 mFirst;
-    const I_Set* mSet;
-};
-
 struct ScanCase {
     u32 values;
     u32 first;
@@ -303,7 +281,7 @@ TEST_P(CachedScan, FindsTheSameRecordsAsAValueByValueScan) {
         w->Write(reinterpret_cast<const char*>(values.data()), c.values * 4);
     }
     smart_ptr<IdsFormula> formula(new IdsFormula(smart_ptr<Predicate_Field>(new DivisiblePredicate(3))));
-    smart_ptr<FromRecord> records(new FromRecord(c.first, nullptr));
+    smart_ptr<FakeRecords> records(new FakeRecords(c.first, nullptr));
     smart_ptr<I_Value> value(new Value_ulong());
     smart_ptr<I_FileIterator> it = MakeFileIterator(smart_ptr<I_File>(f.get()), 1);
     it->ScanForward(formula.get(), records.get(), value.get());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "FakeRecords.h"
 #include "FileIterators/FileIterators.h"
 #include "Files/File.h"
 #include "Interfaces/Formula.h"
@@ -289,30 +290,6 @@ class FakeFormula : public FormulaWithPredicate {
   private:
     ScanLog& mLog;
     ValueTest mTest;
-};
-
-// Records from a given first id, optionally restricted to a set.
-class FakeRecords : public I_SetIterator {
-    BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(FakeRecords)
-
-  public:
-    FakeRecords(u32 first, const I_Set* set) : mFirst(first), mSet(set) {}
-    I_Set const* get_Set() const override { return mSet; }
-    u32 operator*() const override { return 0; }
-    bool First() override { return false; }
-    bool Last() override { return false; }
-    bool Next() override { return false; }
-    bool Prev() override { return false; }
-    bool GoTo(u32) override { return false; }
-    REC_ID FirstItem() override { return mFirst; }
-    REC_ID LastItem() override { return 0; }
-    REC_ID NextItem() override { return 0; }
-    REC_ID PrevItem() override { return 0; }
-
-  private:
-    u32 mFirst;
-    const I_Set* mSet;
 };
 
 enum class Held { Disk, Ram };

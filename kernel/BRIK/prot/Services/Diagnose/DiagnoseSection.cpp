@@ -33,7 +33,6 @@ DiagnoseSection::~DiagnoseSection() {
                 Put(kProblems);
                 WriteClosing(mVerbosity + 1);
             }
-            mState = 2;
         }
     } catch (...) {
     }

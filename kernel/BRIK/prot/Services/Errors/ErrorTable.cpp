@@ -1,6 +1,8 @@
 // The kernel's and the SQL layer's error texts, English and Russian, sorted by code.
 #include "Services/Errors/ErrorTexts.h"
 
+#include <iterator>
+
 namespace brik {
 
 const ErrorTextRow gKernelErrorTexts[] = {
@@ -568,7 +570,7 @@ const ErrorTextRow gSqlErrorTexts[] = {
     {0x74500, "ERR_ADMIN_CREDENTIALS_NOT_FOUND", "No admin credentials found required to create master db.", "Не найдены учётные данные администратора, необходимые для создания главной базы данных."},
 };
 
-const u32 gKernelErrorTextCount = 469;
-const u32 gSqlErrorTextCount = 90;
+const u32 gKernelErrorTextCount = static_cast<u32>(std::size(gKernelErrorTexts));
+const u32 gSqlErrorTextCount = static_cast<u32>(std::size(gSqlErrorTexts));
 
 }  // namespace brik

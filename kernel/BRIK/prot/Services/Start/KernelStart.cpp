@@ -1,7 +1,5 @@
 #include "Services/Start/KernelStart.h"
 
-#include "Cache/Cache.h"
-
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -9,11 +7,12 @@
 #include <algorithm>
 #include <clocale>
 
+#include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
+#include "Files/BackupHooks.h"
 #include "Files/I_Location.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
-#include "Files/BackupHooks.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"

@@ -1,5 +1,6 @@
 #include "Services/Tasks/Tasks.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Exceptions/Exceptions.h"
@@ -9,6 +10,14 @@ namespace brik {
 
 smart_ptr<Task_Manager_ctpl> gTaskManager;
 u32 gMaxThreadRecursionLevels = 4;
+
+namespace {
+
+I_Task_MT_Ex* AsTaskEx(I_Task_MT* task) {
+    return task ? static_cast<I_Task_MT_Ex*>(task->QueryInterface(iid::I_Task_MT_Ex)) : nullptr;
+}
+
+}  // namespace
 
 u32 ComputeMaxThreadRecursionLevels(int poolSize) {
     u32 half = poolSize > 0 ? static_cast<u32>(poolSize) / 2 : 0;
@@ -66,11 +75,6 @@ I_Task::EState Task_MT::get_State() const {
     return mState;
 }
 
-I_Task_MT_Ex* Task_MT::ParentEx() const {
-    return mParent ? static_cast<I_Task_MT_Ex*>(mParent->QueryInterface(iid::I_Task_MT_Ex))
-                   : nullptr;
-}
-
 void Task_MT::put_State(EState state) {
     smart_ptr<I_Task_MT> parent;
     {
@@ -78,7 +82,7 @@ void Task_MT::put_State(EState state) {
         mState = state;
         if ((state == kFinished || state == kCancelled) && mParent) {
             parent = mParent;
-            if (I_Task_MT_Ex* ex = ParentEx()) ex->RemoveChildTask(this);
+            if (I_Task_MT_Ex* ex = AsTaskEx(mParent.get())) ex->RemoveChildTask(this);
             mParent = nullptr;
         }
     }
@@ -109,7 +113,7 @@ u32 Task_MT::get_ChildCount() const {
 void Task_MT::put_Parent(I_Task_MT* parent) {
     if (!parent || mParent) return;
     mParent = parent;
-    if (I_Task_MT_Ex* ex = ParentEx()) ex->AddChildTask(this);
+    if (I_Task_MT_Ex* ex = AsTaskEx(mParent.get())) ex->AddChildTask(this);
     mLevel = parent->get_TaskTreeLevel() + 1;
 }
 
@@ -135,8 +139,8 @@ void Task_MT::OnException(const xException& error,
     smart_ptr<I_Task_MT> parent;
     {
         StLocker<Thread_Mutex_Win> guard(mPropMutex);
-        bool seen = false;
-        for (auto& m : *monitors) seen = seen || m.get() == mMonitor.get();
+        const bool seen = std::any_of(monitors->begin(), monitors->end(),
+                                      [this](const auto& m) { return m.get() == mMonitor.get(); });
         if (mMonitor && !seen) {
             mMonitor->RegisterError(error);
             monitors->push_back(mMonitor);
@@ -144,10 +148,7 @@ void Task_MT::OnException(const xException& error,
         parent = mParent;
     }
     if (get_ChildCount() > 0) Cancel();
-    if (parent) {
-        auto* ex = static_cast<I_Task_MT_Ex*>(parent->QueryInterface(iid::I_Task_MT_Ex));
-        if (ex) ex->OnException(error, monitors);
-    }
+    if (I_Task_MT_Ex* ex = AsTaskEx(parent.get())) ex->OnException(error, monitors);
 }
 
 void Task_MT::SetClientContext() { GetClientContext()->Clone(&mContext); }
@@ -214,7 +215,7 @@ void Task_Manager_ctpl::RunTask(I_Task_MT* task) {
 }
 
 void Task_Manager_ctpl::RunStep(smart_ptr<I_Task_MT> task) {
-    auto* ex = static_cast<I_Task_MT_Ex*>(task->QueryInterface(iid::I_Task_MT_Ex));
+    I_Task_MT_Ex* ex = AsTaskEx(task.get());
     if (task->get_State() == I_Task::kNotStarted) {
         if (auto* mt = dynamic_cast<Task_MT*>(task.get())) mt->SetClientContext();
         try {

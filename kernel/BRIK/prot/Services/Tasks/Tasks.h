@@ -129,8 +129,6 @@ class Task_MT : public I_Task_MT, public I_Task_MT_Ex, noncopyable {
     void SetClientContext();
 
   private:
-    I_Task_MT_Ex* ParentEx() const;
-
     mutable Thread_Mutex_Win mPropMutex;
     mutable Thread_Mutex_Win mChildMutex;
     String mName;

@@ -126,8 +126,7 @@ void DbStorage::MakeVolume(u16 slot) {
 u16 DbStorage::EffectiveMode() {
     u16 mode = mHeader->get_Mode();
     if (mode >= 1 && mode <= 8) return mode;
-    I_Volume* v0 = mVolumes[kSlotDescription].get();
-    if (!v0 || !v0->get_Exists() || !v0->get_IsOpen()) {
+    if (!DescriptionIsOpen()) {
         mHeader->put_Mode(DatabaseHeader::kDefaultMode);
         mHeader->MarkDirty();
     }
@@ -202,14 +201,18 @@ u64 DbStorage::get_Size() const {
     return size;
 }
 
+bool DbStorage::DescriptionIsOpen() const {
+    const I_Volume* v0 = mVolumes[kSlotDescription].get();
+    return v0 && v0->get_Exists() && v0->get_IsOpen();
+}
+
 u32 DbStorage::get_SegmentSize() const {
     if (mVolumes[kSlotData]) return mVolumes[kSlotData]->get_SegmentSize();
     return mVolumes[kSlotDescription] ? mVolumes[kSlotDescription]->get_SegmentSize() : mSegmentSize;
 }
 
 void DbStorage::put_Mode(u16 mode) {
-    I_Volume* v0 = mVolumes[kSlotDescription].get();
-    if (v0 && v0->get_Exists() && v0->get_IsOpen()) return;
+    if (DescriptionIsOpen()) return;
     mHeader->put_Mode(mode);
     mHeader->MarkDirty();
 }
@@ -318,8 +321,7 @@ void DbStorage::SyncVolumeFiles() {
 }
 
 void DbStorage::Flush() {
-    I_Volume* v0 = mVolumes[kSlotDescription].get();
-    if (!v0 || !v0->get_Exists() || !v0->get_IsOpen()) return;
+    if (!DescriptionIsOpen()) return;
     FlushDatabaseObjects(mDatabase);
     ForEachOwnPermanent([&](u16, I_Volume* v) {
         if (v->get_IsOpen()) v->Flush();
@@ -329,8 +331,7 @@ void DbStorage::Flush() {
 }
 
 void DbStorage::CloseAll(bool all) {
-    I_Volume* v0 = mVolumes[kSlotDescription].get();
-    if (!v0 || !v0->get_Exists() || !v0->get_IsOpen()) return;
+    if (!DescriptionIsOpen()) return;
     if (mStorageType != kStorage_RAM) CloseDatabaseObjects(mDatabase, all);
     for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
         if (mShared[slot] || !mVolumes[slot] || !mVolumes[slot]->get_IsOpen()) continue;
@@ -355,9 +356,8 @@ void DbStorage::CloseAll(bool all) {
 }
 
 void DbStorage::ThrowOut() {
-    I_Volume* v0 = mVolumes[kSlotDescription].get();
-    if (v0 && v0->get_Exists() && v0->get_IsOpen()) {
-        smart_ptr<I_Location> location = v0->get_Location();
+    if (DescriptionIsOpen()) {
+        smart_ptr<I_Location> location = mVolumes[kSlotDescription]->get_Location();
         ThrowInternalError(ERR_INTERNAL_EMBFILE_IS_OPENED, __FILE__, "brik::DbStorage::ThrowOut", __LINE__,
                            location ? location->get_Path().c_str() : u"");
     }

@@ -67,6 +67,8 @@ class DbStorage : public I_DatabaseStorage, public noncopyable {
     void AssignLocations();
     void CloseAll(bool all);
     u16 EffectiveMode();
+    // The description volume exists and is open: the database is open.
+    bool DescriptionIsOpen() const;
     // Own volumes except the temporary one, in slot order.
     template <class F>
     void ForEachOwnPermanent(F&& f) const {

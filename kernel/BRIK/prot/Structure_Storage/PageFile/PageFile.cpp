@@ -82,10 +82,9 @@ void PageFile::WriteZeros(u64 offset, u64 count) {
 }
 
 void PageFile::UnpinFilePage() {
-    if (mFilePage && mFilePage->get_PinCount() > 0) {
-        // Every pin: the page may be about to disappear.
-        while (mFilePage->get_PinCount() > 0) mFilePage->Unload();
-    }
+    if (!mFilePage) return;
+    // Every pin: the page may be about to disappear.
+    while (mFilePage->get_PinCount() > 0) mFilePage->Unload();
 }
 
 // ---------------------------------------------------------------- page objects
@@ -156,8 +155,7 @@ void PageFile::Close() {
 }
 
 void PageFile::Flush() {
-    if (mHeaderChanged) WriteHeader();
-    UnpinFilePage();
+    StoreHeader();
     LogicalFile_Imp::Flush();
 }
 

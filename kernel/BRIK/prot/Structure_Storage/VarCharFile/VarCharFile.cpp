@@ -267,6 +267,14 @@ bool VarCharFile::LoadPage(u32 logical) {
     return true;
 }
 
+bool VarCharFile::TryLoadPage(u32 logical) {
+    try {
+        return LoadPage(logical);
+    } catch (const xException&) {
+        return false;
+    }
+}
+
 void VarCharFile::LoadPageFor(REC_ID r) {
     EnsureOpen();
     VarCharPage_2& page = *mCurrentPage;
@@ -488,13 +496,7 @@ void VarCharFile::ClearDeletedRecords(const VarCharTable& table, u16 maxLength) 
     REC_ID expected = 1;
     const u32 pages = get_LogicalPageCount();
     for (u32 i = 1; i <= pages; ++i) {
-        bool loaded = false;
-        try {
-            loaded = LoadPage(i);
-        } catch (const xException&) {
-            loaded = false;
-        }
-        if (!loaded) continue;
+        if (!TryLoadPage(i)) continue;
         if (page.get_FirstRecID() == expected && i - 1 < get_RefEntryCount() && get_RefEntry(i - 1) == expected) {
             page.Load(1);
             try {
@@ -527,13 +529,7 @@ bool VarCharFile::Diagnose(I_OStream* stream, u32 level, const VarCharTable* tab
     VarCharPage_2& page = *mCurrentPage;
     const u32 pages = get_LogicalPageCount();
     for (u32 i = 1; i <= pages; ++i) {
-        bool loaded = false;
-        try {
-            loaded = LoadPage(i);
-        } catch (const xException&) {
-            loaded = false;
-        }
-        if (!loaded) continue;
+        if (!TryLoadPage(i)) continue;
         const REC_ID first = page.get_FirstRecID();
         if (first != expected && show) {
             Put(stream, "(!) FirstRecID is not correct", " Must be ", expected, " but it is ", first, "\n");

@@ -134,6 +134,8 @@ class VarCharFile : public PageFile {
     }
 
     void EnsureOpen();
+    // LoadPage for the walks that must get past a damaged page: false when it cannot be read.
+    bool TryLoadPage(u32 logical);
     LogicalFile_Imp& RefFile(const char* function, u32 line) const;
     void InsertRefEntry(u32 index, REC_ID value);
     void RemoveRefEntry(u32 index);

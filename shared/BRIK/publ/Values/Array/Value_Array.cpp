@@ -484,14 +484,6 @@ int Value_Array_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
     return a < b ? -1 : 1;
 }
 
-int Value_Array_imp::CompareToIndexValue(const I_Value* value, const void* key, u32 length, bool swap) const {
-    return Value_Raw_imp::CompareToIndexValue(value, key, length, swap);
-}
-
-int Value_Array_imp::CompareIndexValues(const void* left, const void* right, bool swap) const {
-    return Value_Raw_imp::CompareIndexValues(left, right, swap);
-}
-
 // ---- wire -----------------------------------------------------------------------------------
 
 void Value_Array_imp::To(I_PacketSnd* packet, bool flag) const {
@@ -598,12 +590,8 @@ smart_ptr<I_Value> Value_Array_null::Clone(bool withValue) const {
 }
 
 int Value_Array_null::Compare(const I_Value& other, COMPARE_TYPE type) const {
-    bool thisNull = get_IsNull();
-    bool otherNull = other.get_IsNull();
-    if (thisNull || otherNull) {
-        if (thisNull && otherNull) return 0;
-        return thisNull ? -1 : 1;
-    }
+    int order;
+    if (CompareNulls(other, order)) return order;
     return Value_Array::Compare(other, type);
 }
 

@@ -36,8 +36,6 @@ class Value_Array_imp : public Value_Raw_imp, public I_ValueArray {
     void CopyFromIndex(const void* key, bool swap) override;
     void Assign(const I_Value& other) override;
     int Compare(const I_Value& other, COMPARE_TYPE type = NatureCompare) const override;
-    int CompareToIndexValue(const I_Value* value, const void* key, u32 length, bool swap) const override;
-    int CompareIndexValues(const void* left, const void* right, bool swap) const override;
 
     void From(I_PacketRcv* packet, bool flag = false) override;
     void To(I_PacketSnd* packet, bool flag = false) const override;
@@ -97,8 +95,6 @@ class Value_Array_null : public Value_Array {
     Value_Array_null(const Value_Array_null& other);
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mNull; }
     int Compare(const I_Value& other, COMPARE_TYPE type = NatureCompare) const override;
 };
 

@@ -252,15 +252,17 @@ int Value_Raw_imp::CompareBytes(const u8* a, u32 aLength, const u8* b, u32 bLeng
     return aLength < bLength ? -1 : 1;
 }
 
+bool Value_Raw_imp::CompareNulls(const I_Value& other, int& order) const {
+    bool thisNull = get_IsNull();
+    bool otherNull = other.get_IsNull();
+    if (!thisNull && !otherNull) return false;
+    order = thisNull == otherNull ? 0 : (thisNull ? -1 : 1);
+    return true;
+}
+
 int Value_Raw_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
-    if (get_IsNullable()) {
-        bool thisNull = get_IsNull();
-        bool otherNull = other.get_IsNull();
-        if (thisNull || otherNull) {
-            if (thisNull && otherNull) return 0;
-            return thisNull ? -1 : 1;
-        }
-    }
+    int order;
+    if (get_IsNullable() && CompareNulls(other, order)) return order;
     const u8* ob = reinterpret_cast<const u8*>(other.begin());
     u32 on = ob ? other.get_Length() : 0;
     return CompareBytes(reinterpret_cast<const u8*>(mStart), get_Length(), ob, on);

@@ -11,6 +11,7 @@
 #include "Values/Binary/I_ValueBinary.h"
 #include "Values/I_Value.h"
 #include "Values/Value_Numeric.h"
+#include "Values/Value_NoNumbers.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {
@@ -74,32 +75,7 @@ class Value_Raw_imp : public I_Value, public I_ValueBinary, public I_Serializabl
     void put_String(const char16_t* begin, const char16_t* end = nullptr) override;
     void put_String(const String& text) override;
 
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(u8) override {}
-    u8 get_Byte() const override { return 0; }
-    void put_Short(i16) override {}
-    i16 get_Short() const override { return 0; }
-    void put_UShort(u16) override {}
-    u16 get_UShort() const override { return 0; }
-    void put_Medium(i32) override {}
-    i32 get_Medium() const override { return 0; }
-    void put_Long(i32) override {}
-    i32 get_Long() const override { return 0; }
-    void put_ULong(u32) override {}
-    u32 get_ULong() const override { return 0; }
-    void put_LLong(i64) override {}
-    i64 get_LLong() const override { return 0; }
-    void put_ULLong(u64) override {}
-    u64 get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
-
-    void SwapBytes(const void*, void*) const override {}
-    void SwapBytes(void*) const override {}
-    void SwapBytes() override {}
+    BRIK_VALUE_NO_NUMBERS()
 
     u32 get_BinaryRepresentationByteLength() const override { return get_Length() + 4; }
     void FromBinaryRepresentation(const char* data) override;
@@ -122,6 +98,8 @@ class Value_Raw_imp : public I_Value, public I_ValueBinary, public I_Serializabl
     // A new buffer of exactly n bytes (none when 0), length 0; the old one is freed.
     void AllocateExactly(u32 n);
     void CopyFlagsFrom(const Value_Raw_imp& other);
+    // True when this value or the other is NULL; order then holds theirs (NULL first, equal when both).
+    bool CompareNulls(const I_Value& other, int& order) const;
     // Orders two byte runs: empty first, then bytes, then shorter first.
     static int CompareBytes(const u8* a, u32 aLength, const u8* b, u32 bLength);
 

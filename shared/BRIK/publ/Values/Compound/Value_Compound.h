@@ -6,6 +6,7 @@
 #include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/InterfaceIds.h"
 #include "Values/I_Value.h"
+#include "Values/Value_NoNumbers.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {
@@ -84,32 +85,7 @@ class Value_Compound : public I_Value, public I_ValueCompound, public I_Serializ
     void put_String(const char16_t*, const char16_t* = nullptr) override {}
     void put_String(const String&) override {}
 
-    void put_Boolean(bool) override {}
-    bool get_Boolean() const override { return false; }
-    void put_Byte(u8) override {}
-    u8 get_Byte() const override { return 0; }
-    void put_Short(i16) override {}
-    i16 get_Short() const override { return 0; }
-    void put_UShort(u16) override {}
-    u16 get_UShort() const override { return 0; }
-    void put_Medium(i32) override {}
-    i32 get_Medium() const override { return 0; }
-    void put_Long(i32) override {}
-    i32 get_Long() const override { return 0; }
-    void put_ULong(u32) override {}
-    u32 get_ULong() const override { return 0; }
-    void put_LLong(i64) override {}
-    i64 get_LLong() const override { return 0; }
-    void put_ULLong(u64) override {}
-    u64 get_ULLong() const override { return 0; }
-    void put_Float(float) override {}
-    float get_Float() const override { return 0; }
-    void put_Double(double) override {}
-    double get_Double() const override { return 0; }
-
-    void SwapBytes(const void*, void*) const override {}
-    void SwapBytes(void*) const override {}
-    void SwapBytes() override {}
+    BRIK_VALUE_NO_NUMBERS()
 
     u32 get_BinaryRepresentationByteLength() const override { return 0; }
     void FromBinaryRepresentation(const char*) override;

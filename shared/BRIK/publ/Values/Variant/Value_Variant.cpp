@@ -131,25 +131,6 @@ void Value_Variant_imp::put_IsNull(bool isNull) {
     if (isNull) FreeBuffer();
 }
 
-void Value_Variant_imp::Assign(const I_Value& other) {
-    if (other.get_IsNull()) {
-        put_IsNull(true);
-        return;
-    }
-    mNull = false;
-    if (other.get_Type() == kTypeVariant) {
-        const char* b = other.begin();
-        const char* e = other.end();
-        u32 n = (b && e > b) ? static_cast<u32>(e - b) : 0;
-        put_Data(reinterpret_cast<const u8*>(b), n);
-        return;
-    }
-    try {
-        ConvertValue(&other, this);
-    } catch (...) {
-    }
-}
-
 int Value_Variant_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
     u32 a = get_Length();
     const char* ob = other.begin();
@@ -159,15 +140,6 @@ int Value_Variant_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
     if (a == 0) return 0;
     int r = std::memcmp(mStart, ob, a);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
-
-int Value_Variant_imp::CompareToIndexValue(const I_Value* value, const void* key, u32 length, bool swap) const {
-    // The index image is the binary value's; its byte order agrees with Compare of two images.
-    return Value_Raw_imp::CompareToIndexValue(value, key, length, swap);
-}
-
-int Value_Variant_imp::CompareIndexValues(const void* left, const void* right, bool swap) const {
-    return Value_Raw_imp::CompareIndexValues(left, right, swap);
 }
 
 void Value_Variant_imp::To(I_PacketSnd* packet, bool) const {
@@ -258,24 +230,9 @@ smart_ptr<I_Value> Value_Variant_null::Clone(bool withValue) const {
     return result;
 }
 
-void Value_Variant_null::put_IsNull(bool isNull) { Value_Variant_imp::put_IsNull(isNull); }
-
-void Value_Variant_null::Assign(const I_Value& other) {
-    if (other.get_IsNull()) {
-        put_IsNull(true);
-        return;
-    }
-    mNull = false;
-    Value_Variant_imp::Assign(other);
-}
-
 int Value_Variant_null::Compare(const I_Value& other, COMPARE_TYPE type) const {
-    bool thisNull = get_IsNull();
-    bool otherNull = other.get_IsNull();
-    if (thisNull || otherNull) {
-        if (thisNull && otherNull) return 0;
-        return thisNull ? -1 : 1;
-    }
+    int order;
+    if (CompareNulls(other, order)) return order;
     return Value_Variant_imp::Compare(other, type);
 }
 

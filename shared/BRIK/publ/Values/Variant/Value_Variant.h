@@ -25,11 +25,8 @@ class Value_Variant_imp : public Value_Raw_imp, public I_ValueVariant {
     void put_VariantValue(smart_ptr<const I_Value> value) override;
 
     void put_Data(const u8* source, u32 n) override;
-    void Assign(const I_Value& other) override;
     void put_IsNull(bool isNull) override;
     int Compare(const I_Value& other, COMPARE_TYPE type = NatureCompare) const override;
-    int CompareToIndexValue(const I_Value* value, const void* key, u32 length, bool swap) const override;
-    int CompareIndexValues(const void* left, const void* right, bool swap) const override;
 
     void From(I_PacketRcv* packet, bool flag = false) override;
     void To(I_PacketSnd* packet, bool flag = false) const override;
@@ -76,10 +73,6 @@ class Value_Variant_null : public Value_Variant {
     Value_Variant_null(const Value_Variant_null& other);
 
     smart_ptr<I_Value> Clone(bool withValue = true) const override;
-    bool get_IsNullable() const override { return true; }
-    bool get_IsNull() const override { return mNull; }
-    void put_IsNull(bool isNull) override;
-    void Assign(const I_Value& other) override;
     int Compare(const I_Value& other, COMPARE_TYPE type = NatureCompare) const override;
 };
 

@@ -105,6 +105,14 @@ class PageFileOn : public ::testing::TestWithParam<Held> {
         EXPECT_TRUE(file->Diagnose(nullptr, 0));
     }
 
+    // A second object over the storage file, opened the way its owner opens it.
+    smart_ptr<PageFile> Reopen(u32 pageSize = kPage) {
+        smart_ptr<PageFile> file(new PageFile(storage->file, pageSize));
+        file->Open();
+        file->InitOnOpen();
+        return file;
+    }
+
     void TearDown() override { pf = nullptr; }
 
     std::unique_ptr<Storage> storage;
@@ -265,9 +273,7 @@ TEST_P(PageFileOn, The1025thPageTakesASecondInventoryPageAndKeepsEveryPage) {
 
     // The file reads the same through a fresh object.
     pf->Close();
-    smart_ptr<PageFile> again(new PageFile(storage->file, kPage));
-    again->Open();
-    again->InitOnOpen();
+    smart_ptr<PageFile> again = Reopen();
     ExpectHolds(again.get(), tags, "reopened");
     again->Close();
 }
@@ -315,9 +321,7 @@ TEST_P(PageFileOn, RandomInsertMoveDeleteAgreesWithAReferenceList) {
         }
         ExpectHolds(pf.get(), tags, "at the end");
         pf->Close();
-        smart_ptr<PageFile> again(new PageFile(storage->file, kPage));
-        again->Open();
-        again->InitOnOpen();
+        smart_ptr<PageFile> again = Reopen();
         ExpectHolds(again.get(), tags, "reopened");
         again->Close();
         if (HasFatalFailure()) return;
@@ -439,9 +443,7 @@ TEST_P(PageFileOn, BodyChangesMarkedDirtyReachTheFile) {
         std::memcpy(page->get_Body(), image.data(), kPage);
     }
     pf->Close();
-    smart_ptr<PageFile> again(new PageFile(storage->file, kPage));
-    again->Open();
-    again->InitOnOpen();
+    smart_ptr<PageFile> again = Reopen();
     std::vector<u32> tags;
     for (u32 i = 1; i <= 40; ++i) tags.push_back((i - 1) % 3 == 0 ? 1000 + i : i);
     ExpectHolds(again.get(), tags, "reopened");
@@ -541,9 +543,7 @@ TEST_P(PageFileOn, DamagedInventoryCountIsRefusedNotFollowed) {
             writer->Write_ulong(4, count);
             writer->Close();
         }
-        smart_ptr<PageFile> again(new PageFile(storage->file, kPage));
-        again->Open();
-        again->InitOnOpen();
+        smart_ptr<PageFile> again = Reopen();
         EXPECT_EQ(again->get_LogicalPageCount(), count == 0 ? 3u : 0u);
         const u64 length = again->get_Length();
         EXPECT_EQ(ErrorCodeOf([&] { again->MakeNewLogicalPage(1); }), 0x9952Eu);
@@ -607,9 +607,7 @@ TEST_P(PageFileOn, ReopenReadsPageSizeAndCountsFromTheFile) {
     for (u32 t = 1; t <= 5; ++t) Insert(1, t);
     pf->Close();
     // The size given to the object gives way to the header's.
-    smart_ptr<PageFile> again(new PageFile(storage->file, 512));
-    again->Open();
-    again->InitOnOpen();
+    smart_ptr<PageFile> again = Reopen(512);
     EXPECT_EQ(again->get_PageSize(), 4096u);
     EXPECT_EQ(again->get_InventoryPage()->get_EntriesPerPage(), 1024u);
     ExpectHolds(again.get(), {5, 4, 3, 2, 1}, "reopened");

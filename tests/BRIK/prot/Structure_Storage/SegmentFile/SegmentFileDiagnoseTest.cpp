@@ -170,7 +170,7 @@ TEST_F(SegmentFileDiagnose, CyclesEndEveryWalk) {
 TEST_F(SegmentFileDiagnose, ADamagedChainFailsReadsInsteadOfRunningOff) {
     Change(2, [](SegmentHeader& h) { h.next = 0; });
     std::vector<char> buffer(3 * kCap - 4);
-    EXPECT_EQ(segtest::CodeOf([&] { mFile->ReadRecord(buffer.data(), 3 * kCap - 4, a); }), 0x99518u);
+    EXPECT_EQ(segtest::ErrorCodeOf([&] { mFile->ReadRecord(buffer.data(), 3 * kCap - 4, a); }), 0x99518u);
     // The other records are not affected.
     EXPECT_EQ(ReadAll(*mFile, c), Pattern(2 * kCap, 3));
 }

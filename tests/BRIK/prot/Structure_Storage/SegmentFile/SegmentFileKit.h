@@ -1,11 +1,7 @@
 // Storage of every kind a segment file lives on, and small helpers for its tests.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -15,33 +11,18 @@
 #include "Cache/Cache.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "FileBytes.h"
 #include "Files/File.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Streams/Streams.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
+#include "ScratchFolder.h"
 #include "StorageKind.h"
 
 namespace brik::segtest {
 
 using test::Held;
 using test::operator<<;
-
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zsegXXXXXX";
-        if (const char* d = ::mkdtemp(tmpl)) mPath = d;
-    }
-    ~TempDir() {
-        if (!mPath.empty()) std::system(("rm -rf '" + mPath + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
 
 // A RAM file whose writes fail from the armed one on: once, or every one after it.
 class FaultyRamFile : public File_RAM {
@@ -74,7 +55,7 @@ inline bool Swapped(Held h) { return test::IsForeign(h); }
 
 // A storage file neither created nor opened, and what keeps it alive.
 struct Storage {
-    TempDir dir;
+    test::ScratchFolder dir{"zseg"};
     // Eight data pages: files of a few dozen kilobytes are partly evicted all the time.
     std::unique_ptr<Cache> dataCache;
     std::unique_ptr<Cache> tableCache;
@@ -85,10 +66,10 @@ struct Storage {
     explicit Storage(Held held) {
         switch (held) {
             case Held::Ram: file = smart_ptr<I_File>(new File_RAM()); break;
-            case Held::Disk: file = smart_ptr<I_File>(CreateFile(dir.File("seg.bin").c_str())); break;
+            case Held::Disk: file = smart_ptr<I_File>(CreateFile((dir / "seg.bin").c_str())); break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
-                volume = test::NewVolume(2, smart_ptr<I_File>(CreateFile(dir.File("v.vol").c_str())), 4096,
+                volume = test::NewVolume(2, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), 4096,
                                          held == Held::EmbeddedForeign);
                 file = volume->CreateEmbeddedFile(0x0700070001ull);
                 break;
@@ -97,7 +78,7 @@ struct Storage {
                 dataCache = std::make_unique<Cache>(8 * 4096, 4096, 1);
                 tableCache = std::make_unique<Cache>(65536, 4096, 2);
                 mapCache = std::make_unique<Cache>(1048576, 4096, 3);
-                volume = test::NewVolume(2, smart_ptr<I_File>(CreateFile(dir.File("c.vol").c_str())), 4096,
+                volume = test::NewVolume(2, smart_ptr<I_File>(CreateFile((dir / "c.vol").c_str())), 4096,
                                          held == Held::CachedForeign, dataCache.get(), tableCache.get(),
                                          mapCache.get());
                 file = volume->CreateEmbeddedFile(0x0700070001ull);
@@ -150,13 +131,6 @@ inline Report Check(SegmentFile& f, const std::vector<u32>& ids, const SegmentRe
     return r;
 }
 
-inline u32 CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
+using test::ErrorCodeOf;
 
 }  // namespace brik::segtest

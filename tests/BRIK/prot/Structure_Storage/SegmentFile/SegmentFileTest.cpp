@@ -12,7 +12,7 @@
 namespace brik {
 namespace {
 
-using segtest::CodeOf;
+using segtest::ErrorCodeOf;
 using segtest::DeletedCount;
 using segtest::Held;
 using segtest::Pattern;
@@ -130,7 +130,7 @@ TEST_P(SegmentFileOn, SegmentOffsetsOutsideTheFileFail) {
     EXPECT_EQ(mFile->get_SegmentOffset(1), 1024u);
     EXPECT_EQ(mFile->get_SegmentOffset(3), 1024u + 2 * kSize);
     for (u32 n : {0u, 4u, 1000u}) {
-        EXPECT_EQ(CodeOf([&] { mFile->get_SegmentOffset(n); }), 0x9952Bu) << n;
+        EXPECT_EQ(ErrorCodeOf([&] { mFile->get_SegmentOffset(n); }), 0x9952Bu) << n;
     }
     try {
         mFile->get_SegmentOffset(4);
@@ -144,10 +144,10 @@ TEST_P(SegmentFileOn, SegmentOffsetsOutsideTheFileFail) {
 TEST_P(SegmentFileOn, ReadingMoreThanTheChainHoldsFails) {
     const u32 id = Write(kCap + 10, 1);
     std::vector<char> buffer(kCap + 11);
-    EXPECT_EQ(CodeOf([&] { mFile->ReadRecord(buffer.data(), kCap + 11, id); }), 0x99518u);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->ReadRecord(buffer.data(), kCap + 11, id); }), 0x99518u);
     // Record 0 is no value: nothing is read.
-    EXPECT_EQ(CodeOf([&] { mFile->ReadRecord(buffer.data(), 10, 0); }), 0u);
-    EXPECT_EQ(CodeOf([&] { mFile->ReadRecord(buffer.data(), 1, id + 5); }), 0x9952Bu);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->ReadRecord(buffer.data(), 10, 0); }), 0u);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->ReadRecord(buffer.data(), 1, id + 5); }), 0x9952Bu);
 }
 
 TEST_P(SegmentFileOn, ADeletedRecordIsReusedFromItsFirstSegment) {
@@ -185,7 +185,7 @@ TEST_P(SegmentFileOn, IdsThatNameNoStoredRecordAreNotFreedAgain) {
     for (u32 id : {a, a + 1, c}) mFile->DeleteRecord(id);
     EXPECT_EQ(DeletedCount(*mFile), deleted);
     for (u32 id : {a, a + 1, c}) {
-        EXPECT_EQ(CodeOf([&] { Write(5, 4, id); }), 0x9952Bu) << id;
+        EXPECT_EQ(ErrorCodeOf([&] { Write(5, 4, id); }), 0x9952Bu) << id;
     }
     EXPECT_EQ(DeletedCount(*mFile), deleted);
     const auto report = segtest::Check(*mFile, {b});
@@ -383,9 +383,9 @@ TEST_P(SegmentFileOn, SerialWriteInsideARecordKeepsTheRest) {
     mFile->WriteRecord_SerialAccess(tail.data(), kCap, length, cursor);
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(ReadAll(*mFile, id), expected);
-    EXPECT_EQ(CodeOf([&] { mFile->WriteRecord_SerialAccess("x", 1, length + kCap + 1, cursor); }), 0x99518u);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->WriteRecord_SerialAccess("x", 1, length + kCap + 1, cursor); }), 0x99518u);
     SegmentCursor fresh;
-    EXPECT_EQ(CodeOf([&] { mFile->WriteRecord_SerialAccess("x", 1, 5, fresh); }), 0x99518u);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->WriteRecord_SerialAccess("x", 1, 5, fresh); }), 0x99518u);
     report = segtest::Check(*mFile, {id});
     EXPECT_TRUE(report.ok) << report.text;
 }
@@ -394,9 +394,9 @@ TEST_P(SegmentFileOn, SerialReadPastTheChainFails) {
     const u32 id = Write(kCap + 4, 1);
     SegmentCursor cursor{id, 0};
     std::vector<char> buffer(10);
-    EXPECT_EQ(CodeOf([&] { mFile->ReadRecord_SerialAccess(buffer.data(), 10, kCap, cursor); }), 0x99518u);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->ReadRecord_SerialAccess(buffer.data(), 10, kCap, cursor); }), 0x99518u);
     SegmentCursor none;
-    EXPECT_EQ(CodeOf([&] { mFile->ReadRecord_SerialAccess(buffer.data(), 1, 0, none); }), 0x99518u);
+    EXPECT_EQ(ErrorCodeOf([&] { mFile->ReadRecord_SerialAccess(buffer.data(), 1, 0, none); }), 0x99518u);
 }
 
 TEST_P(SegmentFileOn, SetsOfSegmentsFollowTheChains) {
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Kept, SegmentFileReopened,
 
 TEST(SegmentFile, ASegmentSizeWithoutRoomForDataIsRefused) {
     smart_ptr<SegmentFile> f(new SegmentFile(smart_ptr<I_File>(new File_RAM()), 36, String(u"T.b")));
-    EXPECT_EQ(CodeOf([&] { f->Create(); }), 0x99000u);
+    EXPECT_EQ(ErrorCodeOf([&] { f->Create(); }), 0x99000u);
 }
 
 }  // namespace

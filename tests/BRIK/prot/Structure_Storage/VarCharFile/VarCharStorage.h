@@ -21,19 +21,10 @@
 
 namespace brik::varchar_testing {
 
-// In memory; embedded in a volume with a small page cache, in the machine's byte order or the
-// other one (pages then pass through the var-char byte swapper).
-enum class Held { Ram, Disk, Embedded, EmbeddedForeign };
-
-inline std::ostream& operator<<(std::ostream& out, Held h) {
-    switch (h) {
-        case Held::Ram: return out << "Ram";
-        case Held::Disk: return out << "Disk";
-        case Held::Embedded: return out << "Embedded";
-        case Held::EmbeddedForeign: return out << "EmbeddedForeign";
-    }
-    return out << "?";
-}
+// In memory, on disk, or embedded in a volume with a small page cache, in the machine's byte
+// order or the other one (pages then pass through the var-char byte swapper).
+using test::Held;
+using test::operator<<;
 
 inline constexpr u64 kValueName = 0x0300000007ull;
 inline constexpr u64 kRefName = 0x0C00000007ull;
@@ -64,8 +55,10 @@ struct VarCharOn {
                 break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
+            case Held::Cached:
+            case Held::CachedForeign:
                 volume = test::NewVolume(1, smart_ptr<I_File>(CreateFile((dir / "v.vol").c_str())), 4096,
-                                         held == Held::EmbeddedForeign, &cache);
+                                         test::IsForeign(held), &cache);
                 valueStorage = volume->CreateEmbeddedFile(kValueName);
                 refStorage = volume->CreateEmbeddedFile(kRefName);
                 break;
@@ -95,7 +88,7 @@ struct VarCharOn {
 
     // The byte-swap aspect on the value file's storage, as the var-char storage sets it up.
     void AttachSwapper() {
-        if (held != Held::EmbeddedForeign) return;
+        if (!test::IsForeign(held)) return;
         auto* host = QueryInterfaceAs<I_AspectHost>(valueStorage.get(), iid::I_AspectHost);
         smart_ptr<I_Page_ByteSwapper> swapper(new VarChar_ByteSwapper(file.get()));
         new File_Aspect_ByteSwapped(host, swapper);

@@ -164,6 +164,20 @@ TEST(ValueRaw, CloneWithoutDataIsNullWithSameRoom) {
     EXPECT_EQ(d->get_Type(), kTypeFixedBinary);
 }
 
+TEST(ValueRaw, NumbersNeitherReadNorWriteTheBytes) {
+    Value_varbinary v(4, 0);
+    PutBytes(v, {1, 2, 3, 4});
+    v.put_Long(-1);
+    v.put_Double(2.5);
+    v.put_ULLong(~0ull);
+    v.SwapBytes();
+    EXPECT_EQ(Bytes(v), (std::vector<u8>{1, 2, 3, 4}));
+    EXPECT_EQ(v.get_Long(), 0);
+    EXPECT_EQ(v.get_ULong(), 0u);
+    EXPECT_EQ(v.get_Double(), 0.0);
+    EXPECT_FALSE(v.get_Boolean());
+}
+
 TEST(ValueRaw, PutAllocatedGrowsAndShrinks) {
     Value_varbinary v(4, 0);
     PutBytes(v, {1, 2, 3, 4});

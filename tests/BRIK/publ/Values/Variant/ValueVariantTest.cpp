@@ -156,6 +156,15 @@ TEST_F(VariantTest, AssignFromOtherKindsAndVariants) {
     Value_Variant_null w;
     w.Assign(v);
     EXPECT_EQ(w.Compare(v), 0);
+    ASSERT_TRUE(w.get_VariantValue());
+    EXPECT_EQ(w.get_VariantValue()->get_Long(), 7);
+    // The non-nullable variant takes the same paths.
+    Value_Variant plain;
+    plain.Assign(v);
+    ASSERT_TRUE(plain.get_VariantValue());
+    EXPECT_EQ(plain.get_VariantValue()->get_Long(), 7);
+    plain.Assign(Value_long(9));
+    EXPECT_EQ(plain.get_VariantValue()->get_Long(), 9);
     smart_ptr<I_Value> nullLong(internal::CreateValue(kTypeLong, 1));
     w.Assign(*nullLong);
     EXPECT_TRUE(w.get_IsNull());

@@ -150,11 +150,9 @@ class SegmentMap_RBTree::Work {
         if (s == kNone) return kNone;
         const u64 e = E(s);
         const u32 c = left ? Left(e) : Right(e);
-        if (c != kNone && c != 0 && E(c) == 0)
+        if (c == 0 || (c != kNone && E(c) == 0))
             ThrowCorrupted(left ? "brik::RBTree_Node::get_Left" : "brik::RBTree_Node::get_Right",
                            "Embedded file's tree corrupted: 0 node found");
-        if (c == 0) ThrowCorrupted(left ? "brik::RBTree_Node::get_Left" : "brik::RBTree_Node::get_Right",
-                                   "Embedded file's tree corrupted: 0 node found");
         return c;
     }
     u32 L(u32 s) { return Child(s, true); }
@@ -165,32 +163,28 @@ class SegmentMap_RBTree::Work {
         E(s) = e;
         mDirty.insert(s);
     }
-    void SetL(u32 s, u32 c) {
+    void SetChild(u32 s, bool left, u32 c) {
         CheckChildNumber(c);
         const u64 e = E(s);
-        Set(s, Make(Key(e), c, Right(e), Red(e)));
-    }
-    void SetR(u32 s, u32 c) {
-        CheckChildNumber(c);
-        const u64 e = E(s);
-        Set(s, Make(Key(e), Left(e), c, Red(e)));
+        Set(s, left ? Make(Key(e), c, Right(e), Red(e)) : Make(Key(e), Left(e), c, Red(e)));
     }
     void SetRed(u32 s, bool red) {
         if (s == kNone) return;
         const u64 e = E(s);
         if (Red(e) != red) Set(s, Make(Key(e), Left(e), Right(e), red));
     }
-    u32 RotR(u32 h) {
-        const u32 x = L(h);
-        SetL(h, R(x));
-        SetR(x, h);
+    // Lifts h's child on side `left` above h (right rotation when left); answers the new top.
+    u32 Rot(u32 h, bool left) {
+        const u32 x = Child(h, left);
+        SetChild(h, left, Child(x, !left));
+        SetChild(x, !left, h);
         return x;
     }
-    u32 RotL(u32 h) {
-        const u32 x = R(h);
-        SetR(h, L(x));
-        SetL(x, h);
-        return x;
+
+    // Puts top where path[i] hung: under path[i - 1], or as the root.
+    void Relink(const std::vector<u32>& path, size_t i, u32 top, u32& root) {
+        if (i == 0) root = top;
+        else SetChild(path[i - 1], L(path[i - 1]) == path[i], top);
     }
 
     // Top-down insertion with colour flips; sw says whether h is its parent's right child.
@@ -204,22 +198,13 @@ class SegmentMap_RBTree::Work {
             SetRed(L(h), false);
             SetRed(R(h), false);
         }
-        if (key < K(h)) {
-            SetL(h, Insert(L(h), key, seg, false));
-            if (IsRed(h) && IsRed(L(h)) && sw) h = RotR(h);
-            if (IsRed(L(h)) && IsRed(L(L(h)))) {
-                h = RotR(h);
-                SetRed(h, false);
-                SetRed(R(h), true);
-            }
-        } else {
-            SetR(h, Insert(R(h), key, seg, true));
-            if (IsRed(h) && IsRed(R(h)) && !sw) h = RotL(h);
-            if (IsRed(R(h)) && IsRed(R(R(h)))) {
-                h = RotL(h);
-                SetRed(h, false);
-                SetRed(L(h), true);
-            }
+        const bool left = key < K(h);
+        SetChild(h, left, Insert(Child(h, left), key, seg, !left));
+        if (IsRed(h) && IsRed(Child(h, left)) && sw == left) h = Rot(h, left);
+        if (IsRed(Child(h, left)) && IsRed(Child(Child(h, left), left))) {
+            h = Rot(h, left);
+            SetRed(h, false);
+            SetRed(Child(h, !left), true);
         }
         return h;
     }
@@ -233,14 +218,9 @@ class SegmentMap_RBTree::Work {
         if (K(m) != expectedKey)
             ThrowCorrupted("brik::SegmentMap_RBTree::DeallocateSegments", "key not found");
         *freed = m;
-        auto relink = [&](size_t i, u32 top) {
-            if (i == 0) root = top;
-            else if (L(path[i - 1]) == path[i]) SetL(path[i - 1], top);
-            else SetR(path[i - 1], top);
-        };
         const u32 child = L(m);
         const bool wasRed = IsRed(m);
-        relink(path.size() - 1, child);
+        Relink(path, path.size() - 1, child, root);
         Set(m, 0);
         if (child != kNone) {
             SetRed(child, false);
@@ -262,79 +242,41 @@ class SegmentMap_RBTree::Work {
     void Fixup(std::vector<u32>& path, u32& root, bool xLeft) {
         u32 x = kNone;
         size_t pi = path.size() - 1;
-        auto relink = [&](size_t i, u32 top) {
-            if (i == 0) root = top;
-            else if (L(path[i - 1]) == path[i]) SetL(path[i - 1], top);
-            else SetR(path[i - 1], top);
-        };
         for (;;) {
             if (x != kNone && IsRed(x)) break;
             const u32 p = path[pi];
-            if (!xLeft) {
-                u32 w = L(p);
-                if (IsRed(w)) {
-                    SetRed(w, false);
-                    SetRed(p, true);
-                    relink(pi, w);
-                    RotR(p);
-                    path.insert(path.begin() + static_cast<long>(pi), w);
-                    ++pi;
-                    w = L(p);
-                }
-                if (!IsRed(L(w)) && !IsRed(R(w))) {
-                    SetRed(w, true);
-                    x = p;
-                    if (pi == 0) break;
-                    --pi;
-                    xLeft = L(path[pi]) == x;
-                    continue;
-                }
-                if (!IsRed(L(w))) {
-                    SetRed(R(w), false);
-                    SetRed(w, true);
-                    SetL(p, RotL(w));
-                    w = L(p);
-                }
-                SetRed(w, IsRed(p));
-                SetRed(p, false);
-                SetRed(L(w), false);
-                relink(pi, w);
-                RotR(p);
-                x = kNone;
-                break;
-            } else {
-                u32 w = R(p);
-                if (IsRed(w)) {
-                    SetRed(w, false);
-                    SetRed(p, true);
-                    relink(pi, w);
-                    RotL(p);
-                    path.insert(path.begin() + static_cast<long>(pi), w);
-                    ++pi;
-                    w = R(p);
-                }
-                if (!IsRed(L(w)) && !IsRed(R(w))) {
-                    SetRed(w, true);
-                    x = p;
-                    if (pi == 0) break;
-                    --pi;
-                    xLeft = L(path[pi]) == x;
-                    continue;
-                }
-                if (!IsRed(R(w))) {
-                    SetRed(L(w), false);
-                    SetRed(w, true);
-                    SetR(p, RotR(w));
-                    w = R(p);
-                }
-                SetRed(w, IsRed(p));
-                SetRed(p, false);
-                SetRed(R(w), false);
-                relink(pi, w);
-                RotL(p);
-                x = kNone;
-                break;
+            const bool wl = !xLeft;  // side of p holding the sibling
+            u32 w = Child(p, wl);
+            if (IsRed(w)) {
+                SetRed(w, false);
+                SetRed(p, true);
+                Relink(path, pi, w, root);
+                Rot(p, wl);
+                path.insert(path.begin() + static_cast<long>(pi), w);
+                ++pi;
+                w = Child(p, wl);
             }
+            if (!IsRed(L(w)) && !IsRed(R(w))) {
+                SetRed(w, true);
+                x = p;
+                if (pi == 0) break;
+                --pi;
+                xLeft = L(path[pi]) == x;
+                continue;
+            }
+            if (!IsRed(Child(w, wl))) {
+                SetRed(Child(w, !wl), false);
+                SetRed(w, true);
+                SetChild(p, wl, Rot(w, !wl));
+                w = Child(p, wl);
+            }
+            SetRed(w, IsRed(p));
+            SetRed(p, false);
+            SetRed(Child(w, wl), false);
+            Relink(path, pi, w, root);
+            Rot(p, wl);
+            x = kNone;
+            break;
         }
         if (x != kNone) SetRed(x, false);
     }
