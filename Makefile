@@ -2,10 +2,11 @@
 # `make run` (once zcli exists), `make soak` (long crash-test run).
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan soak bench clean
+.PHONY: all deps configure build test test-asan test-tsan soak bench clean
 
 all: build
 
@@ -31,6 +32,17 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 900
 
+# The programs whose code runs on several threads.
+TSAN_TESTS ?= test_Threads|test_Sets|test_System|test_Cache|test_LowLevel|test_Volume|test_VolumeOnFile|test_Structure_Storage|test_RollbackJournal|test_Services_Start|test_Services_Tasks|test_StorageStress|test_FileIterators
+
+$(BUILD_TSAN)/build.ninja: | deps
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DZELORA_TSAN=ON $(CMAKE_ARGS)
+
+test-tsan: deps $(BUILD_TSAN)/build.ninja
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    ctest --test-dir $(BUILD_TSAN) -j $(JOBS) --output-on-failure --timeout 900 -R '^($(TSAN_TESTS))$$'
+
 SOAK_ITERATIONS ?= 20000
 
 soak: deps configure
@@ -42,4 +54,4 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) build-bench
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) build-bench
