@@ -249,14 +249,15 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
         std::memset(to + valid, 0, n - valid);
     };
 
-    if (gpThreadPool && predicate->get_IsThreadSafe()) {
+    if (GetGlobalThreadPool() && predicate->get_IsThreadSafe()) {
         constexpr u32 kChunk = 524288;
         struct Chunk {
             std::unique_ptr<char, decltype(&std::free)> bytes{nullptr, &std::free};
             u32 used = 0;
             u64 firstId = 0;
         };
-        std::vector<std::future<std::vector<u32>>> futures;
+        // Helping futures: this scan may itself run on a pool worker.
+        std::vector<PoolFuture<std::vector<u32>>> futures;
         futures.reserve(length / kChunk + 1);
         auto newChunk = [] {
             Chunk c;
@@ -271,7 +272,7 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
             const u32 used = chunk.used;
             const u32 first = static_cast<u32>(chunk.firstId);
             Predicate_Field* pred = predicate;
-            futures.push_back(zasync([data, used, first, pred, w, x, set]() {
+            futures.push_back(zasync_helping([data, used, first, pred, w, x, set]() {
                 std::vector<u32> ids;
                 ids.reserve(used / w);
                 pred->Scan(data.get(), data.get() + used, w, x, first, set, ids);
@@ -279,11 +280,6 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
             }));
             chunk = newChunk();
             pages = 0;
-        };
-        // The tasks borrow the predicate and the set: none may outlive this call.
-        auto waitAll = [&] {
-            for (auto& f : futures)
-                if (f.valid()) f.wait();
         };
         try {
             put_Position(position);
@@ -303,7 +299,9 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
                 if (!ids.empty()) formula->AcceptRecords(ids.data(), ids.data() + ids.size());
             }
         } catch (...) {
-            waitAll();
+            // The tasks borrow the predicate and the set: dropping the futures cancels the ones
+            // not started and waits for the running ones.
+            futures.clear();
             throw;
         }
         return;

@@ -3,11 +3,12 @@
 
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
-#include "Sets/RowSet.h"
 
 namespace brik {
 
 class String;
+// Declared only: the sets include the interfaces, so the interfaces must not include the sets.
+struct I_RowSet;
 
 struct I_Task : public I_Unknown {
     enum EState : u32 { kNotStarted = 0, kRunning = 1, kFinished = 2, kCancelled = 3 };

@@ -1,13 +1,12 @@
 #include "System/MemoryMT.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "Exceptions/Exceptions.h"
 
 namespace brik {
 
-bool IsGlobalThreadPoolRunning() { return std::atomic_ref<ThreadPool*>(gpThreadPool).load() != nullptr; }
+bool IsGlobalThreadPoolRunning() { return GetGlobalThreadPool() != nullptr; }
 
 namespace details {
 

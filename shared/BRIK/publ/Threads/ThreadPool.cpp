@@ -7,7 +7,7 @@
 
 namespace brik {
 
-ThreadPool* gpThreadPool = nullptr;
+std::atomic<ThreadPool*> gpThreadPool{nullptr};
 
 namespace {
 
@@ -18,20 +18,101 @@ std::shared_mutex& PoolLifetimeMutex() {
     return m;
 }
 
-ThreadPool* LoadGlobalPool() { return std::atomic_ref<ThreadPool*>(gpThreadPool).load(); }
+// The pool whose worker this thread is; null on any other thread.
+thread_local const ThreadPool* tlsWorkerOf = nullptr;
 
 }  // namespace
+
+ThreadPool* GetGlobalThreadPool() { return gpThreadPool.load(std::memory_order_acquire); }
+
+void SetGlobalThreadPool(ThreadPool* pool) {
+    std::unique_lock<std::shared_mutex> lock(PoolLifetimeMutex());
+    gpThreadPool.store(pool, std::memory_order_release);
+}
+
+bool IsPoolWorkerThread() { return tlsWorkerOf != nullptr; }
 
 namespace internal {
 
 void SubmitToGlobalPool(ThreadPool::Task task) {
     std::shared_lock<std::shared_mutex> lock(PoolLifetimeMutex());
-    ThreadPool* pool = LoadGlobalPool();
+    ThreadPool* pool = GetGlobalThreadPool();
     if (!pool) {
         ThrowInternalError(0x99000, "BRIK_ThreadPool", "brik::zasync", 477,
                            "You must call ZeloraInit/ZeloraInitC before.");
     }
     pool->push(std::move(task));
+}
+
+bool HelpedCallBase::TryRun() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mPhase != Phase::kQueued && mPhase != Phase::kDropped) return false;
+        mPhase = Phase::kRunning;
+    }
+    Run();
+    return true;
+}
+
+void HelpedCallBase::Drop() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mPhase != Phase::kQueued) return;
+    mPhase = Phase::kDropped;
+    mFinished.notify_all();
+}
+
+void HelpedCallBase::Wait(bool help) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        if (mPhase == Phase::kDone) return;
+        if (mPhase == Phase::kDropped || (help && mPhase == Phase::kQueued)) {
+            mPhase = Phase::kRunning;
+            lock.unlock();
+            Run();
+            return;
+        }
+        mFinished.wait(lock);
+    }
+}
+
+void HelpedCallBase::Abandon() noexcept {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (mPhase == Phase::kQueued || mPhase == Phase::kDropped) {
+        mPhase = Phase::kDone;
+        lock.unlock();
+        Discard();
+        return;
+    }
+    mFinished.wait(lock, [this] { return mPhase == Phase::kDone; });
+}
+
+void HelpedCallBase::Run() {
+    try {
+        Invoke();
+    } catch (...) {
+        mError = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPhase = Phase::kDone;
+    mFinished.notify_all();
+}
+
+namespace {
+
+// The queued side of a helped call: a task destroyed without having run tells the waiter.
+struct QueuedCall {
+    std::shared_ptr<HelpedCallBase> call;
+    ~QueuedCall() {
+        if (call) call->Drop();
+    }
+};
+
+}  // namespace
+
+void SubmitHelped(std::shared_ptr<HelpedCallBase> call) {
+    auto queued = std::make_shared<QueuedCall>();
+    queued->call = std::move(call);
+    SubmitToGlobalPool([queued]() { queued->call->TryRun(); });
 }
 
 }  // namespace internal
@@ -45,7 +126,8 @@ ThreadPool::ThreadPool(unsigned n) {
 ThreadPool::~ThreadPool() {
     {
         std::unique_lock<std::shared_mutex> lock(PoolLifetimeMutex());
-        if (LoadGlobalPool() == this) std::atomic_ref<ThreadPool*>(gpThreadPool).store(nullptr);
+        ThreadPool* self = this;
+        gpThreadPool.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
     std::lock_guard<std::mutex> resizing(mResizeMutex);
     {
@@ -134,6 +216,7 @@ void ThreadPool::push(Task task) {
 }
 
 void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
+    tlsWorkerOf = this;
     ZeloraThreadInit();
     Task task = pop();
     for (;;) {

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -59,8 +61,17 @@ class ThreadPool {
     std::atomic<i32> mIdleCount{0};
 };
 
-// The process-wide pool: null until the kernel starts, null again after it shuts down.
-extern ThreadPool* gpThreadPool;
+// The process-wide pool: null until the kernel starts, null again after it shuts down. Read it
+// with GetGlobalThreadPool and publish it with SetGlobalThreadPool.
+extern std::atomic<ThreadPool*> gpThreadPool;
+
+// Acquire load of gpThreadPool.
+ThreadPool* GetGlobalThreadPool();
+// Release store of gpThreadPool, under the lock that submissions hold shared.
+void SetGlobalThreadPool(ThreadPool* pool);
+
+// True on a worker thread of any ThreadPool.
+bool IsPoolWorkerThread();
 
 int GetProcessorCount();
 unsigned GetOptimalThreadCount();
@@ -69,7 +80,124 @@ namespace internal {
 // Queues a task on gpThreadPool; throws 0x99000 when no pool exists. A pool being destroyed
 // either has the task queued before it stops (the task is then discarded) or is already gone.
 void SubmitToGlobalPool(ThreadPool::Task task);
+
+// One call shared by its PoolFuture and the task queued for it. Exactly one thread runs it: the
+// first of a worker taking the task or a waiter claiming it.
+class HelpedCallBase {
+  public:
+    virtual ~HelpedCallBase() = default;
+
+    // Runs the call here unless a thread already started it (or it was cancelled); true when it ran.
+    bool TryRun();
+    // The pool let the queued task go without running it (the pool was destroyed): whoever waits
+    // runs the call itself.
+    void Drop();
+    // Returns once the call finished; runs it here when help is true and no thread started it.
+    void Wait(bool help);
+    // Cancels a call not yet started, or waits for one that is running.
+    void Abandon() noexcept;
+
+  protected:
+    std::exception_ptr mError;
+
+  private:
+    enum class Phase { kQueued, kDropped, kRunning, kDone };
+
+    // Calls the callable, keeps its result and destroys it, also when it throws.
+    virtual void Invoke() = 0;
+    // Destroys the callable of a call that will never run.
+    virtual void Discard() noexcept = 0;
+    void Run();
+
+    std::mutex mMutex;
+    std::condition_variable mFinished;
+    Phase mPhase = Phase::kQueued;
+};
+
+template <class R>
+class HelpedCall : public HelpedCallBase {
+  public:
+    R Take() {
+        if (mError) std::rethrow_exception(mError);
+        if constexpr (std::is_void_v<R>) {
+            return;
+        } else {
+            return std::move(*mValue);
+        }
+    }
+
+  protected:
+    struct None {};
+    std::optional<std::conditional_t<std::is_void_v<R>, None, R>> mValue;
+};
+
+template <class R, class F>
+class HelpedCallOf final : public HelpedCall<R> {
+  public:
+    explicit HelpedCallOf(F&& fn) : mFn(std::move(fn)) {}
+
+  private:
+    void Invoke() override {
+        // The callable goes before the waiter is told: nothing it owns outlives the wait.
+        struct Release {
+            std::optional<F>& fn;
+            ~Release() { fn.reset(); }
+        } release{mFn};
+        if constexpr (std::is_void_v<R>) {
+            (*mFn)();
+            this->mValue.emplace();
+        } else {
+            this->mValue.emplace((*mFn)());
+        }
+    }
+    void Discard() noexcept override { mFn.reset(); }
+
+    std::optional<F> mFn;
+};
+
+// Queues the call on gpThreadPool (throws 0x99000 when no pool exists).
+void SubmitHelped(std::shared_ptr<HelpedCallBase> call);
 }  // namespace internal
+
+// The future of a call queued by zasync_helping. Waiting on a pool worker runs the call in place
+// when no thread has started it, so a worker never waits for a task that is still queued: nested
+// parallel work cannot fill the pool with waiters. Dropping a future without get cancels its call
+// if it has not started and otherwise waits for it, so no call outlives its future.
+template <class R>
+class PoolFuture {
+  public:
+    PoolFuture() = default;
+    explicit PoolFuture(std::shared_ptr<internal::HelpedCall<R>> call) : mCall(std::move(call)) {}
+    PoolFuture(PoolFuture&& other) noexcept = default;
+    PoolFuture& operator=(PoolFuture&& other) noexcept {
+        if (this != &other) {
+            Release();
+            mCall = std::move(other.mCall);
+        }
+        return *this;
+    }
+    PoolFuture(const PoolFuture&) = delete;
+    PoolFuture& operator=(const PoolFuture&) = delete;
+    ~PoolFuture() { Release(); }
+
+    bool valid() const { return mCall != nullptr; }
+    // On a pool worker, runs the call here if no thread has started it; true when it ran here.
+    bool Help() { return mCall && IsPoolWorkerThread() && mCall->TryRun(); }
+    void wait() { mCall->Wait(IsPoolWorkerThread()); }
+    // The call's result, or what it threw.
+    R get() {
+        std::shared_ptr<internal::HelpedCall<R>> call = std::move(mCall);
+        call->Wait(IsPoolWorkerThread());
+        return call->Take();
+    }
+
+  private:
+    void Release() noexcept {
+        if (mCall) std::exchange(mCall, nullptr)->Abandon();
+    }
+
+    std::shared_ptr<internal::HelpedCall<R>> mCall;
+};
 
 // Runs f(args...) on the global pool; the future gives its result or rethrows what it threw.
 template <class F, class... Args>
@@ -83,6 +211,19 @@ auto zasync(F&& f, Args&&... args)
     std::future<R> result = task->get_future();
     internal::SubmitToGlobalPool([task]() { (*task)(); });
     return result;
+}
+
+// Like zasync, with a future whose wait is safe on a pool worker (see PoolFuture). Code that may
+// run on a pool worker waits for pool work only this way.
+template <class F, class... Args>
+auto zasync_helping(F&& f, Args&&... args) -> PoolFuture<std::invoke_result_t<std::decay_t<F>, std::decay_t<Args>...>> {
+    using R = std::invoke_result_t<std::decay_t<F>, std::decay_t<Args>...>;
+    auto bound = [fn = std::forward<F>(f), ... a = std::forward<Args>(args)]() mutable -> R {
+        return std::invoke(std::move(fn), std::move(a)...);
+    };
+    auto call = std::make_shared<internal::HelpedCallOf<R, decltype(bound)>>(std::move(bound));
+    internal::SubmitHelped(call);
+    return PoolFuture<R>(std::move(call));
 }
 
 }  // namespace brik

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../Cache/CacheTestSupport.h"
+#include "Deadline.h"
 #include "Exceptions/Exceptions.h"
 #include "FakeRecords.h"
 #include "FileIterators/FileIterator_Cached.h"
@@ -259,43 +262,81 @@ struct ScanCase {
     bool pool;
 };
 
-class CachedScan : public ::testing::TestWithParam<ScanCase> {};
+// Scans a file of u32 values i * 7 + 1 for multiples of 3 from record first; gives what the scan
+// found and what a value-by-value check expects.
+struct ScanOutcome {
+    std::vector<u32> found;
+    std::vector<u32> expected;
+};
 
-TEST_P(CachedScan, FindsTheSameRecordsAsAValueByValueScan) {
-    const ScanCase c = GetParam();
-    ThreadPool* saved = gpThreadPool;
-    std::unique_ptr<ThreadPool> pool;
-    if (c.pool && !gpThreadPool) {
-        pool = std::make_unique<ThreadPool>(3);
-        gpThreadPool = pool.get();
-    }
-    if (!c.pool) gpThreadPool = nullptr;
+ScanOutcome ScanMultiplesOfThree(u32 count, u32 first) {
     Cache cache(65536, 4096, 1);
     smart_ptr<RecordingFile> f(new RecordingFile());
     f->Create();
     new File_Aspect_Cached(static_cast<I_File*>(f.get()), &cache);
-    std::vector<u32> values(c.values);
-    for (u32 i = 0; i < c.values; ++i) values[i] = i * 7 + 1;
+    std::vector<u32> values(count);
+    for (u32 i = 0; i < count; ++i) values[i] = i * 7 + 1;
     {
         smart_ptr<I_FileIterator> w = MakeFileIterator(smart_ptr<I_File>(f.get()), 1);
-        w->Write(reinterpret_cast<const char*>(values.data()), c.values * 4);
+        w->Write(reinterpret_cast<const char*>(values.data()), count * 4);
     }
     smart_ptr<IdsFormula> formula(new IdsFormula(smart_ptr<Predicate_Field>(new DivisiblePredicate(3))));
-    smart_ptr<FakeRecords> records(new FakeRecords(c.first, nullptr));
+    smart_ptr<FakeRecords> records(new FakeRecords(first, nullptr));
     smart_ptr<I_Value> value(new Value_ulong());
     smart_ptr<I_FileIterator> it = MakeFileIterator(smart_ptr<I_File>(f.get()), 1);
     it->ScanForward(formula.get(), records.get(), value.get());
-    std::vector<u32> expected;
-    for (u32 id = c.first; id <= c.values; ++id)
-        if (values[id - 1] % 3 == 0) expected.push_back(id);
-    EXPECT_EQ(formula->ids, expected);
-    gpThreadPool = saved;
+    ScanOutcome outcome;
+    outcome.found = formula->ids;
+    for (u32 id = first; id <= count; ++id)
+        if (values[id - 1] % 3 == 0) outcome.expected.push_back(id);
+    return outcome;
+}
+
+class CachedScan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(CachedScan, FindsTheSameRecordsAsAValueByValueScan) {
+    const ScanCase c = GetParam();
+    ThreadPool* saved = GetGlobalThreadPool();
+    std::unique_ptr<ThreadPool> pool;
+    if (c.pool && !saved) {
+        pool = std::make_unique<ThreadPool>(3);
+        SetGlobalThreadPool(pool.get());
+    }
+    if (!c.pool) SetGlobalThreadPool(nullptr);
+    const ScanOutcome outcome = ScanMultiplesOfThree(c.values, c.first);
+    EXPECT_EQ(outcome.found, outcome.expected);
+    SetGlobalThreadPool(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CachedScan,
                          ::testing::Values(ScanCase{2048, 1, false}, ScanCase{2048, 1, true},
                                            ScanCase{70000, 5, true}, ScanCase{70000, 1030, false},
                                            ScanCase{3, 1, true}));
+
+// Scans that run inside pool tasks, as many as there are workers and one more: each scan's chunks
+// go to the same pool, so a scan waiting for them must not leave them to the busy workers.
+class ScanInsidePoolTasks : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ScanInsidePoolTasks, EveryScanFinishesWithItsRecords) {
+    const unsigned workers = GetParam();
+    ThreadPool pool(workers);
+    ThreadPool* saved = GetGlobalThreadPool();
+    SetGlobalThreadPool(&pool);
+    // 300,000 values fill three scan chunks of 128 pages.
+    testing::RunWithDeadline("scans inside pool tasks", [&] {
+        std::vector<std::future<ScanOutcome>> scans;
+        for (unsigned i = 0; i <= workers; ++i)
+            scans.push_back(zasync([i] { return ScanMultiplesOfThree(300000, 1 + i * 1000); }));
+        for (unsigned i = 0; i <= workers; ++i) {
+            const ScanOutcome outcome = scans[i].get();
+            EXPECT_EQ(outcome.found, outcome.expected) << "scan " << i;
+            EXPECT_FALSE(outcome.found.empty());
+        }
+    });
+    SetGlobalThreadPool(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ScanInsidePoolTasks, ::testing::Values(1u, 2u, 8u));
 
 }  // namespace
 }  // namespace brik

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Deadline.h"
 #include "Exceptions/Exceptions.h"
 #include "Strings/String.h"
 #include "Threads/ThreadInit.h"
@@ -20,10 +21,10 @@ std::u16string Text(const String& s) { return std::u16string(s.c_str(), static_c
 // Makes a pool the process-wide one for the scope of a test.
 class GlobalPool {
   public:
-    explicit GlobalPool(unsigned n) : mPool(new ThreadPool(n)) { gpThreadPool = mPool; }
+    explicit GlobalPool(unsigned n) : mPool(new ThreadPool(n)) { SetGlobalThreadPool(mPool); }
     ~GlobalPool() {
         delete mPool;
-        gpThreadPool = nullptr;
+        SetGlobalThreadPool(nullptr);
     }
     ThreadPool& operator*() { return *mPool; }
     ThreadPool* operator->() { return mPool; }
@@ -42,7 +43,7 @@ TEST(ThreadPoolTest, SizeIsNeverBelowOne) {
 }
 
 TEST(ThreadPoolTest, ZasyncWithoutPoolRaisesInternalError) {
-    ASSERT_EQ(gpThreadPool, nullptr);
+    ASSERT_EQ(GetGlobalThreadPool(), nullptr);
     try {
         (void)zasync([] { return 1; });
         FAIL() << "zasync ran without a pool";
@@ -116,7 +117,7 @@ TEST(ThreadPoolTest, NoTaskIsLostWhileResizing) {
 
 TEST(ThreadPoolTest, DestroyingThePoolDropsTasksNeverStartedWithoutHanging) {
     auto* pool = new ThreadPool(1);
-    gpThreadPool = pool;
+    SetGlobalThreadPool(pool);
     std::promise<void> release;
     std::promise<void> running;
     std::shared_future<void> gate = release.get_future().share();
@@ -131,7 +132,7 @@ TEST(ThreadPoolTest, DestroyingThePoolDropsTasksNeverStartedWithoutHanging) {
     for (int i = 0; i < 3; ++i) queued.push_back(zasync([&ran] { ran.fetch_add(1); }));
 
     std::thread destroyer([pool] { delete pool; });
-    while (gpThreadPool != nullptr) std::this_thread::yield();  // the pool unpublished itself
+    while (GetGlobalThreadPool() != nullptr) std::this_thread::yield();  // the pool unpublished itself
     EXPECT_THROW((void)zasync([] {}), xInternalError);
     release.set_value();
     destroyer.join();
@@ -169,6 +170,151 @@ TEST(ThreadPoolTest, QueueAndPopWithoutWorkersTakingThem) {
     t();
     EXPECT_EQ(value, 7);
     release.set_value();
+}
+
+// Tasks that wait for tasks of the same pool, deeper than there are workers: a wait that left the
+// worker idle while its calls sat in the queue would stop every worker.
+int NestedSum(int depth, int fanOut) {
+    if (depth == 0) return 1;
+    std::vector<PoolFuture<int>> parts;
+    for (int i = 0; i < fanOut; ++i) parts.push_back(zasync_helping(NestedSum, depth - 1, fanOut));
+    int sum = 0;
+    for (auto& p : parts) sum += p.get();
+    return sum;
+}
+
+class HelpingWait : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(HelpingWait, NestedWaitsOnWorkersFinishOnAnyPoolSize) {
+    const unsigned workers = GetParam();
+    GlobalPool pool(workers);
+    testing::RunWithDeadline("nested helping waits", [&] {
+        // More blocked callers than workers, three levels deep.
+        std::vector<PoolFuture<int>> roots;
+        for (unsigned i = 0; i < 2 * workers + 1; ++i) roots.push_back(zasync_helping(NestedSum, 3, 3));
+        for (auto& r : roots) EXPECT_EQ(r.get(), 27);
+        // The same from inside plain zasync tasks, all workers taken by waiting callers.
+        std::vector<std::future<int>> plain;
+        for (unsigned i = 0; i < workers; ++i) plain.push_back(zasync([] { return NestedSum(2, 4); }));
+        for (auto& f : plain) EXPECT_EQ(f.get(), 16);
+    });
+}
+
+TEST_P(HelpingWait, FailureOfANestedCallReachesItsWaiter) {
+    GlobalPool pool(GetParam());
+    testing::RunWithDeadline("nested failure", [] {
+        auto outer = zasync_helping([] {
+            auto inner = zasync_helping([]() -> int { throw std::runtime_error("inner failed"); });
+            return inner.get();
+        });
+        EXPECT_THROW(outer.get(), std::runtime_error);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, HelpingWait, ::testing::Values(1u, 2u, 8u));
+
+TEST(ThreadPoolTest, OnlyWorkersRunCallsThemselvesWhileWaiting) {
+    GlobalPool pool(1);
+    EXPECT_FALSE(IsPoolWorkerThread());
+    std::promise<void> release;
+    std::promise<void> running;
+    std::shared_future<void> gate = release.get_future().share();
+    auto blocker = zasync_helping([&running, gate] {
+        running.set_value();
+        gate.wait();
+        return IsPoolWorkerThread();
+    });
+    running.get_future().wait();
+    // The only worker is busy: a caller that is not a worker leaves the call to the pool.
+    auto queued = zasync_helping([] { return std::this_thread::get_id(); });
+    EXPECT_FALSE(queued.Help());
+    release.set_value();
+    EXPECT_TRUE(blocker.get());
+    EXPECT_NE(queued.get(), std::this_thread::get_id());
+}
+
+TEST(ThreadPoolTest, DroppedFutureCancelsACallNotYetStarted) {
+    GlobalPool pool(1);
+    std::promise<void> release;
+    std::promise<void> running;
+    std::shared_future<void> gate = release.get_future().share();
+    auto blocker = zasync_helping([&running, gate] {
+        running.set_value();
+        gate.wait();
+    });
+    running.get_future().wait();
+    std::atomic<bool> ran{false};
+    { auto dropped = zasync_helping([&ran] { ran = true; }); }
+    release.set_value();
+    blocker.get();
+    // The queue is served in order by the one worker: once this ran, the dropped one had its turn.
+    zasync_helping([] {}).get();
+    EXPECT_FALSE(ran.load());
+}
+
+TEST(ThreadPoolTest, DroppedFutureWaitsForACallThatStarted) {
+    GlobalPool pool(2);
+    std::promise<void> running;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> finished{false};
+    std::thread releaser;
+    {
+        auto started = zasync_helping([&running, &finished, gate] {
+            running.set_value();
+            gate.wait();
+            finished = true;
+        });
+        running.get_future().wait();
+        releaser = std::thread([&release] { release.set_value(); });
+    }
+    EXPECT_TRUE(finished.load());
+    releaser.join();
+}
+
+// A pool destroyed with a call still queued: its waiter runs the call itself instead of waiting for
+// a task that no worker will take.
+TEST(ThreadPoolTest, CallDroppedByADestroyedPoolRunsInItsWaiter) {
+    testing::RunWithDeadline("call dropped by its pool", [] {
+        auto* pool = new ThreadPool(1);
+        SetGlobalThreadPool(pool);
+        std::promise<void> release;
+        std::promise<void> running;
+        std::shared_future<void> gate = release.get_future().share();
+        auto first = zasync_helping([&running, gate] {
+            running.set_value();
+            gate.wait();
+            return 1;
+        });
+        running.get_future().wait();
+        auto queued = zasync_helping([] { return 2; });
+        std::thread destroyer([pool] { delete pool; });
+        while (GetGlobalThreadPool() != nullptr) std::this_thread::yield();
+        release.set_value();
+        destroyer.join();
+        EXPECT_EQ(first.get(), 1);
+        EXPECT_EQ(queued.get(), 2);
+    });
+}
+
+// Publishing and unpublishing the pool races with submitters reading it.
+TEST(ThreadPoolTest, GlobalPoolIsPublishedAndReadAtomically) {
+    ThreadPool pool(2);
+    std::atomic<bool> stop{false};
+    std::thread publisher([&] {
+        for (int i = 0; i < 2000; ++i) SetGlobalThreadPool(i % 2 ? nullptr : &pool);
+        SetGlobalThreadPool(nullptr);
+        stop = true;
+    });
+    do {
+        try {
+            EXPECT_EQ(zasync_helping([] { return 1; }).get(), 1);
+        } catch (const xInternalError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
+        }
+    } while (!stop.load());
+    publisher.join();
+    EXPECT_EQ(GetGlobalThreadPool(), nullptr);
 }
 
 TEST(ThreadPoolTest, OptimalThreadCount) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Exceptions/Exceptions.h"
+#include "Sets/RowSet.h"
 #include "Strings/String.h"
 #include "Threads/ResourceMonitor.h"
 #include "Threads/ThreadInit.h"

@@ -236,9 +236,10 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         zsql::gCreateBackupLocation = &CreateBackupLocation;
         zsql::gServerBackupLocation = &ServerBackupLocation;
 
-        if (!gpThreadPool) gpThreadPool = new ThreadPool(GetOptimalThreadCount());
-        gTaskManager = new Task_Manager_ctpl(gpThreadPool);
-        gMaxThreadRecursionLevels = ComputeMaxThreadRecursionLevels(gpThreadPool->get_Size());
+        if (!GetGlobalThreadPool()) SetGlobalThreadPool(new ThreadPool(GetOptimalThreadCount()));
+        ThreadPool* pool = GetGlobalThreadPool();
+        gTaskManager = new Task_Manager_ctpl(pool);
+        gMaxThreadRecursionLevels = ComputeMaxThreadRecursionLevels(pool->get_Size());
 
         ++String::sFactoryConsumersCount;
     }
@@ -285,8 +286,8 @@ void ZeloraShutDown() {
         gTaskManager->WaitUntilIdle();
         gTaskManager = nullptr;
     }
-    delete gpThreadPool;
-    gpThreadPool = nullptr;
+    // The pool unpublishes itself before it stops.
+    delete GetGlobalThreadPool();
 
     delete gGlobalVariables;
     gGlobalVariables = nullptr;

@@ -11,6 +11,7 @@
 #include "Base/smart_ptr.h"
 #include "Interfaces/I_Task.h"
 #include "Locks/Thread_Mutex_Win.h"
+#include "Sets/RowSet.h"
 #include "Services/Client/ClientContext.h"
 #include "Strings/String.h"
 #include "Threads/ResourceMonitor.h"

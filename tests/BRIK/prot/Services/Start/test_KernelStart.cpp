@@ -84,7 +84,7 @@ TEST_F(KernelStart, StartInstallsPoolFormatterLocaleAndHooks) {
     std::setlocale(LC_NUMERIC, "");
     ZeloraInit(10485760);
     ASSERT_NE(gpThreadPool, nullptr);
-    EXPECT_EQ(static_cast<unsigned>(gpThreadPool->get_Size()), GetOptimalThreadCount());
+    EXPECT_EQ(static_cast<unsigned>(GetGlobalThreadPool()->get_Size()), GetOptimalThreadCount());
     EXPECT_EQ(gpFormatErrorMessage, &FormatErrorMessageU);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_NE(pZeloraThreadInitEx, nullptr);
