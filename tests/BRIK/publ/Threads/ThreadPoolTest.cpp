@@ -97,8 +97,8 @@ TEST(ThreadPoolTest, ShrinkingLetsCurrentTasksFinishAndKeepsQueuedOnes) {
     release.set_value();
     shrinker.join();
     EXPECT_EQ(pool->get_Size(), 2);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(busy[i].get(), i);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(queued[i].get(), 100 + i);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(busy[static_cast<size_t>(i)].get(), i);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(queued[static_cast<size_t>(i)].get(), 100 + i);
 }
 
 // A resize racing with submissions: every task must run and every future must be kept.
@@ -111,7 +111,7 @@ TEST(ThreadPoolTest, NoTaskIsLostWhileResizing) {
         });
         for (int i = 0; i < 200; ++i) futures.push_back(zasync([i] { return i; }));
         resizer.join();
-        for (int i = 0; i < 200; ++i) ASSERT_EQ(futures[i].get(), i) << "round " << round;
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(futures[static_cast<size_t>(i)].get(), i) << "round " << round;
     }
 }
 
