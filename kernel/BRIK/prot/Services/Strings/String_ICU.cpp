@@ -46,6 +46,26 @@ bool EmptyOrder(i32 aLength, i32 bLength, i32& result) {
 
 bool IsTrimmed(UChar32 c) { return c == 0x20 || u_isWhitespace(c); }
 
+bool IsLeadUnit(char16_t u) { return (u32(u) & 0xFC00u) == 0xD800u; }
+bool IsTrailUnit(char16_t u) { return (u32(u) & 0xFC00u) == 0xDC00u; }
+UChar32 Supplementary(char16_t lead, char16_t trail) {
+    return UChar32(((u32(lead) - 0xD800u) << 10) + (u32(trail) - 0xDC00u) + 0x10000u);
+}
+
+// The code point ending before i (a lone surrogate stands for itself); moves i back over it.
+UChar32 PrevCodePoint(const char16_t* text, i32& i) {
+    const char16_t u = text[--i];
+    if (IsTrailUnit(u) && i > 0 && IsLeadUnit(text[i - 1])) return Supplementary(text[--i], u);
+    return UChar32(u);
+}
+
+// The code point starting at i, moving i past it.
+UChar32 NextCodePoint(const char16_t* text, i32& i, i32 end) {
+    const char16_t u = text[i++];
+    if (IsLeadUnit(u) && i < end && IsTrailUnit(text[i])) return Supplementary(u, text[i++]);
+    return UChar32(u);
+}
+
 }  // namespace
 
 String_ICU::~String_ICU() {
@@ -414,16 +434,14 @@ void String_ICU::trim() {
     i32 end = mLength;
     while (end > 0) {
         i32 i = end;
-        UChar32 c;
-        U16_PREV(mText, 0, i, c);
+        UChar32 c = PrevCodePoint(mText, i);
         if (!IsTrimmed(c)) break;
         end = i;
     }
     i32 begin = 0;
     while (begin < end) {
         i32 i = begin;
-        UChar32 c;
-        U16_NEXT(mText, i, end, c);
+        UChar32 c = NextCodePoint(mText, i, end);
         if (!IsTrimmed(c)) break;
         begin = i;
     }

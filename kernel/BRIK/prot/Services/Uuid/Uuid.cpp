@@ -57,7 +57,7 @@ String GenerateUuidText(u64 magicTimeStamp) {
         auto now = static_cast<u64>(std::chrono::steady_clock::now().time_since_epoch().count());
         s.Seed(static_cast<u64>(getpid()), now);
         s.NewClockSequence();
-        s.Seed(now >> 7, static_cast<u64>(getpid()) * 2654435761ULL + magicTimeStamp);
+        s.Seed(now >> 7, static_cast<u64>(getpid()) * u64{2654435761u} + magicTimeStamp);
         char node[13];
         for (int i = 0; i < 6; ++i) {
             unsigned byte = static_cast<unsigned>(s.Step() * 255) & 0xFF;

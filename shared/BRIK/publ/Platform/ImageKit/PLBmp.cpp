@@ -83,7 +83,7 @@ void DecodeRle(const u8* p, std::size_t len, bool four, i32 w, i32 h, std::vecto
         } else {  // absolute run of c pixels, padded to a word
             std::size_t bytes = four ? (std::size_t(c) + 1) / 2 : c;
             if (i + bytes > len) Fail(PL_ERREND_OF_FILE, "End of file reached while decoding.");
-            for (int k = 0; k < c; ++k) put(four ? u8((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]);
+            for (std::size_t k = 0; k < std::size_t(c); ++k) put(four ? u8((k & 1) ? (p[i + k / 2] & 0x0F) : (p[i + k / 2] >> 4)) : p[i + k]);
             i += (bytes + 1) & ~std::size_t(1);
         }
         if (y >= h) return;
@@ -105,7 +105,7 @@ void PLBmp::Create(i32 width, i32 height, u16 bpp, bool hasAlpha) {
         mPalette.clear();
         if (bpp == 8) {
             mPalette.resize(256);
-            for (int i = 0; i < 256; ++i) mPalette[i] = PLPixel32{u8(i), u8(i), u8(i), 0xFF};
+            for (std::size_t i = 0; i < 256; ++i) mPalette[i] = PLPixel32{u8(i), u8(i), u8(i), 0xFF};
         }
     } catch (const std::bad_alloc&) {
         mPixels.clear();

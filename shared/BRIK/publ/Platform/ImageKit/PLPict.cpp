@@ -182,15 +182,16 @@ std::vector<PLPixel32> ReadPixels(Reader& r, const PixMapInfo& pm) {
                 case 32:
                     if (planar) {
                         std::size_t off = pm.cmpCount >= 4 ? std::size_t(w) : 0;
-                        out[x] = PLPixel32{row[off + 2 * std::size_t(w) + x], row[off + std::size_t(w) + x], row[off + x], 0xFF};
+                        const std::size_t ux = std::size_t(x);
+                        out[x] = PLPixel32{row[off + 2 * std::size_t(w) + ux], row[off + std::size_t(w) + ux], row[off + ux], 0xFF};
                     } else if (pm.packType == 2) {
-                        out[x] = PLPixel32{row[3 * x + 2], row[3 * x + 1], row[3 * x], 0xFF};
+                        out[x] = PLPixel32{row[3 * std::size_t(x) + 2], row[3 * std::size_t(x) + 1], row[3 * std::size_t(x)], 0xFF};
                     } else {
-                        out[x] = PLPixel32{row[4 * x + 3], row[4 * x + 2], row[4 * x + 1], 0xFF};
+                        out[x] = PLPixel32{row[4 * std::size_t(x) + 3], row[4 * std::size_t(x) + 2], row[4 * std::size_t(x) + 1], 0xFF};
                     }
                     break;
                 case 16: {
-                    u16 v = u16((row[2 * x] << 8) | row[2 * x + 1]);
+                    u16 v = u16((row[2 * std::size_t(x)] << 8) | row[2 * std::size_t(x) + 1]);
                     auto scale = [](u32 c) { return u8((c << 3) | (c >> 2)); };
                     out[x] = PLPixel32{scale(v & 0x1F), scale((v >> 5) & 0x1F), scale((v >> 10) & 0x1F), 0xFF};
                     break;
