@@ -21,7 +21,7 @@ class KernelEnvironment : public ::testing::Environment {
         // Temporary volumes are real files; crashed and killed runs leave theirs behind, so they
         // go to a private folder (in memory when the machine has one) removed at the end.
         mTemp = std::make_unique<ScratchFolder>("zcrashtmp");
-        if (!mTemp->path().empty()) ::setenv("TMPDIR", mTemp->path().c_str(), 1);
+        mTemp->UseAsTempFolder();
         ZeloraInit(kCacheBytes);
     }
     void TearDown() override {
