@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CrashLoop.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "FileBytes.h"
@@ -162,12 +163,13 @@ void RunCase(const std::string& folder, const Case& c, u64 seed, bool crash) {
 TEST(CrashSafety, ALostWriteStopsTheStorageUntilItIsOpenedAgain) {
     ScratchFolder folder;
     for (const Case& c : kCases) {
-        for (u64 seed = 1; seed <= kSeeds; ++seed) {
-            const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        CrashLoop loop;
+        loop.iterations = kSeeds;
+        loop.maxFailures = 1;  // one failing seed of a case says enough
+        loop.Run([&](u64 seed) {
             RunCase(folder.path(), c, seed, seed % 2 == 0);
-            // One failing seed of a case says enough.
-            if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before) break;
-        }
+            return true;
+        });
     }
 }
 
