@@ -270,6 +270,7 @@ void VolumeOnFile::Flush() {
 }
 
 void VolumeOnFile::ThrowOut() {
+    GlobalEngineLocker engine;  // the file's ThrowOut takes it: it comes before the volume's locks
     ExclusiveGuard file(mFileLock);
     if (!mStorageFile->get_IsOpen()) mStorageFile->ThrowOut();
 }
@@ -376,6 +377,7 @@ bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
     String title(u"VolumeOnFile: ");
     title += get_StoragePath();
     DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), title);
+    GlobalEngineLocker engine;  // opening the temporary files below takes it
     ExclusiveGuard table(mTableLock);
     // Exclusive: the temporary files below leave the list when they go.
     ExclusiveGuard list(mListLock);
