@@ -114,7 +114,9 @@ void RunCase(const std::string& folder, const Case& c, u64 seed, bool crash) {
         ASSERT_TRUE(threw) << "the failure was swallowed";
         acceptable = w.Acceptable();
         everNamed = w.EverNamed();
-        // The caller retries: the storage refuses, naming the file that failed.
+        // The caller retries: the storage refuses, naming the file that failed. In a power-cut
+        // run the power goes during the retry if the retry writes anything at all.
+        if (crash) disk.CrashAtOperation(1 + seed % 24);
         if (db.IsOpen()) {
             xOSFileError* seen = nullptr;
             try {
@@ -129,7 +131,8 @@ void RunCase(const std::string& folder, const Case& c, u64 seed, bool crash) {
                          xOSFileError);
         }
         if (crash) {
-            disk.CrashNow();
+            EXPECT_FALSE(disk.get_Crashed()) << "the stopped storage still wrote";
+            if (!disk.get_Crashed()) disk.CrashNow();
             db.Abandon();
         } else if (db.IsOpen()) {
             EXPECT_EQ(ErrorCodeOf([&] { db.Close(); }), ERR_OS_FILE) << "a close that wrote nothing said nothing";
