@@ -108,6 +108,37 @@ void FaultDisk::FailOperation(DiskOp op, u64 nth, u32 winError) {
     f.error = winError;
 }
 
+void FaultDisk::put_SyncFailure(SyncFailure mode) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSyncFailure = mode;
+}
+
+void FaultDisk::put_ShortWrites(bool on) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mShortWrites = on;
+}
+
+void FaultDisk::FailOperationOn(DiskOp op, u64 nth, u32 winError, const std::string& pathEnd) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    Fault& f = mFaults[static_cast<size_t>(op)];
+    f = Fault{};
+    if (nth == 0) return;
+    f.at = pathEnd.empty() ? mCalls[static_cast<size_t>(op)] + nth : nth;
+    f.error = winError;
+    f.pathEnd = pathEnd;
+}
+
+void FaultDisk::CountCallsOn(DiskOp op, const std::string& pathEnd) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCallsOn.emplace(std::make_pair(static_cast<size_t>(op), pathEnd), 0);
+}
+
+u64 FaultDisk::get_CallCountOn(DiskOp op, const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mCallsOn.find({static_cast<size_t>(op), pathEnd});
+    return it == mCallsOn.end() ? 0 : it->second;
+}
+
 void FaultDisk::ClearFaults() {
     std::lock_guard<std::mutex> lock(mMutex);
     for (Fault& f : mFaults) f = Fault{};
@@ -123,11 +154,26 @@ u64 FaultDisk::get_CallCount(DiskOp op) const {
     return mCalls[static_cast<size_t>(op)];
 }
 
-u32 FaultDisk::TakeFault(DiskOp op) {
+namespace {
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+}  // namespace
+
+u32 FaultDisk::TakeFault(DiskOp op, const Node* node) {
     size_t i = static_cast<size_t>(op);
     ++mCalls[i];
+    if (node) {
+        for (auto& [key, count] : mCallsOn)
+            if (key.first == i && EndsWith(node->path, key.second)) ++count;
+    }
     Fault& f = mFaults[i];
-    if (f.at == 0 || mCalls[i] != f.at) return 0;
+    if (f.at == 0) return 0;
+    if (!f.pathEnd.empty()) {
+        if (!node || !EndsWith(node->path, f.pathEnd) || ++f.seen != f.at) return 0;
+    } else if (mCalls[i] != f.at) {
+        return 0;
+    }
     u32 error = f.error;
     f = Fault{};
     ++mFailures;
@@ -147,7 +193,7 @@ u32 FaultDisk::BeginMutation(DiskOp op, Node* node, const Pending* inFlight) {
         }
         std::fprintf(stderr, "\n");
     }
-    if (u32 error = TakeFault(op)) return error;
+    if (u32 error = TakeFault(op, node)) return error;
     ++mMutations;
     if (mCrashAt != 0 && mMutations >= mCrashAt) CrashLocked(node, inFlight);
     return 0;
@@ -238,11 +284,12 @@ u32 FaultDisk::DoDelete(const std::string& path) {
     return 0;
 }
 
-u32 FaultDisk::DoWrite(Node& node, const char* buffer, u64 position, u32 count) {
+u32 FaultDisk::DoWrite(Node& node, const char* buffer, u64 position, u32 count, u32* written) {
     std::lock_guard<std::mutex> lock(mMutex);
     Pending op;
     op.position = position;
     op.data.assign(reinterpret_cast<const u8*>(buffer), reinterpret_cast<const u8*>(buffer) + count);
+    *written = 0;
     if (u32 error = BeginMutation(DiskOp::Write, &node, &op)) {
         // A write that fails part-way may have put some of its sectors down.
         u64 sectors = (count + kSectorSize - 1) / kSectorSize;
@@ -252,10 +299,13 @@ u32 FaultDisk::DoWrite(Node& node, const char* buffer, u64 position, u32 count) 
             Apply(node.current, op, keep);
             node.pending.push_back(std::move(op));
         }
-        return error;
+        if (!mShortWrites) return error;
+        *written = static_cast<u32>(keep);
+        return 0;
     }
     Apply(node.current, op, count);
     node.pending.push_back(std::move(op));
+    *written = count;
     return 0;
 }
 
@@ -272,8 +322,12 @@ u32 FaultDisk::DoSetLength(Node& node, u64 length) {
 
 u32 FaultDisk::DoSync(Node& node) {
     std::lock_guard<std::mutex> lock(mMutex);
-    // A failed fsync leaves the writes pending: they may or may not reach the disk.
-    if (u32 error = BeginMutation(DiskOp::Sync, &node, nullptr)) return error;
+    if (u32 error = BeginMutation(DiskOp::Sync, &node, nullptr)) {
+        // Kept: the writes stay pending and may or may not reach the disk. Linux: the kernel
+        // may have given up on them; they never become durable, though readers still see them.
+        if (mSyncFailure == SyncFailure::Linux && mRng() % 2 == 0) node.pending.clear();
+        return error;
+    }
     // Replaying the pending changes costs what was written, not the file's size.
     for (const Pending& op : node.pending) Apply(node.durable, op, op.data.size());
     node.pending.clear();
@@ -287,7 +341,7 @@ u32 FaultDisk::DoRead(Node& node, char* buffer, u64 position, u32 count, u32* do
         if (mTrace)
             std::fprintf(stderr, "disk read %s at %llu +%u\n", node.path.c_str(),
                          static_cast<unsigned long long>(position), count);
-        if (u32 error = TakeFault(DiskOp::Read)) return error;
+        if (u32 error = TakeFault(DiskOp::Read, &node)) return error;
     }
     if (position >= node.current.size()) return 0;
     u64 n = std::min<u64>(count, node.current.size() - position);
@@ -455,12 +509,17 @@ void FaultFile::DoOpen() {
 void FaultFile::DoClose() {
     SendMessageToAll(1, nullptr);
     Detach();
+    mSyncError = 0;
 }
 
 void FaultFile::Flush() {
     if (mReal) return mReal->Flush();
+    if (mSyncError != 0) ThrowWinException(mSyncError, "Flush");
     if (!mNode || !mDirty) return;
-    if (u32 error = mDisk->DoSync(*mNode)) ThrowWinException(error, "Flush");
+    if (u32 error = mDisk->DoSync(*mNode)) {
+        mSyncError = error;
+        ThrowWinException(error, "Flush");
+    }
     mDirty = false;
 }
 
@@ -498,8 +557,9 @@ u32 FaultFile::DoWrite(const char* buffer, u64 position, u32 count) {
     mDirty = true;
     if (mFlags != 0) ThrowFileException(ERR_OS_FILE_READ_ONLY);
     if (!mNode) ThrowWinException(6, "DoWrite");
-    if (u32 error = mDisk->DoWrite(*mNode, buffer, position, count)) ThrowWinException(error, "DoWrite");
-    return count;
+    u32 written = 0;
+    if (u32 error = mDisk->DoWrite(*mNode, buffer, position, count, &written)) ThrowWinException(error, "DoWrite");
+    return written;
 }
 
 }  // namespace brik::test

@@ -59,6 +59,20 @@ class FaultDisk {
     // The nth call of `op` from now (1-based) fails with the Windows error `winError` and the
     // exception the operating-system file would raise. A failing write may leave a torn prefix.
     void FailOperation(DiskOp op, u64 nth, u32 winError);
+    // How a failed fsync treats the writes pending since the last good one. Kept: they stay
+    // pending (they may still reach the disk). Linux: the kernel may drop them (a seeded choice
+    // per failure) and mark its pages clean, so a retried fsync succeeds with them lost; what
+    // readers see does not change.
+    enum class SyncFailure : u8 { KeepPending, Linux };
+    void put_SyncFailure(SyncFailure mode);
+    // As FailOperation, counting only the calls on files whose path ends with `pathEnd`.
+    void FailOperationOn(DiskOp op, u64 nth, u32 winError, const std::string& pathEnd);
+    // Calls of `op` on files whose path ends with `pathEnd`, counted from CountCallsOn on.
+    void CountCallsOn(DiskOp op, const std::string& pathEnd);
+    u64 get_CallCountOn(DiskOp op, const std::string& pathEnd) const;
+    // A write that fails part-way keeps a torn prefix of its sectors; short writes answer that
+    // prefix's length as a success instead of failing (the caller must check the count).
+    void put_ShortWrites(bool on);
     void ClearFaults();
     u64 get_FailureCount() const;
     // Calls of `op` since construction.
@@ -79,7 +93,8 @@ class FaultDisk {
     // Each answers 0 or the Windows error to report; `source` names the failing call.
     u32 DoCreate(const std::string& path, std::shared_ptr<Node>* node);
     u32 DoDelete(const std::string& path);
-    u32 DoWrite(Node& node, const char* buffer, u64 position, u32 count);
+    // `written` gets the bytes written (less than count for a short write).
+    u32 DoWrite(Node& node, const char* buffer, u64 position, u32 count, u32* written);
     u32 DoSetLength(Node& node, u64 length);
     u32 DoSync(Node& node);
     // Answers the error, else copies up to count bytes (0 when position is at or past the end).
@@ -93,7 +108,7 @@ class FaultDisk {
     // Called under the mutex at the start of a state-changing call: counts it, crashes when armed,
     // answers an injected error (0 when none). `inFlight` is the interrupted write, if any.
     u32 BeginMutation(DiskOp op, Node* node, const Pending* inFlight);
-    u32 TakeFault(DiskOp op);
+    u32 TakeFault(DiskOp op, const Node* node);
     void CrashLocked(Node* inFlightNode, const Pending* inFlight);
     std::vector<u8> Survivor(const Node& node, const Pending* inFlight);
     static void Apply(std::vector<u8>& bytes, const Pending& op, u64 keepBytes);
@@ -105,14 +120,19 @@ class FaultDisk {
     std::map<std::string, std::vector<u8>> mAfterCrash;
     bool mCrashed = false;
     CrashStyle mStyle = CrashStyle::Random;
+    SyncFailure mSyncFailure = SyncFailure::KeepPending;
+    bool mShortWrites = false;
     u64 mCrashAt = 0;  // absolute mutation number, 0 none
     u64 mMutations = 0;
     u64 mFailures = 0;
     u64 mCalls[kDiskOpCount] = {};
     struct Fault {
-        u64 at = 0;  // absolute call number of its op, 0 none
+        u64 at = 0;  // absolute call number of its op (on matching files when pathEnd is set), 0 none
         u32 error = 0;
+        std::string pathEnd;
+        u64 seen = 0;  // matching calls so far
     };
+    std::map<std::pair<size_t, std::string>, u64> mCallsOn;  // counted for get_CallCountOn
     Fault mFaults[kDiskOpCount];
     bool mInstalled = false;
     // ZELORA_FAULTDISK_TRACE=1 lists every state-changing call on stderr.
@@ -175,6 +195,7 @@ class FaultFile : public File {
     std::shared_ptr<FaultDisk::Node> mNode;
     bool mWriter = false;
     bool mDirty = false;
+    u32 mSyncError = 0;  // as FileWin: a failed fsync fails every later one of the handle
 };
 
 }  // namespace brik::test

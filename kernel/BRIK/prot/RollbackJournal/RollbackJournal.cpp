@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
 #include "Files/Location.h"
@@ -116,6 +117,9 @@ RollbackJournal::RollbackJournal(I_Database* database, I_DatabaseStorage* storag
     }
     if (!folder) folder = dbLocation->get_ParentDirectory();
     mFile = smart_ptr<I_File>(CreateFile(folder->get_ChildLocation(mName)));
+    // The journal's failures stop the storage like the volumes' own.
+    if (std::shared_ptr<StorageErrorState> state = ErrorStateOf(storage))
+        mFile = smart_ptr<I_File>(new GuardedFile(mFile, std::move(state)));
     if (smart_ptr<I_Volume> v0 = storage->get_Volume(0)) mNeedByteSwap = v0->get_NeedByteSwap();
 }
 
@@ -212,6 +216,8 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
     if (!sound) BRIK_THROW_INTERNAL(0x99000, "brik::RollbackJournal::RegisterPage: malformed item");
     item.journal = this;
     if (item.page) {
+        ZINVARIANT(mNextFree >= kFirstFreeAfterReset && mNextFree % kPageSize == 0,
+                   "J2: images lie on whole pages after the header and the first service page");
         mFile->Write(reinterpret_cast<const char*>(item.page), mNextFree, kPageSize);
         item.journalOffset = mNextFree;
         mHeader.hasData = 1;
@@ -254,6 +260,7 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
         mHeader.hasData = 1;
     }
 
+    ZINVARIANT(kItemsStart + mServiceUsed + kItemSize <= kPageSize, "J1: an item never crosses its service page");
     u8* p = current + kItemsStart + mServiceUsed;
     p[0] = 0;
     p[1] = item.kind;
@@ -282,6 +289,8 @@ void RollbackJournal::Flush() {
 
 void RollbackJournal::Reset() {
     if (mState != kCreated) return;
+    [[maybe_unused]] std::shared_ptr<StorageErrorState> state = ErrorStateOf(mStorage.get());
+    ZINVARIANT(!state || !state->get_Failed(), "J5: a journal is emptied only after its storage's flush succeeded");
     mServiceOffset = 0;
     mServiceUsed = 0;
     mPages.clear();
@@ -610,13 +619,36 @@ smart_ptr<RollbackJournal> StartJournal(smart_ptr<RollbackJournal> journal) {
     return journal;
 }
 
+namespace {
+
+// The storage stopped after a lost write: the journal is closed with its file kept, so the next
+// open plays it back, and the volumes let go of it.
+[[noreturn]] void StopFailedJournal(I_DatabaseStorage* storage, RollbackJournal* journal,
+                                    const StorageErrorState& state) {
+    if (storage) AttachJournal(storage, nullptr);
+    try {
+        journal->Close();
+    } catch (...) {
+    }
+    state.Throw();
+}
+
+}  // namespace
+
 void StopJournal(RollbackJournal* journal) {
     I_DatabaseStorage* storage = journal->get_Storage();
+    std::shared_ptr<StorageErrorState> state = ErrorStateOf(storage);
+    if (state && state->get_Failed()) StopFailedJournal(storage, journal, *state);
     // The volumes' pages are durable before the journal that guards them goes.
-    if (storage && storage->get_IsOpen() && !storage->get_IsReadOnly())
-        FlushDatabaseStorage(storage, journal);
-    else
-        journal->Reset();
+    try {
+        if (storage && storage->get_IsOpen() && !storage->get_IsReadOnly())
+            FlushDatabaseStorage(storage, journal);
+        else
+            journal->Reset();
+    } catch (...) {
+        if (state && state->get_Failed()) StopFailedJournal(storage, journal, *state);
+        throw;
+    }
     if (storage) AttachJournal(storage, nullptr);
     journal->Close();
     journal->ThrowOut();
@@ -640,15 +672,36 @@ smart_ptr<RollbackJournal> OpenJournalled(I_DatabaseStorage* storage, I_Database
 }
 
 void CloseJournalled(I_DatabaseStorage* storage, RollbackJournal* journal) {
-    if (journal && storage->get_IsOpen() && !storage->get_IsReadOnly()) FlushDatabaseStorage(storage, journal);
+    std::shared_ptr<StorageErrorState> state = ErrorStateOf(storage);
+    try {
+        if (journal && storage->get_IsOpen() && !storage->get_IsReadOnly()) FlushDatabaseStorage(storage, journal);
+    } catch (...) {
+        if (!state || !state->get_Failed()) throw;
+    }
+    if (state && state->get_Failed()) {
+        // Nothing more is written: the files are closed as they are and the journal stays for
+        // the next open to play back.
+        if (journal) AttachJournal(storage, nullptr);
+        try {
+            storage->Close();
+        } catch (...) {
+        }
+        if (journal) StopFailedJournal(storage, journal, *state);
+        state->Throw();
+    }
     storage->Close();
     if (journal) StopJournal(journal);
 }
 
 void FlushDatabaseStorage(I_DatabaseStorage* storage, I_RollbackJournal* journal) {
+    std::shared_ptr<StorageErrorState> state = ErrorStateOf(storage);
+    if (state) state->Check();
     if (journal) journal->Flush();
+    [[maybe_unused]] auto* own = dynamic_cast<RollbackJournal*>(journal);
+    ZINVARIANT(!own || own->get_IsDurable(), "J3: the journal is durable before the storage's pages are written");
     storage->Flush();
     SyncStorageFiles(storage);
+    ZINVARIANT(!state || !state->get_Failed(), "J5: the storage's flush succeeded before the journal is emptied");
     if (journal) journal->Reset();
 }
 

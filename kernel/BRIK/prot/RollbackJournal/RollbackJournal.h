@@ -73,6 +73,8 @@ class RollbackJournal : public I_RollbackJournal, public noncopyable {
     bool Diagnose() override;
 
     State get_State() const { return mState; }
+    // Everything registered so far has been fsynced.
+    bool get_IsDurable() const { return !mWrittenSinceFlush; }
     const JournalHeader& get_Header() const { return mHeader; }
     // Whether the header page read by Open passed its checksum (true when it carried none).
     bool get_HeaderChecksumOk() const { return mHeaderChecksumOk; }

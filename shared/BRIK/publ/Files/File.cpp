@@ -223,12 +223,19 @@ void FileWin::DoClose() {
     SendMessageToAll(1, nullptr);
     int fd = mHandle;
     mHandle = -1;
+    mSyncError = 0;
     if (::close(fd) != 0) ThrowWinException(internal::WinErrorFromErrno(errno), "DoClose");
 }
 
 void FileWin::Flush() {
+    // After a failed fsync the kernel may have dropped the dirty pages and marked them clean, so
+    // a second fsync can succeed over lost writes: every later flush of this handle fails.
+    if (mSyncError != 0) ThrowWinException(mSyncError, "Flush");
     if (mHandle < 0 || !mDirty) return;
-    if (::fsync(mHandle) != 0) ThrowWinException(internal::WinErrorFromErrno(errno), "Flush");
+    if (::fsync(mHandle) != 0) {
+        mSyncError = internal::WinErrorFromErrno(errno);
+        ThrowWinException(mSyncError, "Flush");
+    }
     mDirty = false;
 }
 
@@ -336,15 +343,10 @@ File_RAM::File_RAM() { mPages.reserve(10); }
 
 File_RAM::~File_RAM() { Deallocate(static_cast<u32>(mPages.size())); }
 
-bool File_RAM::get_Exists() const {
-    GlobalEngineLocker lock;
-    return !mPages.empty();
-}
+// Asked under a volume's file lock, which is taken after the engine lock: these take no lock.
+bool File_RAM::get_Exists() const { return mPageCount.load(std::memory_order_acquire) != 0; }
 
-bool File_RAM::get_IsOpen() const {
-    GlobalEngineLocker lock;
-    return mOpen;
-}
+bool File_RAM::get_IsOpen() const { return mOpen.load(std::memory_order_acquire); }
 
 void File_RAM::put_IsReadOnly(bool) {
     throw xFeatureError(0xA000, "Read-only access for RAM file");
@@ -361,6 +363,7 @@ void File_RAM::Allocate(u32 count) {
         if (mPages.size() == mPages.capacity()) mPages.reserve(mPages.empty() ? 10 : mPages.size() * 2);
         mPages.push_back(new Page());
     }
+    mPageCount.store(mPages.size(), std::memory_order_release);
     sTotalSize.fetch_add(static_cast<u32>((mPages.size() - before) * kPageSize));
 }
 
@@ -370,6 +373,7 @@ void File_RAM::Deallocate(u32 count) {
         delete mPages.back();
         mPages.pop_back();
     }
+    mPageCount.store(mPages.size(), std::memory_order_release);
     sTotalSize.fetch_sub(static_cast<u32>((before - mPages.size()) * kPageSize));
 }
 

@@ -102,6 +102,7 @@ class FileWin : public File {
 
     int mHandle = -1;
     bool mDirty = false;
+    u32 mSyncError = 0;  // the error of a failed fsync, kept until the handle is closed
 };
 
 class File_RAM : public File {
@@ -130,14 +131,14 @@ class File_RAM : public File {
     bool get_IsOpenExternally() const override { return false; }
     void Flush() override {}
 
-    bool ExistsOnDisk() const { return !mPages.empty(); }
+    bool ExistsOnDisk() const { return get_Exists(); }
     u8* GetPageDataFromPos(u32 position) const;
     static u32 get_TotalSize() { return sTotalSize.load(); }
 
   protected:
-    void DoClose() override { mOpen = false; }
+    void DoClose() override { mOpen.store(false, std::memory_order_release); }
     void DoCreate() override;
-    void DoOpen() override { mOpen = true; }
+    void DoOpen() override { mOpen.store(true, std::memory_order_release); }
     void DoPutLength(u64 length) override;
     u64 DoGetLengthOfClosed() const override { return 0; }
     u64 DoGetLengthOfOpened() const override { return u64(mPages.size()) * kPageSize; }
@@ -153,7 +154,8 @@ class File_RAM : public File {
     static std::atomic<u32> sTotalSize;
 
     std::vector<Page*> mPages;
-    bool mOpen = false;
+    std::atomic<size_t> mPageCount{0};
+    std::atomic<bool> mOpen{false};
 };
 
 }  // namespace brik

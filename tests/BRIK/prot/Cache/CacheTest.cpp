@@ -15,6 +15,7 @@
 #include "Services/Errors/ErrorTexts.h"
 #include "FileIterators/FileIterator_Cached.h"
 #include "Services/Statistics/Statistics.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
@@ -306,9 +307,8 @@ TEST(CachedAspect, TakesSlotZeroOnceAndAnswersForItsFile) {
 }
 
 TEST(CachedAspect, ClosingTheOperatingSystemFileWritesItsPages) {
-    char tmpl[] = "/tmp/zcacheXXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
-    const std::string path = dir + "/c.bin";
+    test::ScratchFolder dir("zcache", test::ScratchFolder::Where::Disk);
+    const std::string path = dir / "c.bin";
     Cache cache(65536, 4096, 1);
     {
         smart_ptr<I_File> f(CreateFile(path.c_str()));
@@ -331,7 +331,6 @@ TEST(CachedAspect, ClosingTheOperatingSystemFileWritesItsPages) {
     std::ifstream in(path, std::ios::binary);
     std::string back((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(back, "closing writes");
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(CachedAspect, InvariantHoldsAfterEveryPageIsReleased) {

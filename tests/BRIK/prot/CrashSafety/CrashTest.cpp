@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CrashLoop.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "ScratchFolder.h"
@@ -15,12 +16,6 @@
 
 namespace brik::test {
 namespace {
-
-u64 EnvNumber(const char* name, u64 fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    return std::strtoull(text, nullptr, 10);
-}
 
 StorageConfig ConfigFor(u64 seed) {
     static const u16 kModes[] = {4, 1, 2, 8};
@@ -141,10 +136,6 @@ bool RunCrash(const std::string& folder, u64 seed) {
     return true;
 }
 
-int FailureCount() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
-
 // The baseline the crash checks rest on: with no crash, a clean close keeps every change, and
 // the power going off after it loses nothing.
 TEST(CrashSafety, CleanCloseKeepsEverything) {
@@ -255,16 +246,9 @@ TEST(CrashSafety, ATruncatedFileComesBackAfterACrash) {
 
 TEST(CrashSafety, EveryCrashLeavesAFlushedState) {
     ScratchFolder folder;
-    const u64 only = EnvNumber("ZELORA_CRASH_SEED", 0);
-    const u64 iterations = only ? 1 : EnvNumber("ZELORA_CRASH_ITERATIONS", 1000);
-    // Later failures of the same fault add nothing but noise.
-    const u64 maxFailures = EnvNumber("ZELORA_CRASH_MAX_FAILURES", 5);
-    u64 failures = 0;
-    for (u64 i = 0; i < iterations && failures < maxFailures; ++i) {
-        const u64 seed = only ? only : i + 1;
-        const int before = FailureCount();
-        if (!RunCrash(folder.path(), seed) || FailureCount() != before) ++failures;
-    }
+    CrashLoop loop;
+    loop.scalable = true;
+    loop.Run([&](u64 seed) { return RunCrash(folder.path(), seed); });
 }
 
 // Without the kernel's page caches (kernel not started) embedded files write straight to their
@@ -275,19 +259,10 @@ TEST(CrashSafety, AStorageWithoutPageCachesIsCrashSafe) {
         ~KernelPause() { ZeloraInit(1048576); }
     } pause;
     ScratchFolder folder;
-    u64 failures = 0;
-    for (u64 seed = 1; seed <= 300 && failures < 3; ++seed) {
-        const int before = FailureCount();
-        try {
-            if (!RunCrash(folder.path(), seed) || FailureCount() != before) ++failures;
-        } catch (xException& e) {
-            const String message = e.get_ErrorString();
-            const char* text = message.getBufferUtf8();
-            ADD_FAILURE() << "seed " << seed << ": error " << std::hex << e.get_ErrorCode() << std::dec << " "
-                          << (text ? text : "");
-            ++failures;
-        }
-    }
+    CrashLoop loop;
+    loop.iterations = 300;
+    loop.maxFailures = 3;
+    loop.Run([&](u64 seed) { return RunCrash(folder.path(), seed); });
 }
 
 }  // namespace

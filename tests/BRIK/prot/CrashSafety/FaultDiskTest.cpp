@@ -320,6 +320,12 @@ TEST(FaultDisk, InjectedFailuresThrowWhatTheRealFileThrows) {
             }
         }
         EXPECT_EQ(d.disk.get_FailureCount(), 1u);
+        if (c.op == DiskOp::Sync) {
+            // As the real file: after a failed fsync every later one of the handle fails too.
+            EXPECT_THROW(call(), xOSFileError);
+            f->Close();
+            f->Open();
+        }
         // One failure only: the next call works.
         if (c.op != DiskOp::Create && c.op != DiskOp::Delete) {
             EXPECT_NO_THROW(call());
@@ -342,6 +348,51 @@ TEST(FaultDisk, AFailedFsyncLeavesTheWritesUnsafe) {
         outcomes.insert(d.disk.CurrentBytes(kRoot + "a.bin")[0]);
     }
     EXPECT_EQ(outcomes, (std::set<u8>{1, 2}));
+}
+
+// Linux gives up on the writes of a failed fsync: a later fsync succeeds and they are still lost
+// at the next crash (for some seeds), though readers saw them all along.
+TEST(FaultDisk, LinuxModeLosesTheWritesOfAFailedFsync) {
+    std::set<u8> outcomes;
+    for (u64 seed = 0; seed < 40; ++seed) {
+        Installed d(seed);
+        d.disk.put_SyncFailure(FaultDisk::SyncFailure::Linux);
+        smart_ptr<I_File> f = MakeFile("a.bin");
+        f->Create();
+        Put(f.get(), 0, Bytes(512, 1));
+        f->Flush();
+        Put(f.get(), 0, Bytes(512, 2));
+        d.disk.FailOperation(DiskOp::Sync, 1, kWinErrorIo);
+        EXPECT_THROW(f->Flush(), xOSFileError);
+        EXPECT_THROW(f->Flush(), xOSFileError) << "a retried fsync of the handle succeeded";
+        EXPECT_EQ(d.disk.CurrentBytes(kRoot + "a.bin")[0], 2);
+        f->Close();
+        f->Open();
+        Put(f.get(), 512, Bytes(512, 3));
+        EXPECT_NO_THROW(f->Flush());
+        EXPECT_EQ(d.disk.DurableBytes(kRoot + "a.bin")[512], 3);
+        d.disk.put_CrashStyle(FaultDisk::CrashStyle::KeepAll);
+        d.disk.Restart();
+        outcomes.insert(d.disk.CurrentBytes(kRoot + "a.bin")[0]);
+    }
+    EXPECT_EQ(outcomes, (std::set<u8>{1, 2}));
+}
+
+// A short write answers fewer bytes than asked, and only those reach the file.
+TEST(FaultDisk, ShortWritesAnswerThePrefixWritten) {
+    Installed d(5);
+    d.disk.put_ShortWrites(true);
+    smart_ptr<I_File> f = MakeFile("a.bin");
+    f->Create();
+    bool shortSeen = false;
+    for (u32 i = 0; i < 8 && !shortSeen; ++i) {
+        d.disk.FailOperation(DiskOp::Write, 1, kWinErrorIo);
+        const u32 n = f->Write(reinterpret_cast<const char*>(Bytes(4096, 7).data()), 0, 4096);
+        EXPECT_LT(n, 4096u);
+        EXPECT_EQ(n % FaultDisk::kSectorSize, 0u);
+        shortSeen = n > 0;
+    }
+    EXPECT_TRUE(shortSeen);
 }
 
 TEST(FaultDisk, SameSeedSameCrash) {

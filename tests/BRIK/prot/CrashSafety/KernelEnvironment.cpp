@@ -20,8 +20,11 @@ class KernelEnvironment : public ::testing::Environment {
     void SetUp() override {
         // Temporary volumes are real files; crashed and killed runs leave theirs behind, so they
         // go to a private folder (in memory when the machine has one) removed at the end.
-        mTemp = std::make_unique<ScratchFolder>("zcrashtmp");
-        if (!mTemp->path().empty()) ::setenv("TMPDIR", mTemp->path().c_str(), 1);
+        // A writer started to be killed uses the folder its parent gives it (it never tidies up).
+        if (!std::getenv("ZELORA_KILL_WRITER_PATH")) {
+            mTemp = std::make_unique<ScratchFolder>("zcrashtmp");
+            mTemp->UseAsTempFolder();
+        }
         ZeloraInit(kCacheBytes);
     }
     void TearDown() override {

@@ -1,11 +1,15 @@
 // A writer process killed with SIGKILL at a random point of its work on real files: the
 // database it leaves reopens as the state of its last completed flush or of the one after it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,19 +42,59 @@ void RunWriter(Workload& w, u64 flushes, const std::function<void(u64)>& done) {
     }
 }
 
-[[noreturn]] void WriterChild(const std::string& path, u64 seed, int fd) {
-    int code = 0;
-    try {
-        StorageDriver db(path);
-        db.Create(ConfigFor(seed));
-        Workload w(seed, db);
-        RunWriter(w, ~0ull, [fd](u64 k) {
-            if (::write(fd, &k, sizeof k) != sizeof k) ::_exit(4);
-        });
-    } catch (...) {
-        code = 3;
+// The writer runs in a fresh process: this program started again with only the writer test,
+// its path, seed and report pipe in the environment (a forked copy would lack the kernel's threads).
+constexpr const char* kWriterTest = "CrashSafety.DISABLED_WriterForKillTest";
+constexpr int kReportFd = 3;
+
+pid_t SpawnWriter(const std::string& folder, const std::string& path, u64 seed, int reportFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string filter = std::string("--gtest_filter=") + kWriterTest;
+    std::vector<std::string> args = {"/proc/self/exe", filter, "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Its temporary volume goes into the test's folder, removed with it after the kill.
+    std::vector<std::string> env = {"ZELORA_KILL_WRITER_PATH=" + path, "ZELORA_KILL_WRITER_SEED=" + std::to_string(seed),
+                                    "TMPDIR=" + folder};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// One flush report, waiting at most `timeoutMs`: 1 read, 0 end of the pipe, -1 no report in time.
+int ReadReport(int fd, u64* k, int timeoutMs) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;
+        const ssize_t n = ::read(fd, k, sizeof *k);
+        if (n < 0 && errno == EINTR) continue;
+        return n == static_cast<ssize_t>(sizeof *k) ? 1 : 0;
     }
-    ::_exit(code);
+}
+
+// The writer's side: runs only when the killing test started this program for it.
+TEST(CrashSafety, DISABLED_WriterForKillTest) {
+    const char* path = std::getenv("ZELORA_KILL_WRITER_PATH");
+    const char* seedText = std::getenv("ZELORA_KILL_WRITER_SEED");
+    if (!path || !seedText) GTEST_SKIP() << "started by KilledWriterLeavesItsLastFlushOrTheNext only";
+    const u64 seed = std::strtoull(seedText, nullptr, 10);
+    StorageDriver db(path);
+    db.Create(ConfigFor(seed));
+    Workload w(seed, db);
+    RunWriter(w, ~0ull, [](u64 k) {
+        if (::write(kReportFd, &k, sizeof k) != sizeof k) ::_exit(4);
+    });
 }
 
 // The states after flushes 0..last, from the same workload on a simulated disk.
@@ -75,36 +119,38 @@ TEST(CrashSafety, KilledWriterLeavesItsLastFlushOrTheNext) {
         ScratchFolder folder;
         const std::string path = folder / "k.zdb";
         int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            WriterChild(path, seed, fds[1]);
-        }
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        const pid_t pid = SpawnWriter(folder.path(), path, seed, fds[1]);
         ::close(fds[1]);
+        ASSERT_GT(pid, 0) << "cannot start the writer";
         // Kill after a random number of reported flushes; the child is somewhere in its next steps.
+        // Every report is waited for at most a minute: a writer that hangs fails the test.
+        constexpr int kReportTimeoutMs = 60000;
         const u64 wanted = std::mt19937_64(seed)() % 12;
         u64 last = 0;
         bool any = false;
-        for (u64 got = 0; got <= wanted;) {
+        bool timedOut = false;
+        for (u64 got = 0; got <= wanted; ++got) {
             u64 k;
-            ssize_t n = ::read(fds[0], &k, sizeof k);
-            if (n == -1 && errno == EINTR) continue;
-            if (n != sizeof k) break;
+            const int r = ReadReport(fds[0], &k, kReportTimeoutMs);
+            if (r <= 0) {
+                timedOut = r < 0;
+                break;
+            }
             last = k;
             any = true;
-            ++got;
         }
         ::kill(pid, SIGKILL);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        // Reports written before the kill are still in the pipe.
-        for (u64 k; ::read(fds[0], &k, sizeof k) == static_cast<ssize_t>(sizeof k);) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        // Reports written before the kill are still in the pipe; its writer is gone, so it ends.
+        for (u64 k; ReadReport(fds[0], &k, 0) == 1;) {
             last = k;
             any = true;
         }
         ::close(fds[0]);
+        ASSERT_FALSE(timedOut) << "the writer sent no report for a minute";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with status " << status;
         ASSERT_TRUE(any) << "the writer never completed its first flush";
 

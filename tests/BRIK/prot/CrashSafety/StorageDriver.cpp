@@ -63,11 +63,19 @@ void StorageDriver::CloseFiles() {
 }
 
 void StorageDriver::Close() {
-    CloseFiles();
-    if (mJournal) StopJournal(mJournal.get());
-    mJournal = nullptr;
-    mStorage->Close();
-    mStorage = nullptr;
+    try {
+        CloseFiles();
+        if (mJournal) StopJournal(mJournal.get());
+        mJournal = nullptr;
+        mStorage->Close();
+        mStorage = nullptr;
+    } catch (...) {
+        // A storage stopped by a lost write still closes, writing nothing; its journal stays
+        // for the next open. The error goes on to the caller.
+        if (!mStorage || !mStorage->get_IsFailed()) throw;
+        Abandon();
+        throw;
+    }
 }
 
 void StorageDriver::Abandon() {

@@ -8,6 +8,7 @@
 
 #include "Aspects/I_AspectHost.h"
 #include "Cache/File_Aspect_ByteSwapped.h"
+#include "CrashLoop.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "LogicalFile/LogicalFile.h"
@@ -152,12 +153,13 @@ u64 CountChanges(const std::string& folder, u64 seed) {
 TEST(CrashSafety, VarCharValuesSurviveEveryCrash) {
     ScratchFolder folder;
     const std::string path = folder / "vc.zdb";
-    u32 failures = 0;
-    for (u64 seed = 1; seed <= kIterations && failures < 3; ++seed) {
+    CrashLoop loop;
+    loop.iterations = kIterations;
+    loop.maxFailures = 3;
+    loop.Run([&](u64 seed) {
         const u64 changes = CountChanges(folder.path(), seed);
         const u64 crashAt = 1 + std::mt19937_64(seed * 31 + 7)() % (changes + 1);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", crash at change " + std::to_string(crashAt));
-        const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         FaultDisk disk(folder.path() + "/", seed);
         disk.Install();
         std::vector<Values> acceptable;
@@ -213,9 +215,8 @@ TEST(CrashSafety, VarCharValuesSurviveEveryCrash) {
             ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode() << std::dec
                           << " " << (text ? text : "");
         }
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
-            ++failures;
-    }
+        return true;
+    });
 }
 
 }  // namespace

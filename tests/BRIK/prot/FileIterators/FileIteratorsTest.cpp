@@ -16,23 +16,19 @@
 #include "Interfaces/Formula.h"
 #include "Sets/ArraySet.h"
 #include "Values/Value_Numeric.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
 
 class TempFile {
   public:
-    TempFile() {
-        char tmpl[] = "/tmp/zfitXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        if (d) mDir = d;
-        mPath = mDir + "/f.bin";
-    }
-    ~TempFile() { std::system(("rm -rf '" + mDir + "'").c_str()); }
+    TempFile() : mDir("zfit", test::ScratchFolder::Where::Disk), mPath(mDir / "f.bin") {}
     const std::string& Path() const { return mPath; }
 
   private:
-    std::string mDir, mPath;
+    test::ScratchFolder mDir;
+    std::string mPath;
 };
 
 smart_ptr<I_File> NewDiskFile(const TempFile& t) {

@@ -11,6 +11,7 @@
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "FileOfBits/FileOfBits.h"
+#include "CrashLoop.h"
 #include "ScratchFolder.h"
 #include "Services/Start/KernelStart.h"
 
@@ -156,18 +157,17 @@ class KernelStarted {
     ~KernelStarted() { ZeloraShutDown(); }
 };
 
-// ZELORA_BITS_CRASH_SEED=n runs seed n alone.
+// ZELORA_CRASH_SEED=n runs seed n alone.
 TEST(FileOfBitsCrash, EveryCrashLeavesAFlushedFileOfBits) {
     KernelStarted kernel;
-    const char* only = std::getenv("ZELORA_BITS_CRASH_SEED");
-    const u64 first = only ? std::strtoull(only, nullptr, 10) : 1;
-    const u64 last = only ? first : 10;
-    for (u64 seed = first; seed <= last; ++seed) {
+    CrashLoop loop;
+    loop.iterations = 10;
+    loop.maxFailures = 1;
+    loop.Run([&](u64 seed) {
         ScratchFolder folder("zbitscrash");
-        ASSERT_FALSE(folder.path().empty());
         RunCrash(folder.path(), seed);
-        if (HasFailure()) return;
-    }
+        return true;
+    });
 }
 
 // A page the file gives up and takes back before the next flush must still come back as flushed.

@@ -20,24 +20,17 @@
 #include "RollbackJournal/RollbackJournal.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
 
-class TempDir {
+// The test's folder is the process's temp folder while it lives.
+class TempDir : public test::ScratchFolder {
   public:
-    TempDir() {
-        char tmpl[] = "/tmp/zjrnXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        if (d) mPath = d;
-        ::setenv("TMPDIR", mPath.c_str(), 1);
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-    const std::string& Path() const { return mPath; }
-
-  private:
-    std::string mPath;
+    TempDir() : ScratchFolder("zjrn", Where::Disk) { UseAsTempFolder(); }
+    std::string File(const std::string& name) const { return *this / name; }
+    const std::string& Path() const { return path(); }
 };
 
 using test::Exists;

@@ -1,36 +1,16 @@
-// A private folder for one test, removed with everything in it.
+// The Files tests' folders: scratch folders in the temp folder.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "Strings/String.h"
 
 namespace brik::test {
 
-class TempFolder {
+class TempFolder : public ScratchFolder {
   public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zfiles_XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        mPath = made ? std::string(made) : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::permissions(mPath, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(mPath, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The folder path without a final '/'.
-    const std::string& path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
+    TempFolder() : ScratchFolder("zfiles", Where::Disk) {}
 };
 
 inline std::string Utf8(const String& s) {

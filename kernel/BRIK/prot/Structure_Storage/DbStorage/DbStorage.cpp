@@ -50,6 +50,7 @@ void CloseDatabaseObjects(I_Database*, bool /*all*/) {}
 void SyncVolume(I_Volume* volume) {
     VolumeOnFile* v = AsVolumeOnFile(volume);
     if (!v || !v->get_IsOpen() || v->get_IsReadOnly()) return;
+    if (auto state = ErrorStateOf(v->get_StorageFile())) state->Check();
     ExclusiveGuard lock(v->FileLock());
     v->get_StorageFile()->Flush();
 }
@@ -62,6 +63,11 @@ void GetVolumeCaches(I_Database*, u16 slot, Cache** data, Cache** table, Cache**
     *data = slot == kSlotTemporary ? gCache4 : gMainCache;
     *table = gCache2;
     *map = gCache3;
+}
+
+std::shared_ptr<StorageErrorState> ErrorStateOf(I_DatabaseStorage* storage) {
+    auto* db = dynamic_cast<DbStorage*>(storage);
+    return db ? db->get_ErrorState() : nullptr;
 }
 
 void SyncStorageFiles(I_DatabaseStorage* storage) {
@@ -105,14 +111,19 @@ DbStorage::~DbStorage() {
 void DbStorage::MakeVolume(u16 slot) {
     if (slot >= kSlotCount || mVolumes[slot]) return;
     smart_ptr<I_Volume> volume;
+    // The temporary volume holds nothing that must survive: its failures stop only their caller.
+    auto guard = [&](smart_ptr<I_File> file) {
+        if (slot == kSlotTemporary) return file;
+        return smart_ptr<I_File>(new GuardedFile(std::move(file), mErrorState));
+    };
     if (mStorageType == kStorage_RAM) {
-        volume = smart_ptr<I_Volume>(new VolumeOnFile(slot, smart_ptr<I_File>(new File_RAM())));
+        volume = smart_ptr<I_Volume>(new VolumeOnFile(slot, guard(smart_ptr<I_File>(new File_RAM()))));
     } else {
         Cache *data = nullptr, *table = nullptr, *map = nullptr;
         GetVolumeCaches(mDatabase, slot, &data, &table, &map);
         // Through the factory, so every file of the stack is made the same way.
         smart_ptr<I_File> file(CreateFile(smart_ptr<I_Location>()));
-        volume = smart_ptr<I_Volume>(new VolumeOnFile(slot, file, data, table, map));
+        volume = smart_ptr<I_Volume>(new VolumeOnFile(slot, guard(file), data, table, map));
     }
     mVolumes[slot] = volume;
     mShared[slot] = false;
@@ -248,6 +259,7 @@ void DbStorage::put_StorageOptions(u32 a, u32 b, u32 c, u32 d) {
 
 void DbStorage::Create() {
     if (!mLocation) throw xDBError(ERR_DB_LOCATION);
+    mErrorState->Clear();
     BuildVolumes();
     AssignLocations();
     const u16 mode = EffectiveMode();
@@ -266,6 +278,8 @@ void DbStorage::Create() {
 
 void DbStorage::Open() {
     if (!mLocation) throw xDBError(ERR_DB_LOCATION);
+    // A new open leaves the error state: the journal's playback brings back the flushed state.
+    if (!DescriptionIsOpen()) mErrorState->Clear();
     try {
         I_Volume* v0 = mVolumes[kSlotDescription].get();
         v0->Open();
@@ -322,6 +336,7 @@ void DbStorage::SyncVolumeFiles() {
 
 void DbStorage::Flush() {
     if (!DescriptionIsOpen()) return;
+    mErrorState->Check();
     FlushDatabaseObjects(mDatabase);
     ForEachOwnPermanent([&](u16, I_Volume* v) {
         if (v->get_IsOpen()) v->Flush();
@@ -336,10 +351,21 @@ void DbStorage::CloseAll(bool all) {
     for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
         if (mShared[slot] || !mVolumes[slot] || !mVolumes[slot]->get_IsOpen()) continue;
         I_Volume* v = mVolumes[slot].get();
-        // What the volume still holds reaches the disk before its file is closed.
-        if (!v->get_IsReadOnly()) {
-            v->Flush();
-            SyncVolume(v);
+        // What the volume still holds reaches the disk before its file is closed; in the error
+        // state nothing is written and the volume drops what it holds (the journal has it).
+        if (!v->get_IsReadOnly() && !mErrorState->get_Failed()) {
+            try {
+                v->Flush();
+                SyncVolume(v);
+            } catch (...) {
+                // Failed with the state entered: the volumes are still closed, then the error goes on.
+                if (!mErrorState->get_Failed()) throw;
+                try {
+                    CloseAll(all);
+                } catch (...) {
+                }
+                throw;
+            }
         }
         v->Close();
     }
@@ -353,6 +379,8 @@ void DbStorage::CloseAll(bool all) {
             mTempLocation = nullptr;
         }
     }
+    // A close that wrote nothing says so.
+    mErrorState->Check();
 }
 
 void DbStorage::ThrowOut() {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "DbHeader/DatabaseHeader.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
+#include "Structure_Storage/DbStorage/StorageErrorState.h"
 
 namespace brik {
 
@@ -60,6 +62,10 @@ class DbStorage : public I_DatabaseStorage, public noncopyable {
     bool IsOwnVolume(u16 slot) const { return slot < kSlotCount && !mShared[slot]; }
     // fsync of every own volume file except the temporary one.
     void SyncVolumeFiles();
+    // Shared by the permanent volumes' files and the journal's: set by a failed write, length
+    // change or fsync, left only by the next Open or Create.
+    const std::shared_ptr<StorageErrorState>& get_ErrorState() const { return mErrorState; }
+    bool get_IsFailed() const { return mErrorState->get_Failed(); }
 
   private:
     void MakeVolume(u16 slot);
@@ -87,7 +93,11 @@ class DbStorage : public I_DatabaseStorage, public noncopyable {
     u32 mOptions[4] = {0, 0, 0, 0};
     // The temporary file this storage made: only that one is ever deleted.
     smart_ptr<I_Location> mTempLocation;
+    std::shared_ptr<StorageErrorState> mErrorState = std::make_shared<StorageErrorState>();
 };
+
+// The error state of a storage's files (null for storages that keep none).
+std::shared_ptr<StorageErrorState> ErrorStateOf(I_DatabaseStorage* storage);
 
 // The caches a disk volume of that slot uses; null where the process has none yet.
 void GetVolumeCaches(I_Database* database, u16 slot, Cache** data, Cache** table, Cache** map);

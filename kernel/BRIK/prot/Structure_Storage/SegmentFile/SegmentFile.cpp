@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "FileIterators/I_FileIterator.h"
 #include "Services/Diagnose/DiagnoseSection.h"
@@ -333,6 +334,8 @@ u32 SegmentFile::WriteNewChain(const char* data, u32 length, u32 uncompressedLen
     u32 done = 0;
     for (;;) {
         const u32 n = std::min(capacity, length - done);
+        ZINVARIANT(n == capacity || done + n == length, "S1: every segment but the chain's last holds C bytes");
+        ZINVARIANT(h.first == first, "S1: every segment names its chain's first segment");
         h.bytesInSegment = n;
         h.next = 0;
         if (h.number == first && done + n == length) h.last = first;
@@ -416,6 +419,7 @@ u32 SegmentFile::WriteRecord(const char* data, u32 length, u32 id) {
         ReleaseTaken(taken);
         throw;
     }
+    ZINVARIANT(first != 0 && first != id, "S4: a rewrite frees the old chain only after the new one is complete");
     if (id != 0) {
         try {
             FreeChain(id);

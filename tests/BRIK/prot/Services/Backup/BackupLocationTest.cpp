@@ -8,6 +8,7 @@
 #include "Files/Location.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Start/KernelStart.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
@@ -31,9 +32,8 @@ TEST(BackupLocation, FolderNameIsPaddedLocalTimeWithUnderscoreAndSlash) {
 }
 
 TEST(BackupLocation, MakesTheSubfolderOnDisk) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("zbackup_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
+    test::ScratchFolder scratch("zbackup", test::ScratchFolder::Where::Disk);
+    const std::filesystem::path root = scratch.path();
     smart_ptr<I_Location> folder(CreateDiskLocation((root.string() + "/").c_str()));
     smart_ptr<I_Location> made = CreateBackupLocation(folder);
     ASSERT_TRUE(made);
@@ -47,7 +47,6 @@ TEST(BackupLocation, MakesTheSubfolderOnDisk) {
         ++subfolders;
     }
     EXPECT_EQ(subfolders, 1);
-    std::filesystem::remove_all(root);
 }
 
 TEST(BackupLocation, KernelStartInstallsBothHooks) {

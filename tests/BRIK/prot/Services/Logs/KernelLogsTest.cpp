@@ -9,6 +9,7 @@
 #include "Files/Location.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Statistics/Statistics.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
@@ -67,9 +68,8 @@ TEST_F(KernelLogs, WideWarningsStopAtTheListLimit) {
 }
 
 TEST_F(KernelLogs, TuneFileBeginsWithBannerAndHoldsEntries) {
-    char tmpl[] = "/tmp/zlogsXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = std::string(tmpl) + "/";
+    test::ScratchFolder folder("zlogs", test::ScratchFolder::Where::Disk);
+    const std::string dir = folder.path() + "/";
     pgLogsFolderLocation = smart_ptr<I_Disk_Location>(CreateDiskLocation(dir.c_str()));
     gTunesMode = kLogToFile;
     LogTuneMessage("message", u"detail", true);
@@ -88,7 +88,6 @@ TEST_F(KernelLogs, TuneFileBeginsWithBannerAndHoldsEntries) {
                                "Zelora.SqlQuery(  \"SET PROPERTY TuneMode TO FALSE\" );\n" + stars + "\n";
     EXPECT_EQ(text.substr(0, banner.size()), banner);
     EXPECT_NE(text.find(" : message : detail\n"), std::string::npos) << text;
-    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
 }
 
 TEST_F(KernelLogs, UnwritableFolderSwitchesFileLoggingOff) {

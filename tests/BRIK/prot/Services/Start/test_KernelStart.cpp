@@ -16,6 +16,7 @@
 #include "Services/Client/ClientContext.h"
 #include "Threads/ThreadInit.h"
 #include "Threads/ThreadPool.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
@@ -195,7 +196,8 @@ void RecordingLoader(const std::string& path) {
 
 TEST(ExtensionOrder, FolderWalkSkipsSubfoldersAndMissingFolders) {
     namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("zext_test_" + std::to_string(::getpid()));
+    test::ScratchFolder scratch("zext_test", test::ScratchFolder::Where::Disk);
+    fs::path root = scratch.path();
     fs::create_directories(root / "sys" / "lib");
     fs::create_directories(root / "user");
     for (const char* name : {"sys/zelora_a.dll", "sys/other.dll", "sys/zelora_b.dll",
@@ -221,7 +223,6 @@ TEST(ExtensionOrder, FolderWalkSkipsSubfoldersAndMissingFolders) {
     EXPECT_EQ(fs::path(gLoaded.back()).filename(), "u1.so");
     // The default loader reports that loading is not available; the walk goes on.
     EXPECT_EQ(LoadExtensionFiles(list), 0u);
-    fs::remove_all(root);
 }
 
 }  // namespace

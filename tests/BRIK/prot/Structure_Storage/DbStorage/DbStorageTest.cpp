@@ -22,21 +22,18 @@
 #include "RollbackJournal/RollbackJournal.h"
 #include "Services/Errors/ErrorTexts.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
 
 // The temporary folder of the process is the test's own folder, so temp files can be counted.
-class TempDir {
+class TempDir : public test::ScratchFolder {
   public:
-    TempDir() {
-        char tmpl[] = "/tmp/zdbsXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        if (d) mPath = d;
+    TempDir() : ScratchFolder("zdbs", Where::Disk), mPath(path()) {
         ::mkdir((mPath + "/tmp").c_str(), 0700);
-        ::setenv("TMPDIR", (mPath + "/tmp").c_str(), 1);
+        UseAsTempFolder(mPath + "/tmp");
     }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
     std::string File(const std::string& name) const { return mPath + "/" + name; }
     std::string Temp(const std::string& name) const { return mPath + "/tmp/" + name; }
 

@@ -12,6 +12,7 @@
 #include "Files/Location.h"
 #include "Interfaces/I_Volume.h"
 #include "RollbackJournal/RollbackJournal.h"
+#include "CrashLoop.h"
 #include "ScratchFolder.h"
 #include "Services/Start/KernelStart.h"
 #include "SegmentFileKit.h"
@@ -177,7 +178,10 @@ std::string Mismatch(SegmentFile& seg, const Records& records) {
 
 TEST(SegmentFileCrash, EveryCrashLeavesTheRecordsOfAFlushedState) {
     test::ScratchFolder folder("zsegcrash");
-    for (u64 seed = 1; seed <= 12; ++seed) {
+    test::CrashLoop loop;
+    loop.iterations = 12;
+    loop.maxFailures = 3;
+    loop.Run([&](u64 seed) {
         const u32 volumeSegment = seed % 2 ? 4096 : 32768;
         const bool foreign = seed % 3 == 0;
         // The workload's disk changes when nothing crashes, to place the crash among them.
@@ -215,7 +219,12 @@ TEST(SegmentFileCrash, EveryCrashLeavesTheRecordsOfAFlushedState) {
         disk.Restart();
 
         Db db(folder.path() + "/db.zdb");
-        ASSERT_NO_THROW(db.Open());
+        try {
+            db.Open();
+        } catch (xException& e) {
+            ADD_FAILURE() << "reopening after the crash failed: " << segtest::ToStd(e.get_ErrorString());
+            return false;
+        }
         std::string why;
         bool matched = false;
         for (const Records& r : acceptable) {
@@ -225,7 +234,7 @@ TEST(SegmentFileCrash, EveryCrashLeavesTheRecordsOfAFlushedState) {
         }
         EXPECT_TRUE(matched) << why;
 
-        if (!matched) continue;
+        if (!matched) return false;
         // The recovered file keeps working across a clean close.
         try {
             const auto data = Pattern(3000, 77);
@@ -237,7 +246,8 @@ TEST(SegmentFileCrash, EveryCrashLeavesTheRecordsOfAFlushedState) {
         } catch (xException& e) {
             ADD_FAILURE() << "the recovered file failed: " << segtest::ToStd(e.get_ErrorString());
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Structure_Storage/DbStorage/StorageErrorState.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 
@@ -61,17 +62,23 @@ void VolumeOnFile::RefreshState() {
 }
 
 bool VolumeOnFile::get_Exists() const {
+    // The file's own calls take the engine lock: it comes before the volume's.
+    GlobalEngineLocker engine;
     SharedGuard lock(const_cast<RecursiveRWLock&>(mFileLock));
     return mStorageFile->get_Exists();
 }
 
 void VolumeOnFile::put_IsReadOnly(bool readOnly) {
+    // The file's own calls take the engine lock: it comes before the volume's.
+    GlobalEngineLocker engine;
     ExclusiveGuard lock(mFileLock);
     mStorageFile->put_IsReadOnly(readOnly);
     mReadOnly = mStorageFile->get_IsReadOnly();
 }
 
 u64 VolumeOnFile::get_Size() const {
+    // The file's own calls take the engine lock: it comes before the volume's.
+    GlobalEngineLocker engine;
     SharedGuard lock(const_cast<RecursiveRWLock&>(mFileLock));
     return mStorageFile->get_Size();
 }
@@ -177,6 +184,10 @@ void VolumeOnFile::Close() {
     }
     // Copy: closing a file may not change the list, but be safe against it.
     std::vector<File_Embedded_OnFile*> files(mOpenFiles.begin(), mOpenFiles.end());
+    if (IsFailed()) {
+        CloseDiscarding(files);
+        return;
+    }
     for (File_Embedded_OnFile* f : files) {
         if (f != mTable.get()) static_cast<I_File*>(f)->Close();
     }
@@ -189,6 +200,45 @@ void VolumeOnFile::Close() {
     try {
         // Everything written must be on disk before the journal that guards it can go.
         if (!mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
+        mStorageFile->Close();
+    } catch (...) {
+        mOpen = mStorageFile->get_IsOpen();
+        throw;
+    }
+    mOpen = mStorageFile->get_IsOpen();
+}
+
+bool VolumeOnFile::IsFailed() const {
+    std::shared_ptr<StorageErrorState> state = ErrorStateOf(mStorageFile.get());
+    return state && state->get_Failed();
+}
+
+void VolumeOnFile::CloseDiscarding(const std::vector<File_Embedded_OnFile*>& files) {
+    // The storage stopped after a lost write: what the caches hold is dropped unwritten (the
+    // journal brings back the flushed state at the next open) and every file is closed, so the
+    // volume file can be opened again.
+    auto quietly = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    for (File_Embedded_OnFile* f : files) {
+        quietly([&] {
+            File_Aspect_Cached* aspect = File_Aspect_Cached::Of(static_cast<I_File*>(f));
+            if (aspect && aspect->get_Cache())
+                aspect->get_Cache()->FreePagesOf(smart_ptr<File_Aspect_Cached>(aspect), false);
+        });
+    }
+    quietly([&] { mMap->ReleaseCachedPages(false); });
+    for (File_Embedded_OnFile* f : files) {
+        if (f != mTable.get()) quietly([&] { static_cast<I_File*>(f)->Close(); });
+    }
+    quietly([&] { mMap->File().MarkClosed(); });
+    quietly([&] { static_cast<I_File*>(mTable.get())->Close(); });
+    ExclusiveGuard file(mFileLock);
+    mHeaderDirty.store(false);
+    try {
         mStorageFile->Close();
     } catch (...) {
         mOpen = mStorageFile->get_IsOpen();
@@ -220,6 +270,7 @@ void VolumeOnFile::Flush() {
 }
 
 void VolumeOnFile::ThrowOut() {
+    GlobalEngineLocker engine;  // the file's ThrowOut takes it: it comes before the volume's locks
     ExclusiveGuard file(mFileLock);
     if (!mStorageFile->get_IsOpen()) mStorageFile->ThrowOut();
 }
@@ -326,6 +377,7 @@ bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
     String title(u"VolumeOnFile: ");
     title += get_StoragePath();
     DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), title);
+    GlobalEngineLocker engine;  // opening the temporary files below takes it
     ExclusiveGuard table(mTableLock);
     // Exclusive: the temporary files below leave the list when they go.
     ExclusiveGuard list(mListLock);

@@ -119,6 +119,9 @@ class VolumeOnFile : public I_Volume, public noncopyable {
     void MoveSegmentData(u32 from, u32 to, u32 mode);
     void MoveSegmentLinks(SegmentMap_RBTree& map, u32 from, u32 to);
     void WriteZeros(u64 offset, u64 count);
+    // The storage the volume file belongs to is in its error state (see StorageErrorState.h).
+    bool IsFailed() const;
+    void CloseDiscarding(const std::vector<File_Embedded_OnFile*>& files);
     void RefreshState();
 
     u16 mVolumeIndex;

@@ -17,22 +17,15 @@
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 #include "Services/Logs/KernelLogs.h"
+#include "ScratchFolder.h"
 
 namespace brik {
 namespace {
 
-class TempDir {
+class TempDir : public test::ScratchFolder {
   public:
-    TempDir() {
-        char tmpl[] = "/tmp/zvolXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        if (d) mPath = d;
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
+    TempDir() : ScratchFolder("zvol", Where::Disk) {}
+    std::string File(const char* name) const { return *this / name; }
 };
 
 using test::ReadAll;
