@@ -4,8 +4,11 @@
 // record the largest request while a case runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -74,6 +77,18 @@ constexpr std::size_t kSlack = 1024;
 constexpr std::size_t kArrayFactor = 8 * sizeof(void*);
 
 using Maker = std::function<smart_ptr<I_Value>()>;
+
+// A packet that does not check the lengths its readers ask for: bytes past the end read as zeros.
+// A reader must refuse a count beyond its packet by itself, whatever packet carries it.
+class LaxPacket : public MemoryPacketRcv {
+  public:
+    using MemoryPacketRcv::MemoryPacketRcv;
+    void get_BinaryParam(void* destination, u32 length) override {
+        u32 have = std::min(length, get_Remaining());
+        MemoryPacketRcv::get_BinaryParam(destination, have);
+        if (destination && length > have) std::memset(static_cast<char*>(destination) + have, 0, length - have);
+    }
+};
 
 struct Kind {
     std::string name;
@@ -256,13 +271,19 @@ TEST_F(WireFuzz, EveryKindRefusesDamagedPacketsWithoutCrashOrHugeAllocation) {
             if (remote) value->put_IsRemote(true);
             I_Serializable* reader = QueryInterfaceAs<I_Serializable>(value.get(), iid::I_Serializable);
             ASSERT_NE(reader, nullptr);
-            MemoryPacketRcv packet(bytes.data(), static_cast<u32>(bytes.size()), 1, withConverter ? &mUtf8 : nullptr);
+            bool lax = rng() % 2 == 0;
+            std::unique_ptr<MemoryPacketRcv> packet;
+            if (lax)
+                packet.reset(new LaxPacket(bytes.data(), static_cast<u32>(bytes.size()), 1, withConverter ? &mUtf8 : nullptr));
+            else
+                packet.reset(
+                    new MemoryPacketRcv(bytes.data(), static_cast<u32>(bytes.size()), 1, withConverter ? &mUtf8 : nullptr));
             std::string failure;
             gLargest = 0;
             gLimit = kSlack + kind.factor * bytes.size();
             gWatching = true;
             try {
-                reader->From(&packet);
+                reader->From(packet.get());
             } catch (const xException&) {
                 ++refused;
             } catch (const std::bad_alloc&) {
@@ -273,8 +294,8 @@ TEST_F(WireFuzz, EveryKindRefusesDamagedPacketsWithoutCrashOrHugeAllocation) {
                 failure = "not an xException";
             }
             gWatching = false;
-            ASSERT_LE(gLargest, gLimit) << "case " << c << ", " << bytes.size() << " bytes";
-            ASSERT_EQ(failure, "") << "case " << c << ", " << bytes.size() << " bytes";
+            ASSERT_LE(gLargest, gLimit) << "case " << c << ", " << bytes.size() << " bytes" << (lax ? ", lax" : "");
+            ASSERT_EQ(failure, "") << "case " << c << ", " << bytes.size() << " bytes" << (lax ? ", lax" : "");
             // What was read must be usable: its text and a copy.
             try {
                 value->get_String(-1);
@@ -287,7 +308,8 @@ TEST_F(WireFuzz, EveryKindRefusesDamagedPacketsWithoutCrashOrHugeAllocation) {
     }
 }
 
-// A count taken straight from the wire, far beyond the packet, is refused before it is used.
+// A count taken straight from the wire, beyond the packet, is refused before it is used, by the
+// value itself (the packet here checks nothing).
 TEST_F(WireFuzz, HugeCountsAreRefusedWithTheBrokenPacketCode) {
     struct Row {
         const char* what;
@@ -308,7 +330,7 @@ TEST_F(WireFuzz, HugeCountsAreRefusedWithTheBrokenPacketCode) {
             SCOPED_TRACE(std::string(r.what) + (remote ? " (remote)" : ""));
             smart_ptr<I_Value> v = r.make();
             v->put_IsRemote(remote);
-            MemoryPacketRcv packet(r.bytes.data(), static_cast<u32>(r.bytes.size()));
+            LaxPacket packet(r.bytes.data(), static_cast<u32>(r.bytes.size()));
             gLargest = 0;
             gLimit = kSlack + kFactor * r.bytes.size();
             gWatching = true;
@@ -317,6 +339,8 @@ TEST_F(WireFuzz, HugeCountsAreRefusedWithTheBrokenPacketCode) {
                 QueryInterfaceAs<I_Serializable>(v.get(), iid::I_Serializable)->From(&packet);
             } catch (const xException& e) {
                 code = e.get_ErrorCode();
+            } catch (const std::bad_alloc&) {
+                // refused by the watch: reported below
             }
             gWatching = false;
             EXPECT_EQ(code, 0x82515u);
