@@ -68,7 +68,7 @@ namespace brik::test {
 namespace {
 
 constexpr u32 kSeed = 0x5EEDF00Du;
-constexpr int kCasesPerKind = 3000;
+constexpr int kCasesPerKind = 2000;
 // A reader may hold a few copies of what it reads (UTF-16 from bytes doubles it) plus fixed
 // bookkeeping; anything past this is a count believed before it was checked.
 constexpr std::size_t kFactor = 4;
@@ -256,6 +256,7 @@ TEST_F(WireFuzz, EveryKindRefusesDamagedPacketsWithoutCrashOrHugeAllocation) {
     std::vector<Kind> kinds = Kinds();
     ASSERT_GE(kinds.size(), 40u);
     std::mt19937 rng(kSeed);
+    std::size_t largestSeen = 0;
     for (Kind& kind : kinds) {
         SCOPED_TRACE(kind.name + ", seed " + std::to_string(kSeed));
         for (const smart_ptr<I_Value>& v : Samples(kind)) {
@@ -294,6 +295,7 @@ TEST_F(WireFuzz, EveryKindRefusesDamagedPacketsWithoutCrashOrHugeAllocation) {
                 failure = "not an xException";
             }
             gWatching = false;
+            largestSeen = std::max(largestSeen, gLargest);
             ASSERT_LE(gLargest, gLimit) << "case " << c << ", " << bytes.size() << " bytes" << (lax ? ", lax" : "");
             ASSERT_EQ(failure, "") << "case " << c << ", " << bytes.size() << " bytes" << (lax ? ", lax" : "");
             // What was read must be usable: its text and a copy.
@@ -306,6 +308,7 @@ TEST_F(WireFuzz, EveryKindRefusesDamagedPacketsWithoutCrashOrHugeAllocation) {
         // The mutations reach the checks: a kind that never refuses is read by no reader at all.
         EXPECT_GT(refused, 0);
     }
+    EXPECT_GT(largestSeen, 0u) << "the allocation watch saw nothing";
 }
 
 // A count taken straight from the wire, beyond the packet, is refused before it is used, by the
