@@ -39,6 +39,10 @@ void* Allocate(std::size_t n) {
     return p;
 }
 
+// Out of line so the compiler, seeing free() under an inlined delete, does not take it for a
+// mismatch with the (replaced) new.
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+
 }  // namespace
 
 void* operator new(std::size_t n) { return Allocate(n); }
@@ -57,18 +61,23 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace brik::test {
 namespace {
 
 constexpr u32 kSeed = 0x5EEDF00Du;
+#if defined(__SANITIZE_THREAD__)
+// One thread here: ThreadSanitizer finds nothing more and runs these cases twenty times slower.
+constexpr int kCasesPerKind = 150;
+#else
 constexpr int kCasesPerKind = 2000;
+#endif
 // A reader may hold a few copies of what it reads (UTF-16 from bytes doubles it) plus fixed
 // bookkeeping; anything past this is a count believed before it was checked.
 constexpr std::size_t kFactor = 4;
