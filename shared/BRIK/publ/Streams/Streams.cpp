@@ -1,5 +1,6 @@
 #include "Streams/Streams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -484,6 +485,31 @@ I_OStream& operator<<(I_OStream& stream, const String& text) {
     return stream;
 }
 
+namespace {
+
+// Reads up to count units in bounded steps, keeping what arrives: the buffer grows with the data
+// the stream really has, not with a length it only announced.
+template <typename Unit>
+std::vector<Unit> ReadUnitsInSteps(I_IStream& stream, u32 count) {
+    constexpr u32 kStepUnits = 0x8000;
+    std::vector<Unit> units;
+    while (units.size() < count) {
+        u32 step = std::min<u32>(kStepUnits, count - static_cast<u32>(units.size()));
+        std::size_t at = units.size();
+        units.resize(at + step);
+        if constexpr (sizeof(Unit) == 1)
+            stream.get(static_cast<void*>(units.data() + at), step);
+        else
+            stream.get(units.data() + at, static_cast<i32>(step));
+        u32 got = std::min<u32>(stream.get_LastCount() / static_cast<u32>(sizeof(Unit)), step);
+        units.resize(at + got);
+        if (got < step) break;
+    }
+    return units;
+}
+
+}  // namespace
+
 // A length that cannot come from the writer (negative) reads as an empty string; a short read
 // keeps only the units that arrived.
 I_IStream& operator>>(I_IStream& stream, String& text) {
@@ -506,6 +532,22 @@ I_IStream& operator>>(I_IStream& stream, String& text) {
             text.clear();
             return stream;
         }
+    } else {
+        // One that cannot tell is read step by step.
+        if (single) {
+            std::vector<char> bytes = ReadUnitsInSteps<char>(stream, static_cast<u32>(n));
+            i32 m = static_cast<i32>(bytes.size());
+            char* b = text.getBufferA(m);
+            if (m) std::memcpy(b, bytes.data(), bytes.size());
+            text.releaseBufferA(m);
+        } else {
+            std::vector<char16_t> units = ReadUnitsInSteps<char16_t>(stream, static_cast<u32>(n));
+            i32 m = static_cast<i32>(units.size());
+            char16_t* b = text.getBuffer(m);
+            if (m) std::memcpy(b, units.data(), units.size() * 2);
+            text.releaseBuffer(m);
+        }
+        return stream;
     }
     if (single) {
         char* b = text.getBufferA(n);

@@ -1,5 +1,6 @@
 #include "Values/Value_Convert.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -347,7 +348,9 @@ void Conv_copy8(const I_Value* source, I_Value* target) {
 // ---- the table -----------------------------------------------------------------------------
 
 struct Matrix {
-    ValueConvertor cells[kRows][kColumns] = {};
+    // Registrations may come while other threads convert: each cell is read and written atomically
+    // (a plain load on the conversion path), the lock orders the writers.
+    std::atomic<ValueConvertor> cells[kRows][kColumns] = {};
     // A code's row is the row it shares with others (the first code of its group).
     u32 rowOf[kRows] = {};
     bool hasRow[kRows] = {};
@@ -376,7 +379,7 @@ struct Matrix {
         for (u32 from = 0; from < kRows; ++from) {
             if (rowOf[from] != from) continue;
             Kind k = KindOf(from);
-            ValueConvertor* row = cells[from];
+            std::atomic<ValueConvertor>* row = cells[from];
             bool isDate = from == kTypeDate || from == kTypeTime || from == kTypeDateTime;
             if (IsIntegerKind(k)) {
                 row[kTypeBoolean] = Conv_int_int;
@@ -491,7 +494,7 @@ ValueConvertor get_Convertor(u32 from, u32 to) {
     if (from >= kRows || to >= kColumns) return nullptr;
     Matrix& m = TheMatrix();
     if (!m.hasRow[from]) return nullptr;
-    return m.cells[m.rowOf[from]][to];
+    return m.cells[m.rowOf[from]][to].load(std::memory_order_acquire);
 }
 
 namespace internal {
@@ -501,7 +504,7 @@ bool RegisterConvertor(u32 from, u32 to, ValueConvertor convertor) {
     Matrix& m = TheMatrix();
     if (!m.hasRow[from]) return false;
     std::lock_guard guard(m.lock);
-    m.cells[m.rowOf[from]][to] = convertor;
+    m.cells[m.rowOf[from]][to].store(convertor, std::memory_order_release);
     return true;
 }
 

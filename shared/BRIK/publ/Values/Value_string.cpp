@@ -813,7 +813,7 @@ void Value_string::ReadClientSide(I_PacketRcv* packet) {
         mIsSingleByte = packet->get_IsSingleByte();
         return;
     }
-    if (a > kMaxWireTextBytes) throw xConnectionError(kErrBrokenPacket);
+    if (a > kMaxWireTextBytes || a > packet->get_Length()) throw xConnectionError(kErrBrokenPacket);
     u8 f = packet->get_ByteParam();
     GrowRoomKeep(a + 2);
     mIsSingleByte = f != 0;
@@ -893,7 +893,7 @@ void Value_string::ReadServerSide(I_PacketRcv* packet) {
         Terminate();
         return;
     }
-    if (a > kMaxWireTextBytes) throw xConnectionError(kErrBrokenPacket);
+    if (a > kMaxWireTextBytes || a > packet->get_Length()) throw xConnectionError(kErrBrokenPacket);
     u8 f = packet->get_ByteParam();
     u32 need = (f ? 2u * a : a) + 2u;
     if (Room() < need) {

@@ -220,6 +220,23 @@ TEST(BinaryStream, DamagedStringFormsDoNotInventText) {
     EXPECT_EQ(Utf8(t), "ab");
 }
 
+// A stream that cannot tell its size reads a damaged length in bounded steps: the buffer grows
+// with what arrives, not with what the length promised.
+TEST(BinaryStream, HugeStringLengthOnAStreamOfUnknownSizeReadsWhatArrives) {
+    for (bool single : {true, false}) {
+        SCOPED_TRACE(single);
+        smart_ptr<MemoryBinaryStream> s(new MemoryBinaryStream());
+        ASSERT_EQ(s->get_ByteSize(), 0u);
+        s->data = single ? Bytes({0xF0, 0xFF, 0xFF, 0x7F, 1, 'a', 'b', 'c'})
+                         : Bytes({0x00, 0x00, 0x00, 0x40, 0, 'a', 0, 'b', 0, 'c', 0});
+        String t(u"old");
+        *s >> t;
+        EXPECT_EQ(Utf8(t), "abc");
+        EXPECT_EQ(s->readPos, s->data.size());
+        for (u32 request : s->getRequests) EXPECT_LE(request, 0x10000u);
+    }
+}
+
 // ---------------------------------------------------------------- text
 
 TEST(TextStream, NumbersAsText) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "ValueTestSupport.h"
 #include "Values/Value_Convert.h"
@@ -250,6 +253,39 @@ TEST_F(Convert, FamiliesFillTheirCellsForTheWholeSharedRow) {
     EXPECT_TRUE(internal::RegisterConvertor(kTypeVarChar, kTypeVarBinary, nullptr));
     EXPECT_FALSE(internal::RegisterConvertor(kTypeBLOB, kTypeLong, MarkerConvertor));
     EXPECT_FALSE(internal::RegisterConvertor(kTypeLong, 50, MarkerConvertor));
+}
+
+// Registrations while other threads convert: every reader sees a whole cell (the old convertor or
+// the new one) and the cells nobody touches keep converting. Run under ThreadSanitizer this also
+// shows the reads are ordered against the writer.
+TEST_F(Convert, CellsReadWhileAnotherThreadRegisters) {
+    ValueConvertor longToText = get_Convertor(kTypeLong, kTypeString);
+    ASSERT_NE(longToText, nullptr);
+    ASSERT_EQ(get_Convertor(kTypeMoney, kTypeTime), nullptr);
+    constexpr int kRounds = 2000;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&, t] {
+            Value_long l;
+            for (int i = 0; i < kRounds; ++i) {
+                ValueConvertor c = get_Convertor(kTypeMoney, kTypeTime);
+                if (c != nullptr && c != MarkerConvertor) ++wrong;
+                smart_ptr<I_Value> text = Text(u"", 12);
+                l.put_Long(t * kRounds + i);
+                if (!ConvertValue(&l, text.get()) || text->get_Long() != t * kRounds + i) ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        internal::RegisterConvertor(kTypeMoney, kTypeTime, i % 2 ? nullptr : MarkerConvertor);
+        internal::RegisterConvertor(kTypeLong, kTypeString, longToText);
+    }
+    for (std::thread& r : readers) r.join();
+    internal::RegisterConvertor(kTypeMoney, kTypeTime, nullptr);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(get_Convertor(kTypeMoney, kTypeTime), nullptr);
+    EXPECT_EQ(get_Convertor(kTypeMedium, kTypeString), longToText);
 }
 
 }  // namespace

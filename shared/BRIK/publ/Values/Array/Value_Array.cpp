@@ -16,6 +16,7 @@ namespace {
 
 constexpr u32 kErrArrayBoundary = 0x62510;
 constexpr u32 kErrArrayInvalid = 0x62511;
+constexpr u32 kErrBrokenPacket = 0x82515;
 
 bool IsStringFamily(u32 t) { return t == kTypeString || t == kTypeVarChar || t == kTypeText || t == kTypeJSON; }
 bool IsWireText(u32 t) { return t == kTypeString || t == kTypeVarChar || t == kTypeText; }
@@ -89,9 +90,9 @@ void Value_Array_imp::OpenAllNull() const {
     mOpen = true;
 }
 
-smart_ptr<I_Value> Value_Array_imp::CreateItem() const {
+smart_ptr<I_Value> Value_Array_imp::CreateItemOf(u32 type) const {
     smart_ptr<I_Value> item;
-    switch (mItemType) {
+    switch (type) {
         case 0:
         case kTypeEnum:
         case kTypeObjectPtr:
@@ -105,7 +106,7 @@ smart_ptr<I_Value> Value_Array_imp::CreateItem() const {
         case kTypeDateTime:
         case kTypeVariant:
         case kTypeArray:
-            item = smart_ptr<I_Value>(internal::CreateValue(mItemType, 1, mDatabase.get(), nullptr, mRemote));
+            item = smart_ptr<I_Value>(internal::CreateValue(type, 1, mDatabase.get(), nullptr, mRemote));
             break;
         case kTypeString:
         case kTypeVarChar:
@@ -124,7 +125,7 @@ smart_ptr<I_Value> Value_Array_imp::CreateItem() const {
         }
         default: {
             u32 zero = 0;
-            item = smart_ptr<I_Value>(internal::CreateValue(mItemType, 1, &zero, nullptr, mRemote));
+            item = smart_ptr<I_Value>(internal::CreateValue(type, 1, &zero, nullptr, mRemote));
             break;
         }
     }
@@ -310,6 +311,11 @@ void Value_Array_imp::put_ValueAt(u32 index, smart_ptr<I_Value> value) {
     EnsureOpen();
     if (mItemType == 0) throw xFeatureError(0x0A000, "Undefined array values type");
     CheckIndex(index);
+    StoreItem(index, std::move(value));
+    ToBinary();
+}
+
+void Value_Array_imp::StoreItem(u32 index, smart_ptr<I_Value> value) {
     smart_ptr<I_Value> item;
     if (value && (value->get_IsNull() || value->get_Type() == mItemType ||
                   (IsStringFamily(value->get_Type()) && IsStringFamily(mItemType)))) {
@@ -341,7 +347,6 @@ void Value_Array_imp::put_ValueAt(u32 index, smart_ptr<I_Value> value) {
         mNulls[index - 1] = false;
         mItems[index - 1] = item->Clone(true);
     }
-    ToBinary();
 }
 
 // ---- state ----------------------------------------------------------------------------------
@@ -528,25 +533,37 @@ void Value_Array_imp::From(I_PacketRcv* packet, bool flag) {
     EnsureOpen();
     u32 type = packet->get_ULongParam();
     u32 n = packet->get_ULongParam();
+    // Checked before anything is sized: a type no array holds (arrays among them, which would
+    // nest without end), and more items than the packet has bytes for (each takes at least its
+    // length and its null flag).
+    CheckSupportedArrayTypes(type);
+    if (n > packet->get_Length() / 5) throw xConnectionError(kErrBrokenPacket, "array value longer than its packet");
     if (mItemType == 0) {
         put_ItemsType(type);
         put_DimSize(n);
     } else if (mItemType != type) {
         put_DimSize(n);
     }
-    for (u32 i = 1; i <= n; ++i) {
-        u32 k = packet->get_ULongParam();
-        bool isNull = packet->get_BoolParam();
-        u32 room = k + 1;
-        smart_ptr<I_Value> item(internal::CreateValue(type, 1, &room, nullptr, mRemote));
-        if (!item) continue;
-        item->put_IsNull(isNull);
-        if (!isNull) {
-            I_Serializable* s = static_cast<I_Serializable*>(item->QueryInterface(iid::I_Serializable));
-            if (s) s->From(packet, flag);
+    // Items go to the open form one by one and the stored form is built once at the end.
+    try {
+        for (u32 i = 1; i <= n; ++i) {
+            packet->get_ULongParam();  // the sender's item length: each item reads its own
+            bool isNull = packet->get_BoolParam();
+            smart_ptr<I_Value> item = CreateItemOf(type);
+            if (!item) continue;
+            item->put_IsNull(isNull);
+            if (!isNull) {
+                I_Serializable* s = static_cast<I_Serializable*>(item->QueryInterface(iid::I_Serializable));
+                if (s) s->From(packet, flag);
+            }
+            CheckIndex(i);
+            StoreItem(i, item);
         }
-        put_ValueAt(i, item);
+    } catch (...) {
+        ToBinary();
+        throw;
     }
+    ToBinary();
     mOpen = false;
     EnsureOpen();
 }

@@ -59,7 +59,10 @@ class Value_Array_imp : public Value_Raw_imp, public I_ValueArray {
     void ResizeOpen(u32 n);
     void CheckIndex(u32 index) const;
     // A fresh item of the array's item type, or null when that type makes none.
-    smart_ptr<I_Value> CreateItem() const;
+    smart_ptr<I_Value> CreateItem() const { return CreateItemOf(mItemType); }
+    smart_ptr<I_Value> CreateItemOf(u32 type) const;
+    // put_ValueAt on the open form only: the stored form is left for the caller to rebuild.
+    void StoreItem(u32 index, smart_ptr<I_Value> value);
     // Every item NULL, dimension kept.
     void OpenAllNull() const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../ValueTestSupport.h"
@@ -216,6 +217,81 @@ TEST_F(ArrayTest, NullAndCloneAndAssign) {
     EXPECT_FALSE(n.get_IsNull());
     EXPECT_EQ(n.get_ValueAt(2)->get_Long(), 4);
     EXPECT_TRUE(n.get_ValueAt(3)->get_IsNull());
+}
+
+// An item-wise array whose item type no array holds is refused by its code before any item is
+// made, whether or not the receiving array has a type yet: arrays of arrays would nest as deep as
+// the packet is long.
+TEST_F(ArrayTest, WireItemTypeNoArrayHoldsIsRefused) {
+    for (u32 type : {u32(0), u32(kTypeArray), u32(kTypeCompound), u32(kTypeEnum8)}) {
+        for (u32 target : {u32(0), u32(kTypeLong)}) {
+            SCOPED_TRACE(std::to_string(type) + " into " + std::to_string(target));
+            MemoryPacketSnd out;
+            for (int depth = 0; depth < 50; ++depth) {
+                out.put_BoolParam(false);
+                out.put_ULongParam(type);
+                out.put_ULongParam(1);
+                out.put_ULongParam(9);
+                out.put_BoolParam(false);
+            }
+            MemoryPacketRcv in(out);
+            Value_Array_null back(target, 0);
+            u32 code = 0;
+            try {
+                back.From(&in);
+            } catch (const xException& e) {
+                code = e.get_ErrorCode();
+            }
+            EXPECT_EQ(code, 0x0A000u);
+        }
+    }
+}
+
+// Items of another type than the receiving array's are made by their own kind's factory (a date
+// with its database, not with a length) and converted.
+TEST_F(ArrayTest, WireItemsOfAnotherTypeAreConverted) {
+    smart_ptr<I_Value> date = Make(kTypeDate);
+    date->put_Long(123456);
+    MemoryPacketSnd out;
+    out.put_BoolParam(false);
+    out.put_ULongParam(kTypeDate);
+    out.put_ULongParam(2);
+    out.put_ULongParam(date->get_Length());
+    out.put_BoolParam(false);
+    QueryInterfaceAs<I_Serializable>(date.get(), iid::I_Serializable)->To(&out);
+    out.put_ULongParam(0);
+    out.put_BoolParam(true);
+    MemoryPacketRcv in(out);
+    Value_Array back(kTypeLong, 1);
+    back.From(&in);
+    EXPECT_EQ(in.get_Remaining(), 0u);
+    ASSERT_EQ(back.get_DimSize(), 2u);
+    EXPECT_EQ(back.get_ValueAt(1)->get_Long(), 123456);
+    EXPECT_TRUE(back.get_ValueAt(2)->get_IsNull());
+}
+
+// More items announced than the packet has bytes for is a broken packet, refused before the
+// array is sized.
+TEST_F(ArrayTest, WireItemCountBeyondThePacketIsRefused) {
+    for (u32 n : {3u, 0x00FFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(n);
+        MemoryPacketSnd out;
+        out.put_BoolParam(false);
+        out.put_ULongParam(kTypeString);
+        out.put_ULongParam(n);
+        out.put_ULongParam(0);
+        out.put_BoolParam(true);
+        MemoryPacketRcv in(out);
+        Value_Array back;
+        u32 code = 0;
+        try {
+            back.From(&in);
+        } catch (const xException& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, 0x82515u);
+        EXPECT_EQ(back.get_DimSize(), 0u);
+    }
 }
 
 }  // namespace
