@@ -105,7 +105,8 @@ void StartThread(const std::shared_ptr<ThreadControl>& c, u32 flags, u64 stackSi
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     if (stackSize != 0) {
         long page = sysconf(_SC_PAGESIZE);
-        u64 size = std::max<u64>(stackSize, PTHREAD_STACK_MIN);
+        long minStack = PTHREAD_STACK_MIN;  // a sysconf call on current glibc, so -1 is possible
+        u64 size = std::max<u64>(stackSize, minStack > 0 ? static_cast<u64>(minStack) : 0);
         if (page > 0) size = (size + static_cast<u64>(page) - 1) / static_cast<u64>(page) * static_cast<u64>(page);
         err = pthread_attr_setstacksize(&attr, static_cast<size_t>(size));
         if (err != 0) {

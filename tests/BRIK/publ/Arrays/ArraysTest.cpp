@@ -260,7 +260,7 @@ TEST_F(ArraysTest, FailedGrowthKeepsItemsAsTheyWere) {
         EXPECT_THROW(array->AddItem(Fragile(3)), std::runtime_error);
         EXPECT_EQ(array->get_Count(), 3u);
         EXPECT_EQ(array->get_Capacity(), 3u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ((*array)[i].value, i);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ((*array)[static_cast<u32>(i)].value, i);
         EXPECT_EQ(Fragile::sLive, 3);  // the partial copies were destroyed
         Fragile::sCopiesLeft = 1000;
         array->AddItem(Fragile(3));

@@ -61,7 +61,7 @@ TEST(PictureConversions, DibBmpRoundTrip) {
 
 TEST(PictureConversions, DibsOfEveryDepthBecome32Bit) {
     std::vector<Rgb> pal16(16);
-    for (int i = 0; i < 16; ++i) pal16[i] = Rgb{u8(i * 16), u8(255 - i), u8(i)};
+    for (std::size_t i = 0; i < 16; ++i) pal16[i] = Rgb{u8(i * 16), u8(255 - i), u8(i)};
     std::vector<Rgb> pal2 = {Rgb{0, 0, 0}, Rgb{250, 240, 230}};
     struct Case {
         u16 bpp;
@@ -142,7 +142,7 @@ TEST(PictureConversions, RawConversions) {
     for (i32 y = 0; y < h; ++y)
         for (i32 x = 0; x < w; ++x) {
             Rgb c = Gradient(x, y);
-            u8* p = &raw[(std::size_t(y) * w + x) * 4];
+            u8* p = &raw[(std::size_t(y) * w + std::size_t(x)) * 4];
             p[0] = c.b;
             p[1] = c.g;
             p[2] = c.r;

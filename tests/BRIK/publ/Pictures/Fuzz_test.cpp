@@ -57,9 +57,9 @@ std::vector<std::vector<u8>> Samples() {
     Put32(&hdr[16], 1);
     Put32(&hdr[32], 2);
     rle.insert(rle.end(), hdr.begin(), hdr.end());
-    for (u8 b : {0, 0, 0, 0, 255, 255, 255, 0}) rle.push_back(b);
+    rle.insert(rle.end(), {0, 0, 0, 0, 255, 255, 255, 0});
     Put32(&rle[10], u32(rle.size()));
-    for (u8 b : {4, 1, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1}) rle.push_back(b);
+    rle.insert(rle.end(), {4, 1, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1});
     out.push_back(rle);
     return out;
 }

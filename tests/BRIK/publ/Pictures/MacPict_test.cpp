@@ -54,10 +54,10 @@ TEST(MacPict, LiteralsOf127AndRemainder) {
     std::size_t o = 124;
     for (int c = 0; c < 3; ++c) {
         ASSERT_EQ(p[o], 0x7E);
-        for (int k = 0; k < 127; ++k) ASSERT_EQ(p[o + 1 + k], u8(k + c));
+        for (int k = 0; k < 127; ++k) ASSERT_EQ(p[o + 1 + std::size_t(k)], u8(k + c));
         o += 128;
         ASSERT_EQ(p[o], 0x48);
-        for (int k = 0; k < 73; ++k) ASSERT_EQ(p[o + 1 + k], u8(127 + k + c));
+        for (int k = 0; k < 73; ++k) ASSERT_EQ(p[o + 1 + std::size_t(k)], u8(127 + k + c));
         o += 74;
     }
     EXPECT_EQ(o + 2, p.size());  // even already, then the end opcode
@@ -77,7 +77,7 @@ TEST(MacPict, RunsLiteralsAndSingleBytes) {
     };
     for (const Case& c : cases) {
         i32 w = i32(c.row.size());
-        DibGuard dib(MakeDIB32(w, 1, [&](i32 x, i32) { return Rgb{c.row[x], 0, 0}; }));
+        DibGuard dib(MakeDIB32(w, 1, [&](i32 x, i32) { return Rgb{c.row[std::size_t(x)], 0, 0}; }));
         std::vector<u8> p = PictOf(dib.h);
         ASSERT_GT(p.size(), 123u + c.packed.size());
         std::vector<u8> red(p.begin() + 123, p.begin() + 123 + std::ptrdiff_t(c.packed.size()));
@@ -85,7 +85,7 @@ TEST(MacPict, RunsLiteralsAndSingleBytes) {
     }
     std::vector<u8> row(130, 9);
     row[129] = 1;
-    DibGuard dib(MakeDIB32(130, 1, [&](i32 x, i32) { return Rgb{row[x], 0, 0}; }));
+    DibGuard dib(MakeDIB32(130, 1, [&](i32 x, i32) { return Rgb{row[std::size_t(x)], 0, 0}; }));
     std::vector<u8> p = PictOf(dib.h);
     std::vector<u8> want = {0x82, 9, 0xFF, 9, 0x00, 1};
     EXPECT_EQ(std::vector<u8>(p.begin() + 124, p.begin() + 130), want);
@@ -126,10 +126,10 @@ TEST(MacPict, ConvertDIB2PICTGrowsBeyondTwiceAnEightBitDIB) {
     // 8 bits per pixel of noise: the PICT takes about 3 bytes a pixel, the DIB 1.
     std::mt19937 rng(11);
     std::vector<Rgb> palette(256);
-    for (int i = 0; i < 256; ++i) palette[i] = Rgb{u8(rng()), u8(rng()), u8(rng())};
+    for (std::size_t i = 0; i < 256; ++i) palette[i] = Rgb{u8(rng()), u8(rng()), u8(rng())};
     std::vector<u8> indices(96 * 80);
     for (auto& i : indices) i = u8(rng());
-    std::vector<u8> dibBytes = DibBytes(96, 80, 8, palette, [&](i32 x, i32 y) { return indices[std::size_t(y) * 96 + x]; });
+    std::vector<u8> dibBytes = DibBytes(96, 80, 8, palette, [&](i32 x, i32 y) { return indices[std::size_t(y) * 96 + std::size_t(x)]; });
     DibGuard dib(BlockOf(dibBytes));
 
     u8* out = nullptr;
@@ -145,7 +145,7 @@ TEST(MacPict, ConvertDIB2PICTGrowsBeyondTwiceAnEightBitDIB) {
     ASSERT_EQ(img.w, 96);
     ASSERT_EQ(img.h, 80);
     for (i32 y = 0; y < 80; ++y)
-        for (i32 x = 0; x < 96; ++x) ASSERT_EQ(img.at(x, y), palette[indices[std::size_t(y) * 96 + x]]);
+        for (i32 x = 0; x < 96; ++x) ASSERT_EQ(img.at(x, y), palette[indices[std::size_t(y) * 96 + std::size_t(x)]]);
 
     // A caller's buffer that is too small fails cleanly and leaves the bytes after it alone.
     std::vector<u8> small(2 * dibBytes.size() + 16, 0xAB);

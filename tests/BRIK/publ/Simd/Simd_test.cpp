@@ -113,7 +113,7 @@ TEST_F(SimdTest, ReverseCopyMatchesLoop) {
     for (u32 n = 0; n < 45; ++n) {
         // src[0] is a leading slot; the ids are src[1..n].
         std::vector<u32> src(n + 1), dst(n + 2, 0xAAAAAAAA);
-        for (auto& x : src) x = rng();
+        for (auto& x : src) x = u32(rng());
         u32* d = dst.data();
         u32* s = src.data() + n;
         u32 count = n;
@@ -146,10 +146,10 @@ TEST_F(SimdTest, FindItemFirstMatch) {
     EXPECT_EQ(FindItem(v, v, 1), nullptr);
     EXPECT_EQ(FindItem(v, v + 9, 10), nullptr);
     for (int round = 0; round < 300; ++round) {
-        u32 n = rng() % 40;
+        u32 n = u32(rng() % 40);
         std::vector<u32> a(n + 1);
-        for (auto& x : a) x = rng() % 6;
-        u32 value = rng() % 6;
+        for (auto& x : a) x = u32(rng() % 6);
+        u32 value = u32(rng() % 6);
         u32* got = FindItem(a.data(), a.data() + n, value);
         u32* want = std::find(a.data(), a.data() + n, value);
         ASSERT_EQ(got, want == a.data() + n ? nullptr : want);
@@ -171,7 +171,7 @@ TEST_F(SimdTest, InterleaveAndDeinterleave) {
 
     for (u32 n = 0; n < 40; ++n) {
         std::vector<u32> src(n), pr(2 * n + 1, 0xEE), out(n + 1, 0xDD);
-        for (auto& x : src) x = rng();
+        for (auto& x : src) x = u32(rng());
         InterleaveRecIDs(pr.data(), src.data(), n);
         for (u32 k = 0; k < n; ++k) {
             ASSERT_EQ(pr[2 * k], 0u);
@@ -181,7 +181,7 @@ TEST_F(SimdTest, InterleaveAndDeinterleave) {
             ASSERT_EQ(pair >> 32, src[k]);  // the id is the high half of the little-endian pair
         }
         EXPECT_EQ(pr[2 * n], 0xEEu);
-        for (u32 k = 0; k < n; ++k) pr[2 * k] = rng();  // first halves are ignored
+        for (u32 k = 0; k < n; ++k) pr[2 * k] = u32(rng());  // first halves are ignored
         DeinterleaveRecIDs(out.data(), pr.data(), n);
         for (u32 k = 0; k < n; ++k) ASSERT_EQ(out[k], src[k]);
         EXPECT_EQ(out[n], 0xDDu);
@@ -264,11 +264,11 @@ TEST_F(SimdTest, AppendGroupMapPositionsEdgeCases) {
 
 TEST_F(SimdTest, AppendGroupMapPositionsMatchesLoop) {
     for (int round = 0; round < 60; ++round) {
-        u32 wordCount = rng() % 30;
+        u32 wordCount = u32(rng() % 30);
         std::vector<u32> words(wordCount);
         for (auto& w : words) w = (rng() % 3 == 0) ? 0 : u32(rng()) & u32(rng());
-        u32 base = rng() % 50;
-        u32 max = 1 + rng() % 900;
+        u32 base = u32(rng() % 50);
+        u32 max = 1 + u32(rng() % 900);
         std::vector<u8> bits((max + 7) / 8, 0), want;
         for (auto& b : bits) b = (rng() % 4 == 0) ? u8(rng()) : 0;
         // Keep bits above the maximum clear, as a BitSet does.
@@ -295,7 +295,7 @@ TEST_F(SimdTest, AppendGroupMapPositionsMatchesLoop) {
 
 TEST_F(SimdTest, AggregateEdgeCases) {
     std::vector<i32> v20(20);
-    for (int i = 0; i < 20; ++i) v20[i] = i + 1;
+    for (int i = 0; i < 20; ++i) v20[std::size_t(i)] = i + 1;
     SumBatchResult_s64 s = SumBatch_s32_to_s64(v20.data(), nullptr, 20);
     EXPECT_EQ(s.processed, 16u);
     EXPECT_EQ(s.value, 136);  // 1 + ... + 16
@@ -352,7 +352,7 @@ TEST_F(SimdTest, IntegerKernelsMatchLoop) {
     const i64 sMax = std::numeric_limits<i64>::max(), sMin = std::numeric_limits<i64>::min();
     const u64 uMax = std::numeric_limits<u64>::max();
     for (int round = 0; round < 40; ++round) {
-        u32 count = rng() % 70;
+        u32 count = u32(rng() % 70);
         int density = int(rng() % 101);
         std::vector<u8> map = RandomSkipMap(rng, count, density);
         std::vector<i16> a16(count + 1);
@@ -399,7 +399,7 @@ TEST_F(SimdTest, FloatKernelsMatchLoop) {
     const double inf = std::numeric_limits<double>::infinity();
     std::uniform_real_distribution<double> dist(-1e6, 1e6);
     for (int round = 0; round < 60; ++round) {
-        u32 count = rng() % 80;
+        u32 count = u32(rng() % 80);
         std::vector<u8> map = RandomSkipMap(rng, count, int(rng() % 101));
         std::vector<float> f(count + 1);
         std::vector<double> d(count + 1);

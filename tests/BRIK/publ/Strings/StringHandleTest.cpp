@@ -288,7 +288,7 @@ TEST(StringEmpty, SharedEmptyStringIsOneObjectAcrossThreads) {
     String::Cleanup();
     std::vector<const String*> seen(8, nullptr);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &String::sEmpty(); });
+    for (std::size_t i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &String::sEmpty(); });
     for (auto& t : threads) t.join();
     for (auto* p : seen) EXPECT_EQ(p, seen[0]);
     EXPECT_TRUE(seen[0]->isEmpty());

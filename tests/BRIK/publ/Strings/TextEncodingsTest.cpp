@@ -12,7 +12,7 @@
 namespace brik {
 namespace {
 
-std::u16string Units(const String& s) { return std::u16string(s.c_str() ? s.c_str() : u"", s.length()); }
+std::u16string Units(const String& s) { return std::u16string(s.c_str() ? s.c_str() : u"", static_cast<std::size_t>(s.length())); }
 
 std::u16string XmlEncode(const std::u16string& in) {
     String out;

@@ -281,10 +281,10 @@ TEST(GetConverter_UTF8, AnotherThreadDoesNotDisturbAStreamingConversion) {
 }
 
 TEST(GetConverter_UTF8, ConcurrentConversionsStayCorrect) {
-    constexpr int kThreads = 8;
+    constexpr std::size_t kThreads = 8;
     std::vector<std::thread> threads;
     std::vector<int> failures(kThreads, 0);
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &failures] {
             std::u16string text(50 + t * 7, static_cast<char16_t>(0x00E0 + t));
             std::string expected;
@@ -302,7 +302,7 @@ TEST(GetConverter_UTF8, ConcurrentConversionsStayCorrect) {
         });
     }
     for (auto& th : threads) th.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+    for (std::size_t t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
 }
 
 TEST(StU2W, ViewsCopyNothingAndMeasure) {

@@ -183,7 +183,7 @@ u32 LoadExtensionFiles(const std::vector<std::string>& files) {
             ++loaded;
         } catch (xException& e) {
             String text = e.get_ErrorString();
-            seams::LogObjectModelError(std::u16string(text.c_str(), text.length()));
+            seams::LogObjectModelError(std::u16string(text.c_str(), static_cast<std::size_t>(text.length())));
         }
         seams::InvokeObjectModelInitHandlers();
     }

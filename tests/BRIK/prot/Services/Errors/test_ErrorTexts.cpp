@@ -10,7 +10,7 @@
 namespace brik {
 namespace {
 
-std::u16string Text(const String& s) { return std::u16string(s.c_str(), s.length()); }
+std::u16string Text(const String& s) { return std::u16string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
 std::u16string Format(u32 code, const char16_t* p1 = nullptr, const char16_t* p2 = nullptr,
                       u32 language = 1) {
@@ -158,7 +158,7 @@ TEST(ErrorTexts, ClientLanguageWinsOverGlobalProperties) {
     const char16_t* params[4] = {u"T", nullptr, nullptr, nullptr};
     String text = FormatErrorMessageU(0x70503, params);
     ClearCurrentClientContext();
-    EXPECT_EQ(std::u16string(text.c_str(), text.length()), u"Таблица \"T\" не найдена.");
+    EXPECT_EQ(std::u16string(text.c_str(), static_cast<std::size_t>(text.length())), u"Таблица \"T\" не найдена.");
 }
 
 }  // namespace

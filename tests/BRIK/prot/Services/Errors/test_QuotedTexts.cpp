@@ -19,7 +19,7 @@ std::u16string FillEnglish(u32 code, u32 paramCount) {
     const char16_t* params[4] = {nullptr, nullptr, nullptr, nullptr};
     for (u32 i = 0; i < paramCount && i < 4; ++i) params[i] = values[i];
     String s = FormatErrorMessageForLanguage(code, params, 1);
-    return std::u16string(s.c_str(), s.length());
+    return std::u16string(s.c_str(), static_cast<std::size_t>(s.length()));
 }
 
 TEST(ErrorTextsQuoted, EnglishTextsFilledExactly) {
@@ -378,10 +378,10 @@ TEST(ErrorTextsQuoted, SpareParametersIgnored) {
 TEST(ErrorTextsQuoted, RussianKeepsParametersInPlace) {
     const char16_t* params[4] = {u"a1", u"b2", nullptr, nullptr};
     String s = FormatErrorMessageForLanguage(0x52506, params, 2);
-    EXPECT_EQ(std::u16string(s.c_str(), s.length()),
+    EXPECT_EQ(std::u16string(s.c_str(), static_cast<std::size_t>(s.length())),
               u"Последовательность \"a1\" - недопустимое начальное значение \"b2\".");
     s = FormatErrorMessageForLanguage(0x51501, params, 2);
-    EXPECT_EQ(std::u16string(s.c_str(), s.length()), u"Неверное расположение базы данных.");
+    EXPECT_EQ(std::u16string(s.c_str(), static_cast<std::size_t>(s.length())), u"Неверное расположение базы данных.");
 }
 
 }  // namespace

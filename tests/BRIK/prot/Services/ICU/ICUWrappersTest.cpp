@@ -11,7 +11,7 @@ using namespace brik;
 namespace {
 
 std::u16string Units(const String& s) {
-    return std::u16string(s.c_str() ? s.c_str() : u"", s.length());
+    return std::u16string(s.c_str() ? s.c_str() : u"", static_cast<std::size_t>(s.length()));
 }
 
 std::unique_ptr<I_Collator> CollatorFor(const char* locale) {

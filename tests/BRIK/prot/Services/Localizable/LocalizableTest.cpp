@@ -24,7 +24,7 @@ constexpr i32 kOn = 17;
 constexpr i32 kUpperFirst = 25;
 
 std::u16string Units(const String& s) {
-    return std::u16string(s.c_str() ? s.c_str() : u"", s.length());
+    return std::u16string(s.c_str() ? s.c_str() : u"", static_cast<std::size_t>(s.length()));
 }
 
 i32 Cmp(I_Localizable& l, const char16_t* a, const char16_t* b) {

@@ -37,7 +37,7 @@ TEST_F(KernelStart, StartReportsCacheSizeAndRefusesSecondStart) {
     } catch (xZeloraError& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x93504u);
         String text = e.get_ErrorString();
-        EXPECT_EQ(std::u16string(text.c_str(), text.length()), u"Zelora is already initialized.");
+        EXPECT_EQ(std::u16string(text.c_str(), static_cast<std::size_t>(text.length())), u"Zelora is already initialized.");
     }
     EXPECT_EQ(ZeloraInit(0), 1052672u);
     ZeloraShutDown();

@@ -14,7 +14,7 @@
 namespace brik {
 namespace {
 
-std::u16string U(const String& s) { return std::u16string(s.c_str() ? s.c_str() : u"", s.length()); }
+std::u16string U(const String& s) { return std::u16string(s.c_str() ? s.c_str() : u"", static_cast<std::size_t>(s.length())); }
 
 // Each byte becomes `unitsPerByte` copies of its value; reports overflow like ICU.
 class FakeConverter final : public I_Converter {

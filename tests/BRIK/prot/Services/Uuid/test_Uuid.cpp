@@ -71,15 +71,15 @@ TEST(Uuid, ClockBackKeepsSequenceAndNeverRepeats) {
 }
 
 TEST(Uuid, MillionFromEightThreadsAllDistinct) {
-    constexpr int kThreads = 8;
-    constexpr int kEach = 125000;
+    constexpr std::size_t kThreads = 8;
+    constexpr std::size_t kEach = 125000;
     std::vector<std::vector<std::string>> made(kThreads);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&made, t] {
             UUID id;
             made[t].reserve(kEach);
-            for (int i = 0; i < kEach; ++i) made[t].push_back(Narrow(id.get_String()));
+            for (std::size_t i = 0; i < kEach; ++i) made[t].push_back(Narrow(id.get_String()));
         });
     }
     for (auto& th : threads) th.join();
