@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Base/Types.h"
+#include "Simd/BitMaps.h"
 
 namespace brik {
 
@@ -18,7 +19,8 @@ class Bits {
 
     // Fills above this many bytes and copies of at least this many use the thread pool.
     static constexpr u64 kParallelFillBytes = 10000000;
-    // Counting above this many bytes is split over the thread pool in chunks of this size.
+    // Counting and combining arrays above this many bytes is split over the thread pool, one
+    // chunk per worker (measured: below it the hand-over costs more than the pass).
     static constexpr u64 kParallelCountBytes = 1024000;
 
     explicit Bits(u32 maximum = 0);
@@ -86,10 +88,15 @@ class Bits {
     // Adds the positions of the non-'0' characters of a digit pattern.
     Bits& operator=(const char* pattern);
 
-    void UnionInPlace(const Bits& other);
-    void IntersectionInPlace(const Bits& other);
-    void DifferenceInPlace(const Bits& other);
-    void SymmetricDifferenceInPlace(const Bits& other);
+    void UnionInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kOr); }
+    void IntersectionInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kAnd); }
+    void DifferenceInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kAndNot); }
+    void SymmetricDifferenceInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kXor); }
+
+    // A new vector for the larger of the two maxima holding a op b (kAndNot: a and not b) on the
+    // 32-bit words fromWord..toWord and 0 elsewhere; a word beyond an operand's array counts as 0.
+    // The caller passes a span outside which the result is 0 anyway.
+    static Bits Combination(const Bits& a, const Bits& b, simd::BitOp op, i64 fromWord, i64 toWord);
 
     u32 get_BinaryRepresentationByteLength() const { return mLength + 8; }
     void ToBinaryRepresentation(char* out) const;
@@ -109,6 +116,13 @@ class Bits {
     void Swap(Bits& other) noexcept;
 
   private:
+    struct Uncleared {};
+    // The array is left as it comes from the allocator.
+    Bits(u32 maximum, Uncleared);
+
+    void CombineInPlace(const Bits& other, simd::BitOp op);
+    // Number of 1 bits above the maximum (0 while the invariants hold).
+    u32 CountAboveMax() const;
     void Allocate(u32 maximum, bool clear);
     void Free();
     void FillBytes(u32 from, u32 count, u8 value);
