@@ -1,6 +1,6 @@
 // Record-id set algebra against the plain loops doing the same work, in one run. Bit sets: two
-// random 10,000,000-id sets (and 1,000,000-id ones for the pool's lower end); the argument is the
-// pool size (0: no pool). Array sets: two sorted 1,000,000-id sets against std::set_union and
+// random 10,000,000-id sets (union also at 1,000,000 and 100,000,000 ids: the pool splits passes
+// over arrays above 8,192,000 bytes only); the argument is the pool size (0: no pool). Array sets: two sorted 1,000,000-id sets against std::set_union and
 // std::set_intersection into a reserved vector, and an array set against a bit set against a loop
 // testing each id's bit. After the runs a table gives each set operation's time over its loop's.
 #include <benchmark/benchmark.h>
@@ -262,9 +262,9 @@ void BM_ArrayAndBits_Set(benchmark::State& state) {
         benchmark::DoNotOptimize(a->Intersection(smart_ptr<I_Set const>(bits.get()))->get_Count());
 }
 
-BENCHMARK(BM_BitUnion_PlainLoop)->Args({kIds})->Args({1000000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitUnion_PlainLoop)->Args({kIds})->Args({1000000})->Args({100000000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitUnion_Set)
-    ->ArgsProduct({{kIds, 1000000}, {0, 4, 8}})
+    ->ArgsProduct({{kIds, 1000000, 100000000}, {0, 4, 8}})
     ->ArgNames({"ids", "pool"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitIntersection_PlainLoop)->Unit(benchmark::kMicrosecond);

@@ -24,8 +24,8 @@ u32 PopCountWords(const u8* bytes, u64 length) { return static_cast<u32>(simd::P
 // Bytes per pool chunk for a pass over `bytes` bytes, or 0 to stay on this thread: one chunk per
 // worker, whole 64-byte blocks, none below the threshold.
 u64 ChunkBytesFor(u64 bytes) {
-    if (bytes <= Bits::kParallelCountBytes) return 0;
-    ThreadPool* pool = std::atomic_ref<ThreadPool*>(gpThreadPool).load();
+    if (bytes <= Bits::kParallelPassBytes) return 0;
+    ThreadPool* const pool = gpThreadPool;  // a plain pointer or an atomic one: both convert
     if (!pool) return 0;
     const u64 workers = static_cast<u64>(std::max(pool->get_Size(), 1));
     if (workers < 2) return 0;

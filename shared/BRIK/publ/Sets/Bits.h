@@ -19,9 +19,12 @@ class Bits {
 
     // Fills above this many bytes and copies of at least this many use the thread pool.
     static constexpr u64 kParallelFillBytes = 10000000;
-    // Counting and combining arrays above this many bytes is split over the thread pool, one
-    // chunk per worker (measured: below it the hand-over costs more than the pass).
-    static constexpr u64 kParallelCountBytes = 1024000;
+    // Counting and combining arrays above this many bytes (65,536,000 ids) is split over the
+    // thread pool, one chunk per worker. Measured on 8 shared cores: handing four chunks to the
+    // pool and waiting costs 35-90 us, a one-thread pass runs at 13-25 GB/s while the arrays sit
+    // in the caches, and the pool only won once they did not (12.5 MB: 1.7 ms alone, 1.1 ms on
+    // four workers; 5 MB: no gain).
+    static constexpr u64 kParallelPassBytes = 8192000;
 
     explicit Bits(u32 maximum = 0);
     Bits(const Bits& other);

@@ -1,7 +1,8 @@
 // The word-at-a-time, vector and merge paths of the sets against the plain definitions on sorted
 // vectors: random ids plus ids at 1, at the maximum and at 32- and 64-bit word edges, empty and
 // full sets, operands whose maxima differ, repeated and out-of-range array items; on one thread
-// and with the pool running (maxima above 8,192,000 ids split the passes over the pool).
+// and with the pool running (arrays above 8,192,000 bytes, 65,536,000 ids, split the passes over
+// the pool).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -425,7 +426,7 @@ TEST(SetFastPathTest, AgreesWithTheDefinitionsOnOneThread) {
     u32 seed = 1000;
     for (const Shape& s : SmallShapes()) CheckShape(s, seed++);
     for (const Shape& s : kLopsided) CheckLopsided(s, seed++);
-    // Maxima apart by more than the pool's split size.
+    // Arrays of a few hundred kilobytes, maxima apart by many words.
     CheckShape({9000000, 8300000, 40000, 30000}, seed++);
 }
 
@@ -434,8 +435,8 @@ TEST(SetFastPathTest, AgreesWithTheDefinitionsOnThePool) {
     u32 seed = 5000;
     for (const Shape& s : SmallShapes()) CheckShape(s, seed++);
     TestPool::ResetTasks();
-    CheckShape({9000000, 8300000, 40000, 30000}, seed++);
-    CheckShape({8300000, 9000000, 300000, 40}, seed++);
+    CheckShape({70000000, 66000000, 40000, 30000}, seed++);
+    CheckShape({66000000, 70000000, 300000, 40}, seed++);
     EXPECT_GT(TestPool::Tasks(), 0);
 }
 
