@@ -149,14 +149,6 @@ void Bits::FillBytes(u32 from, u32 count, u8 value) {
         std::memset(mArray + from, value, count);
 }
 
-u32 Bits::GetWord(u32 index) const {
-    u32 w;
-    std::memcpy(&w, mArray + 4 * static_cast<size_t>(index), 4);
-    return w;
-}
-
-void Bits::PutWord(u32 index, u32 word) { std::memcpy(mArray + 4 * static_cast<size_t>(index), &word, 4); }
-
 void Bits::ClearAboveMax() {
     if (!mArray) return;
     u32 used = mMax == 0 ? 0 : ((mMax - 1) / 8) + 1;  // bytes holding valid positions
@@ -188,21 +180,6 @@ void Bits::put_MaxValue(u32 maximum) {
         ClearAboveMax();
         RefreshCount_1();
     }
-}
-
-void Bits::Append(REC_ID id) {
-    if (id == 0 || id > mMax) return;
-    SetBit(mArray + Loc(id - 1), Mask(id - 1));
-}
-
-void Bits::Remove(REC_ID id) {
-    if (id == 0 || id > mMax) return;
-    ClearBit(mArray + Loc(id - 1), Mask(id - 1));
-}
-
-bool Bits::Include(REC_ID id) const {
-    if (mCount == 0 || id == 0 || id > mMax) return false;
-    return (mArray[Loc(id - 1)] & Mask(id - 1)) != 0;
 }
 
 void Bits::AppendSorted_123(REC_ID const* first, REC_ID const* last) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 
 #include "Base/Types.h"
 #include "Simd/BitMaps.h"
@@ -63,9 +64,19 @@ class Bits {
         }
     }
 
-    void Append(REC_ID id);
-    void Remove(REC_ID id);
-    bool Include(REC_ID id) const;
+    // Inline: the per-id loops of the sets call these once per item.
+    void Append(REC_ID id) {
+        if (id == 0 || id > mMax) return;
+        SetBit(mArray + Loc(id - 1), Mask(id - 1));
+    }
+    void Remove(REC_ID id) {
+        if (id == 0 || id > mMax) return;
+        ClearBit(mArray + Loc(id - 1), Mask(id - 1));
+    }
+    bool Include(REC_ID id) const {
+        if (mCount == 0 || id == 0 || id > mMax) return false;
+        return (mArray[Loc(id - 1)] & Mask(id - 1)) != 0;
+    }
     void AppendSorted_123(REC_ID const* first, REC_ID const* last);
     void AppendSorted_321(REC_ID const* before, REC_ID const* lastItem);
     void SetItemsInRange(REC_ID low, REC_ID high) { SetBits(low, high); }
@@ -110,8 +121,12 @@ class Bits {
 
     // Word access (little-endian words; the length is a multiple of 4).
     u32 WordCount() const { return mLength / 4; }
-    u32 GetWord(u32 index) const;
-    void PutWord(u32 index, u32 word);
+    u32 GetWord(u32 index) const {
+        u32 w;
+        std::memcpy(&w, mArray + 4 * static_cast<size_t>(index), 4);
+        return w;
+    }
+    void PutWord(u32 index, u32 word) { std::memcpy(mArray + 4 * static_cast<size_t>(index), &word, 4); }
     // Clears every bit above the maximum.
     void ClearAboveMax();
 
