@@ -50,6 +50,115 @@ void ZeroIds(REC_ID* to, u64 count) {
 
 u32 MinCountToUseMT() { return IsGlobalThreadPoolRunning() ? ArraySet::kItemsPerTask : 0xFFFFFFFFu; }
 
+// Writes the positions of the 1 bits in ascending order, at most `limit` of them; returns the end.
+REC_ID* PositionsOf(const Bits& bits, REC_ID* out, u64 limit) {
+    const u8* p = bits.get_ArrayPtr();
+    const u64 bytes = bits.get_BytesInArray();
+    REC_ID* const stop = out + limit;
+    for (u64 i = 0; i < bytes && out < stop; i += 8) {
+        u64 w = 0;
+        std::memcpy(&w, p + i, bytes - i >= 8 ? 8 : 4);  // the length is a multiple of 4
+        const REC_ID base = static_cast<REC_ID>(i * 8 + 1);
+        while (w && out < stop) {
+            *out++ = base + static_cast<REC_ID>(std::countr_zero(w));
+            w &= w - 1;
+        }
+    }
+    return out;
+}
+
+// First position in the sorted run [p, e) whose item is not below v: steps doubling from p,
+// then a binary search inside the last step.
+const REC_ID* Gallop(const REC_ID* p, const REC_ID* e, REC_ID v) {
+    if (p == e || *p >= v) return p;
+    const size_t n = static_cast<size_t>(e - p);
+    size_t lo = 0;  // p[lo] < v
+    size_t step = 1;
+    while (lo + step < n && p[lo + step] < v) {
+        lo += step;
+        step *= 2;
+    }
+    return std::lower_bound(p + lo + 1, p + std::min(lo + step, n), v);
+}
+
+REC_ID* CopyRun(REC_ID* out, const REC_ID* from, const REC_ID* to) {
+    const size_t n = static_cast<size_t>(to - from);
+    if (n) std::memcpy(out, from, n * sizeof(REC_ID));
+    return out + n;
+}
+
+// The linear merge: no branch on the items' order, so random interleavings cost no mispredictions.
+// Equal items pair off one against one.
+template <SetOperation op>
+REC_ID* MergeLinear(const REC_ID* a, const REC_ID* ae, const REC_ID* b, const REC_ID* be, REC_ID* out) {
+    const size_t na = static_cast<size_t>(ae - a);
+    const size_t nb = static_cast<size_t>(be - b);
+    size_t i = 0;
+    size_t j = 0;
+    size_t k = 0;
+    while (i < na && j < nb) {
+        const REC_ID x = a[i];
+        const REC_ID y = b[j];
+        const bool takeA = x <= y;
+        const bool takeB = y <= x;
+        if constexpr (op == kSetUnion || op == kSetSymmetricDifference)
+            out[k] = takeA ? x : y;
+        else
+            out[k] = x;
+        if constexpr (op == kSetUnion) k += 1;
+        if constexpr (op == kSetIntersection) k += takeA & takeB;
+        if constexpr (op == kSetDifference) k += !takeB;
+        if constexpr (op == kSetSymmetricDifference) k += takeA != takeB;
+        i += takeA;
+        j += takeB;
+    }
+    out += k;
+    if constexpr (op != kSetIntersection) out = CopyRun(out, a + i, ae);
+    if constexpr (op == kSetUnion || op == kSetSymmetricDifference) out = CopyRun(out, b + j, be);
+    return out;
+}
+
+// The same result when one side is much smaller than the other: each item of the small side is
+// found in the large one by galloping, and the runs of the large side between are copied whole.
+template <SetOperation op>
+REC_ID* MergeGalloping(const REC_ID* a, const REC_ID* ae, const REC_ID* b, const REC_ID* be, REC_ID* out) {
+    const bool aSmall = ae - a < be - b;
+    const REC_ID* s = aSmall ? a : b;
+    const REC_ID* se = aSmall ? ae : be;
+    const REC_ID* l = aSmall ? b : a;
+    const REC_ID* const le = aSmall ? be : ae;
+    // The large side's items below the current small item go out for union and symmetric
+    // difference always, for difference only when the large side is A.
+    const bool copyLarge = op == kSetUnion || op == kSetSymmetricDifference || (op == kSetDifference && !aSmall);
+    // The small side's unmatched items go out for union and symmetric difference always, for
+    // difference only when the small side is A.
+    const bool takeSmall = op == kSetUnion || op == kSetSymmetricDifference || (op == kSetDifference && aSmall);
+    for (; s != se; ++s) {
+        const REC_ID v = *s;
+        const REC_ID* q = Gallop(l, le, v);
+        if (copyLarge) out = CopyRun(out, l, q);
+        if (q != le && *q == v) {
+            if (op == kSetUnion || op == kSetIntersection) *out++ = v;
+            l = q + 1;
+        } else {
+            if (takeSmall) *out++ = v;
+            l = q;
+        }
+    }
+    if (copyLarge) out = CopyRun(out, l, le);
+    return out;
+}
+
+template <SetOperation op>
+REC_ID* MergeRuns(const REC_ID* a, const REC_ID* ae, const REC_ID* b, const REC_ID* be, REC_ID* out) {
+    // Galloping pays once the large side is this many times the small one.
+    constexpr u64 kGallopRatio = 32;
+    const u64 na = static_cast<u64>(ae - a);
+    const u64 nb = static_cast<u64>(be - b);
+    if (na * kGallopRatio < nb || nb * kGallopRatio < na) return MergeGalloping<op>(a, ae, b, be, out);
+    return MergeLinear<op>(a, ae, b, be, out);
+}
+
 }  // namespace
 
 // ---- construction
@@ -135,17 +244,7 @@ void ArraySet::InitSelfWithBitSet(const BitSet& bits, u32 maxCount) {
         InitSelf_BySeq_1N(take);
         return;
     }
-    const Bits& b = bits.get_Bits();
-    const u32 words = b.WordCount();
-    REC_ID* out = mBegin;
-    for (u32 w = 0; w < words && static_cast<u32>(out - mBegin) < take; ++w) {
-        u32 word = b.GetWord(w);
-        while (word && static_cast<u32>(out - mBegin) < take) {
-            *out++ = w * 32 + static_cast<u32>(std::countr_zero(word)) + 1;
-            word &= word - 1;
-        }
-    }
-    mEnd = out;
+    mEnd = PositionsOf(bits.get_Bits(), mBegin, take);
     mSorted = true;
 }
 
@@ -275,16 +374,7 @@ void ArraySet::AppendSorted_321(REC_ID* before, REC_ID* lastItem) {
 
 void ArraySet::AppendBitSetPositions(const BitSet& bits) {
     EnsureRoomFor(bits.get_Count());
-    const Bits& b = bits.get_Bits();
-    const u32 words = b.WordCount();
-    REC_ID* limit = mEndOfRoom;
-    for (u32 w = 0; w < words; ++w) {
-        u32 word = b.GetWord(w);
-        while (word && mEnd < limit) {
-            *mEnd++ = w * 32 + static_cast<u32>(std::countr_zero(word)) + 1;
-            word &= word - 1;
-        }
-    }
+    mEnd = PositionsOf(bits.get_Bits(), mEnd, static_cast<u64>(mEndOfRoom - mEnd));
 }
 
 void ArraySet::SetItemsInRange(REC_ID low, REC_ID high) {
@@ -357,38 +447,21 @@ const REC_ID* ArraySet::FindItem_NotSorted(REC_ID id) const {
         const REC_ID* p = std::find(static_cast<const REC_ID*>(mBegin), static_cast<const REC_ID*>(mEnd), id);
         return p != mEnd ? p : nullptr;
     }
-    // Chunks on the pool; submission stops once a task has found the id.
-    auto found = std::make_shared<std::atomic<const REC_ID*>>(nullptr);
-    std::vector<std::future<void>> futures;
-    std::exception_ptr failure;
+    // Chunks on the pool; a chunk that starts after another has found the id returns at once.
+    std::atomic<const REC_ID*> found{nullptr};
     const REC_ID* base = mBegin;
-    for (u64 offset = 0; offset < count && !found->load(); offset += kItemsPerTask) {
-        const u64 length = std::min<u64>(kItemsPerTask, count - offset);
-        try {
-            futures.push_back(zasync([found, base, offset, length, id]() {
-                if (found->load()) return;
-                const REC_ID* first = base + offset;
-                const REC_ID* last = first + length;
-                const REC_ID* p = std::find(first, last, id);
-                if (p != last) {
-                    const REC_ID* expected = nullptr;
-                    found->compare_exchange_strong(expected, p);
-                }
-            }));
-        } catch (...) {
-            failure = std::current_exception();
-            break;
+    details::RunChunks_mt(count, kItemsPerTask, [&found, base, id](u64 offset, u64 length) {
+        if (found.load()) return 0;
+        const REC_ID* first = base + offset;
+        const REC_ID* last = first + length;
+        const REC_ID* p = std::find(first, last, id);
+        if (p != last) {
+            const REC_ID* expected = nullptr;
+            found.compare_exchange_strong(expected, p);
         }
-    }
-    for (auto& f : futures) {
-        try {
-            f.get();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
-    return found->load();
+        return 0;
+    });
+    return found.load();
 }
 
 bool ArraySet::Include(REC_ID id) const { return FindItem(id) != nullptr; }
@@ -476,24 +549,11 @@ smart_ptr<ArraySet> ArraySet::Merge(ArraySet* other, SetOperation op) {
     const REC_ID* b = other->mBegin;
     const REC_ID* be = other->mEnd;
     REC_ID* out = r->mBegin;
-    while (a != ae && b != be) {
-        if (*a < *b) {
-            if (op != kSetIntersection) *out++ = *a;
-            ++a;
-        } else if (*b < *a) {
-            if (op == kSetUnion || op == kSetSymmetricDifference) *out++ = *b;
-            ++b;
-        } else {
-            if (op == kSetUnion || op == kSetIntersection) *out++ = *a;
-            ++a;
-            ++b;
-        }
-    }
-    if (op != kSetIntersection) {
-        while (a != ae) *out++ = *a++;
-    }
-    if (op == kSetUnion || op == kSetSymmetricDifference) {
-        while (b != be) *out++ = *b++;
+    switch (op) {
+        case kSetUnion: out = MergeRuns<kSetUnion>(a, ae, b, be, out); break;
+        case kSetIntersection: out = MergeRuns<kSetIntersection>(a, ae, b, be, out); break;
+        case kSetDifference: out = MergeRuns<kSetDifference>(a, ae, b, be, out); break;
+        case kSetSymmetricDifference: out = MergeRuns<kSetSymmetricDifference>(a, ae, b, be, out); break;
     }
     r->mEnd = out;
     r->mSorted = true;
@@ -528,6 +588,21 @@ smart_ptr<I_Set> ArrayOfBits(smart_ptr<BitSet> bits) {
     return smart_ptr<I_Set>(new ArraySet(*bits, 0xFFFFFFFFu));
 }
 
+// Writes each distinct id of the sorted run [first, last) (ids 1 to the bit array's maximum) whose
+// bit equals `set`; returns the end. No branch on the bits.
+REC_ID* TakeIfBitSet(const REC_ID* first, const REC_ID* last, const u8* bits, REC_ID* out, bool set) {
+    const u32 want = set ? 1u : 0u;
+    REC_ID previous = 0;
+    for (const REC_ID* p = first; p != last; ++p) {
+        const REC_ID x = *p;
+        const u32 bit = (bits[(x - 1) >> 3] >> ((x - 1) & 7)) & 1u;
+        *out = x;
+        out += (bit == want) & (x != previous);
+        previous = x;
+    }
+    return out;
+}
+
 BitSet BitsOfArray(const ArraySet& a, u32 maximum) {
     BitSet bits(maximum);
     for (REC_ID id : a) bits.Append(id);
@@ -538,8 +613,12 @@ BitSet BitsOfArray(const ArraySet& a, u32 maximum) {
 
 smart_ptr<I_Set> ArraySet::Union(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
-    if (const BitSet* b = AsBitSet(other.get()))
-        return ArrayOfBits(NewBitSet_As_Union_BitSet_BitSet(BitsOfArray(*this, b->get_MaxValue()), *b));
+    if (const BitSet* b = AsBitSet(other.get())) {
+        // The other's bits with this set's ids within its maximum added.
+        BitSet bits(*b);
+        for (REC_ID id : *this) bits.Append(id);
+        return smart_ptr<I_Set>(new ArraySet(bits, 0xFFFFFFFFu));
+    }
     if (const ArraySet* a = AsArraySet(other.get())) return UnionWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
 }
@@ -547,8 +626,16 @@ smart_ptr<I_Set> ArraySet::Union(smart_ptr<I_Set const> other) {
 smart_ptr<I_Set> ArraySet::Intersection(smart_ptr<I_Set const> other) {
     if (!other) return nullptr;
     if (const BitSet* b = AsBitSet(other.get())) {
-        ArraySet ids(*b, 0xFFFFFFFFu);
-        return IntersectionWithArraySet(&ids);
+        // Each distinct id of this set (sorted in place, as by the merge) whose bit is set.
+        Sort();
+        const u32 room = std::min(get_Count(), b->get_Count());
+        if (room == 0) return nullptr;
+        smart_ptr<ArraySet> r(new ArraySet(get_Count()));
+        const REC_ID* first = std::upper_bound(static_cast<const REC_ID*>(mBegin), static_cast<const REC_ID*>(mEnd), 0u);
+        const REC_ID* last = std::upper_bound(first, static_cast<const REC_ID*>(mEnd), b->get_MaxValue());
+        r->mEnd = TakeIfBitSet(first, last, b->get_ArrayPtr(), r->mBegin, true);
+        if (r->mEnd == r->mBegin) return nullptr;
+        return r;
     }
     if (const ArraySet* a = AsArraySet(other.get())) return IntersectionWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
@@ -557,9 +644,18 @@ smart_ptr<I_Set> ArraySet::Intersection(smart_ptr<I_Set const> other) {
 smart_ptr<I_Set> ArraySet::Difference(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
     if (const BitSet* b = AsBitSet(other.get())) {
-        BitSet bits = BitsOfArray(*this, b->get_MaxValue());
-        bits.DifferenceInPlace(*b);
-        return smart_ptr<I_Set>(new ArraySet(bits, 0xFFFFFFFFu));
+        if (!mSorted) {
+            // Unsorted (and left so): a bit set of this set folds repeats and orders the ids.
+            BitSet bits = BitsOfArray(*this, b->get_MaxValue());
+            bits.DifferenceInPlace(*b);
+            return smart_ptr<I_Set>(new ArraySet(bits, 0xFFFFFFFFu));
+        }
+        // Each distinct id of this set within the other's maximum whose bit is clear.
+        const REC_ID* first = std::upper_bound(static_cast<const REC_ID*>(mBegin), static_cast<const REC_ID*>(mEnd), 0u);
+        const REC_ID* last = std::upper_bound(first, static_cast<const REC_ID*>(mEnd), b->get_MaxValue());
+        smart_ptr<ArraySet> r(new ArraySet(static_cast<u32>(last - first)));
+        r->mEnd = TakeIfBitSet(first, last, b->get_ArrayPtr(), r->mBegin, false);
+        return r;
     }
     if (const ArraySet* a = AsArraySet(other.get())) return DifferenceWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;

@@ -1,6 +1,8 @@
 #include "Sets/BitSet.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "Exceptions/Exceptions.h"
 #include "Packets/I_PacketRcv.h"
@@ -18,22 +20,23 @@ const ArraySet* AsArraySet(const I_Set* s) {
     return s && s->get_Kind() == ArraySet_Kind ? dynamic_cast<const ArraySet*>(s) : nullptr;
 }
 
-u32 WordAt(const Bits& b, i64 index) {
-    return index >= 0 && index < static_cast<i64>(b.WordCount()) ? b.GetWord(static_cast<u32>(index)) : 0;
+// A new set taking over the vector.
+smart_ptr<BitSet> SetOf(Bits&& bits) {
+    smart_ptr<BitSet> r(new BitSet(0));
+    r->get_Bits().Swap(bits);
+    return r;
 }
 
-smart_ptr<BitSet> NewEmptyFor(const BitSet& a, const BitSet& b) {
-    return smart_ptr<BitSet>(new BitSet(std::max(a.get_MaxValue(), b.get_MaxValue())));
+smart_ptr<BitSet> Combine(const BitSet& a, const BitSet& b, simd::BitOp op, i64 from, i64 to) {
+    return SetOf(Bits::Combination(a.get_Bits(), b.get_Bits(), op, from, to));
 }
 
-template <class Op>
-void ComputeWords(Bits& out, const Bits& a, const Bits& b, i64 from, i64 to, Op op) {
-    const i64 words = out.WordCount();
-    if (to >= words) to = words - 1;
-    for (i64 i = std::max<i64>(from, 0); i <= to; ++i)
-        out.PutWord(static_cast<u32>(i), op(WordAt(a, i), WordAt(b, i)));
-    out.ClearAboveMax();
-    out.RefreshCount_1();
+// Calls fn(id) for each item of the array set within 1..maximum, in the set's order.
+template <class Fn>
+void ForEachItemWithin(const ArraySet& items, u32 maximum, Fn fn) {
+    for (REC_ID id : items) {
+        if (id - 1 < maximum) fn(id);  // id 0 wraps above every maximum
+    }
 }
 
 }  // namespace
@@ -154,16 +157,37 @@ void BitSet::IntersectionInPlace(const ArraySet& items) {
         return;
     }
     const_cast<ArraySet&>(items).Sort();
+    if (!mBits.get_ArrayPtr()) return;
+    // Word by word: each word keeps the bits of the items that fall in it, words without items
+    // are cleared.
     const u32 max = mBits.get_MaxValue();
-    u32 prev = 0;
+    const u32 words = mBits.WordCount();
+    u8* bytes = mBits.get_ArrayPtr();
+    u32 next = 0;  // first word not yet settled
+    u32 count = 0;
+    u32 word = 0xFFFFFFFFu;  // word of the mask being gathered
+    u32 mask = 0;
+    auto settle = [&](u32 w) {
+        if (w > next) std::memset(bytes + 4 * static_cast<size_t>(next), 0, 4 * static_cast<size_t>(w - next));
+        const u32 kept = mBits.GetWord(w) & mask;
+        mBits.PutWord(w, kept);
+        count += static_cast<u32>(std::popcount(kept));
+        next = w + 1;
+    };
     for (REC_ID id : items) {
+        if (id == 0) continue;
         if (id > max) break;
-        if (id <= prev) continue;
-        if (id > prev + 1) mBits.ClearBits(prev + 1, id - 1);
-        prev = id;
+        const u32 w = (id - 1) >> 5;
+        if (w != word) {
+            if (word != 0xFFFFFFFFu) settle(word);
+            word = w;
+            mask = 0;
+        }
+        mask |= 1u << ((id - 1) & 31);
     }
-    if (prev < max) mBits.ClearBits(prev + 1, max);
-    mBits.RefreshCount_1();
+    if (word != 0xFFFFFFFFu) settle(word);
+    if (words > next) std::memset(bytes + 4 * static_cast<size_t>(next), 0, 4 * static_cast<size_t>(words - next));
+    mBits.put_Count_1(count);
 }
 
 void BitSet::DifferenceInPlace(const ArraySet& items) {
@@ -218,32 +242,24 @@ void BitSet::From(I_PacketRcv* packet, bool) {
 // ---- new-set functions
 
 smart_ptr<BitSet> NewBitSet_As_Union_BitSet_BitSet(const BitSet& a, const BitSet& b) {
-    smart_ptr<BitSet> r = NewEmptyFor(a, b);
     i64 fa, la, fb, lb;
     a.get_NonZeroBounds(fa, la);
     b.get_NonZeroBounds(fb, lb);
-    ComputeWords(r->get_Bits(), a.get_Bits(), b.get_Bits(), std::min(fa, fb), std::max(la, lb),
-                 [](u32 x, u32 y) { return x | y; });
-    return r;
+    return Combine(a, b, simd::BitOp::kOr, std::min(fa, fb), std::max(la, lb));
 }
 
 smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_BitSet(const BitSet& a, const BitSet& b) {
-    smart_ptr<BitSet> r = NewEmptyFor(a, b);
     i64 fa, la, fb, lb;
     a.get_NonZeroBounds(fa, la);
     b.get_NonZeroBounds(fb, lb);
-    ComputeWords(r->get_Bits(), a.get_Bits(), b.get_Bits(), std::max(fa, fb), std::min(la, lb),
-                 [](u32 x, u32 y) { return x & y; });
-    return r;
+    return Combine(a, b, simd::BitOp::kAnd, std::max(fa, fb), std::min(la, lb));
 }
 
 smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_BitSet(const BitSet& a, const BitSet& b) {
     if (a.get_MaxValue() == 0 || b.get_MaxValue() == 0) return nullptr;
-    smart_ptr<BitSet> r = NewEmptyFor(a, b);
     i64 fa, la;
     a.get_NonZeroBounds(fa, la);
-    ComputeWords(r->get_Bits(), a.get_Bits(), b.get_Bits(), fa, la, [](u32 x, u32 y) { return x & ~y; });
-    return r;
+    return Combine(a, b, simd::BitOp::kAndNot, fa, la);
 }
 
 smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_BitSet(const BitSet& a, const BitSet& b) {
@@ -252,34 +268,63 @@ smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_BitSet(const BitSet& a
     if (aEmpty && bEmpty) return nullptr;
     if (aEmpty) return smart_ptr<BitSet>(new BitSet(b));
     if (bEmpty) return smart_ptr<BitSet>(new BitSet(a));
-    smart_ptr<BitSet> r = NewEmptyFor(a, b);
     i64 fa, la, fb, lb;
     a.get_NonZeroBounds(fa, la);
     b.get_NonZeroBounds(fb, lb);
-    ComputeWords(r->get_Bits(), a.get_Bits(), b.get_Bits(), std::min(fa, fb), std::max(la, lb),
-                 [](u32 x, u32 y) { return x ^ y; });
+    return Combine(a, b, simd::BitOp::kXor, std::min(fa, fb), std::max(la, lb));
+}
+
+// With an array set B: the result is that of the bit-set form with B made into a bit set of A's
+// maximum, reached by touching only B's items.
+
+smart_ptr<BitSet> NewBitSet_As_Union_BitSet_ArraySet(const BitSet& a, const ArraySet& b) {
+    smart_ptr<BitSet> r(new BitSet(a));
+    Bits& bits = r->get_Bits();
+    ForEachItemWithin(b, a.get_MaxValue(), [&bits](REC_ID id) { bits.Append(id); });
     return r;
 }
 
-namespace {
-BitSet BitSetOf(const BitSet& a, const ArraySet& b) {
-    BitSet bits(a.get_MaxValue());
-    for (REC_ID id : b) bits.Append(id);
-    return bits;
-}
-}  // namespace
-
-smart_ptr<BitSet> NewBitSet_As_Union_BitSet_ArraySet(const BitSet& a, const ArraySet& b) {
-    return NewBitSet_As_Union_BitSet_BitSet(a, BitSetOf(a, b));
-}
 smart_ptr<BitSet> NewBitSet_As_Intersection_BitSet_ArraySet(const BitSet& a, const ArraySet& b) {
-    return NewBitSet_As_Intersection_BitSet_BitSet(a, BitSetOf(a, b));
+    smart_ptr<BitSet> r(new BitSet(a.get_MaxValue()));
+    Bits& bits = r->get_Bits();
+    const Bits& in = a.get_Bits();
+    if (a.get_Count() != 0)
+        ForEachItemWithin(b, a.get_MaxValue(), [&bits, &in](REC_ID id) {
+            if (in.Include(id)) bits.Append(id);
+        });
+    return r;
 }
+
 smart_ptr<BitSet> NewBitSet_As_Difference_BitSet_ArraySet(const BitSet& a, const ArraySet& b) {
-    return NewBitSet_As_Difference_BitSet_BitSet(a, BitSetOf(a, b));
+    if (a.get_MaxValue() == 0) return nullptr;
+    smart_ptr<BitSet> r(new BitSet(a));
+    Bits& bits = r->get_Bits();
+    ForEachItemWithin(b, a.get_MaxValue(), [&bits](REC_ID id) { bits.Remove(id); });
+    return r;
 }
+
 smart_ptr<BitSet> NewBitSet_As_SymmetricDifference_BitSet_ArraySet(const BitSet& a, const ArraySet& b) {
-    return NewBitSet_As_SymmetricDifference_BitSet_BitSet(a, BitSetOf(a, b));
+    if (!b.get_IsSorted()) {
+        // Repeats are not neighbours: let a bit set of B fold them.
+        BitSet bits(a.get_MaxValue());
+        for (REC_ID id : b) bits.Append(id);
+        return NewBitSet_As_SymmetricDifference_BitSet_BitSet(a, bits);
+    }
+    smart_ptr<BitSet> r(new BitSet(a));
+    Bits& bits = r->get_Bits();
+    REC_ID last = 0;
+    bool any = false;
+    ForEachItemWithin(b, a.get_MaxValue(), [&](REC_ID id) {
+        if (id == last) return;
+        last = id;
+        any = true;
+        if (bits.Include(id))
+            bits.Remove(id);
+        else
+            bits.Append(id);
+    });
+    if (!any && a.get_Count() == 0) return nullptr;
+    return r;
 }
 
 // ---- BitSetIterator

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "System/MemoryMT.h"
 
@@ -18,13 +19,28 @@ const u8 Bits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
 
-u32 PopCountWords(const u8* bytes, u64 length) {
-    u32 sum = 0;
-    for (u64 i = 0; i + 4 <= length; i += 4) {
-        u32 w;
-        std::memcpy(&w, bytes + i, 4);
-        sum += static_cast<u32>(std::popcount(w));
-    }
+u32 PopCountWords(const u8* bytes, u64 length) { return static_cast<u32>(simd::PopCount(bytes, length & ~3ull)); }
+
+// Bytes per pool chunk for a pass over `bytes` bytes, or 0 to stay on this thread: one chunk per
+// worker, whole 64-byte blocks, none below the threshold.
+u64 ChunkBytesFor(u64 bytes) {
+    if (bytes <= Bits::kParallelPassBytes) return 0;
+    ThreadPool* const pool = gpThreadPool;  // a plain pointer or an atomic one: both convert
+    if (!pool) return 0;
+    const u64 workers = static_cast<u64>(std::max(pool->get_Size(), 1));
+    if (workers < 2) return 0;
+    const u64 chunk = (bytes + workers - 1) / workers;
+    return (chunk + 63) & ~63ull;
+}
+
+// fn(offset, length) over [0, bytes), on the pool when large enough; the sum of the results.
+template <class Fn>
+u64 SumOverChunks(u64 bytes, Fn fn) {
+    if (bytes == 0) return 0;
+    const u64 chunk = ChunkBytesFor(bytes);
+    if (chunk == 0) return fn(u64{0}, bytes);
+    u64 sum = 0;
+    for (u64 part : details::RunChunks_mt(bytes, chunk, fn)) sum += part;
     return sum;
 }
 
@@ -66,6 +82,8 @@ u32 Bits::ByteLengthFor(u32 maximum) {
 }
 
 Bits::Bits(u32 maximum) { Allocate(maximum, true); }
+
+Bits::Bits(u32 maximum, Uncleared) { Allocate(maximum, false); }
 
 Bits::Bits(const Bits& other) : mMax(other.mMax), mLength(0), mArray(nullptr), mCount(other.mCount) {
     if (other.mLength) {
@@ -131,14 +149,6 @@ void Bits::FillBytes(u32 from, u32 count, u8 value) {
         std::memset(mArray + from, value, count);
 }
 
-u32 Bits::GetWord(u32 index) const {
-    u32 w;
-    std::memcpy(&w, mArray + 4 * static_cast<size_t>(index), 4);
-    return w;
-}
-
-void Bits::PutWord(u32 index, u32 word) { std::memcpy(mArray + 4 * static_cast<size_t>(index), &word, 4); }
-
 void Bits::ClearAboveMax() {
     if (!mArray) return;
     u32 used = mMax == 0 ? 0 : ((mMax - 1) / 8) + 1;  // bytes holding valid positions
@@ -170,21 +180,6 @@ void Bits::put_MaxValue(u32 maximum) {
         ClearAboveMax();
         RefreshCount_1();
     }
-}
-
-void Bits::Append(REC_ID id) {
-    if (id == 0 || id > mMax) return;
-    SetBit(mArray + Loc(id - 1), Mask(id - 1));
-}
-
-void Bits::Remove(REC_ID id) {
-    if (id == 0 || id > mMax) return;
-    ClearBit(mArray + Loc(id - 1), Mask(id - 1));
-}
-
-bool Bits::Include(REC_ID id) const {
-    if (mCount == 0 || id == 0 || id > mMax) return false;
-    return (mArray[Loc(id - 1)] & Mask(id - 1)) != 0;
 }
 
 void Bits::AppendSorted_123(REC_ID const* first, REC_ID const* last) {
@@ -249,24 +244,23 @@ void Bits::ClearAll() {
 
 void Bits::Invert() {
     if (!mArray) return;
-    const u32 words = WordCount();
-    for (u32 i = 0; i < words; ++i) PutWord(i, ~GetWord(i));
+    const u32 words = mLength / 8;
+    for (u32 i = 0; i < words; ++i) {
+        u64 w;
+        std::memcpy(&w, mArray + 8 * static_cast<size_t>(i), 8);
+        w = ~w;
+        std::memcpy(mArray + 8 * static_cast<size_t>(i), &w, 8);
+    }
+    if (mLength % 8) PutWord(WordCount() - 1, ~GetWord(WordCount() - 1));
     ClearAboveMax();
     mCount = mMax - mCount;
 }
 
 u32 Bits::CountBits_1() const {
     if (!mArray) return 0;
-    u64 sum = 0;
-    if (mLength <= kParallelCountBytes || !IsGlobalThreadPoolRunning()) {
-        sum = PopCountWords(mArray, mLength);
-    } else {
-        const u8* base = mArray;
-        auto parts = details::RunChunks_mt(mLength, kParallelCountBytes, [base](u64 offset, u64 length) {
-            return PopCountWords(base + offset, length);
-        });
-        for (u32 p : parts) sum += p;
-    }
+    const u8* base = mArray;
+    const u64 sum =
+        SumOverChunks(mLength, [base](u64 offset, u64 length) { return simd::PopCount(base + offset, length); });
     return sum > mMax ? mMax : static_cast<u32>(sum);
 }
 
@@ -286,20 +280,25 @@ u32 Bits::CountInRange(u32 low, u32 high) const {
 
 u32 Bits::FindFirst_1_Bit() const {
     if (!mArray || mCount == 0) return 0;
-    for (u32 i = 0; i < mLength; ++i) {
-        if (mArray[i]) {
-            u32 pos = i * 8 + sFirstBitIndex[mArray[i]];
-            return pos <= mMax ? pos : 0;
-        }
-    }
-    return 0;
+    const u32 w = static_cast<u32>(simd::FindWordNot(mArray, 0, WordCount(), 0));
+    if (w == WordCount()) return 0;
+    const u32 pos = w * 32 + static_cast<u32>(std::countr_zero(GetWord(w))) + 1;
+    return pos <= mMax ? pos : 0;
 }
 
 u32 Bits::FindNth_1_Bit(u32 n) const {
     if (n == 0 || n > mCount || !mArray) return 0;
     u32 seen = 0;
     const u32 words = WordCount();
-    for (u32 w = 0; w < words; ++w) {
+    // Whole blocks of 64 words while the n-th 1 lies beyond them.
+    constexpr u32 kBlock = 64;
+    u32 w = 0;
+    for (; w + kBlock <= words; w += kBlock) {
+        const u32 c = static_cast<u32>(simd::PopCount(mArray + 4 * static_cast<size_t>(w), 4 * kBlock));
+        if (seen + c >= n) break;
+        seen += c;
+    }
+    for (; w < words; ++w) {
         u32 word = GetWord(w);
         u32 c = static_cast<u32>(std::popcount(word));
         if (seen + c >= n) {
@@ -313,33 +312,18 @@ u32 Bits::FindNth_1_Bit(u32 n) const {
 }
 
 void Bits::get_NonZeroBounds(i64& first, i64& last) const {
-    const i64 words = WordCount();
-    first = words;
-    last = words - 1;
-    for (i64 i = 0; i < words; ++i) {
-        if (GetWord(static_cast<u32>(i))) {
-            first = i;
-            break;
-        }
-    }
-    if (first == words) return;
-    for (i64 i = words - 1; i >= first; --i) {
-        if (GetWord(static_cast<u32>(i))) {
-            last = i;
-            break;
-        }
-    }
+    const u64 words = WordCount();
+    const u64 f = words ? simd::FindWordNot(mArray, 0, words, 0) : 0;
+    first = static_cast<i64>(f);
+    last = f == words ? first - 1 : static_cast<i64>(simd::FindLastWordNot(mArray, f, words, 0)) - 1;
 }
 
 bool Bits::IsEqual(const Bits& other) const {
     if (mMax != other.mMax || mCount != other.mCount) return false;
     const u32 words = WordCount();
-    const u32 otherWords = other.WordCount();
-    for (u32 i = 0; i < words; ++i) {
-        u32 o = i < otherWords ? other.GetWord(i) : 0;
-        if (GetWord(i) != o) return false;
-    }
-    return true;
+    const u32 common = std::min(words, other.WordCount());
+    if (common && std::memcmp(mArray, other.mArray, 4 * static_cast<size_t>(common)) != 0) return false;
+    return common == words || simd::FindWordNot(mArray, common, words, 0) == words;
 }
 
 Bits& Bits::operator=(const Bits& other) {
@@ -366,33 +350,65 @@ Bits& Bits::operator=(const char* pattern) {
     return *this;
 }
 
-void Bits::UnionInPlace(const Bits& other) {
-    const u32 words = std::min(WordCount(), other.WordCount());
-    for (u32 i = 0; i < words; ++i) PutWord(i, GetWord(i) | other.GetWord(i));
-    ClearAboveMax();
-    RefreshCount_1();
+u32 Bits::CountAboveMax() const {
+    if (!mArray) return 0;
+    const u32 used = std::min(mMax == 0 ? 0 : ((mMax - 1) / 8) + 1, mLength);  // bytes holding valid positions
+    u32 n = 0;
+    if (used > 0 && (mMax & 7) != 0) n += static_cast<u32>(std::popcount(static_cast<u32>(mArray[used - 1] >> (mMax & 7))));
+    return n + static_cast<u32>(simd::PopCount(mArray + used, mLength - used));
 }
 
-void Bits::IntersectionInPlace(const Bits& other) {
-    const u32 words = std::min(WordCount(), other.WordCount());
-    for (u32 i = 0; i < words; ++i) PutWord(i, GetWord(i) & other.GetWord(i));
-    if (mLength > words * 4) FillBytes(words * 4, mLength - words * 4, 0);
+void Bits::CombineInPlace(const Bits& other, simd::BitOp op) {
+    const u64 n = std::min(mLength, other.mLength);
+    u8* dst = mArray;
+    const u8* src = other.mArray;
+    u64 count = SumOverChunks(n, [dst, src, op](u64 offset, u64 length) {
+        return simd::CombineCount(op, dst + offset, dst + offset, src + offset, length);
+    });
+    if (mLength > n) {
+        // Beyond the other's array its words count as 0.
+        if (op == simd::BitOp::kAnd)
+            FillBytes(static_cast<u32>(n), static_cast<u32>(mLength - n), 0);
+        else
+            count += simd::PopCount(mArray + n, mLength - n);
+    }
+    // The other's maximum may be higher: what it brought above ours goes.
+    count -= CountAboveMax();
     ClearAboveMax();
-    RefreshCount_1();
+    mCount = count > mMax ? mMax : static_cast<u32>(count);
 }
 
-void Bits::DifferenceInPlace(const Bits& other) {
-    const u32 words = std::min(WordCount(), other.WordCount());
-    for (u32 i = 0; i < words; ++i) PutWord(i, GetWord(i) & ~other.GetWord(i));
-    ClearAboveMax();
-    RefreshCount_1();
-}
-
-void Bits::SymmetricDifferenceInPlace(const Bits& other) {
-    const u32 words = std::min(WordCount(), other.WordCount());
-    for (u32 i = 0; i < words; ++i) PutWord(i, GetWord(i) ^ other.GetWord(i));
-    ClearAboveMax();
-    RefreshCount_1();
+Bits Bits::Combination(const Bits& a, const Bits& b, simd::BitOp op, i64 fromWord, i64 toWord) {
+    Bits r(std::max(a.mMax, b.mMax), Uncleared{});
+    const u64 words = r.WordCount();
+    if (words == 0) return r;
+    const u64 from = static_cast<u64>(std::clamp<i64>(fromWord, 0, static_cast<i64>(words)));
+    const u64 to = std::max(from, static_cast<u64>(std::clamp<i64>(toWord + 1, 0, static_cast<i64>(words))));
+    r.FillBytes(0, static_cast<u32>(4 * from), 0);
+    r.FillBytes(static_cast<u32>(4 * to), static_cast<u32>(4 * (words - to)), 0);
+    const u64 common = std::clamp<u64>(std::min(a.WordCount(), b.WordCount()), from, to);
+    u8* out = r.mArray + 4 * from;
+    const u8* pa = a.mArray + 4 * from;
+    const u8* pb = b.mArray + 4 * from;
+    u64 count = 0;
+    if (common > from) {
+        count = SumOverChunks(4 * (common - from), [out, pa, pb, op](u64 offset, u64 length) {
+            return simd::CombineCount(op, out + offset, pa + offset, pb + offset, length);
+        });
+    }
+    if (to > common) {
+        // Past the shorter operand: op with 0 keeps the longer one for OR and XOR, and A for AND NOT.
+        const bool aLonger = a.WordCount() > b.WordCount();
+        const Bits& longer = aLonger ? a : b;
+        const u64 bytes = 4 * (to - common);
+        if (op == simd::BitOp::kOr || op == simd::BitOp::kXor || (op == simd::BitOp::kAndNot && aLonger))
+            count += simd::CopyCount(r.mArray + 4 * common, longer.mArray + 4 * common, bytes);
+        else
+            std::memset(r.mArray + 4 * common, 0, bytes);
+    }
+    ZINVARIANT(r.CountAboveMax() == 0, "operands keep their bits above the maximum at 0");
+    r.mCount = count > r.mMax ? r.mMax : static_cast<u32>(count);
+    return r;
 }
 
 void Bits::ToBinaryRepresentation(char* out) const {
@@ -436,37 +452,37 @@ void Bits::FromBinaryRepresentation(const char* in) {
 
 namespace {
 
-// First 0-based index >= from (below max) whose bit equals one; max when none.
+// First 0-based index >= from (below max) whose bit equals one; max when none. Words that hold
+// no such bit are skipped by the vector scan.
 u32 FindUp(const Bits& b, u32 from, bool one) {
-    const u64 max = b.get_MaxValue();
-    u64 i = from;  // 64 bits: the step past the last word must not wrap
-    while (i < max) {
-        const u32 w = static_cast<u32>(i >> 5);
-        u32 word = b.GetWord(w);
-        if (!one) word = ~word;
-        word &= ~0u << (i & 31);
-        if (word) {
-            const u64 idx = static_cast<u64>(w) * 32 + static_cast<u32>(std::countr_zero(word));
-            return static_cast<u32>(idx < max ? idx : max);
-        }
-        i = (static_cast<u64>(w) + 1) * 32;
+    const u32 max = b.get_MaxValue();
+    if (from >= max) return max;
+    const u32 flip = one ? 0u : ~0u;
+    u32 w = from >> 5;
+    u32 word = (b.GetWord(w) ^ flip) & (~0u << (from & 31));
+    if (!word) {
+        const u32 words = ((max - 1) >> 5) + 1;  // the words holding positions
+        w = static_cast<u32>(simd::FindWordNot(b.get_ArrayPtr(), w + 1, words, flip));
+        if (w == words) return max;
+        word = b.GetWord(w) ^ flip;
     }
-    return static_cast<u32>(max);
+    const u64 idx = static_cast<u64>(w) * 32 + static_cast<u32>(std::countr_zero(word));
+    return static_cast<u32>(idx < max ? idx : max);
 }
 
-// Last 0-based index <= from whose bit equals one; -1 when none.
-i64 FindDown(const Bits& b, i64 from, bool one) {
-    i64 i = from;
-    while (i >= 0) {
-        u32 w = static_cast<u32>(i >> 5);
-        u32 word = b.GetWord(w);
-        if (!one) word = ~word;
-        u32 bit = static_cast<u32>(i & 31);
-        word &= bit == 31 ? ~0u : ((2u << bit) - 1);
-        if (word) return static_cast<i64>(w) * 32 + 31 - std::countl_zero(word);
-        i = static_cast<i64>(w) * 32 - 1;
+// Last 0-based index <= from (below max) whose bit equals one; -1 when none.
+i64 FindDown(const Bits& b, u32 from, bool one) {
+    const u32 flip = one ? 0u : ~0u;
+    u32 w = from >> 5;
+    const u32 bit = from & 31;
+    u32 word = (b.GetWord(w) ^ flip) & (bit == 31 ? ~0u : ((2u << bit) - 1));
+    if (!word) {
+        const u64 end = simd::FindLastWordNot(b.get_ArrayPtr(), 0, w, flip);
+        if (end == 0) return -1;
+        w = static_cast<u32>(end - 1);
+        word = b.GetWord(w) ^ flip;
     }
-    return -1;
+    return static_cast<i64>(w) * 32 + 31 - std::countl_zero(word);
 }
 
 }  // namespace

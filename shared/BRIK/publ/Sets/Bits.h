@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 
 #include "Base/Types.h"
+#include "Simd/BitMaps.h"
 
 namespace brik {
 
@@ -18,8 +20,12 @@ class Bits {
 
     // Fills above this many bytes and copies of at least this many use the thread pool.
     static constexpr u64 kParallelFillBytes = 10000000;
-    // Counting above this many bytes is split over the thread pool in chunks of this size.
-    static constexpr u64 kParallelCountBytes = 1024000;
+    // Counting and combining arrays above this many bytes (65,536,000 ids) is split over the
+    // thread pool, one chunk per worker. Measured on 8 shared cores: handing four chunks to the
+    // pool and waiting costs 35-90 us, a one-thread pass runs at 13-25 GB/s while the arrays sit
+    // in the caches, and the pool only won once they did not (12.5 MB: 1.7 ms alone, 1.1 ms on
+    // four workers; 5 MB: no gain).
+    static constexpr u64 kParallelPassBytes = 8192000;
 
     explicit Bits(u32 maximum = 0);
     Bits(const Bits& other);
@@ -58,9 +64,19 @@ class Bits {
         }
     }
 
-    void Append(REC_ID id);
-    void Remove(REC_ID id);
-    bool Include(REC_ID id) const;
+    // Inline: the per-id loops of the sets call these once per item.
+    void Append(REC_ID id) {
+        if (id == 0 || id > mMax) return;
+        SetBit(mArray + Loc(id - 1), Mask(id - 1));
+    }
+    void Remove(REC_ID id) {
+        if (id == 0 || id > mMax) return;
+        ClearBit(mArray + Loc(id - 1), Mask(id - 1));
+    }
+    bool Include(REC_ID id) const {
+        if (mCount == 0 || id == 0 || id > mMax) return false;
+        return (mArray[Loc(id - 1)] & Mask(id - 1)) != 0;
+    }
     void AppendSorted_123(REC_ID const* first, REC_ID const* last);
     void AppendSorted_321(REC_ID const* before, REC_ID const* lastItem);
     void SetItemsInRange(REC_ID low, REC_ID high) { SetBits(low, high); }
@@ -86,10 +102,15 @@ class Bits {
     // Adds the positions of the non-'0' characters of a digit pattern.
     Bits& operator=(const char* pattern);
 
-    void UnionInPlace(const Bits& other);
-    void IntersectionInPlace(const Bits& other);
-    void DifferenceInPlace(const Bits& other);
-    void SymmetricDifferenceInPlace(const Bits& other);
+    void UnionInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kOr); }
+    void IntersectionInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kAnd); }
+    void DifferenceInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kAndNot); }
+    void SymmetricDifferenceInPlace(const Bits& other) { CombineInPlace(other, simd::BitOp::kXor); }
+
+    // A new vector for the larger of the two maxima holding a op b (kAndNot: a and not b) on the
+    // 32-bit words fromWord..toWord and 0 elsewhere; a word beyond an operand's array counts as 0.
+    // The caller passes a span outside which the result is 0 anyway.
+    static Bits Combination(const Bits& a, const Bits& b, simd::BitOp op, i64 fromWord, i64 toWord);
 
     u32 get_BinaryRepresentationByteLength() const { return mLength + 8; }
     void ToBinaryRepresentation(char* out) const;
@@ -100,8 +121,12 @@ class Bits {
 
     // Word access (little-endian words; the length is a multiple of 4).
     u32 WordCount() const { return mLength / 4; }
-    u32 GetWord(u32 index) const;
-    void PutWord(u32 index, u32 word);
+    u32 GetWord(u32 index) const {
+        u32 w;
+        std::memcpy(&w, mArray + 4 * static_cast<size_t>(index), 4);
+        return w;
+    }
+    void PutWord(u32 index, u32 word) { std::memcpy(mArray + 4 * static_cast<size_t>(index), &word, 4); }
     // Clears every bit above the maximum.
     void ClearAboveMax();
 
@@ -109,6 +134,13 @@ class Bits {
     void Swap(Bits& other) noexcept;
 
   private:
+    struct Uncleared {};
+    // The array is left as it comes from the allocator.
+    Bits(u32 maximum, Uncleared);
+
+    void CombineInPlace(const Bits& other, simd::BitOp op);
+    // Number of 1 bits above the maximum (0 while the invariants hold).
+    u32 CountAboveMax() const;
     void Allocate(u32 maximum, bool clear);
     void Free();
     void FillBytes(u32 from, u32 count, u8 value);

@@ -163,8 +163,9 @@ TEST(SetAlgebraTest, AgreesWithReferenceOnThePool) {
     TestPool pool(4);
     u32 seed = 11;
     for (const Shape& s : kSmallShapes) CheckAllForms(s, seed++);
-    // Bit arrays above 1,024,000 bytes count in chunks; array sets above 1,000,000 ids search in chunks.
-    CheckAllForms({9000000, 1000000, 1000000}, 7);
+    // Array sets above 1,000,000 ids search in chunks (bit arrays go to the pool from 8,192,000
+    // bytes: SetFastPathTest).
+    CheckAllForms({9000000, 1000001, 1000000}, 7);
     EXPECT_GT(TestPool::Tasks(), 0);
 }
 
