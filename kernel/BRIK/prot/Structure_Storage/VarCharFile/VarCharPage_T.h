@@ -58,8 +58,10 @@ class VarCharPage_T {
     // first + count - 1 (wraps below first for an empty page, as the page's run is empty).
     REC_ID LastRecID() const { return mFirstRecID + ItemCount() - 1; }
 
-    u32 Entry(u32 k) const { return LoadAt<OffsetT>(kEntry0Pos - k * sizeof(OffsetT)); }
-    void SetEntry(u32 k, u32 value) { StoreAt<OffsetT>(kEntry0Pos - k * sizeof(OffsetT), static_cast<OffsetT>(value)); }
+    u32 Entry(u32 k) const { return LoadAt<OffsetT>(kEntry0Pos - k * static_cast<u32>(sizeof(OffsetT))); }
+    void SetEntry(u32 k, u32 value) {
+        StoreAt<OffsetT>(kEntry0Pos - k * static_cast<u32>(sizeof(OffsetT)), static_cast<OffsetT>(value));
+    }
 
     // First byte of the directory for n items; data may not pass it.
     static u32 DataLimit(u32 n) { return kEntry0Pos - n * static_cast<u32>(sizeof(OffsetT)); }
@@ -268,7 +270,7 @@ class VarCharPage_T {
     }
     static void SwapDirectory(u8* page, u32 n) {
         if (n > kMaxItemCount) n = kMaxItemCount;
-        for (u32 k = 0; k <= n; ++k) SwapAt<OffsetT>(page, kEntry0Pos - k * sizeof(OffsetT));
+        for (u32 k = 0; k <= n; ++k) SwapAt<OffsetT>(page, kEntry0Pos - k * static_cast<u32>(sizeof(OffsetT)));
     }
 
     // Item k and its neighbour entries describe bytes inside the data area.

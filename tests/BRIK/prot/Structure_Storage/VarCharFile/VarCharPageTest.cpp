@@ -146,7 +146,7 @@ TEST(VarCharPageTest, RandomUpdatesAgreeWithReference) {
     std::vector<std::string> ref(60);
     p.page.AppendEmptyItems(60);
     for (int step = 0; step < 3000; ++step) {
-        const u32 k = rng() % 60;
+        const u32 k = static_cast<u32>(rng() % 60);
         std::string v(rng() % 120, static_cast<char>('a' + rng() % 26));
         if (!p.page.CanResizeItem(k + 1, static_cast<u32>(v.size()))) continue;
         p.page.Update(k + 1, v.data(), static_cast<u32>(v.size()));
@@ -185,7 +185,7 @@ void SplitAndCheck(const std::vector<std::string>& values, REC_ID r, u32 len) {
 
 TEST(VarCharPageTest, SplitMovesTheUpperHalfOfTheData) {
     std::vector<std::string> values;
-    for (int i = 0; i < 8; ++i) values.push_back(std::string(400 + i, static_cast<char>('A' + i)));
+    for (std::size_t i = 0; i < 8; ++i) values.push_back(std::string(400 + i, static_cast<char>('A' + i)));
     SplitAndCheck(values, 50, 1000);   // growing the first item
     SplitAndCheck(values, 53, 2000);   // growing a middle item
     SplitAndCheck(values, 57, 3000);   // growing the last item
