@@ -96,6 +96,8 @@ class VarCharPage_T {
     // Adds empty items while a directory entry fits; answers how many are left to add.
     u32 AppendEmptyItems(u32 m) {
         u32 n = ItemCount();
+        // A damaged count would put entry n outside the page.
+        if (n > kMaxItemCount) ThrowDamaged("brik::VarCharPage_2::AppendEmptyItems", __LINE__, mFirstRecID);
         const u32 end = Entry(n);
         while (m > 0 && n < kMaxItemCount && FreeSpace() >= static_cast<i64>(sizeof(OffsetT))) {
             SetEntry(n + 1, end);
@@ -158,6 +160,7 @@ class VarCharPage_T {
     // can move (a single item).
     REC_ID FindSplitRecID(REC_ID r, u32 len) const {
         const u32 n = ItemCount();
+        if (n > kMaxItemCount) ThrowDamaged("brik::VarCharPage_2::Split", __LINE__, mFirstRecID);
         const u32 b = Entry(n);
         const u64 half = (u64(len) + b) / 2;
         for (u32 k = 2; k <= n; ++k) {

@@ -250,6 +250,25 @@ TEST(VarCharPageTest, DamagedDirectoryIsReportedNotFollowed) {
     EXPECT_THROW(q.page.Update(1, "xy", 2), xInternalError);
 }
 
+// A count past the page's capacity puts directory entries outside the page: growing the page
+// or choosing a split point must report it before reading an entry.
+TEST(VarCharPageTest, DamagedCountIsReportedBeforeGrowingOrSplitting) {
+    for (u32 count : {PageT::kMaxItemCount + 1, 3000u, 0xFFFFu}) {
+        SCOPED_TRACE(count);
+        PlainPage p(1);
+        p.page.Append("abc", 3);
+        p.page.SetItemCount(count);
+        try {
+            p.page.AppendEmptyItems(5);
+            ADD_FAILURE() << "no exception from AppendEmptyItems";
+        } catch (const xInternalError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), ERR_INTERNAL_VARCHAR_CORRUPTED);
+        }
+        EXPECT_THROW(p.page.FindSplitRecID(1, 100), xInternalError);
+        EXPECT_EQ(p.page.ItemCount(), count);
+    }
+}
+
 struct SetTable : VarCharTable {
     std::set<REC_ID> present;
     u32 count = 0;
