@@ -174,7 +174,7 @@ TEST(CrashSafety, ADeletedFileComesBackAfterACrash) {
     ScratchFolder folder;
     const u64 keep = EmbeddedName(100, 3, 0);
     const u64 gone = EmbeddedName(101, 3, 0);
-    for (u16 mode : {4, 1}) {
+    for (u16 mode : {u16{4}, u16{1}}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         FaultDisk disk(folder.path() + "/", 1);
         disk.Install();

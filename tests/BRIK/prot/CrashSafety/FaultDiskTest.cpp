@@ -76,7 +76,7 @@ TEST(FaultDisk, BehavesLikeTheOperatingSystemFile) {
     Put(f.get(), 10, Bytes(5, 7));  // past the end: extended with zeros first
     EXPECT_EQ(f->get_Length(), 15u);
     std::vector<u8> expect(15, 0);
-    for (int i = 10; i < 15; ++i) expect[i] = 7;
+    for (std::size_t i = 10; i < 15; ++i) expect[i] = 7;
     EXPECT_EQ(d.disk.CurrentBytes(kRoot + "a.bin"), expect);
 
     char buf[8];

@@ -64,7 +64,7 @@ class Workload : public FlushedStates<State> {
     }
 
     void Step() {
-        const u32 op = mRng() % 12;
+        const u32 op = static_cast<u32>(mRng() % 12);
         if (op == 0) {
             Flush();
         } else if (op == 1) {

@@ -85,7 +85,7 @@ TEST_P(FileOfBitsOn, RandomBitsAgreeWithAReferenceThroughEverySearch) {
     const u32 maxBit = 8 * 5000 + 3;  // more than one 4096-byte scan chunk
     std::vector<bool> ref(maxBit + 1, false);
     for (int i = 0; i < 3000; ++i) {
-        const u32 n = 1 + rng() % maxBit;
+        const u32 n = static_cast<u32>(1 + rng() % maxBit);
         const bool v = rng() % 3 != 0;
         mBits->put_Bit(n, v);
         ref[n] = v;
@@ -99,7 +99,7 @@ TEST_P(FileOfBitsOn, RandomBitsAgreeWithAReferenceThroughEverySearch) {
     ASSERT_EQ(mBits->get_Length(), Header() + areaBytes);
     ExpectHeaderIntact();
 
-    for (u32 n = 0; n <= maxBit + 20; n += 1 + rng() % 7)
+    for (u32 n = 0; n <= maxBit + 20; n += static_cast<u32>(1 + rng() % 7))
         ASSERT_EQ(mBits->get_Bit(n), n <= maxBit && ref[n]) << n;
 
     const std::vector<u32> expected = SetBits(ref);
@@ -257,7 +257,7 @@ TEST_P(FileOfBitsOn, BitsSurviveReopen) {
 std::vector<Param> AllParams() {
     std::vector<Param> out;
     for (Held h : testing_storage::kAllHeld)
-        for (u16 header : {0, 8, 16}) out.push_back({h, header});
+        for (u16 header : {u16{0}, u16{8}, u16{16}}) out.push_back({h, header});
     return out;
 }
 

@@ -58,8 +58,10 @@ class VarCharPage_T {
     // first + count - 1 (wraps below first for an empty page, as the page's run is empty).
     REC_ID LastRecID() const { return mFirstRecID + ItemCount() - 1; }
 
-    u32 Entry(u32 k) const { return LoadAt<OffsetT>(kEntry0Pos - k * sizeof(OffsetT)); }
-    void SetEntry(u32 k, u32 value) { StoreAt<OffsetT>(kEntry0Pos - k * sizeof(OffsetT), static_cast<OffsetT>(value)); }
+    u32 Entry(u32 k) const { return LoadAt<OffsetT>(kEntry0Pos - k * static_cast<u32>(sizeof(OffsetT))); }
+    void SetEntry(u32 k, u32 value) {
+        StoreAt<OffsetT>(kEntry0Pos - k * static_cast<u32>(sizeof(OffsetT)), static_cast<OffsetT>(value));
+    }
 
     // First byte of the directory for n items; data may not pass it.
     static u32 DataLimit(u32 n) { return kEntry0Pos - n * static_cast<u32>(sizeof(OffsetT)); }
@@ -94,6 +96,8 @@ class VarCharPage_T {
     // Adds empty items while a directory entry fits; answers how many are left to add.
     u32 AppendEmptyItems(u32 m) {
         u32 n = ItemCount();
+        // A damaged count would put entry n outside the page.
+        if (n > kMaxItemCount) ThrowDamaged("brik::VarCharPage_2::AppendEmptyItems", __LINE__, mFirstRecID);
         const u32 end = Entry(n);
         while (m > 0 && n < kMaxItemCount && FreeSpace() >= static_cast<i64>(sizeof(OffsetT))) {
             SetEntry(n + 1, end);
@@ -156,6 +160,7 @@ class VarCharPage_T {
     // can move (a single item).
     REC_ID FindSplitRecID(REC_ID r, u32 len) const {
         const u32 n = ItemCount();
+        if (n > kMaxItemCount) ThrowDamaged("brik::VarCharPage_2::Split", __LINE__, mFirstRecID);
         const u32 b = Entry(n);
         const u64 half = (u64(len) + b) / 2;
         for (u32 k = 2; k <= n; ++k) {
@@ -268,7 +273,7 @@ class VarCharPage_T {
     }
     static void SwapDirectory(u8* page, u32 n) {
         if (n > kMaxItemCount) n = kMaxItemCount;
-        for (u32 k = 0; k <= n; ++k) SwapAt<OffsetT>(page, kEntry0Pos - k * sizeof(OffsetT));
+        for (u32 k = 0; k <= n; ++k) SwapAt<OffsetT>(page, kEntry0Pos - k * static_cast<u32>(sizeof(OffsetT)));
     }
 
     // Item k and its neighbour entries describe bytes inside the data area.

@@ -3,6 +3,8 @@
 // after the point. The stored number is never rounded to them.
 #pragma once
 
+#include <cstddef>
+
 #include "Base/I_Unknown.h"
 #include "Base/InterfaceIds.h"
 #include "Base/smart_ptr.h"
@@ -43,7 +45,7 @@ namespace internal {
 int FormatFixed(double v, u16 precision, u16 scale, char* buffer, int size);
 
 // The shared body of the float and double classes.
-template <class NumericBase, int kTextRoom>
+template <class NumericBase, std::size_t kTextRoom>
 class Value_Approximate_T : public Value_Approximate_Imp, public NumericBase {
     using Base = NumericBase;
     using T = typename Base::T;
@@ -118,7 +120,7 @@ class Value_Approximate_T : public Value_Approximate_Imp, public NumericBase {
     Value_Approximate_T(const Value_Approximate_T& other) : Value_Approximate_Imp(other), Base(other) {}
 
     int Print(char* buf) const {
-        return FormatFixed(static_cast<double>(this->mValue), mPrecision, mScale, buf, kTextRoom);
+        return FormatFixed(static_cast<double>(this->mValue), mPrecision, mScale, buf, static_cast<int>(kTextRoom));
     }
 };
 

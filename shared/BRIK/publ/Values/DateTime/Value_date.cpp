@@ -1,5 +1,7 @@
 #include "Values/DateTime/Value_date.h"
 
+#include <cstddef>
+
 #include "Values/DateTime/DateTimeText.h"
 
 namespace brik {
@@ -63,21 +65,21 @@ Ch* BufferOut(bool isNull, const char16_t* text, int n, Ch* buffer, int maxChars
 
 // The printed form of a value: its length, and the three text-out forms. print fills a buffer of
 // kMax + 1 and answers the length; it is not called for NULL.
-template <int kMax, class PrintFn>
+template <std::size_t kMax, class PrintFn>
 u32 PrintedLength(bool isNull, PrintFn print) {
     if (isNull) return 0;
     char16_t buf[kMax + 1];
     return static_cast<u32>(print(buf));
 }
 
-template <int kMax, class PrintFn, class Ch>
+template <std::size_t kMax, class PrintFn, class Ch>
 Ch* PrintedTo(bool isNull, PrintFn print, Ch* buffer, int maxChars) {
     char16_t buf[kMax + 1];
     int n = isNull ? 0 : print(buf);
     return BufferOut(isNull, buf, n, buffer, maxChars);
 }
 
-template <int kMax, class PrintFn>
+template <std::size_t kMax, class PrintFn>
 String PrintedText(bool isNull, PrintFn print, int maxChars) {
     char16_t buf[kMax + 1];
     int n = isNull ? 0 : print(buf);

@@ -14,8 +14,8 @@ enum : u8 { kSpace = 1, kDelim = 2, kSign = 4, kDigit = 8, kHex = 16 };
 struct CharClasses {
     u8 table[256] = {};
     CharClasses() {
-        for (unsigned char c : {'\t', '\n', '\v', '\f', '\r', ' '}) table[c] |= kSpace;
-        for (unsigned char c : {',', ':', ']', '}'}) table[c] |= kDelim;
+        for (char c : {'\t', '\n', '\v', '\f', '\r', ' '}) table[static_cast<unsigned char>(c)] |= kSpace;
+        for (char c : {',', ':', ']', '}'}) table[static_cast<unsigned char>(c)] |= kDelim;
         table[0] |= kDelim;
         table[static_cast<unsigned char>('+')] |= kSign;
         table[static_cast<unsigned char>('-')] |= kSign;

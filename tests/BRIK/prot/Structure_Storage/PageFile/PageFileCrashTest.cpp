@@ -77,20 +77,20 @@ class Workload : public FlushedStates<std::vector<u32>> {
     }
 
     void Step() {
-        const u32 op = mRng() % 10;
+        const u32 op = static_cast<u32>(mRng() % 10);
         if (op == 0) {
             Flush();
         } else if (mTags.empty() || op < 6) {
             Insert();
         } else if (op < 9) {
-            const u32 index = 1 + mRng() % mTags.size();
+            const u32 index = static_cast<u32>(1 + mRng() % mTags.size());
             mDb.Pages()->DeleteLogicalPage(index);
             mTags.erase(mTags.begin() + (index - 1));
         } else if (mTags.size() >= 2) {
             PageFile* pf = mDb.Pages();
             const u32 n = static_cast<u32>(mTags.size());
-            const u32 a = pf->get_InventoryPage()->get_PhysicalPage(1 + mRng() % n);
-            const u32 b = pf->get_InventoryPage()->get_PhysicalPage(1 + mRng() % n);
+            const u32 a = pf->get_InventoryPage()->get_PhysicalPage(static_cast<u32>(1 + mRng() % n));
+            const u32 b = pf->get_InventoryPage()->get_PhysicalPage(static_cast<u32>(1 + mRng() % n));
             if (a == b) return;
             const u32 scratch = pf->AppendPage();
             pf->MovePhysicalPage(a, scratch, false);
@@ -102,7 +102,7 @@ class Workload : public FlushedStates<std::vector<u32>> {
 
   private:
     void Insert() {
-        const u32 index = 1 + mRng() % (mTags.size() + 1);
+        const u32 index = static_cast<u32>(1 + mRng() % (mTags.size() + 1));
         const u32 physical = mDb.Pages()->MakeNewLogicalPage(index);
         const auto image = Image(mNextTag);
         mDb.Pages()->Write(image.data(), mDb.Pages()->get_PageOffset(physical), kPage);

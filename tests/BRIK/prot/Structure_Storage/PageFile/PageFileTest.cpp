@@ -301,18 +301,18 @@ TEST_P(PageFileOn, RandomInsertMoveDeleteAgreesWithAReferenceList) {
         u32 nextTag = 1;
         for (int step = 0; step < 400; ++step) {
             const u32 n = static_cast<u32>(tags.size());
-            const u32 op = rng() % 10;
+            const u32 op = static_cast<u32>(rng() % 10);
             if (n == 0 || op < 5) {
-                const u32 index = 1 + rng() % (n + 1);
+                const u32 index = static_cast<u32>(1 + rng() % (n + 1));
                 Insert(index, nextTag);
                 tags.insert(tags.begin() + (index - 1), nextTag++);
             } else if (op < 8) {
-                const u32 index = 1 + rng() % n;
+                const u32 index = static_cast<u32>(1 + rng() % n);
                 pf->DeleteLogicalPage(index);
                 tags.erase(tags.begin() + (index - 1));
             } else if (n >= 2) {
-                const u32 a = 1 + rng() % n;
-                u32 b = 1 + rng() % n;
+                const u32 a = static_cast<u32>(1 + rng() % n);
+                u32 b = static_cast<u32>(1 + rng() % n);
                 if (b == a) b = a % n + 1;
                 SwapPlaces(pf.get(), a, b);
             }
@@ -340,11 +340,11 @@ TEST_P(PageFileOn, RandomOperationsAcrossTheInventoryBoundary) {
     for (int step = 0; step < 60; ++step) {
         const u32 n = static_cast<u32>(tags.size());
         if (n < kEntriesPerPage + 2 && (rng() % 2 == 0 || n < kEntriesPerPage - 2)) {
-            const u32 index = 1 + rng() % (n + 1);
+            const u32 index = static_cast<u32>(1 + rng() % (n + 1));
             Insert(index, nextTag);
             tags.insert(tags.begin() + (index - 1), nextTag++);
         } else {
-            const u32 index = 1 + rng() % n;
+            const u32 index = static_cast<u32>(1 + rng() % n);
             pf->DeleteLogicalPage(index);
             tags.erase(tags.begin() + (index - 1));
         }

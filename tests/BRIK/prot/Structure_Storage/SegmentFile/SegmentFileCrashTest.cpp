@@ -127,7 +127,7 @@ struct Workload {
     // Runs until the steps end or the disk crashes; answers the acceptable states.
     std::vector<Records> Run(const test::FaultDisk* disk) {
         for (u32 i = 0; i < kSteps && !(disk && disk->get_Crashed()); ++i) {
-            const u32 op = rng() % 100;
+            const u32 op = static_cast<u32>(rng() % 100);
             if (current.empty() || op < 40) {
                 New();
             } else if (op < 65) {

@@ -44,7 +44,7 @@ TEST_P(SegmentFileRandom, AgreesWithAModel) {
     auto randomLength = [&]() -> u32 {
         switch (rng() % 4) {
             case 0: return u32(rng() % 3);                       // empty and tiny
-            case 1: return capacity * (1 + rng() % 4);          // exact multiples
+            case 1: return capacity * u32(1 + rng() % 4);          // exact multiples
             case 2: return u32(rng() % (6 * capacity));
             default: return u32(rng() % (20 * capacity));
         }
@@ -71,7 +71,7 @@ TEST_P(SegmentFileRandom, AgreesWithAModel) {
     };
 
     for (u32 step = 1; step <= 300; ++step) {
-        const u32 op = rng() % 100;
+        const u32 op = static_cast<u32>(rng() % 100);
         if (model.empty() || op < 40) {
             const u32 length = randomLength();
             const u32 seed = nextSeed++;
@@ -104,7 +104,7 @@ TEST_P(SegmentFileRandom, AgreesWithAModel) {
             std::vector<char> chunk(capacity);
             u32 done = 0;
             do {
-                const u32 n = std::min<u32>(1 + rng() % capacity, length - done);
+                const u32 n = std::min<u32>(static_cast<u32>(1 + rng() % capacity), length - done);
                 file->ReadRecord_SerialAccess(chunk.data(), n, done, reader);
                 file->WriteRecord_SerialAccess(chunk.data(), n, done, writer);
                 done += n;

@@ -237,20 +237,21 @@ TEST_P(VarCharFileOn, RandomWritesAndDeletesAgreeWithAReferenceMap) {
     s.file->SetRecordCount(count);
     u32 mostPages = 0;
     for (int step = 0; step < 4000; ++step) {
-        const u32 op = rng() % 100;
+        const u32 op = static_cast<u32>(rng() % 100);
         if (op < 70) {
-            const REC_ID r = 1 + rng() % count;
+            const REC_ID r = static_cast<REC_ID>(1 + rng() % count);
             // Mostly short values, now and then a long one that forces splits.
-            const u32 len = rng() % 10 == 0 ? rng() % (VarCharFile::kMaxValueLength + 1) : rng() % 200;
+            const u32 len =
+                static_cast<u32>(rng() % 10 == 0 ? rng() % (VarCharFile::kMaxValueLength + 1) : rng() % 200);
             std::string v = Value(len, static_cast<u32>(step));
             s.Write(r, v);
             ref[r] = v;
         } else if (op < 95) {
-            const REC_ID r = 1 + rng() % count;  // a deleted record keeps an empty value
+            const REC_ID r = static_cast<REC_ID>(1 + rng() % count);  // a deleted record keeps an empty value
             s.Write(r, "");
             ref.erase(r);
         } else {
-            const u32 next = 1 + rng() % 600;
+            const u32 next = static_cast<u32>(1 + rng() % 600);
             s.file->SetRecordCount(next);
             for (auto it = ref.lower_bound(next + 1); it != ref.end();) it = ref.erase(it);
             count = next;

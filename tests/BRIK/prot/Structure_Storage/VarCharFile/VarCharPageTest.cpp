@@ -146,7 +146,7 @@ TEST(VarCharPageTest, RandomUpdatesAgreeWithReference) {
     std::vector<std::string> ref(60);
     p.page.AppendEmptyItems(60);
     for (int step = 0; step < 3000; ++step) {
-        const u32 k = rng() % 60;
+        const u32 k = static_cast<u32>(rng() % 60);
         std::string v(rng() % 120, static_cast<char>('a' + rng() % 26));
         if (!p.page.CanResizeItem(k + 1, static_cast<u32>(v.size()))) continue;
         p.page.Update(k + 1, v.data(), static_cast<u32>(v.size()));
@@ -185,7 +185,7 @@ void SplitAndCheck(const std::vector<std::string>& values, REC_ID r, u32 len) {
 
 TEST(VarCharPageTest, SplitMovesTheUpperHalfOfTheData) {
     std::vector<std::string> values;
-    for (int i = 0; i < 8; ++i) values.push_back(std::string(400 + i, static_cast<char>('A' + i)));
+    for (std::size_t i = 0; i < 8; ++i) values.push_back(std::string(400 + i, static_cast<char>('A' + i)));
     SplitAndCheck(values, 50, 1000);   // growing the first item
     SplitAndCheck(values, 53, 2000);   // growing a middle item
     SplitAndCheck(values, 57, 3000);   // growing the last item
@@ -248,6 +248,25 @@ TEST(VarCharPageTest, DamagedDirectoryIsReportedNotFollowed) {
     for (const char* v : {"abc", "def", "ghi"}) q.page.Append(v, 3);
     q.page.SetEntry(1, 50);     // first item ends past the end of all data
     EXPECT_THROW(q.page.Update(1, "xy", 2), xInternalError);
+}
+
+// A count past the page's capacity puts directory entries outside the page: growing the page
+// or choosing a split point must report it before reading an entry.
+TEST(VarCharPageTest, DamagedCountIsReportedBeforeGrowingOrSplitting) {
+    for (u32 count : {PageT::kMaxItemCount + 1, 3000u, 0xFFFFu}) {
+        SCOPED_TRACE(count);
+        PlainPage p(1);
+        p.page.Append("abc", 3);
+        p.page.SetItemCount(count);
+        try {
+            p.page.AppendEmptyItems(5);
+            ADD_FAILURE() << "no exception from AppendEmptyItems";
+        } catch (const xInternalError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), ERR_INTERNAL_VARCHAR_CORRUPTED);
+        }
+        EXPECT_THROW(p.page.FindSplitRecID(1, 100), xInternalError);
+        EXPECT_EQ(p.page.ItemCount(), count);
+    }
 }
 
 struct SetTable : VarCharTable {

@@ -49,7 +49,7 @@ TEST(ValueRaw, FixedBinaryByteLengthZeroesRest) {
 TEST(ValueRaw, CopyToIndexOf200Bytes) {
     Value_varbinary v(200, 0);
     std::vector<u8> data(200);
-    for (int i = 0; i < 200; ++i) data[i] = static_cast<u8>(i);
+    for (std::size_t i = 0; i < 200; ++i) data[i] = static_cast<u8>(i);
     v.put_Data(data.data(), 200);
     std::vector<u8> key(210, 0xEE);
     EXPECT_EQ(v.CopyToIndex(key.data(), false), 202u);

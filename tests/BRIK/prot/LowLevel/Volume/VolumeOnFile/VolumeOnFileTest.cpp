@@ -174,7 +174,7 @@ TEST(VolumeOnFile, DamagedHeaderIsRefused) {
     {
         std::ofstream out(path, std::ios::binary);
         std::vector<char> zeros(8192, 0);
-        out.write(zeros.data(), zeros.size());
+        out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
     auto v = DiskVolume(path);
     EXPECT_EQ(ErrorCodeOf([&] { v->Open(); }), 0x97000u);
