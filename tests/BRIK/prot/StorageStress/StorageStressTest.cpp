@@ -32,8 +32,8 @@ constexpr u32 kChunk = 96;                  // not a divisor of the page: some c
 constexpr u32 kChunks = kFileBytes / kChunk;
 constexpr u32 kOwnFiles = 3;                // file 3 is shared by every worker
 constexpr u32 kSharedFile = 3;
-constexpr u32 kOpsPerWorker = 300;
-constexpr u32 kFlushes = 40;
+constexpr u32 kOpsPerWorker = 1000;
+constexpr u32 kFlushes = 100;
 
 // A journal that keeps which pages it holds, safe for several threads.
 class SyncJournal : public I_RollbackJournal {

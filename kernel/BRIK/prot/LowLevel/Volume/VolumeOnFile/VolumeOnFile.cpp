@@ -216,7 +216,8 @@ void VolumeOnFile::Flush() {
     mMap->Iterator().Flush();
     ExclusiveGuard file(mFileLock);
     WriteHeader(mStorageFile.get(), mJournal);
-    if (mStorageFile->get_IsOpen() && !mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
+    // The state kept by the volume: asking the file would take the engine lock under the volume's.
+    if (mOpen && !mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
 }
 
 void VolumeOnFile::ThrowOut() {
@@ -326,6 +327,8 @@ bool VolumeOnFile::Diagnose(I_OStream* stream, u32 level) {
     String title(u"VolumeOnFile: ");
     title += get_StoragePath();
     DiagnoseSection section(stream, static_cast<i32>(level), static_cast<i32>(level), title);
+    // The engine lock before the volume's: the temporary files below take it when they open.
+    GlobalEngineLocker engine;
     ExclusiveGuard table(mTableLock);
     // Exclusive: the temporary files below leave the list when they go.
     ExclusiveGuard list(mListLock);
