@@ -1,11 +1,14 @@
 // Page cache against the plain operations it stands for: hot reads against memcpy, cold reads
-// against pread, a dirty-page flush against pwrite + fsync.
+// against pread, a dirty-page flush against pwrite + fsync; hot reads by 1 to 8 threads at once.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,10 +69,31 @@ void ReadPagesThroughCache(benchmark::State& state, u32 cacheBytes, const char* 
     f->Close();
 }
 
+// A page already in the cache: found, pinned, copied out and let go.
 void BM_HotPageRead_Cache(benchmark::State& state) {
-    ReadPagesThroughCache(state, 8388608, "hot", 64);  // 64 pages stay in the cache
+    TempDir dir;
+    Cache cache(8388608, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("hot"), cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    std::vector<char> out(kPage);
+    for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
+    u32 page = 0;
+    for (auto _ : state) {
+        PageHeader_Ptr p = cache.GetPage(aspect, u64(page) * kPage, kAccessRead);
+        cache.ReadBytes(p, 0, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % 64;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    f->Close();
 }
 BENCHMARK(BM_HotPageRead_Cache);
+
+// The same through a file iterator, which also moves its current page each time.
+void BM_HotPageRead_Iterator(benchmark::State& state) {
+    ReadPagesThroughCache(state, 8388608, "hot", 64);  // 64 pages stay in the cache
+}
+BENCHMARK(BM_HotPageRead_Iterator);
 
 void BM_HotPageRead_Memcpy(benchmark::State& state) {
     std::vector<char> source(64 * kPage, 'p');
@@ -142,6 +166,40 @@ void BM_DirtyPageFlush_PwriteFsync(benchmark::State& state) {
     ::close(fd);
 }
 BENCHMARK(BM_DirtyPageFlush_PwriteFsync);
+
+// Hot reads by several threads, each on pages of its own: reads per second should grow with
+// the threads (no shared lock or counter on the way).
+struct SharedHotFile {
+    TempDir dir;
+    Cache cache{8388608, 4096, 1};
+    smart_ptr<I_File> file;
+    File_Aspect_Cached* aspect = nullptr;
+    SharedHotFile() {
+        file = CachedDiskFile(dir.File("threads"), cache);
+        aspect = File_Aspect_Cached::Of(file.get());
+        for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
+    }
+};
+
+SharedHotFile& HotFile() {
+    static SharedHotFile shared;
+    return shared;
+}
+
+void BM_HotPageRead_Threads(benchmark::State& state) {
+    SharedHotFile& shared = HotFile();
+    std::vector<char> out(kPage);
+    const u32 base = static_cast<u32>(state.thread_index()) * 8;
+    u32 page = 0;
+    for (auto _ : state) {
+        PageHeader_Ptr p = shared.cache.GetPage(shared.aspect, u64(base + page) * kPage, kAccessRead);
+        shared.cache.ReadBytes(p, 0, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % 8;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HotPageRead_Threads)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
 }  // namespace
 

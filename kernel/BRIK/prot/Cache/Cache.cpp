@@ -388,14 +388,7 @@ void Cache::SetPageDirty(const PageHeader_Ptr& page) {
         Notify_();
         throw;
     }
-    page->journalled.store(1);
-    {
-        StLocker<Spinlock> guard(owner->mDirtyLock);
-        page->dirty.store(1);
-        owner->mDirty.insert(page.get());
-    }
-    mDirtyCount.fetch_add(1);
-    gKernelStatistics.Increment(cachestat::kDirtyPages);
+    MarkDirty_(owner, page.get());
     Notify_();
 }
 
@@ -461,11 +454,7 @@ void Cache::WriteBack_(PageHeader* page) {
     u32 n;
     {
         std::shared_lock<PageLatch> latch(page->latch);
-        u8 dirty = 1;
-        if (!page->dirty.compare_exchange_strong(dirty, 0)) return;
-        ZINVARIANT(page->journalled.load() == 1, "2: a dirty page's old image went to its journal before any write");
-        page->journalled.store(0);
-        RemoveFromDirtySet_(page);
+        if (!TakeDirty_(page)) return;
         n = std::min(page->validLength.load(), kPage);
         std::memcpy(image, PtrOf(page), n);
     }
@@ -485,32 +474,45 @@ void Cache::WriteBack_(PageHeader* page) {
         WriteImage_(page, image, n);
     } catch (...) {
         // The changes live only here: the page stays dirty (its old image is still journalled).
-        page->journalled.store(1);
-        {
-            StLocker<Spinlock> guard(owner->mDirtyLock);
-            page->dirty.store(1);
-            owner->mDirty.insert(page);
-        }
-        mDirtyCount.fetch_add(1);
-        gKernelStatistics.Increment(cachestat::kDirtyPages);
+        MarkDirty_(owner, page);
         throw;
     }
     gKernelStatistics.Increment(cachestat::kWritePages);
 }
 
-bool Cache::RemoveFromDirtySet_(PageHeader* page) {
+bool Cache::TakeDirty_(PageHeader* page) {
     File_Aspect_Cached* owner = page->owner;
-    if (!owner) return false;
-    bool removed;
+    if (!owner) {
+        u8 dirty = 1;
+        return page->dirty.compare_exchange_strong(dirty, 0);
+    }
+    {
+        // The flag, its journal mark and the file's dirty set change together: a page dirtied
+        // again at once is never left out of the set nor taken for unjournalled.
+        StLocker<Spinlock> guard(owner->mDirtyLock);
+        u8 dirty = 1;
+        if (!page->dirty.compare_exchange_strong(dirty, 0)) return false;
+        ZINVARIANT(page->journalled.load() == 1, "2: a dirty page's old image went to its journal before any write");
+        page->journalled.store(0);
+        if (owner->mDirty.erase(page) == 0) return true;
+    }
+    mDirtyCount.fetch_sub(1);
+    gKernelStatistics.Decrement(cachestat::kDirtyPages);
+    return true;
+}
+
+void Cache::MarkDirty_(File_Aspect_Cached* owner, PageHeader* page) {
+    bool inserted;
     {
         StLocker<Spinlock> guard(owner->mDirtyLock);
-        removed = owner->mDirty.erase(page) != 0;
+        page->journalled.store(1);
+        page->dirty.store(1);
+        inserted = owner->mDirty.insert(page).second;
     }
-    if (removed) {
-        mDirtyCount.fetch_sub(1);
-        gKernelStatistics.Decrement(cachestat::kDirtyPages);
+    if (inserted) {
+        mDirtyCount.fetch_add(1);
+        gKernelStatistics.Increment(cachestat::kDirtyPages);
     }
-    return removed;
 }
 
 void Cache::ResetCursor_() {
@@ -602,7 +604,7 @@ bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
             }
         }
         if (released) {
-            if (page->dirty.exchange(0) == 1) RemoveFromDirtySet_(page);
+            TakeDirty_(page);
             if (owner && state == kPageReady) owner->UnregisterPage(mFree, page);
             UnlinkFromHistory_(page);
             Reset_(page);
@@ -705,8 +707,7 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, u64 length
             if (TryRelease_(page.Detach(), 1, true)) continue;
             // Still held: it stays, empty and clean, so a later flush cannot grow the file again.
             std::lock_guard<PageLatch> latch(p->latch);
-            u8 dirty = 1;
-            if (p->dirty.compare_exchange_strong(dirty, 0)) RemoveFromDirtySet_(p);
+            TakeDirty_(p);
             p->validLength.store(0);
         } else {
             const u32 keep = static_cast<u32>(length - offset);
@@ -733,7 +734,7 @@ void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
             free = page->pins.load() == 0 && !page->writing.load();
             page->state.store(free ? kPageFree : kPageOrphan);
         }
-        if (page->dirty.exchange(0) == 1) RemoveFromDirtySet_(page);
+        TakeDirty_(page);
         if (free) {
             UnlinkFromHistory_(page);
             Reset_(page);

@@ -138,7 +138,9 @@ class Cache {
     void WriteImage_(PageHeader* page, const char* image, u32 n);
     static void ClearIteratorSlots_(PageHeader* page);
     void ResetCursor_();
-    bool RemoveFromDirtySet_(PageHeader* page);
+    // Dirty to clean, out of its file's dirty set; false when it was not dirty.
+    bool TakeDirty_(PageHeader* page);
+    void MarkDirty_(File_Aspect_Cached* owner, PageHeader* page);
     std::vector<PageHeader_Ptr> CopyDirtyList_(File_Aspect_Cached* file);
 
     CacheType mType;
