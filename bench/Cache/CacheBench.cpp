@@ -69,7 +69,7 @@ void ReadPagesThroughCache(benchmark::State& state, u32 cacheBytes, const char* 
     f->Close();
 }
 
-// A page already in the cache: found, pinned, copied out and let go.
+// A page already in the cache: found, held, copied out and let go.
 void BM_HotPageRead_Cache(benchmark::State& state) {
     TempDir dir;
     Cache cache(8388608, 4096, 1);
@@ -79,8 +79,7 @@ void BM_HotPageRead_Cache(benchmark::State& state) {
     for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
     u32 page = 0;
     for (auto _ : state) {
-        PageHeader_Ptr p = cache.GetPage(aspect, u64(page) * kPage, kAccessRead);
-        cache.ReadBytes(p, 0, out.data(), kPage);
+        cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
         benchmark::DoNotOptimize(out.data());
         page = (page + 1) % 64;
     }
@@ -111,7 +110,19 @@ BENCHMARK(BM_HotPageRead_Memcpy);
 
 void BM_ColdPageRead_Cache(benchmark::State& state) {
     // 257 pages: a walk over 4096 pages always misses
-    ReadPagesThroughCache(state, 1048576, "cold", kFilePages);
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    for (auto _ : state) {
+        cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    f->Close();
 }
 BENCHMARK(BM_ColdPageRead_Cache);
 
@@ -133,6 +144,33 @@ void BM_ColdPageRead_Pread(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kPage);
 }
 BENCHMARK(BM_ColdPageRead_Pread);
+
+// What any page cache's miss must do: pread into a page frame of a pool of the cache's size
+// (the least recently used frame is cold), then copy the page out.
+void BM_ColdPageRead_PreadIntoPool(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    const std::string path = dir.File("cold");
+    smart_ptr<I_File> f = CachedDiskFile(path, cache);
+    f->Close();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    constexpr u32 kFrames = 257;
+    std::unique_ptr<char[]> pool(new char[u64(kFrames) * kPage]());
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    u32 frame = 0;
+    for (auto _ : state) {
+        char* at = pool.get() + u64(frame) * kPage;
+        if (::pread(fd, at, kPage, off_t(page) * kPage) != kPage) state.SkipWithError("pread");
+        std::memcpy(out.data(), at, kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+        frame = (frame + 1) % kFrames;
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * kPage);
+}
+BENCHMARK(BM_ColdPageRead_PreadIntoPool);
 
 void BM_DirtyPageFlush_Cache(benchmark::State& state) {
     TempDir dir;
@@ -192,8 +230,7 @@ void BM_HotPageRead_Threads(benchmark::State& state) {
     const u32 base = static_cast<u32>(state.thread_index()) * 8;
     u32 page = 0;
     for (auto _ : state) {
-        PageHeader_Ptr p = shared.cache.GetPage(shared.aspect, u64(base + page) * kPage, kAccessRead);
-        shared.cache.ReadBytes(p, 0, out.data(), kPage);
+        shared.cache.Read(shared.aspect, u64(base + page) * kPage, out.data(), kPage);
         benchmark::DoNotOptimize(out.data());
         page = (page + 1) % 8;
     }

@@ -65,12 +65,14 @@ struct HitCounts {
         if (found >= 64) Drain();
     }
     void Drain() {
-        for (; found > 0; --found) gKernelStatistics.Increment(cachestat::kFoundPages);
-        for (; reads > 0; --reads) gKernelStatistics.Increment(cachestat::kRequestRead);
+        if (found) gKernelStatistics.Add(cachestat::kFoundPages, found);
+        if (reads) gKernelStatistics.Add(cachestat::kRequestRead, reads);
+        found = reads = 0;
     }
     ~HitCounts() { Drain(); }
 };
-thread_local HitCounts tHits;
+// The library is loaded with the program: its thread-local block needs no lookup.
+__attribute__((tls_model("initial-exec"))) thread_local HitCounts tHits;
 
 }  // namespace
 
@@ -335,6 +337,31 @@ void Cache::CheckRequiredEncryption_(PageHeader* page) {
 
 // ---------------------------------------------------------------- bytes of a page
 
+void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
+    const u64 key = offset - offset % kPage;
+    const u32 in = static_cast<u32>(offset % kPage);
+    const u32 bucket = BucketOf_(file, key);
+    Spinlock& stripe = StripeOf_(bucket);
+    stripe.lock();
+    PageHeader* p = mBuckets[bucket];
+    while (p && (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != key))
+        p = p->hashNext;
+    // The shared latch, taken under the stripe lock, keeps the page from being freed (invariant 5).
+    if (p && p->state.load(std::memory_order_relaxed) == kPageReady && p->latch.try_lock_shared()) {
+        stripe.unlock();
+        const u32 valid = p->validLength.load(std::memory_order_relaxed);
+        const u32 n = valid > in ? std::min(valid - in, count) : 0;
+        std::memcpy(out, PtrOf(p) + in, n);
+        std::memset(out + n, 0, count - n);
+        p->latch.unlock_shared();
+        Touch_(p);
+        tHits.Add(true);
+        return;
+    }
+    stripe.unlock();
+    ReadBytes(GetPage(file, offset, kAccessRead), in, out, count);
+}
+
 void Cache::ReadBytes(const PageHeader_Ptr& page, u32 in, char* out, u32 count) {
     std::shared_lock<PageLatch> latch(page->latch);
     const u32 valid = page->validLength.load(std::memory_order_relaxed);
@@ -597,7 +624,8 @@ bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
             // from holders, who count already.
             StLocker<Spinlock> stripe(StripeOf_(BucketOf_(owner, page->offset.load())));
             const u8 dirty = page->dirty.load();
-            if (page->pins.load() == ownPins && !page->writing.load() && (dirty == 0 || (dirty == 1 && dropChanges))) {
+            if (page->pins.load() == ownPins && page->latch.get_IsFree() && !page->writing.load() &&
+                (dirty == 0 || (dirty == 1 && dropChanges))) {
                 if (state == kPageReady) Unhash_(page);
                 page->state.store(kPageFree);
                 released = true;
@@ -731,7 +759,7 @@ void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
         {
             StLocker<Spinlock> stripe(StripeOf_(BucketOf_(file, page->offset.load())));
             if (page->state.load() == kPageReady) Unhash_(page);
-            free = page->pins.load() == 0 && !page->writing.load();
+            free = page->pins.load() == 0 && page->latch.get_IsFree() && !page->writing.load();
             page->state.store(free ? kPageFree : kPageOrphan);
         }
         TakeDirty_(page);

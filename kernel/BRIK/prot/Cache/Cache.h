@@ -65,6 +65,9 @@ class Cache {
     PageHeader_Ptr GetPage(File_Aspect_Cached* file, u64 offset, EVAccessType access);
     // Marks the page dirty; the first time, its old image goes to the rollback journal.
     void SetPageDirty(const PageHeader_Ptr& page);
+    // Copies count bytes at offset of file (inside one page) out of the cache, loading the page
+    // on a miss. A hit takes the page's latch under its index stripe in place of a pin.
+    void Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count);
     // Copies count bytes at in of the pinned page out (zeros past its valid length).
     void ReadBytes(const PageHeader_Ptr& page, u32 in, char* out, u32 count);
     // Copies count bytes into the pinned page at in, dirtying it first (journal hand-over);

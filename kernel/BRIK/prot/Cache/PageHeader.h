@@ -29,7 +29,16 @@ class PageLatch {
             std::this_thread::yield();
         }
     }
+    // Fails only while a writer holds or waits for the latch.
+    bool try_lock_shared() noexcept {
+        u32 v = mState.load(std::memory_order_relaxed);
+        while (!(v & kWriter)) {
+            if (mState.compare_exchange_weak(v, v + 1, std::memory_order_acquire)) return true;
+        }
+        return false;
+    }
     void unlock_shared() noexcept { mState.fetch_sub(1, std::memory_order_release); }
+    bool get_IsFree() const noexcept { return mState.load(std::memory_order_acquire) == 0; }
     void lock() noexcept {
         for (;;) {
             u32 v = mState.load(std::memory_order_relaxed);

@@ -426,9 +426,14 @@ TEST(CacheEviction, EightThreadsThroughSeventeenPagesNeverRunOut) {
                     const u64 page = rng() % kFilePages;
                     const u32 at = rng() % kPage;
                     try {
-                        PageHeader_Ptr p = cache.GetPage(a, page * kPage + at, kAccessRead);
                         char c = 0;
-                        cache.ReadBytes(p, at, &c, 1);
+                        if (i % 2 == 0) {
+                            // Holding the page for the copy.
+                            PageHeader_Ptr p = cache.GetPage(a, page * kPage + at, kAccessRead);
+                            cache.ReadBytes(p, at, &c, 1);
+                        } else {
+                            cache.Read(a, page * kPage + at, &c, 1);
+                        }
                         if (c != PatternByte(page * kPage + at)) wrong.fetch_add(1);
                     } catch (const xException&) {
                         failures.fetch_add(1);
