@@ -144,14 +144,22 @@ Cache::Probe Cache::TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr
 }
 
 void Cache::WaitForChange_(u64 generation) {
-    std::unique_lock<std::mutex> lock(mWaitLock);
-    mWaitCv.wait(lock, [&] { return mGeneration.load() != generation; });
+    // Counted before the generation is looked at: a notifier that sees no waiter moved the
+    // generation before this waiter reads it.
+    mWaiters.fetch_add(1);
+    {
+        std::unique_lock<std::mutex> lock(mWaitLock);
+        mWaitCv.wait(lock, [&] { return mGeneration.load() != generation; });
+    }
+    mWaiters.fetch_sub(1);
 }
 
 void Cache::Notify_() {
+    mGeneration.fetch_add(1);
+    if (mWaiters.load() == 0) return;
     {
+        // A waiter between its look at the generation and its sleep holds the lock.
         std::lock_guard<std::mutex> lock(mWaitLock);
-        mGeneration.fetch_add(1);
     }
     mWaitCv.notify_all();
 }
@@ -209,7 +217,15 @@ PageHeader_Ptr Cache::Reserve_(File_Aspect_Cached* file, u64 offset) {
     for (;;) {
         {
             StLocker<MutexLocked> guard(mFree);
-            if (file->GetCachedPage(mFree, offset)) return PageHeader_Ptr();
+            // Pages are indexed only under this mutex: a look at the bucket is final.
+            {
+                const u32 bucket = BucketOf_(file, offset);
+                StLocker<Spinlock> stripe(StripeOf_(bucket));
+                for (PageHeader* p = mBuckets[bucket]; p; p = p->hashNext) {
+                    if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == offset)
+                        return PageHeader_Ptr();
+                }
+            }
             Bits& free = mFree.get();
             const u32 index = free.get_IsEmpty() ? 0 : free.FindFirst_1_Bit();
             if (index != 0) {

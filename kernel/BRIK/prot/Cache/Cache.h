@@ -162,6 +162,7 @@ class Cache {
     std::mutex mWaitLock;
     std::condition_variable mWaitCv;
     std::atomic<u64> mGeneration{0};
+    std::atomic<u32> mWaiters{0};
     std::atomic<u32> mEvicting{0};
     std::atomic<u64> mTick{0};  // pages loaded so far: the age of a page's last move to the head
     std::atomic<u64> mDirtyCount{0};
