@@ -421,7 +421,8 @@ TEST(CacheEviction, EightThreadsThroughSeventeenPagesNeverRunOut) {
         for (u32 t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 const u32 seed = round * 100 + t;
-                std::mt19937 rng(seed);
+                std::mt19937 engine(seed);
+                auto rng = [&engine] { return static_cast<u32>(engine()); };
                 for (u32 i = 0; i < 400; ++i) {
                     const u64 page = rng() % kFilePages;
                     const u32 at = rng() % kPage;

@@ -92,7 +92,8 @@ struct Worker {
 };
 
 void RunWorker(Worker& w, const std::vector<smart_ptr<I_File>>& files) {
-    std::mt19937 rng(w.seed);
+    std::mt19937 engine(w.seed);
+    auto rng = [&engine] { return static_cast<u32>(engine()); };
     std::vector<smart_ptr<I_FileIterator>> iterators;
     for (const smart_ptr<I_File>& f : files) iterators.push_back(MakeFileIterator(f, 1));
     const u32 own = w.index % kOwnFiles;
