@@ -1,11 +1,14 @@
 // Page cache against the plain operations it stands for: hot reads against memcpy, cold reads
-// against pread, a dirty-page flush against pwrite + fsync.
+// against pread, a dirty-page flush against pwrite + fsync; hot reads by 1 to 8 threads at once.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,10 +69,30 @@ void ReadPagesThroughCache(benchmark::State& state, u32 cacheBytes, const char* 
     f->Close();
 }
 
+// A page already in the cache: found, held, copied out and let go.
 void BM_HotPageRead_Cache(benchmark::State& state) {
-    ReadPagesThroughCache(state, 8388608, "hot", 64);  // 64 pages stay in the cache
+    TempDir dir;
+    Cache cache(8388608, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("hot"), cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    std::vector<char> out(kPage);
+    for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
+    u32 page = 0;
+    for (auto _ : state) {
+        cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % 64;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    f->Close();
 }
 BENCHMARK(BM_HotPageRead_Cache);
+
+// The same through a file iterator, which also moves its current page each time.
+void BM_HotPageRead_Iterator(benchmark::State& state) {
+    ReadPagesThroughCache(state, 8388608, "hot", 64);  // 64 pages stay in the cache
+}
+BENCHMARK(BM_HotPageRead_Iterator);
 
 void BM_HotPageRead_Memcpy(benchmark::State& state) {
     std::vector<char> source(64 * kPage, 'p');
@@ -87,7 +110,19 @@ BENCHMARK(BM_HotPageRead_Memcpy);
 
 void BM_ColdPageRead_Cache(benchmark::State& state) {
     // 257 pages: a walk over 4096 pages always misses
-    ReadPagesThroughCache(state, 1048576, "cold", kFilePages);
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    for (auto _ : state) {
+        cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    f->Close();
 }
 BENCHMARK(BM_ColdPageRead_Cache);
 
@@ -109,6 +144,33 @@ void BM_ColdPageRead_Pread(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kPage);
 }
 BENCHMARK(BM_ColdPageRead_Pread);
+
+// What any page cache's miss must do: pread into a page frame of a pool of the cache's size
+// (the least recently used frame is cold), then copy the page out.
+void BM_ColdPageRead_PreadIntoPool(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    const std::string path = dir.File("cold");
+    smart_ptr<I_File> f = CachedDiskFile(path, cache);
+    f->Close();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    constexpr u32 kFrames = 257;
+    std::unique_ptr<char[]> pool(new char[u64(kFrames) * kPage]());
+    std::vector<char> out(kPage);
+    u32 page = 0;
+    u32 frame = 0;
+    for (auto _ : state) {
+        char* at = pool.get() + u64(frame) * kPage;
+        if (::pread(fd, at, kPage, off_t(page) * kPage) != kPage) state.SkipWithError("pread");
+        std::memcpy(out.data(), at, kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+        frame = (frame + 1) % kFrames;
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * kPage);
+}
+BENCHMARK(BM_ColdPageRead_PreadIntoPool);
 
 void BM_DirtyPageFlush_Cache(benchmark::State& state) {
     TempDir dir;
@@ -142,6 +204,39 @@ void BM_DirtyPageFlush_PwriteFsync(benchmark::State& state) {
     ::close(fd);
 }
 BENCHMARK(BM_DirtyPageFlush_PwriteFsync);
+
+// Hot reads by several threads, each on pages of its own: reads per second should grow with
+// the threads (no shared lock or counter on the way).
+struct SharedHotFile {
+    TempDir dir;
+    Cache cache{8388608, 4096, 1};
+    smart_ptr<I_File> file;
+    File_Aspect_Cached* aspect = nullptr;
+    SharedHotFile() {
+        file = CachedDiskFile(dir.File("threads"), cache);
+        aspect = File_Aspect_Cached::Of(file.get());
+        for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
+    }
+};
+
+SharedHotFile& HotFile() {
+    static SharedHotFile shared;
+    return shared;
+}
+
+void BM_HotPageRead_Threads(benchmark::State& state) {
+    SharedHotFile& shared = HotFile();
+    std::vector<char> out(kPage);
+    const u32 base = static_cast<u32>(state.thread_index()) * 8;
+    u32 page = 0;
+    for (auto _ : state) {
+        shared.cache.Read(shared.aspect, u64(base + page) * kPage, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % 8;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HotPageRead_Threads)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 
 }  // namespace
 

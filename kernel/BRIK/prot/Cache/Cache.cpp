@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <shared_mutex>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Cache/File_Aspect_ByteSwapped.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "FileIterators/I_FileIterator.h"
 #include "Interfaces/I_File_Embedded.h"
-#include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
-#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
-#include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
+#include "Interfaces/I_PageJournal.h"
+#include "Interfaces/I_Volume.h"
 #include "Services/Statistics/Statistics.h"
 
 namespace brik {
@@ -31,40 +33,46 @@ u32 RoundedSize(u32 size, u32 pageSize) {
 
 u32 RoundUp8(u32 n) { return (n + 7) & ~7u; }
 
-I_File_Embedded* EmbeddedOf(const PageHeader* page) {
-    if (!page->owner || !page->owner->get_HostFile()) return nullptr;
-    return QueryInterfaceAs<I_File_Embedded>(page->owner->get_HostFile(), iid::I_File_Embedded);
+u32 BucketCountFor(u32 pages) {
+    u32 n = 64;
+    while (n < pages * 2u && n < 0x40000000u) n <<= 1;
+    return n;
 }
 
-// A volume's segment map: journalled like the volume's embedded files.
-SegmentMapFile* MapOf(const File_Aspect_Cached* file) {
-    if (!file || !file->get_HostFile()) return nullptr;
-    return dynamic_cast<SegmentMapFile*>(file->get_HostFile());
+I_File_Embedded* EmbeddedOf(const File_Aspect_Cached* owner) {
+    if (!owner || !owner->get_HostFile()) return nullptr;
+    return QueryInterfaceAs<I_File_Embedded>(owner->get_HostFile(), iid::I_File_Embedded);
 }
 
-// The volume must have the old images of pages on disk before any page is overwritten.
-void MakeJournalDurableFor(const PageHeader* page) {
-    if (I_File_Embedded* embedded = EmbeddedOf(page)) {
-        if (VolumeOnFile* volume = embedded->get_Volume()) volume->FlushJournal();
-    } else if (SegmentMapFile* map = MapOf(page->owner)) {
-        map->FlushJournal();
-    }
-}
-
-// The old image of an embedded file's page goes to its volume's journal; other files have none.
-void HandPageToJournal(File_Aspect_Cached* file, u64 offset, const char* image) {
-    I_File* host = file->get_HostFile();
-    auto* embedded = QueryInterfaceAs<I_File_Embedded>(host, iid::I_File_Embedded);
-    if (!embedded) return;
-    VolumeOnFile* volume = embedded->get_Volume();
-    auto* concrete = dynamic_cast<File_Embedded_OnFile*>(embedded);
-    if (!volume || !concrete) return;
-    volume->RegisterPageInJournal(reinterpret_cast<const u8*>(image), concrete, offset);
+// The journal that guards the file's pages; plain files have none.
+I_PageJournal* JournalOf(const File_Aspect_Cached* owner) {
+    if (!owner || !owner->get_HostFile()) return nullptr;
+    return QueryInterfaceAs<I_PageJournal>(owner->get_HostFile(), iid::I_PageJournal);
 }
 
 [[noreturn]] void ThrowWrongKey() {
     throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, "Specified encryption key is wrong.");
 }
+
+// Hits are counted per thread and handed to the shared counters in batches: one shared
+// counter written on every hit would make all readers fight over its cache line.
+struct HitCounts {
+    u32 found = 0;
+    u32 reads = 0;
+    void Add(bool read) {
+        ++found;
+        if (read) ++reads;
+        if (found >= 64) Drain();
+    }
+    void Drain() {
+        if (found) gKernelStatistics.Add(cachestat::kFoundPages, found);
+        if (reads) gKernelStatistics.Add(cachestat::kRequestRead, reads);
+        found = reads = 0;
+    }
+    ~HitCounts() { Drain(); }
+};
+// The library is loaded with the program: its thread-local block needs no lookup.
+__attribute__((tls_model("initial-exec"))) thread_local HitCounts tHits;
 
 }  // namespace
 
@@ -78,7 +86,10 @@ Cache::Cache(u32 byteSize, u32 pageSize, CacheType type)
       mData(static_cast<char*>(std::calloc(mByteSize, 1)), &std::free),
       mPageCount(mByteSize / pageSize),
       mFree(mPageCount),
-      mHeaders(new PageHeader[mPageCount]) {
+      mHeaders(new PageHeader[mPageCount]),
+      mBuckets(new PageHeader*[BucketCountFor(mPageCount)]()),
+      mBucketMask(BucketCountFor(mPageCount) - 1),
+      mStripes(new Stripe[kStripes]) {
     if (!mData) throw xInsufficientError(0x53502, "Not enough memory for the page cache.");
     mFree.get().SetAll();
 }
@@ -106,111 +117,222 @@ bool Cache::get_IsEmpty() const {
     return mFree.get().get_Bits_1_Count() == mPageCount;
 }
 
+// ---------------------------------------------------------------- the page index
+
+u32 Cache::BucketOf_(const File_Aspect_Cached* file, u64 offset) const {
+    u64 h = (reinterpret_cast<uintptr_t>(file) >> 4) * 0x9E3779B97F4A7C15ull;
+    h ^= (offset / kPage) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<u32>(h) & mBucketMask;
+}
+
+Cache::Probe Cache::TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr& page, u64& generation) {
+    const u32 bucket = BucketOf_(file, offset);
+    StLocker<Spinlock> stripe(StripeOf_(bucket));
+    for (PageHeader* p = mBuckets[bucket]; p; p = p->hashNext) {
+        if (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != offset)
+            continue;
+        if (p->state.load(std::memory_order_relaxed) != kPageReady) {
+            // Read under the stripe lock: the loader publishes under it, then moves the generation.
+            generation = mGeneration.load();
+            return Probe::kBusy;
+        }
+        page = PageHeader_Ptr(p);
+        return Probe::kHit;
+    }
+    return Probe::kMiss;
+}
+
+void Cache::WaitForChange_(u64 generation) {
+    // Counted before the generation is looked at: a notifier that sees no waiter moved the
+    // generation before this waiter reads it.
+    mWaiters.fetch_add(1);
+    {
+        std::unique_lock<std::mutex> lock(mWaitLock);
+        mWaitCv.wait(lock, [&] { return mGeneration.load() != generation; });
+    }
+    mWaiters.fetch_sub(1);
+}
+
+void Cache::Notify_() {
+    mGeneration.fetch_add(1);
+    if (mWaiters.load() == 0) return;
+    {
+        // A waiter between its look at the generation and its sleep holds the lock.
+        std::lock_guard<std::mutex> lock(mWaitLock);
+    }
+    mWaitCv.notify_all();
+}
+
+void Cache::Unhash_(PageHeader* page) {
+    const u32 bucket = BucketOf_(page->owner.load(), page->offset.load());
+    PageHeader** link = &mBuckets[bucket];
+    while (*link && *link != page) link = &(*link)->hashNext;
+    ZINVARIANT(*link == page, "3: an indexed page is in the bucket of its file and offset");
+    if (*link) *link = page->hashNext;
+    page->hashNext = nullptr;
+}
+
 // ---------------------------------------------------------------- finding pages
 
 PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, u64 offset, EVAccessType access) {
     if (!file || file->get_Cache() != this || !file->get_HostFile())
         throw xInternalError(xInternalError::kDefaultCode, "Page requested for a file of another cache");
+    const u64 key = offset - offset % kPage;
     PageHeader_Ptr page;
-    {
-        StLocker<MutexLocked> guard(mFree);
-        if (PageHeader* found = file->GetCachedPage(mFree, offset)) page = PageHeader_Ptr(found);
-    }
-    CheckPageExists_(file, offset, access, page);
-    if (page->validLength != 0) SwapBytesToNative_(page.get());
-    return page;
-}
-
-void Cache::CheckPageExists_(File_Aspect_Cached* file, u64 offset, EVAccessType access, PageHeader_Ptr& page) {
-    if (page) {
-        if (mHistory.try_lock()) {
-            BringToFront_(mHistory, page.get());
-            mHistory.unlock();
-        }
-        gKernelStatistics.Increment(cachestat::kFoundPages);
-    } else {
-        StLocker<MutexLocked> guard(mFree);
-        // Another thread may have loaded it since the first look; one page per offset.
-        if (PageHeader* found = file->GetCachedPage(mFree, offset)) {
-            page = PageHeader_Ptr(found);
-            gKernelStatistics.Increment(cachestat::kFoundPages);
-        } else {
-            if (mFree.get().get_IsEmpty()) FreePages_(mFree, std::max<u32>(1, mPageCount / 4));
-            PageHeader* fresh = AllocFreePage_(mFree, file, offset - offset % kPage);
-            bool loaded;
-            try {
-                loaded = LoadPage_(mFree, fresh);
-            } catch (...) {
-                if (!mFree.get().Include(IndexOf(fresh))) {
-                    file->UnregisterPage(mFree, fresh);
-                    FreePage_(mFree, fresh);
-                }
-                throw;
+    for (;;) {
+        u64 generation = 0;
+        const Probe probe = TryPin_(file, key, page, generation);
+        if (probe == Probe::kHit) {
+            Touch_(page.get());
+            tHits.Add(access == kAccessRead);
+            if (access == kAccessWrite) {
+                gKernelStatistics.Increment(cachestat::kRequestWrite);
+                SetPageDirty(page);
             }
-            if (!loaded) gKernelStatistics.Increment(cachestat::kNewPages);
-            page = PageHeader_Ptr(fresh);
+            return page;
         }
+        if (probe == Probe::kBusy) {
+            WaitForChange_(generation);
+            continue;
+        }
+        page = Reserve_(file, key);
+        if (!page) continue;  // another thread reserved it first: wait for its load
+        try {
+            Load_(page.get());
+        } catch (...) {
+            Abandon_(page.Detach());
+            throw;
+        }
+        Publish_(page.get());
+        break;
     }
     gKernelStatistics.Increment(access == kAccessRead ? cachestat::kRequestRead : cachestat::kRequestWrite);
     if (access == kAccessWrite) SetPageDirty(page);
-}
-
-PageHeader* Cache::AllocFreePage_(MutexLocked& mutex, File_Aspect_Cached* file, u64 offset) {
-    Bits& free = mutex.get();
-    const u32 index = free.get_IsEmpty() ? 0 : free.FindFirst_1_Bit();
-    if (index == 0) throw xInsufficientError(ERR_INSUFFICIENT_CACHE, "Cache is too small.");
-    free.Remove(index);
-    PageHeader* page = &mHeaders[index - 1];
-    LinkToHistory_(page);
-    page->owner = file;
-    page->offset = offset;
-    if (auto* embedded = QueryInterfaceAs<I_File_Embedded>(file->get_HostFile(), iid::I_File_Embedded)) {
-        page->encryptionRequired = embedded->get_EncryptionRequired() ? 1 : 0;
-        page->encryptor = embedded->get_Encryptor(0);
-        page->decryptor = embedded->get_Encryptor(1);
-    }
     return page;
 }
 
-bool Cache::LoadPage_(MutexLocked& mutex, PageHeader* page) {
-    File_Aspect_Cached* owner = page->owner;
-    owner->RegisterPage(mutex, page);
-    I_File* host = owner->get_HostFile();
-    I_File_Embedded* embedded = QueryInterfaceAs<I_File_Embedded>(host, iid::I_File_Embedded);
-    VolumeOnFile* volume = embedded ? embedded->get_Volume() : nullptr;
-    page->needsSwap = volume && volume->get_NeedByteSwap() ? 1 : 0;
-    char* data = PtrOf(page);
-    const u64 length = host->get_Length();
-    if (page->offset >= length) {
-        std::memset(data, 0, kPage);
-        // Zeros read the same in either byte order: what is written into it is native.
-        page->native = page->needsSwap;
-        return false;
+PageHeader_Ptr Cache::Reserve_(File_Aspect_Cached* file, u64 offset) {
+    u32 emptyPasses = 0;
+    for (;;) {
+        {
+            StLocker<MutexLocked> guard(mFree);
+            // Pages are indexed only under this mutex: a look at the bucket is final.
+            {
+                const u32 bucket = BucketOf_(file, offset);
+                StLocker<Spinlock> stripe(StripeOf_(bucket));
+                for (PageHeader* p = mBuckets[bucket]; p; p = p->hashNext) {
+                    if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == offset)
+                        return PageHeader_Ptr();
+                }
+            }
+            Bits& free = mFree.get();
+            const u32 index = free.get_IsEmpty() ? 0 : free.FindFirst_1_Bit();
+            if (index != 0) {
+                free.Remove(index);
+                PageHeader* page = &mHeaders[index - 1];
+                ZINVARIANT(page->state.load() == kPageFree && page->pins.load() == 0 && !page->owner.load(),
+                           "4: a page on the free list has no owner, no pins and no index entry");
+                PageHeader_Ptr pinned(page);
+                page->owner.store(file);
+                page->offset.store(offset);
+                page->validLength.store(0);
+                page->state.store(kPageLoading);
+                if (I_File_Embedded* embedded = EmbeddedOf(file)) {
+                    page->encryptionRequired = embedded->get_EncryptionRequired() ? 1 : 0;
+                    page->encryptor = embedded->get_Encryptor(0);
+                    page->decryptor = embedded->get_Encryptor(1);
+                    I_Volume* volume = embedded->get_Volume();
+                    page->needsSwap = volume && volume->get_NeedByteSwap() ? 1 : 0;
+                }
+                file->RegisterPage(mFree, page);
+                {
+                    const u32 bucket = BucketOf_(file, offset);
+                    StLocker<Spinlock> stripe(StripeOf_(bucket));
+                    page->hashNext = mBuckets[bucket];
+                    mBuckets[bucket] = page;
+                }
+                LinkToHistory_(page);
+                return pinned;
+            }
+        }
+        if (FreePages_(std::max<u32>(1, mPageCount / 4)) > 0) {
+            emptyPasses = 0;
+            continue;
+        }
+        // Pages another eviction holds as its victims come free when it ends; pins let go of
+        // meanwhile show in the next pass. Only a cache whose every page stays held is too small.
+        const u64 generation = mGeneration.load();
+        if (mEvicting.load() > 0) {
+            WaitForChange_(generation);
+            continue;
+        }
+        if (get_FreePageCount() > 0 || ++emptyPasses < 3) continue;
+        throw xInsufficientError(ERR_INSUFFICIENT_CACHE, "Cache is too small.");
     }
-    const u32 wanted = static_cast<u32>(std::min<u64>(length - page->offset, kPage));
-    const u32 got = std::min(host->Read(data, page->offset, wanted), wanted);
-    page->validLength = got;
-    std::memset(data + got, 0, kPage - got);
-    if (page->decryptor) {
-        Decrypt_(mutex, page);
-    } else {
-        CheckRequiredEncryption_(&mutex, page);
-    }
-    gKernelStatistics.Increment(cachestat::kReadPages);
-    return true;
 }
 
-void Cache::Decrypt_(MutexLocked& mutex, PageHeader* page) {
+void Cache::Load_(PageHeader* page) {
+    File_Aspect_Cached* owner = page->owner;
+    I_File* host = owner->get_HostFile();
+    I_File_Embedded* embedded = EmbeddedOf(owner);
+    char* data = PtrOf(page);
+    const u64 length = host->get_Length();
+    const u64 offset = page->offset;
+    if (offset >= length) {
+        std::memset(data, 0, kPage);
+        CheckRequiredEncryption_(page);
+        // Zeros read the same in either byte order: what is written into it is native.
+        page->native = page->needsSwap;
+        gKernelStatistics.Increment(cachestat::kNewPages);
+        return;
+    }
+    const u32 wanted = static_cast<u32>(std::min<u64>(length - offset, kPage));
+    const u32 read = embedded ? embedded->ReadStored(data, offset, wanted) : host->Read(data, offset, wanted);
+    const u32 got = std::min(read, wanted);
+    page->validLength.store(got);
+    std::memset(data + got, 0, kPage - got);
+    Decrypt_(page);
+    SwapBytesToNative_(page);
+    gKernelStatistics.Increment(cachestat::kReadPages);
+}
+
+void Cache::Publish_(PageHeader* page) {
+    {
+        StLocker<Spinlock> stripe(StripeOf_(BucketOf_(page->owner.load(), page->offset.load())));
+        page->state.store(kPageReady);
+    }
+    Notify_();
+}
+
+void Cache::Abandon_(PageHeader* page) {
+    {
+        StLocker<MutexLocked> guard(mFree);
+        File_Aspect_Cached* owner = page->owner;
+        {
+            StLocker<Spinlock> stripe(StripeOf_(BucketOf_(owner, page->offset.load())));
+            Unhash_(page);
+            page->state.store(kPageFree);
+        }
+        owner->UnregisterPage(mFree, page);
+        UnlinkFromHistory_(page);
+        Reset_(page);
+        mFree.get().Append(IndexOf(page));
+    }
+    Notify_();
+}
+
+void Cache::Decrypt_(PageHeader* page) {
     if (!page->decryptor) {
-        CheckRequiredEncryption_(&mutex, page);
+        CheckRequiredEncryption_(page);
         return;
     }
     char* data = PtrOf(page);
-    const u32 n = std::min(page->validLength, kPage);
+    const u32 n = std::min(page->validLength.load(), kPage);
     u32 whole = n;
     if (n % 8 != 0) {
         // The last partial block is kept whole on disk, just past the file's end.
-        auto* embedded = dynamic_cast<File_Embedded_OnFile*>(EmbeddedOf(page));
+        I_File_Embedded* embedded = EmbeddedOf(page->owner);
         if (embedded && embedded->ReadSlack(data + n, page->offset + n, RoundUp8(n) - n)) whole = RoundUp8(n);
     }
     page->decryptor->EncryptBuffer(data, whole);
@@ -218,175 +340,221 @@ void Cache::Decrypt_(MutexLocked& mutex, PageHeader* page) {
 }
 
 void Cache::SwapBytesToNative_(PageHeader* page) {
-    if (!page->needsSwap || page->native || page->validLength == 0 || !page->owner) return;
-    File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(page->owner->get_HostFile());
+    if (!page->needsSwap || page->native || page->validLength == 0) return;
+    File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(page->owner.load()->get_HostFile());
     if (!swapper) return;
-    Cache* cache = page->owner->get_Cache();
-    swapper->SwapToNative(LockedPage{cache, cache->PtrOf(page), PageHeader_Ptr(page)}, cache);
+    swapper->SwapToNative(LockedPage{this, PtrOf(page), PageHeader_Ptr(page)}, this);
     page->native = 1;
+}
+
+void Cache::CheckRequiredEncryption_(PageHeader* page) {
+    if (page->encryptionRequired && !page->encryptor && !page->decryptor) ThrowWrongKey();
+}
+
+// ---------------------------------------------------------------- bytes of a page
+
+void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
+    const u64 key = offset - offset % kPage;
+    const u32 in = static_cast<u32>(offset % kPage);
+    const u32 bucket = BucketOf_(file, key);
+    Spinlock& stripe = StripeOf_(bucket);
+    stripe.lock();
+    PageHeader* p = mBuckets[bucket];
+    while (p && (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != key))
+        p = p->hashNext;
+    // The shared latch, taken under the stripe lock, keeps the page from being freed (invariant 5).
+    if (p && p->state.load(std::memory_order_relaxed) == kPageReady && p->latch.try_lock_shared()) {
+        stripe.unlock();
+        const u32 valid = p->validLength.load(std::memory_order_relaxed);
+        const u32 n = valid > in ? std::min(valid - in, count) : 0;
+        std::memcpy(out, PtrOf(p) + in, n);
+        std::memset(out + n, 0, count - n);
+        p->latch.unlock_shared();
+        Touch_(p);
+        tHits.Add(true);
+        return;
+    }
+    stripe.unlock();
+    ReadBytes(GetPage(file, offset, kAccessRead), in, out, count);
+}
+
+void Cache::ReadBytes(const PageHeader_Ptr& page, u32 in, char* out, u32 count) {
+    std::shared_lock<PageLatch> latch(page->latch);
+    const u32 valid = page->validLength.load(std::memory_order_relaxed);
+    // Past the valid length the file has no bytes: they read as zeros.
+    const u32 n = valid > in ? std::min(valid - in, count) : 0;
+    std::memcpy(out, PtrOf(page.get()) + in, n);
+    std::memset(out + n, 0, count - n);
+}
+
+void Cache::WriteBytes(const PageHeader_Ptr& page, u32 in, const char* from, u32 count) {
+    for (;;) {
+        SetPageDirty(page);
+        page->latch.lock();
+        // A write-back clears the flag only under the shared latch: seen set here, these bytes
+        // reach the next write-back.
+        if (page->dirty.load() == 1 || !page->owner.load()) break;
+        page->latch.unlock();
+    }
+    char* bytes = PtrOf(page.get());
+    const u32 valid = page->validLength.load(std::memory_order_relaxed);
+    // A gap between the valid bytes and this write becomes zeros of the file.
+    if (in > valid) std::memset(bytes + valid, 0, in - valid);
+    std::memcpy(bytes + in, from, count);
+    if (in + count > valid) page->validLength.store(in + count, std::memory_order_relaxed);
+    page->latch.unlock();
 }
 
 // ---------------------------------------------------------------- dirty pages and the journal
 
 void Cache::SetPageDirty(const PageHeader_Ptr& page) {
-    if (!page || page->dirty.exchange(1) == 1) return;
-    File_Aspect_Cached* owner = page->owner;
-    if (!owner) return;
-    if (page->encryptionRequired && !page->encryptor && !page->decryptor) {
-        page->dirty.store(0);
-        CheckRequiredEncryption_(nullptr, page.get());
+    if (!page) return;
+    for (;;) {
+        File_Aspect_Cached* owner = page->owner;
+        if (!owner) return;
+        const u64 generation = mGeneration.load();
+        u8 state = 0;
+        if (page->dirty.compare_exchange_strong(state, 2)) break;
+        if (state == 1) return;
+        // Another thread is handing the page to the journal.
+        if (page->dirty.load() == 2) WaitForChange_(generation);
     }
-    StLocker<Spinlock> guard(owner->mDirtyLock);
-    page->dirty.store(1);
-    if (owner->mDirty.count(page.get())) return;
+    File_Aspect_Cached* owner = page->owner;
     try {
-        Register_DataPage_To_RBJournal_(nullptr, page.get());
+        CheckRequiredEncryption_(page.get());
+        // No cache lock here: the hand-over reads the disk and takes the volume's locks.
+        HandOverOldImage_(page.get());
     } catch (...) {
         // Without its old image in the journal the page must not count as dirty: the next
         // attempt hands it over again.
         page->dirty.store(0);
+        Notify_();
         throw;
     }
-    owner->mDirty.insert(page.get());
-    mDirtyCount.fetch_add(1);
-    gKernelStatistics.Increment(cachestat::kDirtyPages);
+    MarkDirty_(owner, page.get());
+    Notify_();
 }
 
-void Cache::Register_DataPage_To_RBJournal_(MutexLocked* mutex, PageHeader* page) {
-    // Map pages are neither swapped nor enciphered in the cache: the map takes its image
-    // from the volume file.
-    if (SegmentMapFile* map = MapOf(page->owner)) {
-        map->RegisterOldPage(page->offset);
-        return;
-    }
+void Cache::HandOverOldImage_(PageHeader* page) {
+    I_PageJournal* journal = JournalOf(page->owner);
+    if (!journal) return;
+    alignas(8) char image[kPage] = {};
+    const u64 offset = page->offset;
     if (page->validLength == 0) {
         // Past the file's end, yet the bytes may still be in the file's segments (the file was
         // shorter only since its last flush): the journal gets them as they are on disk.
-        auto* embedded = dynamic_cast<File_Embedded_OnFile*>(EmbeddedOf(page));
-        char image[kPage] = {};
-        if (embedded && embedded->ReadAllocated(image, page->offset, kPage))
-            HandPageToJournal(page->owner, page->offset, image);
+        if (journal->ReadStoredImage(image, offset, kPage)) journal->HandOverOldImage(offset, image);
         return;
     }
-    // The whole page: bytes past a length cut since the load still hold what the disk holds.
-    if (page->needsSwap && page->native) {
-        char image[kPage];
-        std::memcpy(image, PtrOf(page), kPage);
-        if (File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(page->owner->get_HostFile()))
-            swapper->SwapFromNative(LockedPage{nullptr, image, PageHeader_Ptr(page)});
-        if (page->encryptor) {
-            page->encryptor->EncryptBuffer(image, kPage);
-        } else {
-            CheckRequiredEncryption_(mutex, page);
-        }
-        HandPageToJournal(page->owner, page->offset, image);
-    } else if (page->encryptor) {
-        char image[kPage];
-        std::memcpy(image, PtrOf(page), kPage);
-        page->encryptor->EncryptBuffer(image, kPage);
-        HandPageToJournal(page->owner, page->offset, image);
-    } else {
-        CheckRequiredEncryption_(mutex, page);
-        HandPageToJournal(page->owner, page->offset, PtrOf(page));
-    }
-}
-
-void Cache::CheckRequiredEncryption_(MutexLocked* mutex, PageHeader* page) {
-    if (!page->encryptionRequired || page->encryptor || page->decryptor) return;
     {
-        StLocker<MutexLocked> guard(mFree);
-        (void)mutex;  // recursive: held or not, the page is given up under it
-        if (page->owner) page->owner->UnregisterPage(mFree, page);
-        FreePage_(mFree, page);
+        // The whole page: bytes past a length cut since the load still hold what the disk holds.
+        std::shared_lock<PageLatch> latch(page->latch);
+        std::memcpy(image, PtrOf(page), kPage);
     }
-    ThrowWrongKey();
-}
-
-void Cache::EncryptBuffer_(MutexLocked* mutex, char* buffer, PageHeader* page) {
+    if (page->needsSwap && page->native) {
+        if (File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(page->owner.load()->get_HostFile()))
+            swapper->SwapFromNative(LockedPage{nullptr, image, PageHeader_Ptr(page)});
+    }
     if (page->encryptor) {
-        page->encryptor->EncryptBuffer(buffer, RoundUp8(std::min(page->validLength, kPage)));
+        page->encryptor->EncryptBuffer(image, kPage);
     } else {
-        CheckRequiredEncryption_(mutex, page);
+        CheckRequiredEncryption_(page);
     }
+    journal->HandOverOldImage(offset, image);
 }
 
 // ---------------------------------------------------------------- writing
 
-void Cache::WriteImage_(PageHeader* page, const char* image) {
-    const u32 n = std::min(page->validLength, kPage);
-    if (n == 0) return;
-    MakeJournalDurableFor(page);
-    I_File* host = page->owner->get_HostFile();
-    host->Write(image, page->offset, n);
-    // A partial last block was enciphered whole: its rest lies past the file's end, inside
-    // the segment, so the file keeps its length and the block deciphers whole.
-    if (page->encryptor && n % 8 != 0) {
-        if (auto* embedded = dynamic_cast<File_Embedded_OnFile*>(EmbeddedOf(page)))
-            embedded->WriteSlack(image + n, page->offset + n, RoundUp8(n) - n);
-    }
-}
-
-void Cache::WritePage_(MutexLocked* mutex, PageHeader* page) {
-    const u32 n = std::min(page->validLength, kPage);
-    if (n == 0 || !page->owner || !page->owner->get_HostFile()) return;
-    if (page->encryptor) {
-        char image[kPage] = {};
-        std::memcpy(image, PtrOf(page), n);
-        page->encryptor->EncryptBuffer(image, RoundUp8(n));
-        WriteImage_(page, image);
-    } else {
-        CheckRequiredEncryption_(mutex, page);
-        WriteImage_(page, PtrOf(page));
-    }
-}
-
-void Cache::SwapBytesFromNativeAndWriteDownData_(MutexLocked* mutex, PageHeader* page, bool inPlace) {
-    if (!page->owner || !page->owner->get_HostFile()) return;
-    if (page->needsSwap && page->native) {
-        if (File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(page->owner->get_HostFile())) {
-            if (!inPlace) {
-                SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(mutex, page, swapper);
-                return;
-            }
-            swapper->SwapFromNative(LockedPage{this, PtrOf(page), PageHeader_Ptr(page)});
-            page->native = 0;
-        }
-    }
-    WritePage_(mutex, page);
-}
-
-void Cache::SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(MutexLocked* mutex, PageHeader* page,
-                                                                  File_Aspect_ByteSwapped* aspect) {
-    char image[kPage] = {};
-    std::memcpy(image, PtrOf(page), std::min(page->validLength, kPage));
-    aspect->SwapFromNative(LockedPage{nullptr, image, PageHeader_Ptr(page)});
-    EncryptBuffer_(mutex, image, page);
-    // Only the valid bytes: a flush never lengthens the file.
-    WriteImage_(page, image);
-}
-
-void Cache::Flush_(MutexLocked* mutex, PageHeader* page, bool inPlace) {
-    if (page->validLength != 0) {
-        SwapBytesFromNativeAndWriteDownData_(mutex, page, inPlace);
-        gKernelStatistics.Increment(cachestat::kWritePages);
-    }
-    if (page->dirty.exchange(0) == 1) {
-        RemoveFromDirtySet_(page);
-        ResetCursor_();
-    }
-}
-
-void Cache::RemoveFromDirtySet_(PageHeader* page) {
+void Cache::WriteImage_(PageHeader* page, const char* image, u32 n) {
     File_Aspect_Cached* owner = page->owner;
-    if (!owner) return;
-    bool removed;
+    if (I_PageJournal* journal = JournalOf(owner)) journal->MakeJournalDurable();
+    const u64 offset = page->offset;
+    if (I_File_Embedded* embedded = EmbeddedOf(owner)) {
+        embedded->WriteStored(image, offset, n);
+        // A partial last block was enciphered whole: its rest lies past the file's end, inside
+        // the segment, so the file keeps its length and the block deciphers whole.
+        if (page->encryptor && n % 8 != 0) embedded->WriteSlack(image + n, offset + n, RoundUp8(n) - n);
+    } else {
+        owner->get_HostFile()->Write(image, offset, n);
+    }
+}
+
+void Cache::WriteBack_(PageHeader* page) {
+    File_Aspect_Cached* owner = page->owner;
+    if (!owner || !owner->get_HostFile()) return;
+    // One write-back of a page at a time: two in flight could land out of order.
+    u8 idle = 0;
+    if (!page->writing.compare_exchange_strong(idle, 1)) return;
+    struct Done {
+        Cache* cache;
+        PageHeader* page;
+        ~Done() {
+            page->writing.store(0);
+            cache->Notify_();
+        }
+    } done{this, page};
+    alignas(8) char image[kPage];
+    u32 n;
+    {
+        std::shared_lock<PageLatch> latch(page->latch);
+        if (!TakeDirty_(page)) return;
+        n = std::min(page->validLength.load(), kPage);
+        std::memcpy(image, PtrOf(page), n);
+    }
+    // Only the valid bytes are written: a flush never lengthens the file.
+    if (n == 0) return;
+    std::memset(image + n, 0, kPage - n);
+    try {
+        if (page->needsSwap && page->native) {
+            if (File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(owner->get_HostFile()))
+                swapper->SwapFromNative(LockedPage{nullptr, image, PageHeader_Ptr(page)});
+        }
+        if (page->encryptor) {
+            page->encryptor->EncryptBuffer(image, RoundUp8(n));
+        } else {
+            CheckRequiredEncryption_(page);
+        }
+        WriteImage_(page, image, n);
+    } catch (...) {
+        // The changes live only here: the page stays dirty (its old image is still journalled).
+        MarkDirty_(owner, page);
+        throw;
+    }
+    gKernelStatistics.Increment(cachestat::kWritePages);
+}
+
+bool Cache::TakeDirty_(PageHeader* page) {
+    File_Aspect_Cached* owner = page->owner;
+    if (!owner) {
+        u8 dirty = 1;
+        return page->dirty.compare_exchange_strong(dirty, 0);
+    }
+    {
+        // The flag, its journal mark and the file's dirty set change together: a page dirtied
+        // again at once is never left out of the set nor taken for unjournalled.
+        StLocker<Spinlock> guard(owner->mDirtyLock);
+        u8 dirty = 1;
+        if (!page->dirty.compare_exchange_strong(dirty, 0)) return false;
+        ZINVARIANT(page->journalled.load() == 1, "2: a dirty page's old image went to its journal before any write");
+        page->journalled.store(0);
+        if (owner->mDirty.erase(page) == 0) return true;
+    }
+    mDirtyCount.fetch_sub(1);
+    gKernelStatistics.Decrement(cachestat::kDirtyPages);
+    return true;
+}
+
+void Cache::MarkDirty_(File_Aspect_Cached* owner, PageHeader* page) {
+    bool inserted;
     {
         StLocker<Spinlock> guard(owner->mDirtyLock);
-        removed = owner->mDirty.erase(page) != 0;
+        page->journalled.store(1);
+        page->dirty.store(1);
+        inserted = owner->mDirty.insert(page).second;
     }
-    if (removed) {
-        mDirtyCount.fetch_sub(1);
-        gKernelStatistics.Decrement(cachestat::kDirtyPages);
+    if (inserted) {
+        mDirtyCount.fetch_add(1);
+        gKernelStatistics.Increment(cachestat::kDirtyPages);
     }
 }
 
@@ -398,7 +566,6 @@ void Cache::ResetCursor_() {
 std::vector<PageHeader_Ptr> Cache::CopyDirtyList_(File_Aspect_Cached* file) {
     std::vector<PageHeader_Ptr> list;
     {
-        StLocker<MutexLocked> guard(mFree);
         StLocker<Spinlock> dirty(file->mDirtyLock);
         list.reserve(file->mDirty.size());
         for (PageHeader* p : file->mDirty) list.emplace_back(p);
@@ -409,17 +576,23 @@ std::vector<PageHeader_Ptr> Cache::CopyDirtyList_(File_Aspect_Cached* file) {
     return list;
 }
 
-void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
+void Cache::Flush(File_Aspect_Cached* file, bool) {
     if (!file) return;
     gKernelStatistics.Increment(cachestat::kFlush);
-    if (auto* embedded = QueryInterfaceAs<I_File_Embedded>(file->get_HostFile(), iid::I_File_Embedded)) {
-        if (VolumeOnFile* volume = embedded->get_Volume()) volume->FlushJournal();
-    } else if (SegmentMapFile* map = MapOf(file)) {
-        map->FlushJournal();
-    }
+    if (I_PageJournal* journal = JournalOf(file)) journal->MakeJournalDurable();
+    bool wrote = false;
     for (const PageHeader_Ptr& page : CopyDirtyList_(file)) {
-        if (page->dirty.load() && page->owner == file) Flush_(nullptr, page.get(), inPlace);
+        if (page->owner.load() != file) continue;
+        WriteBack_(page.get());
+        wrote = true;
     }
+    if (wrote) ResetCursor_();
+}
+
+void Cache::WriteThrough(PageHeader_Ptr page) {
+    if (!page) return;
+    if (page->dirty.load() == 1) WriteBack_(page.get());
+    TryRelease_(page.Detach(), 1, false);
 }
 
 // ---------------------------------------------------------------- releasing pages
@@ -432,24 +605,59 @@ void Cache::ClearIteratorSlots_(PageHeader* page) {
     page->iterators.clear();
 }
 
-bool Cache::FreePage_(MutexLocked&, PageHeader* page) {
+void Cache::Reset_(PageHeader* page) {
+    page->owner.store(nullptr);
+    page->offset.store(0);
+    page->validLength.store(0);
+    page->older = page->newer = page->hashNext = nullptr;
+    page->dirty.store(0);
+    page->lastUse.store(0);
+    page->writing.store(0);
+    page->journalled.store(0);
+    page->native = page->needsSwap = page->encryptionRequired = 0;
+    page->encryptor.reset();
+    page->decryptor.reset();
+    page->pins.store(0);
+    page->state.store(kPageFree);
+}
+
+bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
     {
         StLocker<Spinlock> list(page->listLock);
         ClearIteratorSlots_(page);
     }
-    if (page->pins.load() != 0) return false;
-    mFree.get().Append(IndexOf(page));
-    UnlinkFromHistory_(page);
-    RemoveFromDirtySet_(page);
-    page->owner = nullptr;
-    page->offset = 0;
-    page->validLength = 0;
-    page->older = page->newer = nullptr;
-    page->dirty.store(0);
-    page->native = page->needsSwap = page->encryptionRequired = 0;
-    page->encryptor.reset();
-    page->decryptor.reset();
-    return true;
+    bool released = false;
+    {
+        StLocker<MutexLocked> guard(mFree);
+        File_Aspect_Cached* owner = page->owner;
+        const u8 state = page->state.load();
+        if (state != kPageReady && state != kPageOrphan) {
+            if (ownPins) page->pins.fetch_sub(ownPins);
+            return false;
+        }
+        {
+            // Under the stripe lock no lookup can pin it meanwhile; pins taken otherwise come
+            // from holders, who count already.
+            StLocker<Spinlock> stripe(StripeOf_(BucketOf_(owner, page->offset.load())));
+            const u8 dirty = page->dirty.load();
+            if (page->pins.load() == ownPins && page->latch.get_IsFree() && !page->writing.load() &&
+                (dirty == 0 || (dirty == 1 && dropChanges))) {
+                if (state == kPageReady) Unhash_(page);
+                page->state.store(kPageFree);
+                released = true;
+            }
+        }
+        if (released) {
+            TakeDirty_(page);
+            if (owner && state == kPageReady) owner->UnregisterPage(mFree, page);
+            UnlinkFromHistory_(page);
+            Reset_(page);
+            mFree.get().Append(IndexOf(page));
+        } else if (ownPins) {
+            page->pins.fetch_sub(ownPins);
+        }
+    }
+    return released;
 }
 
 bool Cache::CanDirtyPagesBeFreed_() const {
@@ -458,105 +666,125 @@ bool Cache::CanDirtyPagesBeFreed_() const {
     return double(std::max(dirty, mLockedCount.load())) / double(mPageCount) >= 0.3;
 }
 
-void Cache::FreePages_(MutexLocked& mutex, u32 count) {
-    if (count == 0) return;
-    bool allowDirty = CanDirtyPagesBeFreed_();
-    for (;;) {
-        u32 remaining = count;
-        // Pinned here so that a nested eviction (writing a page may read other pages) leaves them.
-        std::vector<PageHeader_Ptr> victims;
-        {
-            StLocker<HistoryLocked> guard(mHistory);
-            PageHeader* p = mHistory->cursor ? mHistory->cursor : mHistory->tail;
-            while (p && remaining > 0) {
-                PageHeader* next = p->newer;
+u32 Cache::FreePages_(u32 count) {
+    if (count == 0) return 0;
+    mEvicting.fetch_add(1);
+    struct Done {
+        Cache* cache;
+        ~Done() {
+            cache->mEvicting.fetch_sub(1);
+            cache->Notify_();
+        }
+    } done{this};
+    u32 freed = EvictionPass_(count, true, CanDirtyPagesBeFreed_());
+    if (freed == 0) {
+        // Nothing from the cursor on: the pages behind it may have been let go since.
+        ResetCursor_();
+        freed = EvictionPass_(count, false, true);
+    }
+    return freed;
+}
+
+u32 Cache::EvictionPass_(u32 count, bool fromCursor, bool allowDirty) {
+    // Pinned here so that a nested eviction (writing a page may read other pages) leaves them.
+    std::vector<PageHeader_Ptr> victims;
+    victims.reserve(count);
+    {
+        StLocker<HistoryLocked> guard(mHistory);
+        HistoryList& h = mHistory.get();
+        PageHeader* p = fromCursor && h.cursor ? h.cursor : h.tail;
+        u32 steps = 0;
+        while (p && victims.size() < count && steps++ < mPageCount) {
+            PageHeader* next = p->newer;
+            const u8 state = p->state.load();
+            if (state == kPageReady || state == kPageOrphan) {
                 StLocker<Spinlock> list(p->listLock);
-                if (p->iterators.size() >= p->pins.load() && (allowDirty || !p->dirty.load())) {
+                if (p->iterators.size() >= p->pins.load() && !p->writing.load() && (allowDirty || !p->dirty.load())) {
                     ClearIteratorSlots_(p);
                     if (p->pins.load() == 0) {
                         victims.emplace_back(p);
-                        mHistory->cursor = next;
-                        --remaining;
+                        h.cursor = next;
                     }
                 }
-                p = next;
             }
+            p = next;
         }
-        u32 freed = 0;
-        for (PageHeader_Ptr& victim : victims) {
-            PageHeader* p = victim.get();
-            if (p->owner && p->dirty.load()) Flush_(&mutex, p, true);
-            if (p->owner) p->owner->UnregisterPage(mutex, p);
-            File_Aspect_Cached* owner = p->owner;
-            victim.reset();
-            if (FreePage_(mutex, p)) {
-                ++freed;
-            } else if (owner) {
-                owner->RegisterPage(mutex, p);  // taken again meanwhile: it stays
-            }
-        }
-        if (freed > 0 || allowDirty) return;
-        ResetCursor_();
-        allowDirty = true;
     }
+    u32 freed = 0;
+    for (PageHeader_Ptr& victim : victims) {
+        PageHeader* p = victim.get();
+        if (p->dirty.load() == 1) WriteBack_(p);
+        if (TryRelease_(victim.Detach(), 1, false)) ++freed;
+    }
+    return freed;
 }
 
 void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flushFirst) {
     if (!file) return;
     if (flushFirst) {
-        // Through a copy: a page someone still holds must stay in the machine's order.
         for (const PageHeader_Ptr& page : CopyDirtyList_(file.get())) {
-            if (page->dirty.load() && page->owner == file.get()) Flush_(nullptr, page.get(), false);
+            if (page->owner.load() == file.get()) WriteBack_(page.get());
         }
     }
-    StLocker<MutexLocked> guard(mFree);
-    std::map<u64, PageHeader*> kept;
-    for (auto& [offset, page] : file->mIndex) {
-        // A page someone still holds stays indexed, so its owner is never left dangling.
-        if (!FreePage_(mFree, page)) kept.emplace(offset, page);
+    std::vector<PageHeader_Ptr> pages;
+    {
+        StLocker<MutexLocked> guard(mFree);
+        pages.reserve(file->mIndex.size());
+        for (auto& entry : file->mIndex) pages.emplace_back(entry.second);
     }
-    file->mIndex.swap(kept);
-    file->mCount.store(static_cast<u32>(file->mIndex.size()));
+    // A page someone still holds stays indexed, so its owner is never left dangling.
+    for (PageHeader_Ptr& page : pages) TryRelease_(page.Detach(), 1, !flushFirst);
 }
 
 void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, u64 length) {
     if (!file) return;
-    StLocker<MutexLocked> guard(mFree);
-    auto& index = file->mIndex;
-    for (auto it = index.lower_bound(length); it != index.end();) {
-        PageHeader* page = it->second;
-        if (page->offset < length) {
-            ++it;
-            continue;
-        }
-        if (FreePage_(mFree, page)) {
-            it = index.erase(it);
-        } else {
+    std::vector<PageHeader_Ptr> pages;
+    {
+        StLocker<MutexLocked> guard(mFree);
+        const u64 last = length - length % kPage;
+        for (auto it = file->mIndex.lower_bound(last); it != file->mIndex.end(); ++it) pages.emplace_back(it->second);
+    }
+    for (PageHeader_Ptr& page : pages) {
+        const u64 offset = page->offset;
+        if (offset >= length) {
+            PageHeader* p = page.get();
+            if (TryRelease_(page.Detach(), 1, true)) continue;
             // Still held: it stays, empty and clean, so a later flush cannot grow the file again.
-            if (page->dirty.exchange(0) == 1) RemoveFromDirtySet_(page);
-            page->validLength = 0;
-            ++it;
+            std::lock_guard<PageLatch> latch(p->latch);
+            TakeDirty_(p);
+            p->validLength.store(0);
+        } else {
+            const u32 keep = static_cast<u32>(length - offset);
+            // The bytes past the new end stay as they are on disk: the page's journal image must
+            // still show them. Readers see zeros past the valid length.
+            std::lock_guard<PageLatch> latch(page->latch);
+            if (page->validLength.load() > keep) page->validLength.store(keep);
         }
     }
-    const u64 last = length - length % kPage;
-    auto it = index.find(last);
-    if (it != index.end() && last < length) {
-        PageHeader* page = it->second;
-        const u32 keep = static_cast<u32>(length - last);
-        // The bytes past the new end stay as they are on disk: the page's journal image must
-        // still show them. Iterators read zeros past the valid length.
-        if (page->validLength > keep) page->validLength = keep;
-    }
-    file->mCount.store(static_cast<u32>(index.size()));
 }
 
 void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
     StLocker<MutexLocked> guard(mFree);
     for (auto& [offset, page] : file->mIndex) {
         (void)offset;
-        if (!FreePage_(mFree, page)) {
-            if (page->dirty.exchange(0) == 1) RemoveFromDirtySet_(page);
-            page->owner = nullptr;
+        {
+            StLocker<Spinlock> list(page->listLock);
+            ClearIteratorSlots_(page);
+        }
+        bool free;
+        {
+            StLocker<Spinlock> stripe(StripeOf_(BucketOf_(file, page->offset.load())));
+            if (page->state.load() == kPageReady) Unhash_(page);
+            free = page->pins.load() == 0 && page->latch.get_IsFree() && !page->writing.load();
+            page->state.store(free ? kPageFree : kPageOrphan);
+        }
+        TakeDirty_(page);
+        if (free) {
+            UnlinkFromHistory_(page);
+            Reset_(page);
+            mFree.get().Append(IndexOf(page));
+        } else {
+            page->owner.store(nullptr);
         }
     }
     file->mIndex.clear();
@@ -575,6 +803,7 @@ void Cache::LinkToHistory_(PageHeader* page) {
     if (h.head) h.head->newer = page;
     h.head = page;
     if (!h.tail) h.tail = page;
+    page->lastUse.store(mTick.fetch_add(1) + 1, std::memory_order_relaxed);
 }
 
 void Cache::UnlinkFromHistory_(PageHeader* page) {
@@ -588,9 +817,9 @@ void Cache::UnlinkFromHistory_(PageHeader* page) {
     page->older = page->newer = nullptr;
 }
 
-void Cache::BringToFront_(HistoryLocked& history, PageHeader* page) {
-    HistoryList& h = history.get();
-    if (h.head == page || !page->owner) return;
+void Cache::BringToFront_(HistoryList& h, PageHeader* page) {
+    page->lastUse.store(mTick.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    if (h.head == page) return;
     if (page->newer) page->newer->older = page->older;
     if (page->older) page->older->newer = page->newer;
     if (h.tail == page) h.tail = page->newer;
@@ -602,25 +831,33 @@ void Cache::BringToFront_(HistoryLocked& history, PageHeader* page) {
     if (!h.tail) h.tail = page;
 }
 
-void Cache::BringToFront(const PageHeader_Ptr& page) {
-    if (!page || !page->newer) return;
+void Cache::Touch_(PageHeader* page) {
+    // Pages loaded since its last move measure its age: one of the most recent quarter stays
+    // where it is, so hot pages need no shared write at all.
+    const u64 now = mTick.load(std::memory_order_relaxed);
+    if (now - page->lastUse.load(std::memory_order_relaxed) <= mPageCount / 4) return;
     if (!mHistory.try_lock()) return;
-    BringToFront_(mHistory, page.get());
+    if (page->state.load() == kPageReady) BringToFront_(mHistory.get(), page);
     mHistory.unlock();
+}
+
+void Cache::BringToFront(const PageHeader_Ptr& page) {
+    if (page) Touch_(page.get());
 }
 
 // ---------------------------------------------------------------- the rest
 
 void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {
-    I_File_Embedded* embedded = EmbeddedOf(page);
+    I_File_Embedded* embedded = EmbeddedOf(page->owner);
     if (!embedded) return;
     const EmbFileRecord* record = embedded->get_Record();
-    VolumeOnFile* volume = embedded->get_Volume();
+    I_Volume* volume = embedded->get_Volume();
     if (!record || record->segmentCount == 0 || !volume) return;
     const u64 s = volume->get_SegmentSize();
     const u64 o = page->offset;
-    if (s == 0 || page->validLength == 0) return;
-    if ((o % s != 0 || o / s > 1) && o / s + 1 > record->segmentCount) embedded->EnsureSpace(o, page->validLength);
+    const u32 n = page->validLength;
+    if (s == 0 || n == 0) return;
+    if ((o % s != 0 || o / s > 1) && o / s + 1 > record->segmentCount) embedded->EnsureSpace(o, n);
 }
 
 void Cache::OnLockPage() {
@@ -641,14 +878,22 @@ bool Cache::Diagnoze() {
     StLocker<MutexLocked> guard(mFree);
     const Bits& free = mFree.get();
     for (u32 i = 0; i < mPageCount; ++i) {
-        const PageHeader& p = mHeaders[i];
+        PageHeader& p = mHeaders[i];
         if (free.Include(i + 1)) {
             if (p.owner || p.pins.load() || !p.iterators.empty() || p.encryptor || p.decryptor || p.native ||
-                p.needsSwap || p.encryptionRequired || p.older || p.newer)
+                p.needsSwap || p.encryptionRequired || p.older || p.newer || p.state.load() != kPageFree)
                 return false;
-        } else if (p.owner && p.owner->GetCachedPage(mFree, p.offset) != &p) {
-            return false;
+            continue;
         }
+        File_Aspect_Cached* owner = p.owner;
+        if (!owner) continue;
+        if (owner->GetCachedPage(mFree, p.offset) != &p) return false;
+        // Indexed pages are in the bucket of their file and offset.
+        const u32 bucket = BucketOf_(owner, p.offset);
+        StLocker<Spinlock> stripe(StripeOf_(bucket));
+        bool found = false;
+        for (PageHeader* q = mBuckets[bucket]; q && !found; q = q->hashNext) found = q == &p;
+        if (!found) return false;
     }
     StLocker<HistoryLocked> history(mHistory);
     const HistoryList& h = mHistory.get();

@@ -2,14 +2,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Base/smart_ptr.h"
 #include "Cache/Locked.h"
 #include "Cache/PageHeader.h"
 #include "Locks/Spinlock.h"
-#include "Locks/Thread_Mutex_Win.h"
+#include "Locks/Thread_Mutex_Win.h"  // StLocker
 #include "Sets/Bits.h"
 
 namespace brik {
@@ -48,7 +50,8 @@ class Cache {
         PageHeader* tail = nullptr;    // least recently used
         PageHeader* cursor = nullptr;  // where the next eviction scan starts; null: at the tail
     };
-    using MutexLocked = Locked<Bits, Thread_Mutex_Win>;
+    // The structure mutex: free pages and the files' page maps. Never held across disk I/O.
+    using MutexLocked = Locked<Bits, std::mutex>;
     using HistoryLocked = Locked<HistoryList, Spinlock>;
 
     Cache();
@@ -62,8 +65,18 @@ class Cache {
     PageHeader_Ptr GetPage(File_Aspect_Cached* file, u64 offset, EVAccessType access);
     // Marks the page dirty; the first time, its old image goes to the rollback journal.
     void SetPageDirty(const PageHeader_Ptr& page);
-    // Writes every dirty page of file.
+    // Copies count bytes at offset of file (inside one page) out of the cache, loading the page
+    // on a miss. A hit takes the page's latch under its index stripe in place of a pin.
+    void Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count);
+    // Copies count bytes at in of the pinned page out (zeros past its valid length).
+    void ReadBytes(const PageHeader_Ptr& page, u32 in, char* out, u32 count);
+    // Copies count bytes into the pinned page at in, dirtying it first (journal hand-over);
+    // a gap after the valid bytes becomes zeros.
+    void WriteBytes(const PageHeader_Ptr& page, u32 in, const char* from, u32 count);
+    // Writes every dirty page of file. Pages are converted in a copy; inPlace is kept for callers.
     void Flush(File_Aspect_Cached* file, bool inPlace);
+    // Writes the page now if it is dirty, and lets go of it when nobody else holds it.
+    void WriteThrough(PageHeader_Ptr page);
     // Releases every page of file; dirty ones are written first or their changes dropped.
     void FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flushFirst);
     // Releases the pages at or after length and shortens the one that holds it.
@@ -91,34 +104,46 @@ class Cache {
     // and are reclaimed once unpinned.
     void ForgetPagesOf(File_Aspect_Cached* file);
 
-  protected:
-    void CheckPageExists_(File_Aspect_Cached* file, u64 offset, EVAccessType access, PageHeader_Ptr& page);
-    PageHeader* AllocFreePage_(MutexLocked& mutex, File_Aspect_Cached* file, u64 offset);
-    bool LoadPage_(MutexLocked& mutex, PageHeader* page);
-    void WritePage_(MutexLocked* mutex, PageHeader* page);
-    void Flush_(MutexLocked* mutex, PageHeader* page, bool inPlace);
-    bool FreePage_(MutexLocked& mutex, PageHeader* page);
-    void FreePages_(MutexLocked& mutex, u32 count);
+  private:
+    enum class Probe { kHit, kBusy, kMiss };
+    struct alignas(64) Stripe {
+        Spinlock lock;
+    };
+    static constexpr u32 kStripes = 64;
+
+    u32 BucketOf_(const File_Aspect_Cached* file, u64 offset) const;
+    Spinlock& StripeOf_(u32 bucket) const { return mStripes[bucket & (kStripes - 1)].lock; }
+    Probe TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr& page, u64& generation);
+    void WaitForChange_(u64 generation);
+    void Notify_();
+    PageHeader_Ptr Reserve_(File_Aspect_Cached* file, u64 offset);
+    void Load_(PageHeader* page);
+    void Abandon_(PageHeader* page);
+    void Publish_(PageHeader* page);
+    void Unhash_(PageHeader* page);
+    // Frees the page when nobody but the caller (ownPins pins, given up either way) holds it.
+    bool TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges);
+    void Reset_(PageHeader* page);
+    u32 FreePages_(u32 count);
+    u32 EvictionPass_(u32 count, bool fromCursor, bool allowDirty);
     bool CanDirtyPagesBeFreed_() const;
     void LinkToHistory_(PageHeader* page);
     void UnlinkFromHistory_(PageHeader* page);
-    static void BringToFront_(HistoryLocked& history, PageHeader* page);
-    static void SwapBytesToNative_(PageHeader* page);
-    void SwapBytesFromNativeAndWriteDownData_(MutexLocked* mutex, PageHeader* page, bool inPlace);
-    void SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(MutexLocked* mutex, PageHeader* page,
-                                                             File_Aspect_ByteSwapped* aspect);
-    void CheckRequiredEncryption_(MutexLocked* mutex, PageHeader* page);
-    void Decrypt_(MutexLocked& mutex, PageHeader* page);
-    void EncryptBuffer_(MutexLocked* mutex, char* buffer, PageHeader* page);
-    void Register_DataPage_To_RBJournal_(MutexLocked* mutex, PageHeader* page);
-
-  private:
-    // Writes n bytes of image (already in disk form) at the page's offset.
-    void WriteImage_(PageHeader* page, const char* image);
-    // Clears the slots of the listed iterators that hold the page; list lock held.
+    void BringToFront_(HistoryList& history, PageHeader* page);
+    // A hit: a page not moved to the head for a while goes there (cheap for recent pages).
+    void Touch_(PageHeader* page);
+    void SwapBytesToNative_(PageHeader* page);
+    void CheckRequiredEncryption_(PageHeader* page);
+    void Decrypt_(PageHeader* page);
+    void HandOverOldImage_(PageHeader* page);
+    // Writes the page's changes if it is dirty and no other write-back of it is in flight.
+    void WriteBack_(PageHeader* page);
+    void WriteImage_(PageHeader* page, const char* image, u32 n);
     static void ClearIteratorSlots_(PageHeader* page);
     void ResetCursor_();
-    void RemoveFromDirtySet_(PageHeader* page);
+    // Dirty to clean, out of its file's dirty set; false when it was not dirty.
+    bool TakeDirty_(PageHeader* page);
+    void MarkDirty_(File_Aspect_Cached* owner, PageHeader* page);
     std::vector<PageHeader_Ptr> CopyDirtyList_(File_Aspect_Cached* file);
 
     CacheType mType;
@@ -129,6 +154,17 @@ class Cache {
     mutable MutexLocked mFree;
     HistoryLocked mHistory;
     std::unique_ptr<PageHeader[]> mHeaders;
+    // The page index: (file, offset) -> page, chained buckets guarded by lock stripes.
+    std::unique_ptr<PageHeader*[]> mBuckets;
+    u32 mBucketMask = 0;
+    std::unique_ptr<Stripe[]> mStripes;
+    // Waiting for a page being loaded, or for pages another eviction is freeing.
+    std::mutex mWaitLock;
+    std::condition_variable mWaitCv;
+    std::atomic<u64> mGeneration{0};
+    std::atomic<u32> mWaiters{0};
+    std::atomic<u32> mEvicting{0};
+    std::atomic<u64> mTick{0};  // pages loaded so far: the age of a page's last move to the head
     std::atomic<u64> mDirtyCount{0};
     std::atomic<u64> mLockedCount{0};
 };

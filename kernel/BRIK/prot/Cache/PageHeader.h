@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Base/Types.h"
@@ -17,22 +18,74 @@ struct PageHeader;
 // An iterator's current-page slot: it holds one pin on the page it names.
 using PageSlot = std::atomic<PageHeader*>;
 
+// Guards a page's bytes and valid length: shared while they are copied out, exclusive while
+// they change. Held for a copy only, never across disk I/O or another lock.
+class PageLatch {
+  public:
+    void lock_shared() noexcept {
+        for (;;) {
+            u32 v = mState.load(std::memory_order_relaxed);
+            if (!(v & kWriter) && mState.compare_exchange_weak(v, v + 1, std::memory_order_acquire)) return;
+            std::this_thread::yield();
+        }
+    }
+    // Fails only while a writer holds or waits for the latch.
+    bool try_lock_shared() noexcept {
+        u32 v = mState.load(std::memory_order_relaxed);
+        while (!(v & kWriter)) {
+            if (mState.compare_exchange_weak(v, v + 1, std::memory_order_acquire)) return true;
+        }
+        return false;
+    }
+    void unlock_shared() noexcept { mState.fetch_sub(1, std::memory_order_release); }
+    bool get_IsFree() const noexcept { return mState.load(std::memory_order_acquire) == 0; }
+    void lock() noexcept {
+        for (;;) {
+            u32 v = mState.load(std::memory_order_relaxed);
+            if (!(v & kWriter) && mState.compare_exchange_weak(v, v | kWriter, std::memory_order_acquire)) break;
+            std::this_thread::yield();
+        }
+        // Readers already in finish; new ones wait behind the writer bit.
+        while ((mState.load(std::memory_order_acquire) & ~kWriter) != 0) std::this_thread::yield();
+    }
+    void unlock() noexcept { mState.fetch_and(~kWriter, std::memory_order_release); }
+
+  private:
+    static constexpr u32 kWriter = 0x80000000u;
+    std::atomic<u32> mState{0};
+};
+
+// Where a page is in its life; see the cache's README.
+enum PageState : u8 {
+    kPageFree = 0,     // on the free list
+    kPageLoading = 1,  // indexed and reserved by a miss reading it; others wait
+    kPageReady = 2,    // indexed; found by lookups
+    kPageOrphan = 3,   // its owner went while it was pinned; reclaimed once unpinned
+};
+
 struct PageHeader {
     // Slots of the iterators whose current page this is (guarded by listLock).
     std::vector<PageSlot*> iterators;
     Spinlock listLock;
-    File_Aspect_Cached* owner = nullptr;  // null while the page is free
-    u64 offset = 0;                       // a multiple of 4096
-    u32 validLength = 0;                  // bytes of the page inside the file
-    PageHeader* older = nullptr;          // towards the tail of the history list
-    PageHeader* newer = nullptr;          // towards the head
+    std::atomic<File_Aspect_Cached*> owner{nullptr};  // null while the page is free
+    std::atomic<u64> offset{0};                       // a multiple of 4096
+    std::atomic<u32> validLength{0};                  // bytes of the page inside the file
+    PageHeader* older = nullptr;                      // towards the tail of the history list
+    PageHeader* newer = nullptr;                      // towards the head
+    PageHeader* hashNext = nullptr;                   // next in its index bucket
     std::atomic<u8> dirty{0};
+    std::atomic<u8> state{kPageFree};
+    std::atomic<u8> writing{0};     // a write-back of the page is in flight
+    std::atomic<u8> journalled{0};  // its old image went to the journal since it was last written
+    // Set while the page is reserved by its loader, before anyone else can see it.
     u8 native = 0;
     u8 needsSwap = 0;
     u8 encryptionRequired = 0;
     smart_ptr<I_Encryptor> encryptor;
     smart_ptr<I_Encryptor> decryptor;
     std::atomic<u32> pins{0};
+    std::atomic<u64> lastUse{0};  // the cache's load count when it last moved to the head
+    PageLatch latch;
 };
 
 // One pin on a page: copying adds a pin, destroying or resetting removes it.

@@ -114,7 +114,7 @@ PageHeader_Ptr FileIterator_Cached_Base::GetPageAtPosition(u32 direction) {
 }
 
 PageHeader_Ptr FileIterator_Cached_Base::GetNextPage(PageHeader* current, u32 direction) {
-    const u64 next = (current ? current->offset : mPosition - mPosition % kPage) + kPage;
+    const u64 next = (current ? current->offset.load() : mPosition - mPosition % kPage) + kPage;
     LetGo();
     return Take(next, direction);
 }
@@ -153,9 +153,7 @@ u32 FileIterator_Cached_Base::Read(char* buffer, u32 count) {
         const u32 in = static_cast<u32>(position % kPage);
         const u32 take = std::min(count - done, kPage - in);
         // Past the valid length the file has no bytes: they read as zeros.
-        const u32 valid = page->validLength > in ? std::min(page->validLength - in, take) : 0;
-        std::memcpy(buffer + done, mCache->PtrOf(page.get()) + in, valid);
-        std::memset(buffer + done + valid, 0, take - valid);
+        mCache->ReadBytes(page, in, buffer + done, take);
         done += take;
         position += take;
     }
@@ -173,13 +171,10 @@ u32 FileIterator_Cached_Base::Write(const char* buffer, u32 count) {
         PageHeader_Ptr page = PageFor(position, kAccessWrite);
         const u32 in = static_cast<u32>(position % kPage);
         const u32 take = std::min(count - done, kPage - in);
-        char* bytes = mCache->PtrOf(page.get());
         // A gap between the valid bytes and this write becomes zeros of the file.
-        if (in > page->validLength) std::memset(bytes + page->validLength, 0, in - page->validLength);
-        std::memcpy(bytes + in, buffer + done, take);
+        mCache->WriteBytes(page, in, buffer + done, take);
         done += take;
         position += take;
-        if (in + take > page->validLength) page->validLength = in + take;
         mPosition = position;
         // The file may write through this very iterator here (the table's own record).
         mFile->EnsureLength(position, false);

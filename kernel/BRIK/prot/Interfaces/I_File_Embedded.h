@@ -5,7 +5,7 @@
 
 namespace brik {
 
-class VolumeOnFile;
+struct I_Volume;
 struct I_Encryptor;
 
 // 24-byte record of the table of embedded files, kept in the machine's order.
@@ -19,7 +19,7 @@ static_assert(sizeof(EmbFileRecord) == 24);
 
 struct I_File_Embedded : public I_Unknown {
     virtual u32 EnsureSpace(u64 offset, u32 count) = 0;
-    virtual VolumeOnFile* get_Volume() const = 0;
+    virtual I_Volume* get_Volume() const = 0;
     virtual bool get_NeedByteSwap() const = 0;
     virtual u64 get_InternalName() const = 0;
     virtual bool Rename(u64 newName) = 0;
@@ -37,6 +37,15 @@ struct I_File_Embedded : public I_Unknown {
     virtual I_Encryptor* get_Encryptor(u32 kind) const = 0;
     virtual void put_Encryptor(I_Encryptor* encryptor, u32 kind) = 0;
     virtual void RewriteAllPages() = 0;
+    // Writes count bytes in disk form at position into the file's segments, around its page
+    // cache: the cache's own write-back.
+    virtual u32 WriteStored(const char* buffer, u64 position, u32 count) = 0;
+    // Reads count stored bytes at position (inside the file's length): the cache's own load.
+    virtual u32 ReadStored(char* buffer, u64 position, u32 count) = 0;
+    // The bytes just past the file's end that complete its last 8-byte block, inside the last
+    // segment: an encrypted page keeps that block whole there. False when they lie elsewhere.
+    virtual bool ReadSlack(char* buffer, u64 position, u32 count) = 0;
+    virtual bool WriteSlack(const char* buffer, u64 position, u32 count) = 0;
 };
 
 }  // namespace brik

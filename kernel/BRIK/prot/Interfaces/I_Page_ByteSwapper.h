@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Base/I_Unknown.h"
-#include "FileIterators/I_FileIterator.h"
 
 namespace brik {
 
 class Cache;
+struct LockedPage;  // FileIterators/I_FileIterator.h
 
 struct I_Page_ByteSwapper : public I_Unknown {
     // Before a native page is written to a foreign-order volume.

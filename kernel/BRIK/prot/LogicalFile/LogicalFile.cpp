@@ -55,7 +55,7 @@ bool LogicalFile_Imp::get_IsEmpty() const { return mFile->get_IsEmpty(); }
 void LogicalFile_Imp::Create() {
     mFile->Create();
     if (auto* embedded = QueryInterfaceAs<I_File_Embedded>(mFile.get(), iid::I_File_Embedded)) {
-        if (VolumeOnFile* volume = embedded->get_Volume()) mNeedByteSwap = volume->get_NeedByteSwap();
+        if (I_Volume* volume = embedded->get_Volume()) mNeedByteSwap = volume->get_NeedByteSwap();
     }
 }
 

@@ -79,6 +79,7 @@ inline constexpr u32 I_Property = 1601;
 inline constexpr u32 I_PropertyContainer = 1602;
 inline constexpr u32 I_Page_ByteSwapper = 1651;
 inline constexpr u32 I_PageFile = 1652;
+inline constexpr u32 I_PageJournal = 1653;
 inline constexpr u32 I_ZProjectEx = 1655;
 inline constexpr u32 I_RemoteProxy = 1801;
 inline constexpr u32 I_RowSet = 1802;

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Cache/Cache.h"
@@ -371,6 +374,112 @@ TEST(CachedAspect, FileOutlivingItsCacheLetsGoOfIt) {
     char b = 0;
     it->Read(&b, 1);
     EXPECT_EQ(b, PatternByte(0));
+}
+
+}  // namespace
+}  // namespace brik
+
+namespace brik {
+namespace {
+
+using namespace cachetest;
+
+// Pins kept behind the eviction cursor are let go: a miss finds them by starting again from
+// the least recently used page instead of calling the cache too small.
+TEST(CacheEviction, PassFreeingNothingFromTheCursorStartsAgainAtTheOldestPage) {
+    Cache cache(65536, 4096, 1);  // 17 pages
+    smart_ptr<RecordingFile> f = PatternFile(cache, 22 * kPage);
+    File_Aspect_Cached* a = AspectOf(f.get());
+    std::vector<PageHeader_Ptr> low, high;
+    for (u32 i = 0; i < 4; ++i) low.push_back(cache.GetPage(a, u64(i) * kPage, kAccessRead));
+    for (u32 i = 4; i < 8; ++i) cache.GetPage(a, u64(i) * kPage, kAccessRead);
+    for (u32 i = 8; i < 17; ++i) high.push_back(cache.GetPage(a, u64(i) * kPage, kAccessRead));
+    // 17 evicts 4 to 7 and leaves the cursor at 8; 18 to 20 take the pages that left.
+    for (u32 i = 17; i < 21; ++i) high.push_back(cache.GetPage(a, u64(i) * kPage, kAccessRead));
+    EXPECT_EQ(cache.get_FreePageCount(), 0u);
+    low.clear();
+    PageHeader_Ptr page;
+    ASSERT_NO_THROW(page = cache.GetPage(a, 21 * kPage, kAccessRead));
+    EXPECT_EQ(cache.PtrOf(page.get())[5], PatternByte(21 * kPage + 5));
+    // Every page still held stayed.
+    for (const PageHeader_Ptr& held : high) EXPECT_EQ(held->owner.load(), a);
+    EXPECT_TRUE(cache.Diagnoze());
+}
+
+// Eight readers, each holding at most one page, never find a 17-page cache too small.
+TEST(CacheEviction, EightThreadsThroughSeventeenPagesNeverRunOut) {
+    constexpr u32 kThreads = 8;
+    constexpr u32 kFilePages = 64;
+    for (u32 round = 0; round < 5; ++round) {
+        Cache cache(65536, 4096, 1);
+        smart_ptr<RecordingFile> f = PatternFile(cache, kFilePages * kPage);
+        File_Aspect_Cached* a = AspectOf(f.get());
+        std::atomic<u32> failures{0};
+        std::atomic<u32> wrong{0};
+        std::vector<std::thread> threads;
+        for (u32 t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const u32 seed = round * 100 + t;
+                std::mt19937 engine(seed);
+                auto rng = [&engine] { return static_cast<u32>(engine()); };
+                for (u32 i = 0; i < 400; ++i) {
+                    const u64 page = rng() % kFilePages;
+                    const u32 at = rng() % kPage;
+                    try {
+                        char c = 0;
+                        if (i % 2 == 0) {
+                            // Holding the page for the copy.
+                            PageHeader_Ptr p = cache.GetPage(a, page * kPage + at, kAccessRead);
+                            cache.ReadBytes(p, at, &c, 1);
+                        } else {
+                            cache.Read(a, page * kPage + at, &c, 1);
+                        }
+                        if (c != PatternByte(page * kPage + at)) wrong.fetch_add(1);
+                    } catch (const xException&) {
+                        failures.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(failures.load(), 0u) << "round " << round;
+        EXPECT_EQ(wrong.load(), 0u) << "round " << round;
+        EXPECT_TRUE(cache.Diagnoze());
+    }
+}
+
+// Writers and readers of one page meet only through the page's latch; a flush in between
+// never loses a change.
+TEST(CacheConcurrency, WritersOfOnePageAndFlushesKeepEveryByte) {
+    Cache cache(65536, 4096, 1);
+    smart_ptr<RecordingFile> f = PatternFile(cache, 4 * kPage);
+    File_Aspect_Cached* a = AspectOf(f.get());
+    constexpr u32 kWriters = 4;
+    std::vector<std::thread> threads;
+    for (u32 t = 0; t < kWriters; ++t) {
+        threads.emplace_back([&, t] {
+            for (u32 i = 0; i < 300; ++i) {
+                PageHeader_Ptr p = cache.GetPage(a, kPage, kAccessWrite);
+                const char c = static_cast<char>('a' + (i % 26));
+                // Each writer owns its own 16 bytes of the page.
+                char bytes[16];
+                std::memset(bytes, c, sizeof bytes);
+                cache.WriteBytes(p, t * 16, bytes, sizeof bytes);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (u32 i = 0; i < 200; ++i) cache.Flush(a, false);
+    });
+    for (std::thread& t : threads) t.join();
+    cache.Flush(a, false);
+    EXPECT_FALSE(a->HasDirtyPages());
+    const char last = static_cast<char>('a' + (299 % 26));
+    for (u32 t = 0; t < kWriters; ++t) {
+        char disk[16];
+        f->Read(disk, kPage + t * 16, sizeof disk);
+        EXPECT_EQ(std::string(disk, 16), std::string(16, last)) << "writer " << t;
+    }
 }
 
 }  // namespace

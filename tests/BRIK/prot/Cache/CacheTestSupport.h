@@ -1,6 +1,7 @@
 // Files for the page cache tests: an in-memory file that counts and records its traffic.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,10 @@ class RecordingFile : public File_RAM {
         if (mLog) mLog->Add("fsync");
     }
 
-    u32 reads = 0;
-    u32 writes = 0;
-    u32 fsyncs = 0;
+    // Counted atomically: the cache reads from several threads at once.
+    std::atomic<u32> reads{0};
+    std::atomic<u32> writes{0};
+    std::atomic<u32> fsyncs{0};
     std::vector<std::pair<u64, u32>> writeRanges;
 
   protected:

@@ -1,6 +1,7 @@
 // The page cache under the volumes: journal hand-over and its order, encryption, byte order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -653,6 +654,46 @@ TEST(CachedVolume, SegmentMapChangesAreWrittenAtFlushAfterTheJournal) {
     rig.storage->Read(reinterpret_cast<char*>(&entry), kPage + u64(firstSegment - 1) * 8, 8);
     EXPECT_NE(segmap::Key(entry), 0u);
     EXPECT_EQ(rig.log.events.back(), "fsync");
+}
+
+}  // namespace
+}  // namespace brik
+
+namespace brik {
+namespace {
+
+// I_File::Write on a cached embedded file is no way around the cache: the journal gets the old
+// image first, the stored bytes are enciphered, and what the cache holds stays right.
+TEST(CachedVolume, FileWriteGoesThroughTheCacheWithJournalAndEncryption) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x75);
+    Encrypt(f);
+    const std::vector<char> first = RandomBytes(2 * kPage, 41);
+    WriteAll(f, first);
+    rig.volume->Flush();
+    rig.journal->Reset();
+    rig.log.events.clear();
+    const std::vector<u8> before = rig.RawOf(f, 2 * kPage);
+
+    const std::vector<char> change = RandomBytes(300, 42);
+    f->Write(change.data(), kPage - 100, static_cast<u32>(change.size()));  // across both pages
+    ExpectJournalFlushedBeforeEveryWrite(rig.log);
+    const u64 start = rig.StartOf(f);
+    for (u64 page : {start, start + kPage}) {
+        ASSERT_TRUE(rig.journal->images.count(page)) << page;
+        const std::vector<u8>& image = rig.journal->images[page];
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), before.begin() + static_cast<long>(page - start))) << page;
+    }
+    // Written at once, and not in clear.
+    const std::vector<u8> raw = rig.RawOf(f, 2 * kPage);
+    EXPECT_NE(raw, before);
+    EXPECT_EQ(std::search(raw.begin(), raw.end(), change.begin(), change.begin() + 16), raw.end());
+    EXPECT_FALSE(AspectOf(f.get())->HasDirtyPages());
+    std::vector<char> expected = first;
+    std::copy(change.begin(), change.end(), expected.begin() + kPage - 100);
+    EXPECT_EQ(ReadAll(f, 2 * kPage), expected);
+    rig.data.FreePagesOf(smart_ptr<File_Aspect_Cached>(AspectOf(f.get())), false);
+    EXPECT_EQ(ReadAll(f, 2 * kPage), expected);  // read back from the volume file and deciphered
 }
 
 }  // namespace

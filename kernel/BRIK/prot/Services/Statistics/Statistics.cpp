@@ -52,6 +52,11 @@ void Statistics::Increment(unsigned int i) {
     mCounters[i].fetch_add(1);
 }
 
+void Statistics::Add(unsigned int i, long long n) {
+    Check(i);
+    mCounters[i].fetch_add(n);
+}
+
 void Statistics::Decrement(unsigned int i) {
     Check(i);
     mCounters[i].fetch_sub(1);

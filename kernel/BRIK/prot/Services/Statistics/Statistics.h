@@ -31,6 +31,8 @@ class Statistics {
     long long Get(unsigned int i) const;
     void Increment(unsigned int i);
     void Decrement(unsigned int i);
+    // n at once: for counts gathered elsewhere (per thread) and handed over in batches.
+    void Add(unsigned int i, long long n);
     void Set(unsigned int i, long long v);
     // This minus earlier, counter by counter (counters earlier lacks count as 0).
     Statistics GetDifference(const Statistics& earlier) const;

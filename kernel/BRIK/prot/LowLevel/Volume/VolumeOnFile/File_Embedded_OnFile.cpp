@@ -304,7 +304,10 @@ void File_Embedded_OnFile::Transfer(char* buffer, u64 position, u32 count, bool 
     }
 }
 
-u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
+// The stored bytes, as they stand in the volume file (the cache's own loads read the same way).
+u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) { return ReadStored(buffer, position, count); }
+
+u32 File_Embedded_OnFile::ReadStored(char* buffer, u64 position, u32 count) {
     if (position + count > mRecord.length)
         ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, "brik::File_Embedded_OnFile::DoRead", __LINE__,
                            Decimal(mName).c_str());
@@ -318,14 +321,35 @@ u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
 u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
     if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
     if (count == 0) return 0;
-    const u32 allocated = EnsureSpace(position, count);
+    if (File_Aspect_Cached* aspect = CachedAspectOf(this); aspect && aspect->get_Cache()) {
+        // Through the cache, so that its journal hand-over and encryption apply; the pages are
+        // written at once, as an uncached write would be.
+        Cache* cache = aspect->get_Cache();
+        for (u32 done = 0; done < count;) {
+            const u64 at = position + done;
+            const u32 in = static_cast<u32>(at % Cache::kPageSize);
+            const u32 take = std::min(count - done, Cache::kPageSize - in);
+            PageHeader_Ptr page = cache->GetPage(aspect, at, kAccessWrite);
+            cache->WriteBytes(page, in, buffer + done, take);
+            cache->WriteThrough(std::move(page));
+            done += take;
+        }
+        return count;
+    }
     // Without a page cache nothing else hands the journal the old images: do it here, and make
     // them durable, before the first byte of those pages changes.
-    if (!CachedAspectOf(this) && mVolume->get_Journal()) {
+    if (mVolume->get_Journal()) {
         for (u64 page = position / 4096 * 4096; page < position + count; page += 4096)
             mVolume->RegisterPageInJournal(nullptr, this, page);
         mVolume->FlushJournal();
     }
+    return WriteStored(buffer, position, count);
+}
+
+u32 File_Embedded_OnFile::WriteStored(const char* buffer, u64 position, u32 count) {
+    if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
+    if (count == 0) return 0;
+    const u32 allocated = EnsureSpace(position, count);
     ExclusiveGuard table(mVolume->TableLock());
     Transfer(const_cast<char*>(buffer), position, count, true);
     if (allocated > 0) {
@@ -345,6 +369,16 @@ u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
         WriteOwnRecord(false);
     }
     return count;
+}
+
+I_Volume* File_Embedded_OnFile::get_Volume() const { return mVolume; }
+
+void File_Embedded_OnFile::HandOverOldImage(u64 offset, const char* image) {
+    if (mVolume) mVolume->RegisterPageInJournal(reinterpret_cast<const u8*>(image), this, offset);
+}
+
+void File_Embedded_OnFile::MakeJournalDurable() {
+    if (mVolume) mVolume->FlushJournal();
 }
 
 void File_Embedded_OnFile::DoThrowOut() {

@@ -7,16 +7,18 @@
 #include "FileIterators/I_FileIterator.h"
 #include "Files/File.h"
 #include "Interfaces/I_File_Embedded.h"
+#include "Interfaces/I_PageJournal.h"
 #include "Strings/String.h"
 
 namespace brik {
 
 class VolumeOnFile;
 
-class File_Embedded_OnFile : public I_File_Embedded, public File {
+class File_Embedded_OnFile : public I_File_Embedded, public I_PageJournal, public File {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(File_Embedded_OnFile)
     BRIK_INTERFACE(I_File_Embedded, iid::I_File_Embedded)
+    BRIK_INTERFACE(I_PageJournal, iid::I_PageJournal)
     BRIK_INTERFACE(I_File, iid::I_File)
     BRIK_INTERFACE(I_AspectHost, iid::I_AspectHost)
     BRIK_INTERFACE_TABLE_END()
@@ -29,7 +31,7 @@ class File_Embedded_OnFile : public I_File_Embedded, public File {
 
     // I_File_Embedded
     u32 EnsureSpace(u64 offset, u32 count) override;
-    VolumeOnFile* get_Volume() const override { return mVolume; }
+    I_Volume* get_Volume() const override;
     bool get_NeedByteSwap() const override { return mNeedByteSwap; }
     u64 get_InternalName() const override { return mName; }
     bool Rename(u64 newName) override;
@@ -47,6 +49,15 @@ class File_Embedded_OnFile : public I_File_Embedded, public File {
     I_Encryptor* get_Encryptor(u32 kind) const override;
     void put_Encryptor(I_Encryptor* encryptor, u32 kind) override;
     void RewriteAllPages() override;
+    u32 WriteStored(const char* buffer, u64 position, u32 count) override;
+    u32 ReadStored(char* buffer, u64 position, u32 count) override;
+    bool ReadSlack(char* buffer, u64 position, u32 count) override;
+    bool WriteSlack(const char* buffer, u64 position, u32 count) override;
+
+    // I_PageJournal: the volume's journal
+    void HandOverOldImage(u64 offset, const char* image) override;
+    void MakeJournalDurable() override;
+    bool ReadStoredImage(char* buffer, u64 offset, u32 count) override { return ReadAllocated(buffer, offset, count); }
 
     // I_File
     bool get_Exists() const override;
@@ -59,10 +70,6 @@ class File_Embedded_OnFile : public I_File_Embedded, public File {
     const String& get_Path() const override;
 
     void DetachVolume() { mVolume = nullptr; }
-    // The bytes just past the file's end that complete its last 8-byte block, inside the last
-    // segment: an encrypted page keeps that block whole there. False when they lie elsewhere.
-    bool ReadSlack(char* buffer, u64 position, u32 count);
-    bool WriteSlack(const char* buffer, u64 position, u32 count);
     // Reads what the file's segments hold at position, past its length too; false when nothing
     // there is allocated. The rest of count is left as it was.
     bool ReadAllocated(char* buffer, u64 position, u32 count);

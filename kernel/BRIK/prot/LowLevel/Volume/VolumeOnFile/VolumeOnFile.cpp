@@ -266,7 +266,8 @@ void VolumeOnFile::Flush() {
     mMap->Iterator().Flush();
     ExclusiveGuard file(mFileLock);
     WriteHeader(mStorageFile.get(), mJournal);
-    if (mStorageFile->get_IsOpen() && !mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
+    // The state kept by the volume: asking the file would take the engine lock under the volume's.
+    if (mOpen && !mStorageFile->get_IsReadOnly()) mStorageFile->Flush();
 }
 
 void VolumeOnFile::ThrowOut() {

@@ -321,6 +321,7 @@ void SegmentMap_RBTree::ReleaseCachedPages(bool write) {
 }
 
 u64 SegmentMap_RBTree::ReadEntry(u32 segment) {
+    std::lock_guard<std::recursive_mutex> guard(mEntryLock);
     if (segment == 0 || segment == kNone)
         ThrowCorrupted("brik::SegmentMap_RBTree::ReadEntry", "segment number out of range");
     // The cached and buffered iterators answer zeros past the end: the bound is checked here.
@@ -334,6 +335,7 @@ u64 SegmentMap_RBTree::ReadEntry(u32 segment) {
 }
 
 void SegmentMap_RBTree::WriteEntry(u32 segment, u64 entry) {
+    std::lock_guard<std::recursive_mutex> guard(mEntryLock);
     if (segment == 0 || u64(segment) * 8 > mFile->get_MapLength())
         ThrowCorrupted("brik::SegmentMap_RBTree::WriteEntry", "entry beyond the map");
     if (mVolume->get_NeedByteSwap()) entry = __builtin_bswap64(entry);
@@ -343,6 +345,7 @@ void SegmentMap_RBTree::WriteEntry(u32 segment, u64 entry) {
 }
 
 u32 SegmentMap_RBTree::Search(File_Embedded_OnFile* file, u32 position, bool mustExist) {
+    std::lock_guard<std::recursive_mutex> guard(mEntryLock);
     EmbFileRecord* record = file->get_Record();
     if (record->segmentCount == 1 && position == 1) return record->firstSegment;
     u32 lastPos = 0, lastSeg = 0;

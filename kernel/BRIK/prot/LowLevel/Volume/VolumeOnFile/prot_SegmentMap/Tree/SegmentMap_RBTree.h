@@ -3,12 +3,14 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "FileIterators/I_FileIterator.h"
 #include "Files/File.h"
+#include "Interfaces/I_PageJournal.h"
 
 namespace brik {
 
@@ -32,11 +34,12 @@ u64 Make(u32 key, u32 left, u32 right, bool red);
 
 // The file that holds the entries: the volume's bytes from offset 4096 up to the end of the
 // map's segments.
-class SegmentMapFile : public File {
+class SegmentMapFile : public File, public I_PageJournal {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(SegmentMapFile)
     BRIK_INTERFACE(I_File, iid::I_File)
     BRIK_INTERFACE(I_AspectHost, iid::I_AspectHost)
+    BRIK_INTERFACE(I_PageJournal, iid::I_PageJournal)
     BRIK_INTERFACE_TABLE_END()
 
   public:
@@ -59,6 +62,11 @@ class SegmentMapFile : public File {
     // volume's journal, and the journal is made durable before any map page is written.
     void RegisterOldPage(u64 offset);
     void FlushJournal();
+
+    // I_PageJournal: the image handed over is taken from the volume page itself.
+    void HandOverOldImage(u64 offset, const char*) override { RegisterOldPage(offset); }
+    void MakeJournalDurable() override { FlushJournal(); }
+    bool ReadStoredImage(char*, u64, u32) override { return true; }
 
   protected:
     void DoCreate() override { Setup(true); }
@@ -128,6 +136,9 @@ class SegmentMap_RBTree {
 
     VolumeOnFile* mVolume;
     smart_ptr<SegmentMapFile> mFile;
+    // Searches run under the volume's table lock taken shared, by several threads at once:
+    // they take turns with the one iterator and the files' last-lookup hints.
+    std::recursive_mutex mEntryLock;
     smart_ptr<I_FileIterator> mIterator;
     u32 mLastAllocated = 0;
 };

@@ -1,0 +1,21 @@
+// What the page cache needs from the journal that guards a cached file's pages. The file (an
+// embedded file, a volume's segment map) answers for its volume's journal; the cache knows
+// nothing else of volumes.
+#pragma once
+
+#include "Base/I_Unknown.h"
+
+namespace brik {
+
+struct I_PageJournal : public I_Unknown {
+    // The page at offset is about to change for the first time since it was last written;
+    // image is its 4096 bytes in disk form. A journal that already holds the page ignores it.
+    virtual void HandOverOldImage(u64 offset, const char* image) = 0;
+    // Every image handed over so far reaches the disk before this returns.
+    virtual void MakeJournalDurable() = 0;
+    // Reads count stored bytes at offset, past the file's length too; false when nothing is
+    // stored there.
+    virtual bool ReadStoredImage(char* buffer, u64 offset, u32 count) = 0;
+};
+
+}  // namespace brik
