@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -49,6 +50,24 @@ I_PageJournal* JournalOf(const File_Aspect_Cached* owner) {
     if (!owner || !owner->get_HostFile()) return nullptr;
     return QueryInterfaceAs<I_PageJournal>(owner->get_HostFile(), iid::I_PageJournal);
 }
+
+// Holds the storage's page-write lock of a file (none for plain files) for a scope.
+class PageWriteLock {
+  public:
+    PageWriteLock(const File_Aspect_Cached* owner, bool flush) : mJournal(JournalOf(owner)), mFlush(flush) {
+        if (mJournal) mTaken = mJournal->LockPageWrites(flush);
+    }
+    ~PageWriteLock() {
+        if (mJournal) mJournal->UnlockPageWrites(mFlush, mTaken);
+    }
+    PageWriteLock(const PageWriteLock&) = delete;
+    PageWriteLock& operator=(const PageWriteLock&) = delete;
+
+  private:
+    I_PageJournal* mJournal;
+    bool mFlush;
+    bool mTaken = false;
+};
 
 [[noreturn]] void ThrowWrongKey() {
     throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, "Specified encryption key is wrong.");
@@ -482,6 +501,14 @@ void Cache::WriteImage_(PageHeader* page, const char* image, u32 n) {
 void Cache::WriteBack_(PageHeader* page) {
     File_Aspect_Cached* owner = page->owner;
     if (!owner || !owner->get_HostFile()) return;
+    // Counted before the changes are taken, so a flush that finds nothing dirty still waits.
+    owner->mWritesInFlight.fetch_add(1);
+    struct InFlight {
+        File_Aspect_Cached* owner;
+        ~InFlight() { owner->mWritesInFlight.fetch_sub(1); }
+    } inFlight{owner};
+    // From taking the changes to writing them: a flush of the storage waits for both.
+    PageWriteLock writes(owner, false);
     // One write-back of a page at a time: two in flight could land out of order.
     u8 idle = 0;
     if (!page->writing.compare_exchange_strong(idle, 1)) return;
@@ -579,6 +606,9 @@ std::vector<PageHeader_Ptr> Cache::CopyDirtyList_(File_Aspect_Cached* file) {
 void Cache::Flush(File_Aspect_Cached* file, bool) {
     if (!file) return;
     gKernelStatistics.Increment(cachestat::kFlush);
+    // A write-back that took a page's changes before this flush looked ends before the flush does.
+    std::optional<PageWriteLock> writes;
+    if (file->HasDirtyPages() || file->mWritesInFlight.load() != 0) writes.emplace(file, true);
     if (I_PageJournal* journal = JournalOf(file)) journal->MakeJournalDurable();
     bool wrote = false;
     for (const PageHeader_Ptr& page : CopyDirtyList_(file)) {

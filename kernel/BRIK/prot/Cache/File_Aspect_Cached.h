@@ -52,6 +52,8 @@ class File_Aspect_Cached : public I_Aspect {
     std::atomic<u32> mCount{0};
     std::unordered_set<PageHeader*> mDirty;
     mutable Spinlock mDirtyLock;
+    // Write-backs begun and not ended: a flush with nothing dirty still waits for them.
+    std::atomic<u32> mWritesInFlight{0};
     std::map<u64, PageHeader*> mIndex;
 };
 

@@ -16,6 +16,13 @@ struct I_PageJournal : public I_Unknown {
     // Reads count stored bytes at offset, past the file's length too; false when nothing is
     // stored there.
     virtual bool ReadStoredImage(char* buffer, u64 offset, u32 count) = 0;
+    // The storage's page-write lock. The cache holds it across a page's write-back, from taking
+    // the page's changes to writing them, and (flush = true) across a flush of the file, as the
+    // storage's own flush does: a flush never ends while a write-back it could not see, because
+    // the page was already clean, is still on its way to the disk. Answers what
+    // UnlockPageWrites needs.
+    virtual bool LockPageWrites(bool flush) = 0;
+    virtual void UnlockPageWrites(bool flush, bool taken) = 0;
 };
 
 }  // namespace brik

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Services/Errors/ErrorTexts.h"
 #include "FileIterators/FileIterator_Cached.h"
+#include "Interfaces/I_PageJournal.h"
 #include "Services/Statistics/Statistics.h"
 #include "ScratchFolder.h"
 
@@ -208,6 +211,88 @@ TEST(Cache, FlushWritesOnlyDirtyPagesOnce) {
     EXPECT_EQ(cache.get_DirtyPageCount(), 0u);
     cache.Flush(a, false);
     EXPECT_EQ(f->writes, 2u);
+}
+
+// A file with a page-write lock. Its first journal flush (the one a write-back makes before
+// writing) waits until a flush of the cache asks for that lock, so the write-back is caught between
+// taking its page's changes and writing them, exactly while the flush looks for dirty pages.
+class GatedJournalFile : public RecordingFile, public I_PageJournal {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(GatedJournalFile)
+    BRIK_INTERFACE(I_File, iid::I_File)
+    BRIK_INTERFACE(I_AspectHost, iid::I_AspectHost)
+    BRIK_INTERFACE(I_PageJournal, iid::I_PageJournal)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    explicit GatedJournalFile(EventLog* log) : RecordingFile(log), mLog(log) {}
+
+    void HandOverOldImage(u64, const char*) override {}
+    void MakeJournalDurable() override {
+        std::unique_lock<std::mutex> lock(mGate);
+        if (mGated++ > 0) return;
+        mLog->Add("write-back waits");
+        mOpen.notify_all();
+        mOpen.wait(lock, [this] { return mReleased; });
+    }
+    bool ReadStoredImage(char*, u64, u32) override { return false; }
+    bool LockPageWrites(bool flush) override {
+        if (flush) Release("flush asks for the lock");
+        mWrites.lock();
+        return true;
+    }
+    void UnlockPageWrites(bool, bool) override { mWrites.unlock(); }
+
+    void WaitForTheWriteBack() {
+        std::unique_lock<std::mutex> lock(mGate);
+        mOpen.wait(lock, [this] { return mGated > 0; });
+    }
+    void Release(const char* why) {
+        std::lock_guard<std::mutex> lock(mGate);
+        if (mReleased) return;
+        mLog->Add(why);
+        mReleased = true;
+        mOpen.notify_all();
+    }
+
+  private:
+    EventLog* mLog;
+    std::recursive_mutex mWrites;
+    std::mutex mGate;
+    std::condition_variable mOpen;
+    int mGated = 0;
+    bool mReleased = false;
+};
+
+TEST(Cache, FlushEndsOnlyAfterAWriteBackItCouldNotSeeHasWritten) {
+    EventLog log;
+    Cache cache(65536, 4096, 1);
+    smart_ptr<GatedJournalFile> f(new GatedJournalFile(&log));
+    f->Create();
+    const std::vector<char> zeros(kPage, 0);
+    f->Write(zeros.data(), 0, kPage);
+    smart_ptr<File_Aspect_Cached> a(new File_Aspect_Cached(static_cast<I_File*>(f.get()), &cache));
+    {
+        PageHeader_Ptr p = cache.GetPage(a.get(), 0, kAccessWrite);
+        cache.PtrOf(p.get())[7] = '#';
+    }
+    log.events.clear();
+    // The write-back takes the page's changes (the page is clean from then on), then waits.
+    std::thread writeBack([&] { cache.FreePagesOf(a, true); });
+    f->WaitForTheWriteBack();
+    std::thread flush([&] {
+        cache.Flush(a.get(), false);
+        log.Add("flush ended");
+    });
+    flush.join();
+    // A flush that never asked for the lock ended first; let the write-back go on now.
+    f->Release("released after the flush");
+    writeBack.join();
+    const std::vector<std::string> expected{"write-back waits", "flush asks for the lock", "write 0", "flush ended"};
+    EXPECT_EQ(log.events, expected);
+    char back = 0;
+    f->Read(&back, 7, 1);
+    EXPECT_EQ(back, '#');
 }
 
 TEST(Cache, FreePagesOfWritesOrDropsChanges) {

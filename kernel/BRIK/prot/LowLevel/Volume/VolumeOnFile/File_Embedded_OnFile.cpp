@@ -381,6 +381,16 @@ void File_Embedded_OnFile::MakeJournalDurable() {
     if (mVolume) mVolume->FlushJournal();
 }
 
+bool File_Embedded_OnFile::LockPageWrites(bool) {
+    if (!mVolume) return false;
+    mVolume->TableLock().LockExclusive();
+    return true;
+}
+
+void File_Embedded_OnFile::UnlockPageWrites(bool, bool taken) {
+    if (taken) mVolume->TableLock().UnlockExclusive();
+}
+
 void File_Embedded_OnFile::DoThrowOut() {
     RequireVolume(mVolume);
     // The file goes: its cached changes are dropped, never written into freed segments.

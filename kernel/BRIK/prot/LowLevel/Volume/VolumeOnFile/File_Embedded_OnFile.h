@@ -58,6 +58,9 @@ class File_Embedded_OnFile : public I_File_Embedded, public I_PageJournal, publi
     void HandOverOldImage(u64 offset, const char* image) override;
     void MakeJournalDurable() override;
     bool ReadStoredImage(char* buffer, u64 offset, u32 count) override { return ReadAllocated(buffer, offset, count); }
+    // The volume's table lock, exclusive as the writes themselves take it.
+    bool LockPageWrites(bool flush) override;
+    void UnlockPageWrites(bool flush, bool taken) override;
 
     // I_File
     bool get_Exists() const override;

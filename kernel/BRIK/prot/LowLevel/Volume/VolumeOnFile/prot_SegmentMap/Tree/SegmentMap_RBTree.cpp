@@ -125,6 +125,20 @@ void SegmentMapFile::RegisterOldPage(u64 offset) {
 
 void SegmentMapFile::FlushJournal() { mVolume->FlushJournal(); }
 
+bool SegmentMapFile::LockPageWrites(bool flush) {
+    if (!flush) return mVolume->TableLock().LockShared();
+    mVolume->TableLock().LockExclusive();
+    return true;
+}
+
+void SegmentMapFile::UnlockPageWrites(bool flush, bool taken) {
+    if (flush) {
+        mVolume->TableLock().UnlockExclusive();
+    } else {
+        mVolume->TableLock().UnlockShared(taken);
+    }
+}
+
 // ---------------------------------------------------------------- work on one tree
 
 // Entries loaded for one operation; changed ones are written back by Commit.

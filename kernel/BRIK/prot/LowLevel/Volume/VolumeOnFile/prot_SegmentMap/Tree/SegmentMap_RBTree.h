@@ -67,6 +67,10 @@ class SegmentMapFile : public File, public I_PageJournal {
     void HandOverOldImage(u64 offset, const char*) override { RegisterOldPage(offset); }
     void MakeJournalDurable() override { FlushJournal(); }
     bool ReadStoredImage(char*, u64, u32) override { return true; }
+    // The volume's table lock: shared for a write-back (map pages are evicted by threads that
+    // hold it shared while they search), exclusive for a flush, as the volume's flush holds it.
+    bool LockPageWrites(bool flush) override;
+    void UnlockPageWrites(bool flush, bool taken) override;
 
   protected:
     void DoCreate() override { Setup(true); }
