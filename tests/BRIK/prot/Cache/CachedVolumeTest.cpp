@@ -664,6 +664,24 @@ namespace {
 
 // I_File::Write on a cached embedded file is no way around the cache: the journal gets the old
 // image first, the stored bytes are enciphered, and what the cache holds stays right.
+TEST(CachedVolume, FileReadAnswersTheCachedBytesDeciphered) {
+    Rig rig;
+    smart_ptr<I_File> f = rig.NewFile(0x76);
+    Encrypt(f);
+    const std::vector<char> first = RandomBytes(2 * kPage, 43);
+    WriteAll(f, first);
+    rig.volume->Flush();
+    // Changed through an iterator and not flushed: only the cache has these bytes.
+    const std::vector<char> change = RandomBytes(300, 44);
+    WriteAll(f, change, kPage - 100);
+    std::vector<char> expected = first;
+    std::copy(change.begin(), change.end(), expected.begin() + kPage - 100);
+    std::vector<char> back(2 * kPage);
+    EXPECT_EQ(f->Read(back.data(), 0, 2 * kPage), 2 * kPage);
+    EXPECT_EQ(back, expected);
+    EXPECT_TRUE(AspectOf(f.get())->HasDirtyPages());
+}
+
 TEST(CachedVolume, FileWriteGoesThroughTheCacheWithJournalAndEncryption) {
     Rig rig;
     smart_ptr<I_File> f = rig.NewFile(0x75);

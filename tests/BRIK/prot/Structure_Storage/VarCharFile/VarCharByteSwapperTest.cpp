@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Cache/PageHeader.h"
+#include "Interfaces/I_File_Embedded.h"
 #include "VarCharStorage.h"
 
 namespace brik {
@@ -72,7 +73,12 @@ TEST(VarCharByteSwapperTest, OutlivesItsFile) {
 std::vector<u8> StoredFirstDataPage(VarCharOn& s) {
     s.file->Flush();
     std::vector<u8> raw(4096, 0);
-    EXPECT_EQ(s.valueStorage->Read(reinterpret_cast<char*>(raw.data()), 8192, 4096), 4096u);
+    // As stored: a read through the file itself would answer the cached page, in the machine's order.
+    I_File_Embedded* embedded = QueryInterfaceAs<I_File_Embedded>(s.valueStorage.get(), iid::I_File_Embedded);
+    EXPECT_NE(embedded, nullptr);
+    if (embedded) {
+        EXPECT_EQ(embedded->ReadStored(reinterpret_cast<char*>(raw.data()), 8192, 4096), 4096u);
+    }
     return raw;
 }
 

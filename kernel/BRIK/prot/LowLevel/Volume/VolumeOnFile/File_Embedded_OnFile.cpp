@@ -10,6 +10,7 @@
 #include "Exceptions/Exceptions.h"
 #include "FileIterators/FileIterator_Cached.h"
 #include "FileIterators/FileIterators.h"
+#include "Locks/GlobalEngineLocker.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 
@@ -305,7 +306,25 @@ void File_Embedded_OnFile::Transfer(char* buffer, u64 position, u32 count, bool 
 }
 
 // The stored bytes, as they stand in the volume file (the cache's own loads read the same way).
-u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) { return ReadStored(buffer, position, count); }
+u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
+    File_Aspect_Cached* aspect = CachedAspectOf(this);
+    if (!aspect || !aspect->get_Cache()) return ReadStored(buffer, position, count);
+    if (position + count > mRecord.length)
+        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, "brik::File_Embedded_OnFile::DoRead", __LINE__,
+                           Decimal(mName).c_str());
+    if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
+    // Through the cache, as writes go: the bytes as changed and deciphered, not as last stored.
+    Cache* cache = aspect->get_Cache();
+    for (u32 done = 0; done < count;) {
+        const u64 at = position + done;
+        const u32 in = static_cast<u32>(at % Cache::kPageSize);
+        const u32 take = std::min(count - done, Cache::kPageSize - in);
+        PageHeader_Ptr page = cache->GetPage(aspect, at, kAccessRead);
+        cache->ReadBytes(page, in, buffer + done, take);
+        done += take;
+    }
+    return count;
+}
 
 u32 File_Embedded_OnFile::ReadStored(char* buffer, u64 position, u32 count) {
     if (position + count > mRecord.length)
@@ -429,6 +448,8 @@ void File_Embedded_OnFile::DoThrowOut() {
 
 bool File_Embedded_OnFile::Rename(u64 newName) {
     if (!get_Exists() || !mVolume) return false;
+    // The engine lock before the volume's: opening the file below takes it.
+    GlobalEngineLocker engine;
     ExclusiveGuard table(mVolume->TableLock());
     u32 other = kUnknownIndex;
     mVolume->Table().FindByName(newName, &other);
