@@ -126,16 +126,16 @@ void SegmentMapFile::RegisterOldPage(u64 offset) {
 void SegmentMapFile::FlushJournal() { mVolume->FlushJournal(); }
 
 bool SegmentMapFile::LockPageWrites(bool flush) {
-    if (!flush) return mVolume->TableLock().LockShared();
-    mVolume->TableLock().LockExclusive();
+    if (!flush) return mPageWrites.LockShared();
+    mPageWrites.LockExclusive();
     return true;
 }
 
 void SegmentMapFile::UnlockPageWrites(bool flush, bool taken) {
     if (flush) {
-        mVolume->TableLock().UnlockExclusive();
+        mPageWrites.UnlockExclusive();
     } else {
-        mVolume->TableLock().UnlockShared(taken);
+        mPageWrites.UnlockShared(taken);
     }
 }
 

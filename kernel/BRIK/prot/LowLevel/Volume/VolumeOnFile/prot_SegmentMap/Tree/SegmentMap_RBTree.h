@@ -11,6 +11,7 @@
 #include "FileIterators/I_FileIterator.h"
 #include "Files/File.h"
 #include "Interfaces/I_PageJournal.h"
+#include "LowLevel/Volume/VolumeOnFile/RecursiveRWLock.h"
 
 namespace brik {
 
@@ -67,8 +68,9 @@ class SegmentMapFile : public File, public I_PageJournal {
     void HandOverOldImage(u64 offset, const char*) override { RegisterOldPage(offset); }
     void MakeJournalDurable() override { FlushJournal(); }
     bool ReadStoredImage(char*, u64, u32) override { return true; }
-    // The volume's table lock: shared for a write-back (map pages are evicted by threads that
-    // hold it shared while they search), exclusive for a flush, as the volume's flush holds it.
+    // The map file's own page-write lock: shared for a write-back, exclusive for a flush. It
+    // comes after the table and entry locks (map pages are evicted by threads that hold those
+    // while they search) and before the volume's file lock, which the writes take.
     bool LockPageWrites(bool flush) override;
     void UnlockPageWrites(bool flush, bool taken) override;
 
@@ -87,6 +89,7 @@ class SegmentMapFile : public File, public I_PageJournal {
     u32 Clip(u64 position, u32 count) const;
 
     VolumeOnFile* mVolume;
+    RecursiveRWLock mPageWrites;
     bool mNeedByteSwap = false;
     u32 mSegmentSize = 0;
     bool mOpen = false;
