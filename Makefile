@@ -40,6 +40,7 @@ $(BUILD_TSAN)/build.ninja: | deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DZELORA_TSAN=ON $(CMAKE_ARGS)
 
 test-tsan: deps $(BUILD_TSAN)/build.ninja
+	cmake -S . -B $(BUILD_TSAN) >/dev/null  # a new test folder must be in the list below
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target \
 	    $$(ctest --test-dir $(BUILD_TSAN) -N -R '^($(TSAN_TESTS))$$' | sed -n 's/^ *Test *#[0-9]*: //p')
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
