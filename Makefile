@@ -1,5 +1,5 @@
 # Entry points: `make test` (install what is missing, build, run every test), `make test-asan`,
-# `make run` (once zcli exists), `make soak` (long crash-test run).
+# `make test-tsan`, `make bench` (build the benchmarks), `make soak` (long crash-test run).
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_TSAN ?= build-tsan
@@ -32,14 +32,17 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 900
 
-# The programs whose code runs on several threads.
-TSAN_TESTS ?= test_Threads|test_Sets|test_System|test_Cache|test_LowLevel|test_Volume|test_VolumeOnFile|test_Structure_Storage|test_RollbackJournal|test_Services_Start|test_Services_Tasks|test_StorageStress|test_FileIterators
+# The programs whose code runs on several threads (an extended regular expression over program names; a name
+# that does not exist yet matches nothing). Only the libraries and these programs are built.
+TSAN_TESTS ?= test_Threads|test_Sets|test_System|test_Cache|test_LowLevel_Volume_.*|test_Structure_Storage_.*|test_RollbackJournal|test_Services_Start|test_Services_Tasks|test_FileIterators|test_StorageStress
 
 $(BUILD_TSAN)/build.ninja: | deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DZELORA_TSAN=ON $(CMAKE_ARGS)
 
 test-tsan: deps $(BUILD_TSAN)/build.ninja
-	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	cmake -S . -B $(BUILD_TSAN) >/dev/null  # a new test folder must be in the list below
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target \
+	    $$(ctest --test-dir $(BUILD_TSAN) -N -R '^($(TSAN_TESTS))$$' | sed -n 's/^ *Test *#[0-9]*: //p')
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	    ctest --test-dir $(BUILD_TSAN) -j $(JOBS) --output-on-failure --timeout 900 -R '^($(TSAN_TESTS))$$'
 
@@ -49,9 +52,15 @@ soak: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target test_CrashSafety
 	ZELORA_CRASH_ITERATIONS=$(SOAK_ITERATIONS) $(BUILD)/tests/test_CrashSafety
 
-bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELORA_BUILD_BENCH=ON $(CMAKE_ARGS)
-	cmake --build build-bench -j $(JOBS)
+# Benchmarks build in Release (-O3, invariant checks off), without the tests.
+BUILD_BENCH ?= build-bench
+
+$(BUILD_BENCH)/build.ninja: | deps
+	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELORA_BUILD_BENCH=ON \
+	    -DZELORA_BUILD_TESTS=OFF $(CMAKE_ARGS)
+
+bench: deps $(BUILD_BENCH)/build.ninja
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) build-bench
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_BENCH)

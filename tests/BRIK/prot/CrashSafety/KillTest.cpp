@@ -52,7 +52,7 @@ pid_t SpawnWriter(const std::string& folder, const std::string& path, u64 seed, 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string filter = std::string("--gtest_filter=") + kWriterTest;
+    const std::string filter = std::string("--gtest_filter=").append(kWriterTest);
     std::vector<std::string> args = {"/proc/self/exe", filter, "--gtest_also_run_disabled_tests"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

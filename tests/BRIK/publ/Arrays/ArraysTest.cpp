@@ -212,7 +212,7 @@ TEST_F(ArraysTest, SimplesAppendOwnItemWhileGrowing) {
 
 TEST_F(ArraysTest, ClassesDestroyItemsAndCopyThemOnGrowth) {
     smart_ptr<ArrayOfClasses<std::string>> array(new ArrayOfClasses<std::string>);
-    for (int i = 0; i < 25; ++i) array->AddItem(std::string(40, static_cast<char>('a' + i)));
+    for (int i = 0; i < 25; ++i) array->AddItem(std::string(40, static_cast<char>('a' + i)).c_str());
     array->AddItem((*array)[3]);
     array->InsertItem(1, std::string("front"));
     EXPECT_EQ(array->get_Count(), 27u);

@@ -144,7 +144,7 @@ void RunCrash(const std::string& folder, u64 seed) {
         return text;
     };
     std::string expected;
-    for (const auto& state : acceptable) expected += "{" + show(state) + "} ";
+    for (const auto& state : acceptable) expected.append("{").append(show(state)).append("} ");
     EXPECT_TRUE(matched) << "the reopened page file holds {" << show(seen) << "}, not one of " << expected;
     EXPECT_TRUE(db.Pages()->Diagnose(nullptr, 0));
     db.Close();
