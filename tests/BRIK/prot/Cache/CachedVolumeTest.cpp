@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "JournalStub.h"
 #include "BlockEncryptor/Encryptor.h"
 #include "Cache/File_Aspect_ByteSwapped.h"
 #include "CacheTestSupport.h"
@@ -26,17 +27,13 @@ using namespace cachetest;
 constexpr u32 kPage = 4096;
 
 // Keeps the first image of every page since its last reset, as a rollback journal does.
-class FakeJournal : public I_RollbackJournal {
+class FakeJournal : public test::JournalStub {
     BRIK_REFCOUNTED()
     BRIK_IDENTITY_TABLE(FakeJournal)
 
   public:
     explicit FakeJournal(EventLog& log) : mLog(log) {}
-    I_Database* get_Database() const override { return nullptr; }
-    smart_ptr<I_File> get_File() const override { return nullptr; }
-    bool get_NeedByteSwap() const override { return false; }
     const String& get_Name() const override { return mName; }
-    bool get_IsReadOnly() const override { return false; }
     bool get_HasData() const override { return !mHave.empty(); }
     u64 get_PageCount() const override { return images.size(); }
     bool IsPageNeeded(u8 kind, u16, u64 offset) override { return !mHave.count({kind, offset}); }
@@ -53,12 +50,6 @@ class FakeJournal : public I_RollbackJournal {
         mLog.Add("register " + std::to_string(item.offset));
     }
     void Flush() override { mLog.Add("jflush"); }
-    std::unique_ptr<JournalItem> NextRestoreItem() override { return nullptr; }
-    void Create() override {}
-    bool Open() override { return false; }
-    void Close() override {}
-    void ThrowOut() override {}
-    bool Diagnose() override { return true; }
     void Reset() override {
         mHave.clear();
         images.clear();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "JournalStub.h"
 #include "Cache/Cache.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
@@ -36,16 +37,12 @@ constexpr u32 kOpsPerWorker = 1000;
 constexpr u32 kFlushes = 100;
 
 // A journal that keeps which pages it holds, safe for several threads.
-class SyncJournal : public I_RollbackJournal {
+class SyncJournal : public test::JournalStub {
     BRIK_REFCOUNTED()
     BRIK_IDENTITY_TABLE(SyncJournal)
 
   public:
-    I_Database* get_Database() const override { return nullptr; }
-    smart_ptr<I_File> get_File() const override { return nullptr; }
-    bool get_NeedByteSwap() const override { return false; }
     const String& get_Name() const override { return mName; }
-    bool get_IsReadOnly() const override { return false; }
     bool get_HasData() const override {
         std::lock_guard<std::mutex> guard(mLock);
         return !mHave.empty();
@@ -63,12 +60,6 @@ class SyncJournal : public I_RollbackJournal {
         mHave.insert({item.kind, item.offset});
     }
     void Flush() override { flushes.fetch_add(1); }
-    std::unique_ptr<JournalItem> NextRestoreItem() override { return nullptr; }
-    void Create() override {}
-    bool Open() override { return false; }
-    void Close() override {}
-    void ThrowOut() override {}
-    bool Diagnose() override { return true; }
     void Reset() override {
         std::lock_guard<std::mutex> guard(mLock);
         mHave.clear();

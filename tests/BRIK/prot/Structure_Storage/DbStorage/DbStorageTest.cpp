@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "JournalStub.h"
 #include "Exceptions/Exceptions.h"
 #include "FileBytes.h"
 #include "Files/File.h"
@@ -340,28 +341,15 @@ class RecordingFile : public File_RAM {
     void Flush() override { gCalls.push_back("fsync"); }
 };
 
-class RecordingJournal : public I_RollbackJournal {
+class RecordingJournal : public test::JournalStub {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(RecordingJournal)
     BRIK_INTERFACE(I_RollbackJournal, iid::I_RollbackJournal)
     BRIK_INTERFACE_TABLE_END()
   public:
-    I_Database* get_Database() const override { return nullptr; }
-    smart_ptr<I_File> get_File() const override { return smart_ptr<I_File>(); }
-    bool get_NeedByteSwap() const override { return false; }
-    const String& get_Name() const override { return String::sEmpty(); }
-    bool get_IsReadOnly() const override { return false; }
     bool get_HasData() const override { return true; }
     void Reset() override { gCalls.push_back("reset"); }
-    u64 get_PageCount() const override { return 0; }
-    bool IsPageNeeded(u8, u16, u64) override { return false; }
-    void RegisterPage(I_File*, JournalItem&) override {}
     void Flush() override { gCalls.push_back("journal"); }
-    std::unique_ptr<JournalItem> NextRestoreItem() override { return nullptr; }
-    void Create() override {}
-    bool Open() override { return false; }
-    void Close() override {}
-    void ThrowOut() override {}
     bool Diagnose() override { return true; }
 };
 

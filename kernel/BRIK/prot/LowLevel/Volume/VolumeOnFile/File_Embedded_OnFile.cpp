@@ -305,32 +305,45 @@ void File_Embedded_OnFile::Transfer(char* buffer, u64 position, u32 count, bool 
     }
 }
 
-// The stored bytes, as they stand in the volume file (the cache's own loads read the same way).
-u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
-    File_Aspect_Cached* aspect = CachedAspectOf(this);
-    if (!aspect || !aspect->get_Cache()) return ReadStored(buffer, position, count);
-    if (position + count > mRecord.length)
-        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, "brik::File_Embedded_OnFile::DoRead", __LINE__,
-                           Decimal(mName).c_str());
-    if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
-    // Through the cache, as writes go: the bytes as changed and deciphered, not as last stored.
+namespace {
+
+// Runs part(page, offset in page, bytes done, bytes taken) over the cached pages a range touches.
+template <class Part>
+void ForEachCachedPart(File_Aspect_Cached* aspect, u64 position, u32 count, EVAccessType access, Part part) {
     Cache* cache = aspect->get_Cache();
     for (u32 done = 0; done < count;) {
         const u64 at = position + done;
         const u32 in = static_cast<u32>(at % Cache::kPageSize);
         const u32 take = std::min(count - done, Cache::kPageSize - in);
-        PageHeader_Ptr page = cache->GetPage(aspect, at, kAccessRead);
-        cache->ReadBytes(page, in, buffer + done, take);
+        part(cache->GetPage(aspect, at, access), in, done, take);
         done += take;
     }
-    return count;
 }
 
-u32 File_Embedded_OnFile::ReadStored(char* buffer, u64 position, u32 count) {
+}  // namespace
+
+void File_Embedded_OnFile::CheckReadable(u64 position, u32 count) const {
     if (position + count > mRecord.length)
         ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, "brik::File_Embedded_OnFile::DoRead", __LINE__,
                            Decimal(mName).c_str());
     if (!mOpen || !mVolume) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? get_Path().c_str() : u"Unknown");
+}
+
+u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
+    File_Aspect_Cached* aspect = CachedAspectOf(this);
+    if (!aspect || !aspect->get_Cache()) return ReadStored(buffer, position, count);
+    CheckReadable(position, count);
+    // Through the cache, as writes go: the bytes as changed and deciphered, not as last stored.
+    Cache* cache = aspect->get_Cache();
+    ForEachCachedPart(aspect, position, count, kAccessRead, [&](PageHeader_Ptr page, u32 in, u32 done, u32 take) {
+        cache->ReadBytes(page, in, buffer + done, take);
+    });
+    return count;
+}
+
+// The stored bytes, as they stand in the volume file (the cache's own loads read the same way).
+u32 File_Embedded_OnFile::ReadStored(char* buffer, u64 position, u32 count) {
+    CheckReadable(position, count);
     if (count == 0) return 0;
     SharedGuard table(mVolume->TableLock());
     Transfer(buffer, position, count, false);
@@ -344,15 +357,10 @@ u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
         // Through the cache, so that its journal hand-over and encryption apply; the pages are
         // written at once, as an uncached write would be.
         Cache* cache = aspect->get_Cache();
-        for (u32 done = 0; done < count;) {
-            const u64 at = position + done;
-            const u32 in = static_cast<u32>(at % Cache::kPageSize);
-            const u32 take = std::min(count - done, Cache::kPageSize - in);
-            PageHeader_Ptr page = cache->GetPage(aspect, at, kAccessWrite);
+        ForEachCachedPart(aspect, position, count, kAccessWrite, [&](PageHeader_Ptr page, u32 in, u32 done, u32 take) {
             cache->WriteBytes(page, in, buffer + done, take);
             cache->WriteThrough(std::move(page));
-            done += take;
-        }
+        });
         return count;
     }
     // Without a page cache nothing else hands the journal the old images: do it here, and make

@@ -79,6 +79,9 @@ class File_Embedded_OnFile : public I_File_Embedded, public I_PageJournal, publi
     // The table reads and writes its own record without passing through its iterator.
     virtual bool IsTable() const { return false; }
 
+    // The range lies within the file and the file is open.
+    void CheckReadable(u64 position, u32 count) const;
+
   protected:
     void DoCreate() override;
     void DoOpen() override;
