@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -115,24 +116,39 @@ TEST(ThreadPoolTest, NoTaskIsLostWhileResizing) {
     }
 }
 
-TEST(ThreadPoolTest, DestroyingThePoolDropsTasksNeverStartedWithoutHanging) {
-    auto* pool = new ThreadPool(1);
+// Publishes a one-worker pool whose worker runs the first call (answering 1), submitted through
+// submit, until release is set.
+template <class Submit>
+auto StartPoolWithBusyWorker(ThreadPool*& pool, std::promise<void>& release, Submit submit) {
+    pool = new ThreadPool(1);
     SetGlobalThreadPool(pool);
-    std::promise<void> release;
-    std::promise<void> running;
+    auto running = std::make_shared<std::promise<void>>();
     std::shared_future<void> gate = release.get_future().share();
-    auto first = zasync([&running, gate] {
-        running.set_value();
+    auto first = submit([running, gate] {
+        running->set_value();
         gate.wait();
         return 1;
     });
-    running.get_future().wait();
+    running->get_future().wait();
+    return first;
+}
+
+// Deletes the pool on another thread; returns once the pool has unpublished itself.
+std::thread DestroyPoolElsewhere(ThreadPool* pool) {
+    std::thread destroyer([pool] { delete pool; });
+    while (GetGlobalThreadPool() != nullptr) std::this_thread::yield();
+    return destroyer;
+}
+
+TEST(ThreadPoolTest, DestroyingThePoolDropsTasksNeverStartedWithoutHanging) {
+    ThreadPool* pool = nullptr;
+    std::promise<void> release;
+    auto first = StartPoolWithBusyWorker(pool, release, [](auto f) { return zasync(std::move(f)); });
     std::atomic<int> ran{0};
     std::vector<std::future<void>> queued;
     for (int i = 0; i < 3; ++i) queued.push_back(zasync([&ran] { ran.fetch_add(1); }));
 
-    std::thread destroyer([pool] { delete pool; });
-    while (GetGlobalThreadPool() != nullptr) std::this_thread::yield();  // the pool unpublished itself
+    std::thread destroyer = DestroyPoolElsewhere(pool);
     EXPECT_THROW((void)zasync([] {}), xInternalError);
     release.set_value();
     destroyer.join();
@@ -276,20 +292,11 @@ TEST(ThreadPoolTest, DroppedFutureWaitsForACallThatStarted) {
 // a task that no worker will take.
 TEST(ThreadPoolTest, CallDroppedByADestroyedPoolRunsInItsWaiter) {
     testing::RunWithDeadline("call dropped by its pool", [] {
-        auto* pool = new ThreadPool(1);
-        SetGlobalThreadPool(pool);
+        ThreadPool* pool = nullptr;
         std::promise<void> release;
-        std::promise<void> running;
-        std::shared_future<void> gate = release.get_future().share();
-        auto first = zasync_helping([&running, gate] {
-            running.set_value();
-            gate.wait();
-            return 1;
-        });
-        running.get_future().wait();
+        auto first = StartPoolWithBusyWorker(pool, release, [](auto f) { return zasync_helping(std::move(f)); });
         auto queued = zasync_helping([] { return 2; });
-        std::thread destroyer([pool] { delete pool; });
-        while (GetGlobalThreadPool() != nullptr) std::this_thread::yield();
+        std::thread destroyer = DestroyPoolElsewhere(pool);
         release.set_value();
         destroyer.join();
         EXPECT_EQ(first.get(), 1);
