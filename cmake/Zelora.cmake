@@ -2,7 +2,7 @@
 
 # Warnings are errors in our own code.
 function(zelora_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Werror)
 endfunction()
 
 # Sources whose names end in _avx2.cpp are the only ones built with AVX2.

@@ -213,7 +213,7 @@ TEST_P(SegmentMapRandom, KeepsInvariantsAndAgreesWithReference) {
                 chain.push_back(seg);
             }
         } else if (!chain.empty()) {
-            const u32 n = 1 + rng() % std::min<u32>(8, static_cast<u32>(chain.size()));
+            const u32 n = 1 + static_cast<u32>(rng() % std::min<u32>(8, static_cast<u32>(chain.size())));
             map.DeallocateSegments(e, n);
             for (u32 i = 0; i < n; ++i) {
                 EXPECT_EQ(map.ReadEntry(chain.back()), 0u);
@@ -231,7 +231,7 @@ TEST_P(SegmentMapRandom, KeepsInvariantsAndAgreesWithReference) {
                 << "step " << step;
             ASSERT_FALSE(Red(map.ReadEntry(e->get_Record()->firstSegment)));
             for (int probe = 0; probe < 4; ++probe) {
-                const u32 pos = 1 + rng() % static_cast<u32>(chain.size());
+                const u32 pos = 1 + static_cast<u32>(rng() % chain.size());
                 e->put_LastLookup(0, 0);
                 ASSERT_EQ(map.Search(e, pos, true), chain[pos - 1]) << "step " << step;
             }
