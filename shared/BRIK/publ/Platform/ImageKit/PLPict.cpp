@@ -199,7 +199,7 @@ std::vector<PLPixel32> ReadPixels(Reader& r, const PixMapInfo& pm) {
                 default: {
                     u32 bit = u32(x) * pm.pixelSize;
                     u32 shift = 8 - pm.pixelSize - (bit & 7);
-                    u32 index = (row[bit >> 3] >> shift) & ((1u << pm.pixelSize) - 1);
+                    u32 index = (u32(row[bit >> 3]) >> shift) & ((1u << pm.pixelSize) - 1);
                     out[x] = pm.palette[index];
                     break;
                 }
