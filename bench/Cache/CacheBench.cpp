@@ -126,13 +126,18 @@ void BM_ColdPageRead_Cache(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdPageRead_Cache);
 
-void BM_ColdPageRead_Pread(benchmark::State& state) {
-    TempDir dir;
+// The file the cold-read benchmarks walk, written through a cache and opened for plain reads.
+int OpenColdFile(TempDir& dir) {
     Cache cache(1048576, 4096, 1);
     const std::string path = dir.File("cold");
     smart_ptr<I_File> f = CachedDiskFile(path, cache);
     f->Close();
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    return ::open(path.c_str(), O_RDONLY);
+}
+
+void BM_ColdPageRead_Pread(benchmark::State& state) {
+    TempDir dir;
+    const int fd = OpenColdFile(dir);
     std::vector<char> out(kPage);
     u32 page = 0;
     for (auto _ : state) {
@@ -149,11 +154,7 @@ BENCHMARK(BM_ColdPageRead_Pread);
 // (the least recently used frame is cold), then copy the page out.
 void BM_ColdPageRead_PreadIntoPool(benchmark::State& state) {
     TempDir dir;
-    Cache cache(1048576, 4096, 1);
-    const std::string path = dir.File("cold");
-    smart_ptr<I_File> f = CachedDiskFile(path, cache);
-    f->Close();
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = OpenColdFile(dir);
     constexpr u32 kFrames = 257;
     std::unique_ptr<char[]> pool(new char[u64(kFrames) * kPage]());
     std::vector<char> out(kPage);

@@ -333,17 +333,23 @@ TEST(FaultDisk, InjectedFailuresThrowWhatTheRealFileThrows) {
     }
 }
 
+// "a.bin": 512 bytes of 1 made durable, then overwritten with 2 and an fsync that fails.
+smart_ptr<I_File> OverwriteWithAFailedFsync(Installed& d) {
+    smart_ptr<I_File> f = MakeFile("a.bin");
+    f->Create();
+    Put(f.get(), 0, Bytes(512, 1));
+    f->Flush();
+    Put(f.get(), 0, Bytes(512, 2));
+    d.disk.FailOperation(DiskOp::Sync, 1, kWinErrorIo);
+    EXPECT_THROW(f->Flush(), xOSFileError);
+    return f;
+}
+
 TEST(FaultDisk, AFailedFsyncLeavesTheWritesUnsafe) {
     std::set<u8> outcomes;
     for (u64 seed = 0; seed < 40; ++seed) {
         Installed d(seed);
-        smart_ptr<I_File> f = MakeFile("a.bin");
-        f->Create();
-        Put(f.get(), 0, Bytes(512, 1));
-        f->Flush();
-        Put(f.get(), 0, Bytes(512, 2));
-        d.disk.FailOperation(DiskOp::Sync, 1, kWinErrorIo);
-        EXPECT_THROW(f->Flush(), xOSFileError);
+        smart_ptr<I_File> f = OverwriteWithAFailedFsync(d);
         d.disk.Restart();
         outcomes.insert(d.disk.CurrentBytes(kRoot + "a.bin")[0]);
     }
@@ -357,13 +363,7 @@ TEST(FaultDisk, LinuxModeLosesTheWritesOfAFailedFsync) {
     for (u64 seed = 0; seed < 40; ++seed) {
         Installed d(seed);
         d.disk.put_SyncFailure(FaultDisk::SyncFailure::Linux);
-        smart_ptr<I_File> f = MakeFile("a.bin");
-        f->Create();
-        Put(f.get(), 0, Bytes(512, 1));
-        f->Flush();
-        Put(f.get(), 0, Bytes(512, 2));
-        d.disk.FailOperation(DiskOp::Sync, 1, kWinErrorIo);
-        EXPECT_THROW(f->Flush(), xOSFileError);
+        smart_ptr<I_File> f = OverwriteWithAFailedFsync(d);
         EXPECT_THROW(f->Flush(), xOSFileError) << "a retried fsync of the handle succeeded";
         EXPECT_EQ(d.disk.CurrentBytes(kRoot + "a.bin")[0], 2);
         f->Close();

@@ -116,21 +116,27 @@ TEST(ThreadPoolTest, NoTaskIsLostWhileResizing) {
     }
 }
 
-// Publishes a one-worker pool whose worker runs the first call (answering 1), submitted through
-// submit, until release is set.
+// Keeps the published pool's only worker busy until release is set: submits, through submit, a
+// call that answers whether it ran on a worker, and returns its future once it runs.
 template <class Submit>
-auto StartPoolWithBusyWorker(ThreadPool*& pool, std::promise<void>& release, Submit submit) {
-    pool = new ThreadPool(1);
-    SetGlobalThreadPool(pool);
+auto BusyTheOnlyWorker(std::promise<void>& release, Submit submit) {
     auto running = std::make_shared<std::promise<void>>();
     std::shared_future<void> gate = release.get_future().share();
     auto first = submit([running, gate] {
         running->set_value();
         gate.wait();
-        return 1;
+        return IsPoolWorkerThread();
     });
     running->get_future().wait();
     return first;
+}
+
+// Publishes a one-worker pool and keeps its worker busy (see BusyTheOnlyWorker).
+template <class Submit>
+auto StartPoolWithBusyWorker(ThreadPool*& pool, std::promise<void>& release, Submit submit) {
+    pool = new ThreadPool(1);
+    SetGlobalThreadPool(pool);
+    return BusyTheOnlyWorker(release, submit);
 }
 
 // Deletes the pool on another thread; returns once the pool has unpublished itself.
@@ -152,7 +158,7 @@ TEST(ThreadPoolTest, DestroyingThePoolDropsTasksNeverStartedWithoutHanging) {
     EXPECT_THROW((void)zasync([] {}), xInternalError);
     release.set_value();
     destroyer.join();
-    EXPECT_EQ(first.get(), 1);
+    EXPECT_TRUE(first.get());
     int dropped = 0;
     for (auto& f : queued) {
         try {
@@ -233,14 +239,7 @@ TEST(ThreadPoolTest, OnlyWorkersRunCallsThemselvesWhileWaiting) {
     GlobalPool pool(1);
     EXPECT_FALSE(IsPoolWorkerThread());
     std::promise<void> release;
-    std::promise<void> running;
-    std::shared_future<void> gate = release.get_future().share();
-    auto blocker = zasync_helping([&running, gate] {
-        running.set_value();
-        gate.wait();
-        return IsPoolWorkerThread();
-    });
-    running.get_future().wait();
+    auto blocker = BusyTheOnlyWorker(release, [](auto f) { return zasync_helping(std::move(f)); });
     // The only worker is busy: a caller that is not a worker leaves the call to the pool.
     auto queued = zasync_helping([] { return std::this_thread::get_id(); });
     EXPECT_FALSE(queued.Help());
@@ -252,13 +251,7 @@ TEST(ThreadPoolTest, OnlyWorkersRunCallsThemselvesWhileWaiting) {
 TEST(ThreadPoolTest, DroppedFutureCancelsACallNotYetStarted) {
     GlobalPool pool(1);
     std::promise<void> release;
-    std::promise<void> running;
-    std::shared_future<void> gate = release.get_future().share();
-    auto blocker = zasync_helping([&running, gate] {
-        running.set_value();
-        gate.wait();
-    });
-    running.get_future().wait();
+    auto blocker = BusyTheOnlyWorker(release, [](auto f) { return zasync_helping(std::move(f)); });
     std::atomic<bool> ran{false};
     { auto dropped = zasync_helping([&ran] { ran = true; }); }
     release.set_value();
@@ -299,7 +292,7 @@ TEST(ThreadPoolTest, CallDroppedByADestroyedPoolRunsInItsWaiter) {
         std::thread destroyer = DestroyPoolElsewhere(pool);
         release.set_value();
         destroyer.join();
-        EXPECT_EQ(first.get(), 1);
+        EXPECT_TRUE(first.get());
         EXPECT_EQ(queued.get(), 2);
     });
 }
