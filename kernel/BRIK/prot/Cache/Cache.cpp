@@ -334,9 +334,7 @@ void Cache::Abandon_(PageHeader* page) {
             page->state.store(kPageFree);
         }
         owner->UnregisterPage(mFree, page);
-        UnlinkFromHistory_(page);
-        Reset_(page);
-        mFree.get().Append(IndexOf(page));
+        ReturnToFree_(page);
     }
     Notify_();
 }
@@ -455,31 +453,9 @@ void Cache::SetPageDirty(const PageHeader_Ptr& page) {
 }
 
 void Cache::HandOverOldImage_(PageHeader* page) {
-    I_PageJournal* journal = JournalOf(page->owner);
-    if (!journal) return;
-    alignas(8) char image[kPage] = {};
-    const u64 offset = page->offset;
-    if (page->validLength == 0) {
-        // Past the file's end, yet the bytes may still be in the file's segments (the file was
-        // shorter only since its last flush): the journal gets them as they are on disk.
-        if (journal->ReadStoredImage(image, offset, kPage)) journal->HandOverOldImage(offset, image);
-        return;
-    }
-    {
-        // The whole page: bytes past a length cut since the load still hold what the disk holds.
-        std::shared_lock<PageLatch> latch(page->latch);
-        std::memcpy(image, PtrOf(page), kPage);
-    }
-    if (page->needsSwap && page->native) {
-        if (File_Aspect_ByteSwapped* swapper = File_Aspect_ByteSwapped::Of(page->owner.load()->get_HostFile()))
-            swapper->SwapFromNative(LockedPage{nullptr, image, PageHeader_Ptr(page)});
-    }
-    if (page->encryptor) {
-        page->encryptor->EncryptBuffer(image, kPage);
-    } else {
-        CheckRequiredEncryption_(page);
-    }
-    journal->HandOverOldImage(offset, image);
+    // The journal takes the page as it stands on disk: nothing reaches a journalled page before its
+    // image, so that is its state at the last flush (a page past the file's end included).
+    if (I_PageJournal* journal = JournalOf(page->owner)) journal->HandOverOldImage(page->offset);
 }
 
 // ---------------------------------------------------------------- writing
@@ -609,7 +585,6 @@ void Cache::Flush(File_Aspect_Cached* file, bool) {
     // A write-back that took a page's changes before this flush looked ends before the flush does.
     std::optional<PageWriteLock> writes;
     if (file->HasDirtyPages() || file->mWritesInFlight.load() != 0) writes.emplace(file, true);
-    if (I_PageJournal* journal = JournalOf(file)) journal->MakeJournalDurable();
     bool wrote = false;
     for (const PageHeader_Ptr& page : CopyDirtyList_(file)) {
         if (page->owner.load() != file) continue;
@@ -633,6 +608,12 @@ void Cache::ClearIteratorSlots_(PageHeader* page) {
         if (slot->compare_exchange_strong(expected, nullptr)) page->pins.fetch_sub(1);
     }
     page->iterators.clear();
+}
+
+void Cache::ReturnToFree_(PageHeader* page) {
+    UnlinkFromHistory_(page);
+    Reset_(page);
+    mFree.get().Append(IndexOf(page));
 }
 
 void Cache::Reset_(PageHeader* page) {
@@ -680,9 +661,7 @@ bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
         if (released) {
             TakeDirty_(page);
             if (owner && state == kPageReady) owner->UnregisterPage(mFree, page);
-            UnlinkFromHistory_(page);
-            Reset_(page);
-            mFree.get().Append(IndexOf(page));
+            ReturnToFree_(page);
         } else if (ownPins) {
             page->pins.fetch_sub(ownPins);
         }
@@ -810,9 +789,7 @@ void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
         }
         TakeDirty_(page);
         if (free) {
-            UnlinkFromHistory_(page);
-            Reset_(page);
-            mFree.get().Append(IndexOf(page));
+            ReturnToFree_(page);
         } else {
             page->owner.store(nullptr);
         }

@@ -129,6 +129,8 @@ class Cache {
     bool CanDirtyPagesBeFreed_() const;
     void LinkToHistory_(PageHeader* page);
     void UnlinkFromHistory_(PageHeader* page);
+    // Takes a page out of the history, empties it and frees it (the structure mutex held).
+    void ReturnToFree_(PageHeader* page);
     void BringToFront_(HistoryList& history, PageHeader* page);
     // A hit: a page not moved to the head for a while goes there (cheap for recent pages).
     void Touch_(PageHeader* page);

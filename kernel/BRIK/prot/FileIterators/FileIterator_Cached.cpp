@@ -236,12 +236,9 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
     const u64 end = length - length % w;
     if (position >= end) return;
     auto bytesOfPage = [&](u64 at) { return static_cast<u32>(std::min<u64>(end, at - at % kPage + kPage) - at); };
-    // Bytes of the page from at: past its valid length they are zeros, as a read gives them.
+    // Bytes of the page from at, under its latch: past its valid length they read as zeros.
     auto copyOut = [&](const PageHeader_Ptr& page, u64 at, u32 n, char* to) {
-        const u32 in = static_cast<u32>(at % kPage);
-        const u32 valid = page->validLength > in ? std::min(page->validLength - in, n) : 0;
-        std::memcpy(to, mCache->PtrOf(page.get()) + in, valid);
-        std::memset(to + valid, 0, n - valid);
+        mCache->ReadBytes(page, static_cast<u32>(at % kPage), to, n);
     };
 
     if (GetGlobalThreadPool() && predicate->get_IsThreadSafe()) {

@@ -8,14 +8,12 @@
 namespace brik {
 
 struct I_PageJournal : public I_Unknown {
-    // The page at offset is about to change for the first time since it was last written;
-    // image is its 4096 bytes in disk form. A journal that already holds the page ignores it.
-    virtual void HandOverOldImage(u64 offset, const char* image) = 0;
+    // The page at offset is about to change for the first time since it was last written: the
+    // journal keeps the page as it stands on disk. One that already holds it, or a page with
+    // nothing stored under it, is ignored.
+    virtual void HandOverOldImage(u64 offset) = 0;
     // Every image handed over so far reaches the disk before this returns.
     virtual void MakeJournalDurable() = 0;
-    // Reads count stored bytes at offset, past the file's length too; false when nothing is
-    // stored there.
-    virtual bool ReadStoredImage(char* buffer, u64 offset, u32 count) = 0;
     // The storage's page-write lock. The cache holds it across a page's write-back, from taking
     // the page's changes to writing them, and (flush = true) across a flush of the file, as the
     // storage's own flush does: a flush never ends while a write-back it could not see, because

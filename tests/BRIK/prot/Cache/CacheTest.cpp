@@ -227,7 +227,7 @@ class GatedJournalFile : public RecordingFile, public I_PageJournal {
   public:
     explicit GatedJournalFile(EventLog* log) : RecordingFile(log), mLog(log) {}
 
-    void HandOverOldImage(u64, const char*) override {}
+    void HandOverOldImage(u64) override {}
     void MakeJournalDurable() override {
         std::unique_lock<std::mutex> lock(mGate);
         if (mGated++ > 0) return;
@@ -235,7 +235,6 @@ class GatedJournalFile : public RecordingFile, public I_PageJournal {
         mOpen.notify_all();
         mOpen.wait(lock, [this] { return mReleased; });
     }
-    bool ReadStoredImage(char*, u64, u32) override { return false; }
     bool LockPageWrites(bool flush) override {
         if (flush) Release("flush asks for the lock");
         mWrites.lock();

@@ -50,7 +50,6 @@ void CloseDatabaseObjects(I_Database*, bool /*all*/) {}
 void SyncVolume(I_Volume* volume) {
     VolumeOnFile* v = AsVolumeOnFile(volume);
     if (!v || !v->get_IsOpen() || v->get_IsReadOnly()) return;
-    if (auto state = ErrorStateOf(v->get_StorageFile())) state->Check();
     ExclusiveGuard lock(v->FileLock());
     v->get_StorageFile()->Flush();
 }

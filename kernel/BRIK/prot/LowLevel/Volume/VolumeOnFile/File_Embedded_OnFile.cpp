@@ -141,16 +141,6 @@ bool File_Embedded_OnFile::ReadSlack(char* buffer, u64 position, u32 count) {
     return true;
 }
 
-bool File_Embedded_OnFile::ReadAllocated(char* buffer, u64 position, u32 count) {
-    if (!mVolume || !mOpen || count == 0) return false;
-    SharedGuard table(mVolume->TableLock());
-    const u64 s = mVolume->get_SegmentSize();
-    const u64 allocated = s * mRecord.segmentCount;
-    if (s == 0 || position >= allocated) return false;
-    Transfer(buffer, position, static_cast<u32>(std::min<u64>(count, allocated - position)), false);
-    return true;
-}
-
 bool File_Embedded_OnFile::WriteSlack(const char* buffer, u64 position, u32 count) {
     if (!mVolume || !mOpen || count == 0 || count > 7 || position == 0) return false;
     ExclusiveGuard table(mVolume->TableLock());
@@ -307,15 +297,13 @@ void File_Embedded_OnFile::Transfer(char* buffer, u64 position, u32 count, bool 
 
 namespace {
 
-// Runs part(page, offset in page, bytes done, bytes taken) over the cached pages a range touches.
+// Runs part(file offset, bytes done, bytes taken) over the pieces of a range, one per page.
 template <class Part>
-void ForEachCachedPart(File_Aspect_Cached* aspect, u64 position, u32 count, EVAccessType access, Part part) {
-    Cache* cache = aspect->get_Cache();
+void ForEachCachedPart(u64 position, u32 count, Part part) {
     for (u32 done = 0; done < count;) {
         const u64 at = position + done;
-        const u32 in = static_cast<u32>(at % Cache::kPageSize);
-        const u32 take = std::min(count - done, Cache::kPageSize - in);
-        part(cache->GetPage(aspect, at, access), in, done, take);
+        const u32 take = std::min(count - done, Cache::kPageSize - static_cast<u32>(at % Cache::kPageSize));
+        part(at, done, take);
         done += take;
     }
 }
@@ -335,9 +323,7 @@ u32 File_Embedded_OnFile::DoRead(char* buffer, u64 position, u32 count) {
     CheckReadable(position, count);
     // Through the cache, as writes go: the bytes as changed and deciphered, not as last stored.
     Cache* cache = aspect->get_Cache();
-    ForEachCachedPart(aspect, position, count, kAccessRead, [&](PageHeader_Ptr page, u32 in, u32 done, u32 take) {
-        cache->ReadBytes(page, in, buffer + done, take);
-    });
+    ForEachCachedPart(position, count, [&](u64 at, u32 done, u32 take) { cache->Read(aspect, at, buffer + done, take); });
     return count;
 }
 
@@ -355,11 +341,15 @@ u32 File_Embedded_OnFile::DoWrite(const char* buffer, u64 position, u32 count) {
     if (count == 0) return 0;
     if (File_Aspect_Cached* aspect = CachedAspectOf(this); aspect && aspect->get_Cache()) {
         // Through the cache, so that its journal hand-over and encryption apply; the pages are
-        // written at once, as an uncached write would be.
+        // written at once, as an uncached write would be. Every page is changed (its old image
+        // journalled) before any is written, so the journal is made durable once.
         Cache* cache = aspect->get_Cache();
-        ForEachCachedPart(aspect, position, count, kAccessWrite, [&](PageHeader_Ptr page, u32 in, u32 done, u32 take) {
-            cache->WriteBytes(page, in, buffer + done, take);
-            cache->WriteThrough(std::move(page));
+        ForEachCachedPart(position, count, [&](u64 at, u32 done, u32 take) {
+            cache->WriteBytes(cache->GetPage(aspect, at, kAccessWrite), static_cast<u32>(at % Cache::kPageSize),
+                              buffer + done, take);
+        });
+        ForEachCachedPart(position, count, [&](u64 at, u32, u32) {
+            cache->WriteThrough(cache->GetPage(aspect, at, kAccessRead));
         });
         return count;
     }
@@ -400,8 +390,8 @@ u32 File_Embedded_OnFile::WriteStored(const char* buffer, u64 position, u32 coun
 
 I_Volume* File_Embedded_OnFile::get_Volume() const { return mVolume; }
 
-void File_Embedded_OnFile::HandOverOldImage(u64 offset, const char* image) {
-    if (mVolume) mVolume->RegisterPageInJournal(reinterpret_cast<const u8*>(image), this, offset);
+void File_Embedded_OnFile::HandOverOldImage(u64 offset) {
+    if (mVolume) mVolume->RegisterPageInJournal(nullptr, this, offset);
 }
 
 void File_Embedded_OnFile::MakeJournalDurable() {

@@ -55,9 +55,8 @@ class File_Embedded_OnFile : public I_File_Embedded, public I_PageJournal, publi
     bool WriteSlack(const char* buffer, u64 position, u32 count) override;
 
     // I_PageJournal: the volume's journal
-    void HandOverOldImage(u64 offset, const char* image) override;
+    void HandOverOldImage(u64 offset) override;
     void MakeJournalDurable() override;
-    bool ReadStoredImage(char* buffer, u64 offset, u32 count) override { return ReadAllocated(buffer, offset, count); }
     // The volume's table lock, exclusive as the writes themselves take it.
     bool LockPageWrites(bool flush) override;
     void UnlockPageWrites(bool flush, bool taken) override;
@@ -73,9 +72,6 @@ class File_Embedded_OnFile : public I_File_Embedded, public I_PageJournal, publi
     const String& get_Path() const override;
 
     void DetachVolume() { mVolume = nullptr; }
-    // Reads what the file's segments hold at position, past its length too; false when nothing
-    // there is allocated. The rest of count is left as it was.
-    bool ReadAllocated(char* buffer, u64 position, u32 count);
     // The table reads and writes its own record without passing through its iterator.
     virtual bool IsTable() const { return false; }
 

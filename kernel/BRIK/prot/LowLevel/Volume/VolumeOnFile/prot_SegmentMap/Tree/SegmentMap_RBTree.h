@@ -65,9 +65,8 @@ class SegmentMapFile : public File, public I_PageJournal {
     void FlushJournal();
 
     // I_PageJournal: the image handed over is taken from the volume page itself.
-    void HandOverOldImage(u64 offset, const char*) override { RegisterOldPage(offset); }
+    void HandOverOldImage(u64 offset) override { RegisterOldPage(offset); }
     void MakeJournalDurable() override { FlushJournal(); }
-    bool ReadStoredImage(char*, u64, u32) override { return true; }
     // The map file's own page-write lock: shared for a write-back, exclusive for a flush. It
     // comes after the table and entry locks (map pages are evicted by threads that hold those
     // while they search) and before the volume's file lock, which the writes take.
