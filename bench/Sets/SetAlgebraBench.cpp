@@ -31,12 +31,9 @@ constexpr u32 kArrayIds = 1000000;
 class PoolScope {
   public:
     explicit PoolScope(i64 threads) {
-        if (threads > 0) gpThreadPool = new ThreadPool(static_cast<unsigned>(threads));
+        if (threads > 0) SetGlobalThreadPool(new ThreadPool(static_cast<unsigned>(threads)));
     }
-    ~PoolScope() {
-        delete gpThreadPool;
-        gpThreadPool = nullptr;
-    }
+    ~PoolScope() { delete GetGlobalThreadPool(); }  // it unpublishes itself
 };
 
 smart_ptr<BitSet> RandomBits(u32 seed, u32 maximum = kIds) {
@@ -67,10 +64,12 @@ smart_ptr<ArraySet> SortedArray(u32 seed, u32 count, u32 range) {
 
 enum Op { kOr, kAnd, kAndNot };
 
-__attribute__((target("popcnt"))) u64 PlainCombine(const BitSet& a, const BitSet& b, Op op) {
+// Into `into` (a's own array for the in-place form), or into a fresh allocation.
+__attribute__((target("popcnt"))) u64 PlainCombine(const BitSet& a, const BitSet& b, Op op, u8* into = nullptr) {
     const u64 bytes = a.get_BytesInArray();
     const u64 words = bytes / 8;
-    std::unique_ptr<u8[]> out(new u8[bytes]);
+    std::unique_ptr<u8[]> fresh(into ? nullptr : new u8[bytes]);
+    u8* const out = into ? into : fresh.get();
     const u8* pa = a.get_ArrayPtr();
     const u8* pb = b.get_ArrayPtr();
     u64 count = 0;
@@ -79,7 +78,7 @@ __attribute__((target("popcnt"))) u64 PlainCombine(const BitSet& a, const BitSet
         std::memcpy(&x, pa + 8 * i, 8);
         std::memcpy(&y, pb + 8 * i, 8);
         const u64 w = op == kOr ? x | y : op == kAnd ? x & y : x & ~y;
-        std::memcpy(out.get() + 8 * i, &w, 8);
+        std::memcpy(out + 8 * i, &w, 8);
         count += static_cast<u64>(std::popcount(w));
     }
     for (u64 i = words * 8; i < bytes; ++i) {
@@ -87,7 +86,7 @@ __attribute__((target("popcnt"))) u64 PlainCombine(const BitSet& a, const BitSet
         out[i] = static_cast<u8>(w);
         count += static_cast<u64>(std::popcount(static_cast<unsigned>(w & 0xFF)));
     }
-    benchmark::DoNotOptimize(out.get());
+    benchmark::DoNotOptimize(out);
     return count;
 }
 
@@ -139,7 +138,8 @@ void BM_BitDifference_Set(benchmark::State& state) {
 
 void BM_BitUnionInPlace_PlainLoop(benchmark::State& state) {
     auto a = RandomBits(1), b = RandomBits(2);
-    for (auto _ : state) benchmark::DoNotOptimize(PlainCombine(*a, *b, kOr));
+    u8* const into = const_cast<u8*>(a->get_ArrayPtr());
+    for (auto _ : state) benchmark::DoNotOptimize(PlainCombine(*a, *b, kOr, into));
 }
 void BM_BitUnionInPlace_Set(benchmark::State& state) {
     PoolScope pool(state.range(0));

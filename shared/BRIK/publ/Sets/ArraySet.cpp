@@ -611,14 +611,14 @@ BitSet BitsOfArray(const ArraySet& a, u32 maximum) {
 
 }  // namespace
 
+std::pair<const REC_ID*, const REC_ID*> ArraySet::IdsWithin(REC_ID maximum) const {
+    const REC_ID* first = std::upper_bound(static_cast<const REC_ID*>(mBegin), static_cast<const REC_ID*>(mEnd), 0u);
+    return {first, std::upper_bound(first, static_cast<const REC_ID*>(mEnd), maximum)};
+}
+
 smart_ptr<I_Set> ArraySet::Union(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
-    if (const BitSet* b = AsBitSet(other.get())) {
-        // The other's bits with this set's ids within its maximum added.
-        BitSet bits(*b);
-        for (REC_ID id : *this) bits.Append(id);
-        return smart_ptr<I_Set>(new ArraySet(bits, 0xFFFFFFFFu));
-    }
+    if (const BitSet* b = AsBitSet(other.get())) return ArrayOfBits(NewBitSet_As_Union_BitSet_ArraySet(*b, *this));
     if (const ArraySet* a = AsArraySet(other.get())) return UnionWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
 }
@@ -628,11 +628,9 @@ smart_ptr<I_Set> ArraySet::Intersection(smart_ptr<I_Set const> other) {
     if (const BitSet* b = AsBitSet(other.get())) {
         // Each distinct id of this set (sorted in place, as by the merge) whose bit is set.
         Sort();
-        const u32 room = std::min(get_Count(), b->get_Count());
-        if (room == 0) return nullptr;
-        smart_ptr<ArraySet> r(new ArraySet(get_Count()));
-        const REC_ID* first = std::upper_bound(static_cast<const REC_ID*>(mBegin), static_cast<const REC_ID*>(mEnd), 0u);
-        const REC_ID* last = std::upper_bound(first, static_cast<const REC_ID*>(mEnd), b->get_MaxValue());
+        if (get_Count() == 0 || b->get_Count() == 0) return nullptr;
+        const auto [first, last] = IdsWithin(b->get_MaxValue());
+        smart_ptr<ArraySet> r(new ArraySet(static_cast<u32>(last - first)));
         r->mEnd = TakeIfBitSet(first, last, b->get_ArrayPtr(), r->mBegin, true);
         if (r->mEnd == r->mBegin) return nullptr;
         return r;
@@ -651,8 +649,7 @@ smart_ptr<I_Set> ArraySet::Difference(smart_ptr<I_Set const> other) {
             return smart_ptr<I_Set>(new ArraySet(bits, 0xFFFFFFFFu));
         }
         // Each distinct id of this set within the other's maximum whose bit is clear.
-        const REC_ID* first = std::upper_bound(static_cast<const REC_ID*>(mBegin), static_cast<const REC_ID*>(mEnd), 0u);
-        const REC_ID* last = std::upper_bound(first, static_cast<const REC_ID*>(mEnd), b->get_MaxValue());
+        const auto [first, last] = IdsWithin(b->get_MaxValue());
         smart_ptr<ArraySet> r(new ArraySet(static_cast<u32>(last - first)));
         r->mEnd = TakeIfBitSet(first, last, b->get_ArrayPtr(), r->mBegin, false);
         return r;
@@ -664,8 +661,7 @@ smart_ptr<I_Set> ArraySet::Difference(smart_ptr<I_Set const> other) {
 smart_ptr<I_Set> ArraySet::SymmetricDifference(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
     if (const BitSet* b = AsBitSet(other.get()))
-        return ArrayOfBits(
-            NewBitSet_As_SymmetricDifference_BitSet_BitSet(BitsOfArray(*this, b->get_MaxValue()), *b));
+        return ArrayOfBits(NewBitSet_As_SymmetricDifference_BitSet_ArraySet(*b, *this));
     if (const ArraySet* a = AsArraySet(other.get()))
         return SymmetricDifferenceWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;

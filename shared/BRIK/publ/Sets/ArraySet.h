@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <utility>
 
 #include "Sets/Set.h"
 
@@ -109,6 +110,8 @@ class ArraySet : public Set {
     void InitSelf_BySeq_1N(u32 n);
 
   private:
+    // The run of a sorted set's ids from 1 to maximum.
+    std::pair<const REC_ID*, const REC_ID*> IdsWithin(REC_ID maximum) const;
     void Release_Storage();
     void Grow(u32 capacity);  // keeps items
     void EnsureRoomFor(u64 more);

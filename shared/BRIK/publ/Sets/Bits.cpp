@@ -19,15 +19,13 @@ const u8 Bits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 namespace {
 
-u32 PopCountWords(const u8* bytes, u64 length) { return static_cast<u32>(simd::PopCount(bytes, length & ~3ull)); }
-
 // Bytes per pool chunk for a pass over `bytes` bytes, or 0 to stay on this thread: one chunk per
 // worker, whole 64-byte blocks, none below the threshold.
 u64 ChunkBytesFor(u64 bytes) {
     if (bytes <= Bits::kParallelPassBytes) return 0;
-    ThreadPool* const pool = gpThreadPool;  // a plain pointer or an atomic one: both convert
+    ThreadPool* const pool = GetGlobalThreadPool();
     if (!pool) return 0;
-    const u64 workers = static_cast<u64>(std::max(pool->get_Size(), 1));
+    const u64 workers = static_cast<u64>(pool->get_Size());
     if (workers < 2) return 0;
     const u64 chunk = (bytes + workers - 1) / workers;
     return (chunk + 63) & ~63ull;
@@ -223,7 +221,7 @@ void Bits::ChangeBits(u32 low, u32 high, bool set) {
     changeWord(wTo, RangeMask(wTo * 32, to));
     if (wTo > wFrom + 1) {
         const u32 bytes = (wTo - wFrom - 1) * 4;
-        u32 ones = PopCountWords(mArray + (wFrom + 1) * 4, bytes);
+        u32 ones = static_cast<u32>(simd::PopCount(mArray + (wFrom + 1) * 4, bytes));
         FillBytes((wFrom + 1) * 4, bytes, set ? 0xFF : 0x00);
         if (set) mCount += bytes * 8 - ones;
         else mCount -= ones;
@@ -275,7 +273,7 @@ u32 Bits::CountInRange(u32 low, u32 high) const {
     if (wFrom == wTo) return static_cast<u32>(std::popcount(GetWord(wFrom) & RangeMask(from, to)));
     u32 sum = static_cast<u32>(std::popcount(GetWord(wFrom) & RangeMask(from, wFrom * 32 + 31)));
     sum += static_cast<u32>(std::popcount(GetWord(wTo) & RangeMask(wTo * 32, to)));
-    return sum + PopCountWords(mArray + (wFrom + 1) * 4, (wTo - wFrom - 1) * 4);
+    return sum + static_cast<u32>(simd::PopCount(mArray + (wFrom + 1) * 4, (wTo - wFrom - 1) * 4));
 }
 
 u32 Bits::FindFirst_1_Bit() const {

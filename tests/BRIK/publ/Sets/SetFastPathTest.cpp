@@ -433,8 +433,9 @@ TEST(SetFastPathTest, AgreesWithTheDefinitionsOnOneThread) {
 TEST(SetFastPathTest, AgreesWithTheDefinitionsOnThePool) {
     TestPool pool(4);
     u32 seed = 5000;
-    for (const Shape& s : SmallShapes()) CheckShape(s, seed++);
     TestPool::ResetTasks();
+    for (const Shape& s : SmallShapes()) CheckShape(s, seed++);
+    EXPECT_EQ(TestPool::Tasks(), 0) << "work below the thresholds stays on the calling thread";
     CheckShape({70000000, 66000000, 40000, 30000}, seed++);
     CheckShape({66000000, 70000000, 300000, 40}, seed++);
     EXPECT_GT(TestPool::Tasks(), 0);

@@ -45,11 +45,10 @@ class TestPool {
     explicit TestPool(unsigned n) {
         sTasks() = 0;
         pZeloraThread_Synch_GTLS_Vars = [] { sTasks().fetch_add(1); };
-        gpThreadPool = new ThreadPool(n);
+        SetGlobalThreadPool(new ThreadPool(n));
     }
     ~TestPool() {
-        delete gpThreadPool;
-        gpThreadPool = nullptr;
+        delete GetGlobalThreadPool();  // it unpublishes itself
         pZeloraThread_Synch_GTLS_Vars = nullptr;
     }
     static int Tasks() { return sTasks().load(); }

@@ -23,10 +23,7 @@ std::u16string Text(const String& s) { return std::u16string(s.c_str(), static_c
 class GlobalPool {
   public:
     explicit GlobalPool(unsigned n) : mPool(new ThreadPool(n)) { SetGlobalThreadPool(mPool); }
-    ~GlobalPool() {
-        delete mPool;
-        SetGlobalThreadPool(nullptr);
-    }
+    ~GlobalPool() { delete mPool; }  // it unpublishes itself
     ThreadPool& operator*() { return *mPool; }
     ThreadPool* operator->() { return mPool; }
 
