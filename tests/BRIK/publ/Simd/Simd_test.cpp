@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "Simd/BitMaps.h"
 #include "Simd/Simd.h"
 
 using namespace brik;
@@ -242,6 +243,67 @@ struct FakeBitSet {
 };
 
 }  // namespace
+
+// The bit-map kernels against byte loops, at every length around the block sizes (the tails too),
+// into a separate array and in place.
+TEST_F(SimdTest, BitMapKernelsMatchLoop) {
+    std::mt19937 rng(77);
+    auto ones = [](const std::vector<u8>& v, size_t n) {
+        u64 c = 0;
+        for (size_t i = 0; i < n; ++i) c += static_cast<u64>(__builtin_popcount(v[i]));
+        return c;
+    };
+    for (size_t n = 0; n <= 200; ++n) {
+        std::vector<u8> a(n), b(n);
+        for (size_t i = 0; i < n; ++i) {
+            a[i] = static_cast<u8>(rng());
+            b[i] = static_cast<u8>(rng());
+        }
+        for (simd::BitOp op : {simd::BitOp::kOr, simd::BitOp::kAnd, simd::BitOp::kAndNot, simd::BitOp::kXor}) {
+            std::vector<u8> expected(n);
+            for (size_t i = 0; i < n; ++i) {
+                const u32 x = a[i], y = b[i];
+                expected[i] = static_cast<u8>(op == simd::BitOp::kOr    ? x | y
+                                              : op == simd::BitOp::kAnd ? x & y
+                                              : op == simd::BitOp::kAndNot ? x & ~y
+                                                                           : x ^ y);
+            }
+            std::vector<u8> out(n + 1, 0xEE);
+            EXPECT_EQ(simd::CombineCount(op, out.data(), a.data(), b.data(), n), ones(expected, n)) << n;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << n;
+            EXPECT_EQ(out[n], 0xEE) << "wrote past the end at " << n;
+            std::vector<u8> inPlace = a;
+            EXPECT_EQ(simd::CombineCount(op, inPlace.data(), inPlace.data(), b.data(), n), ones(expected, n)) << n;
+            EXPECT_EQ(inPlace, expected) << n;
+        }
+        EXPECT_EQ(simd::PopCount(a.data(), n), ones(a, n)) << n;
+        std::vector<u8> copy(n);
+        EXPECT_EQ(simd::CopyCount(copy.data(), a.data(), n), ones(a, n)) << n;
+        EXPECT_EQ(copy, a) << n;
+    }
+}
+
+// The word searches against a scan: one differing word at each place, every range.
+TEST_F(SimdTest, BitMapWordSearchesMatchScan) {
+    for (u32 skip : {0u, 0xFFFFFFFFu}) {
+        for (u64 words = 0; words <= 40; ++words) {
+            for (u64 k = 0; k <= words; ++k) {  // k == words: no differing word
+                std::vector<u32> map(words, skip);
+                if (k < words) map[k] = skip ^ 0x100u;
+                const u8* bytes = reinterpret_cast<const u8*>(map.data());
+                for (u64 from = 0; from <= words; ++from) {
+                    for (u64 to = from; to <= words; ++to) {
+                        const bool inside = k >= from && k < to;
+                        EXPECT_EQ(simd::FindWordNot(bytes, from, to, skip), inside ? k : to)
+                            << words << " " << k << " " << from << " " << to;
+                        EXPECT_EQ(simd::FindLastWordNot(bytes, from, to, skip), inside ? k + 1 : from)
+                            << words << " " << k << " " << from << " " << to;
+                    }
+                }
+            }
+        }
+    }
+}
 
 TEST_F(SimdTest, AppendGroupMapPositionsEdgeCases) {
     FakeBitSet set{std::vector<u8>(8, 0), 64};
