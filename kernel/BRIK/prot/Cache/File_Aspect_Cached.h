@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory_resource>
 #include <unordered_set>
 
 #include "Aspects/I_Aspect.h"
@@ -54,7 +55,10 @@ class File_Aspect_Cached : public I_Aspect {
     mutable Spinlock mDirtyLock;
     // Write-backs begun and not ended: a flush with nothing dirty still waits for them.
     std::atomic<u32> mWritesInFlight{0};
-    std::map<u64, PageHeader*> mIndex;
+    // Nodes come from the aspect's own pool (the cache mutex guards both), so a miss does not
+    // reach the heap allocator.
+    std::pmr::unsynchronized_pool_resource mIndexNodes;
+    std::pmr::map<u64, PageHeader*> mIndex{&mIndexNodes};
 };
 
 }  // namespace brik
