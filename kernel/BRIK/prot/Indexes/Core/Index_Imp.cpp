@@ -58,7 +58,7 @@ Index_Imp::Index_Imp(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> f
 
 Index_Imp::~Index_Imp() {
     if (mSwapAspect) mSwapAspect->ForgetIndex(get_InventoryPageCount() ? get_InventoryPageCount() : 1);
-    // Page objects first: they pin pages of the file the logical part releases.
+    // Page objects first: they pin pages of the file the logical file releases.
     mPage = nullptr;
     mCatalog = nullptr;
     mInventory = nullptr;

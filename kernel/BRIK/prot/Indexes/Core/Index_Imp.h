@@ -1,4 +1,4 @@
-// The common part of every index kind: the index file and its header counters, the life cycle,
+// What every index kind shares: the index file and its header counters, the life cycle,
 // record and value counting, inserts and removes, the search for the page of a value, the searches
 // with their result sets, statistics, the kept sort map and the self-check.
 #pragma once

@@ -176,5 +176,23 @@ TEST_F(PageLayout, RemovingEveryRecordDeletesEveryDataPage) {
     EXPECT_TRUE(index->Diagnose(nullptr, 0));
 }
 
+TEST_F(PageLayout, MoreDataPagesThanOneInventoryPageMapsKeepTheirOrder) {
+    // 341 pairs a page: 1100 pages need a second inventory page, which takes a data page's place.
+    const i32 n = 341 * 1100;
+    for (i32 v = 0; v < n; ++v) index->AddRecord(Long(v).get(), static_cast<REC_ID>(v + 1));
+    EXPECT_EQ(index->get_InventoryPageCount(), 2u);
+    EXPECT_EQ(index->get_DataPageCount(), 1100u);
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    for (i32 v : {0, 340, 341, 200000, n - 1}) {
+        EXPECT_EQ(Ids(index->FindAsArraySet(Long(v).get(), 5)), std::vector<REC_ID>{static_cast<REC_ID>(v + 1)});
+    }
+    // Emptying pages from the front gives the second inventory page back.
+    for (i32 v = 0; v < 341 * 200; ++v) index->DeleteRecord(Long(v).get(), static_cast<REC_ID>(v + 1));
+    EXPECT_EQ(index->get_InventoryPageCount(), 1u);
+    EXPECT_EQ(index->get_DataPageCount(), 900u);
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    EXPECT_EQ(index->get_RecordCount(), static_cast<u32>(n - 341 * 200));
+}
+
 }  // namespace
 }  // namespace brik
