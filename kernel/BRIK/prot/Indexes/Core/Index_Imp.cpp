@@ -62,7 +62,7 @@ void Index_Imp::ForgetKeyPoints() {
 }
 
 Index_Imp::~Index_Imp() {
-    if (mSwapAspect) mSwapAspect->ForgetIndex(get_InventoryPageCount() ? get_InventoryPageCount() : 1);
+    if (mSwapAspect) mSwapAspect->ForgetIndex(get_InventoryPageCount());
     // Page objects first: they pin pages of the file the logical file releases.
     mPage = nullptr;
     mCatalog = nullptr;
