@@ -81,6 +81,18 @@ TEST_F(IndexSearch, OpenEndedRangesAndLimits) {
     EXPECT_EQ(Ids(index->FindAsArraySet(Long(5).get(), 1)), std::vector<REC_ID>{50});
 }
 
+TEST_F(IndexSearch, BoundsBeyondEveryValueAreTheOpenEnds) {
+    Index_NotUnique_Page* page = index->get_NotUniquePage();
+    EXPECT_EQ(page->LowerBound(Long(100).get(), true, 0).Code, 2u);
+    EXPECT_EQ(page->UpperBound(Long(-100).get(), true, 0).Code, 0u);
+    const IndexKeyPosition at5 = page->LowerBound(Long(5).get(), true, 0);
+    EXPECT_EQ(at5.Code, 1u);
+    EXPECT_EQ(at5.Page, 2u);
+    EXPECT_EQ(at5.Entry, 4u);
+    EXPECT_EQ(page->LowerBound(Long(5).get(), false, 0).Entry, 5u);
+    EXPECT_EQ(page->UpperBound(Long(5).get(), false, 0).Entry, 3u);
+}
+
 TEST_F(IndexSearch, DumpPrintsThePageHeadAndEntries) {
     Report report;
     index->Dump(report.stream.get());
