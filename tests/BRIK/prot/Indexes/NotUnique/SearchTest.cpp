@@ -115,3 +115,47 @@ TEST_F(IndexSearch, StatisticsCountPairsAndSearches) {
 
 }  // namespace
 }  // namespace brik
+
+namespace brik {
+namespace {
+
+// With the loaded-page and key-point shortcuts off, every locate is the page search alone.
+TEST(IndexSwitches, SearchesFindEveryValueWithoutTheLocateShortcuts) {
+    struct Restore {
+        bool opt1 = gIndex_Opt1_Allowed, opt2 = gIndex_Opt2_Allowed;
+        ~Restore() {
+            gIndex_Opt1_Allowed = opt1;
+            gIndex_Opt2_Allowed = opt2;
+        }
+    } restore;
+    gIndex_Opt1_Allowed = false;
+    gIndex_Opt2_Allowed = false;
+    index_test::IndexStorage storage(index_test::Held::Cached);
+    alignas(8) static char fieldStandIn[8];
+    Value_long key(0);
+    smart_ptr<Index_NotUnique> index(
+        new Index_NotUnique(&key, reinterpret_cast<I_FieldEx*>(fieldStandIn), storage.file, 3, String("plain")));
+    index->Create();
+    EXPECT_FALSE(index->get_KeyPoints());
+    // Scattered values, one of them with a big run.
+    for (REC_ID r = 1; r <= 6000; ++r) {
+        const i32 v = r % 3 == 0 ? 500 : static_cast<i32>((r * 7919u) % 4001u);
+        index->AddRecord(index_test::Long(v).get(), r);
+    }
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    u32 expected = 0;
+    for (REC_ID r = 1; r <= 6000; ++r) expected += (r % 3 == 0 || (r * 7919u) % 4001u == 500u) ? 1u : 0u;
+    u32 count = 0;
+    ASSERT_TRUE(index->FindCount(index_test::Long(500).get(), &count));
+    EXPECT_EQ(count, expected);
+    for (REC_ID r = 1; r <= 6000; r += 37) {
+        const i32 v = r % 3 == 0 ? 500 : static_cast<i32>((r * 7919u) % 4001u);
+        smart_ptr<I_RowSet> rows = index->FindAsBitSet(index_test::Long(v).get(), 6000);
+        ASSERT_TRUE(rows) << v;
+        EXPECT_TRUE(rows->Include(r)) << v;
+    }
+    index->Close();
+}
+
+}  // namespace
+}  // namespace brik
