@@ -91,7 +91,7 @@ TEST_P(NotUniqueOn, ReopenedIndexKeepsCountersAndPairs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, NotUniqueOn,
-                         ::testing::Values(Held::Ram, Held::Embedded, Held::Cached, Held::CachedForeign),
+                         ::testing::Values(Held::Ram, Held::Disk, Held::Embedded, Held::Cached, Held::CachedForeign),
                          [](const ::testing::TestParamInfo<Held>& info) { return test::Name(info.param); });
 
 // ---------------------------------------------------------------- entry points

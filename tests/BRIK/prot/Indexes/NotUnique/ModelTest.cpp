@@ -149,7 +149,7 @@ TEST_P(IndexModel, RandomInsertsAndRemovesAgreeWithAMultimap) {
     index->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Storages, IndexModel, ::testing::Values(Held::Ram, Held::CachedForeign),
+INSTANTIATE_TEST_SUITE_P(Storages, IndexModel, ::testing::Values(Held::Ram, Held::Embedded, Held::Cached, Held::CachedForeign),
                          [](const ::testing::TestParamInfo<Held>& info) { return test::Name(info.param); });
 
 }  // namespace
