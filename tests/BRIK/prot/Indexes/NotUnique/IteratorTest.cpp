@@ -220,3 +220,27 @@ TEST(NotUniqueAppend, BigRunThresholdFollowsTheKeySize) {
 
 }  // namespace
 }  // namespace brik
+
+namespace brik {
+namespace {
+
+TEST(NotUniqueIteratorLifeCycle, AnIteratorFollowsTheIndexThroughCloseAndOpen) {
+    index_test::IndexStorage storage(index_test::Held::Cached);
+    smart_ptr<Index_NotUnique> index = index_test::NewIndex(storage.file);
+    index->Create();
+    for (i32 v = 1; v <= 500; ++v) index->AddRecord(index_test::Long(v).get(), static_cast<REC_ID>(v));
+    smart_ptr<I_IndexIterator> it = index->CreateIterator();
+    EXPECT_EQ(it->First(), 1u);
+    index->Close();
+    // A closed index is an error, not a crash.
+    EXPECT_THROW(it->Next(nullptr), xException);
+    index->Open();
+    EXPECT_EQ(it->First(), 1u);
+    EXPECT_EQ(it->Next(nullptr), 2u);
+    EXPECT_EQ(it->Last(), 500u);
+    it = nullptr;
+    index->Close();
+}
+
+}  // namespace
+}  // namespace brik
