@@ -97,7 +97,9 @@ TEST_F(IndexSearch, DumpPrintsThePageHeadAndEntries) {
     Report report;
     index->Dump(report.stream.get());
     const std::string text = report.str();
-    EXPECT_EQ(text.find(std::string(79, '-') + "\nLogicalIndex  = 2\nPhysicalIndex = 3\n\n"), 0u) << text;
+    const std::string dashes(79, '-');
+    EXPECT_EQ(text.compare(0, dashes.size(), dashes), 0) << text;
+    EXPECT_EQ(text.find("\nLogicalIndex  = 2\nPhysicalIndex = 3\n\n"), dashes.size()) << text;
     EXPECT_NE(text.find("Header { ValuesCount = 9; RecIDsCount = 18; IsBig = NO }\n\n"), std::string::npos) << text;
     EXPECT_NE(text.find("1:\tValueCount = 2\t Value = 1\n\t{ 10,11, } \n\n"), std::string::npos) << text;
 }
