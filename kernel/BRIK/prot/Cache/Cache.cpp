@@ -95,8 +95,6 @@ __attribute__((tls_model("initial-exec"))) thread_local HitCounts tHits;
 
 }  // namespace
 
-Cache::Cache() : Cache(8388608, 4096, 1) {}
-
 Cache::Cache(u32 byteSize, u32 pageSize, CacheType type)
     : mType(type),
       mByteSize(RoundedSize(byteSize, pageSize)),
@@ -563,7 +561,7 @@ void Cache::MarkDirty_(File_Aspect_Cached* owner, PageHeader* page) {
 
 void Cache::ResetCursor_() {
     StLocker<HistoryLocked> guard(mHistory);
-    mHistory->cursor = nullptr;
+    mHistory->scanStart = nullptr;
 }
 
 std::vector<PageHeader_Ptr> Cache::CopyDirtyList_(File_Aspect_Cached* file) {
@@ -701,7 +699,7 @@ u32 Cache::EvictionPass_(u32 count, bool fromCursor, bool allowDirty) {
     {
         StLocker<HistoryLocked> guard(mHistory);
         HistoryList& h = mHistory.get();
-        PageHeader* p = fromCursor && h.cursor ? h.cursor : h.tail;
+        PageHeader* p = fromCursor && h.scanStart ? h.scanStart : h.back;
         u32 steps = 0;
         while (p && victims.size() < count && steps++ < mPageCount) {
             PageHeader* next = p->newer;
@@ -712,7 +710,7 @@ u32 Cache::EvictionPass_(u32 count, bool fromCursor, bool allowDirty) {
                     ClearIteratorSlots_(p);
                     if (p->pins.load() == 0) {
                         victims.emplace_back(p);
-                        h.cursor = next;
+                        h.scanStart = next;
                     }
                 }
             }
@@ -805,11 +803,11 @@ void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
 void Cache::LinkToHistory_(PageHeader* page) {
     StLocker<HistoryLocked> guard(mHistory);
     HistoryList& h = mHistory.get();
-    page->older = h.head;
+    page->older = h.front;
     page->newer = nullptr;
-    if (h.head) h.head->newer = page;
-    h.head = page;
-    if (!h.tail) h.tail = page;
+    if (h.front) h.front->newer = page;
+    h.front = page;
+    if (!h.back) h.back = page;
     page->lastUse.store(mTick.fetch_add(1) + 1, std::memory_order_relaxed);
 }
 
@@ -818,24 +816,24 @@ void Cache::UnlinkFromHistory_(PageHeader* page) {
     HistoryList& h = mHistory.get();
     if (page->newer) page->newer->older = page->older;
     if (page->older) page->older->newer = page->newer;
-    if (h.head == page) h.head = page->older;
-    if (h.tail == page) h.tail = page->newer;
-    if (h.cursor == page) h.cursor = nullptr;
+    if (h.front == page) h.front = page->older;
+    if (h.back == page) h.back = page->newer;
+    if (h.scanStart == page) h.scanStart = nullptr;
     page->older = page->newer = nullptr;
 }
 
 void Cache::BringToFront_(HistoryList& h, PageHeader* page) {
     page->lastUse.store(mTick.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    if (h.head == page) return;
+    if (h.front == page) return;
     if (page->newer) page->newer->older = page->older;
     if (page->older) page->older->newer = page->newer;
-    if (h.tail == page) h.tail = page->newer;
-    if (h.cursor == page) h.cursor = page->newer;
-    page->older = h.head;
+    if (h.back == page) h.back = page->newer;
+    if (h.scanStart == page) h.scanStart = page->newer;
+    page->older = h.front;
     page->newer = nullptr;
-    if (h.head) h.head->newer = page;
-    h.head = page;
-    if (!h.tail) h.tail = page;
+    if (h.front) h.front->newer = page;
+    h.front = page;
+    if (!h.back) h.back = page;
 }
 
 void Cache::Touch_(PageHeader* page) {
@@ -876,7 +874,7 @@ void Cache::OnUnlockPage() {
     mLockedCount.fetch_sub(1);
     gKernelStatistics.Decrement(cachestat::kLockedPages);
     if (mHistory.try_lock()) {
-        mHistory->cursor = nullptr;
+        mHistory->scanStart = nullptr;
         mHistory.unlock();
     }
 }
@@ -905,11 +903,11 @@ bool Cache::Diagnoze() {
     StLocker<HistoryLocked> history(mHistory);
     const HistoryList& h = mHistory.get();
     u32 steps = 0;
-    for (const PageHeader* p = h.head; p; p = p->older) {
+    for (const PageHeader* p = h.front; p; p = p->older) {
         if (++steps > mPageCount) return false;  // a loop
         if (p->older && p->older->newer != p) return false;
         if (p->newer && p->newer->older != p) return false;
-        if (!p->older && h.tail != p) return false;
+        if (!p->older && h.back != p) return false;
     }
     return true;
 }

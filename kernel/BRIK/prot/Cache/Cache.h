@@ -44,18 +44,18 @@ class Cache {
   public:
     using CacheType = u32;
     static constexpr u32 kPageSize = 4096;
+    static_assert(kPageSize == 1u << 12, "IndexOf shifts by 12");
 
     struct HistoryList {
-        PageHeader* head = nullptr;    // most recently used
-        PageHeader* tail = nullptr;    // least recently used
-        PageHeader* cursor = nullptr;  // where the next eviction scan starts; null: at the tail
+        PageHeader* front = nullptr;      // most recently used
+        PageHeader* back = nullptr;       // least recently used
+        PageHeader* scanStart = nullptr;  // where the next eviction scan starts; null: at the back
     };
     // The structure mutex: free pages and the files' page maps. Never held across disk I/O.
     using MutexLocked = Locked<Bits, std::mutex>;
     using HistoryLocked = Locked<HistoryList, Spinlock>;
 
-    Cache();
-    Cache(u32 byteSize, u32 pageSize, CacheType type);
+    Cache(u32 byteSize = 8388608, u32 pageSize = 4096, CacheType type = 1);
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
     // Pages are not written.
@@ -91,13 +91,15 @@ class Cache {
     u32 get_PageSize() const { return mPageSize; }
     u32 get_MaxPageCount() const { return mPageCount; }
     CacheType get_CacheType() const { return mType; }
-    u64 get_LockedPageCount() const { return mLockedCount.load(); }
+    // The low 32 bits of the count: a snapshot, pages are locked and unlocked concurrently.
+    u32 get_LockedPageCount() const { return static_cast<u32>(mLockedCount.load()); }
     u64 get_DirtyPageCount() const { return mDirtyCount.load(); }
     u32 get_FreePageCount() const;
     bool get_IsEmpty() const;
 
     u32 IndexOf(const PageHeader* page) const { return static_cast<u32>(page - mHeaders.get()) + 1; }
-    u32 IndexOf(const char* data) const { return static_cast<u32>((data - mData.get()) / kPageSize) + 1; }
+    // Any address inside a page's bytes gives that page (a floor division by the page size).
+    u32 IndexOf(const char* data) const { return static_cast<u32>(((data - mData.get()) >> 12) + 1); }
     char* PtrOf(const PageHeader* page) const { return mData.get() + u64(IndexOf(page) - 1) * kPageSize; }
 
     // The aspect going away: its pages leave the cache unwritten; pinned ones lose their owner

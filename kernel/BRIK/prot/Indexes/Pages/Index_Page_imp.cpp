@@ -1,0 +1,178 @@
+#include "Indexes/Pages/Index_Page_imp.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Indexes/Core/Index_Imp.h"
+#include "Indexes/Pages/Index_Page_Inventory.h"
+#include "Streams/I_Stream.h"
+
+namespace brik {
+
+Index_Page_imp::Index_Page_imp(Index_Imp* index, u16 headerSize)
+    : Page(index, 0),
+      mIndex(index),
+      mHeaderSize(headerSize),
+      mPageSize(index->get_PageSize()),
+      mValueSize(static_cast<u16>(index->get_ValueTemplate()->get_Allocated())) {}
+
+void* Index_Page_imp::QueryInterface(u32 id) const {
+    if (id == iid::I_Index_Page) return const_cast<I_Index_Page*>(static_cast<const I_Index_Page*>(this));
+    return Page::QueryInterface(id);
+}
+
+void Index_Page_imp::OnLoad() {
+    Page::OnLoad();
+    AttachData(mBody, true);
+}
+
+void Index_Page_imp::OnUnload() {
+    Page::OnUnload();
+    AttachData(nullptr, false);
+}
+
+// ---------------------------------------------------------------- loading
+
+bool Index_Page_imp::IsLoaded() const {
+    if (mLogical == 0 || !mBody || !mIndex->get_PageStillLoaded()) return false;
+    Index_Page_Inventory* inventory = mIndex->get_Inventory();
+    return inventory && mLogical <= mIndex->get_LogicalPageCount() &&
+           inventory->EntryToPhysical(inventory->get_Entry(mLogical)) == mPhysical;
+}
+
+bool Index_Page_imp::Load(u32 m, bool learn) {
+    mIndex->IncrementStat(idxstat::kLoadPage);
+    if (m == mLogical) {
+        mIndex->IncrementStat(idxstat::kLoadPageSame);
+        if (IsLoaded()) return true;
+    }
+    mIndex->put_PageStillLoaded(true);
+    if (m == 0 || m > mIndex->get_LogicalPageCount()) return false;
+    // A map entry naming no page is reported, not followed.
+    mIndex->get_Inventory()->LogicalToPhysical(m);
+    if (!GoToLogicalPage(m)) return false;
+    if (learn) {
+        if (I_KeyPoints* points = mIndex->get_KeyPoints()) {
+            if (smart_ptr<I_Value> first = FirstValue()) points->AddPoint(m, first);
+        }
+    }
+    return true;
+}
+
+void Index_Page_imp::OnPageInserted(u32 page) {
+    if (I_KeyPoints* points = mIndex->get_KeyPoints()) points->ShiftFrom(page);
+    mIndex->put_PageStillLoaded(false);
+}
+
+void Index_Page_imp::OnPageDeleted(u32 page) {
+    if (I_KeyPoints* points = mIndex->get_KeyPoints()) points->RemovePoint(page, true);
+    mIndex->put_PageStillLoaded(false);
+}
+
+void Index_Page_imp::InsertNewPage(u32 m, bool big) {
+    OnPageInserted(m);
+    mIndex->MakeNewLogicalPage(m);
+    if (big) mIndex->get_Inventory()->MarkBig(m);
+    if (!Load(m, false)) mIndex->ThrowCorrupted(0x83500);
+    Touch();
+    std::memset(mBody, 0, mPageSize);
+    AttachData(mBody, true);
+}
+
+// ---------------------------------------------------------------- insert
+
+void Index_Page_imp::Insert(IndexLocator& locator) {
+    if (!locator.FreshPage) {
+        LocateInPage(locator);
+        if (PairExists(locator)) {
+            locator.RecIDsDelta = 0;
+            return;
+        }
+    }
+    while (FreeSpace() < InsertSize(locator)) {
+        Split(locator);
+        LocateInPage(locator);
+    }
+    InsertHere(locator);
+}
+
+void Index_Page_imp::AppendNewPage(bool big) { InsertNewPage(mLogical + 1, big); }
+
+bool Index_Page_imp::IsAppendPosition(IndexLocator& locator) {
+    if (mLogical != mIndex->get_LogicalPageCount()) return false;
+    ComparePosition(locator);
+    return locator.Position == 1;
+}
+
+void Index_Page_imp::Split(IndexLocator& locator) {
+    const u32 n = mLogical;
+    if (IsAppendPosition(locator)) {
+        AppendNewPage(mIndex->get_Inventory()->IsBig(n));
+        locator.FreshPage = 1;
+        return;
+    }
+    std::vector<u8> copy(mBody, mBody + mPageSize);
+    AppendNewPage(false);
+    Touch();
+    SplitInto(copy.data());
+    if (!Load(n, false)) mIndex->ThrowCorrupted(0x83500);
+    Touch();
+    std::memcpy(mBody, copy.data(), mPageSize);
+    AttachData(mBody, true);
+    ComparePosition(locator);
+    if (locator.Position > 0 && !Load(n + 1, false)) mIndex->ThrowCorrupted(0x83500);
+}
+
+// ---------------------------------------------------------------- remove
+
+void Index_Page_imp::Remove(IndexLocator& locator) {
+    RemoveHere(locator);
+    AfterRemove(locator);
+}
+
+bool Index_Page_imp::NeedsMerge(IndexLocator&) {
+    return static_cast<double>(FreeSpace()) > 0.8 * static_cast<double>(mPageSize) &&
+           mLogical > mIndex->get_CatalogPageCount() + 1;
+}
+
+u32 Index_Page_imp::FindMergeTarget() {
+    const u32 n = mLogical;
+    u32 target = 0;
+    if (!Load(n - 1, false)) mIndex->ThrowCorrupted(0x83500);
+    if (static_cast<double>(FreeSpace()) >= 0.4 * static_cast<double>(mPageSize)) target = mPhysical;
+    if (!Load(n, false)) mIndex->ThrowCorrupted(0x83500);
+    return target;
+}
+
+void Index_Page_imp::AfterRemove(IndexLocator& locator) {
+    const u32 n = mLogical;
+    if (mPageSize - FreeSpace() == mHeaderSize) {
+        OnPageDeleted(n);
+        mIndex->DeleteLogicalPage(n);
+        return;
+    }
+    if (!NeedsMerge(locator)) return;
+    const u32 target = FindMergeTarget();
+    if (target == 0) return;
+    std::vector<u8> copy(mBody, mBody + mPageSize);
+    MergeInto(copy.data(), target);
+    OnPageDeleted(n);
+    mIndex->DeleteLogicalPage(n);
+}
+
+// ---------------------------------------------------------------- dump
+
+void Index_Page_imp::Dump(I_OStream* stream, I_IndexIterator*, I_Value*) {
+    if (!stream) return;
+    stream->put(std::string(79, '-').c_str(), -1);
+    stream->put("\n", -1);
+    stream->put("LogicalIndex  = ", -1);
+    stream->put(mLogical);
+    stream->put("\n", -1);
+    stream->put("PhysicalIndex = ", -1);
+    stream->put(mPhysical);
+    stream->put("\n", -1);
+    stream->put("\n", -1);
+}
+
+}  // namespace brik
