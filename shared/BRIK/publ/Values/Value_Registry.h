@@ -43,23 +43,6 @@ String TypeCode2String(u32 type, const char* const unused = nullptr);
 // Code of an exact type name; null, unknown and "Compound" give 0xFFFFFFFF.
 u32 String2TypeCode(const char16_t* name, const char* const unused = nullptr);
 
-enum EFormat : u32 {
-    kNumberFormat = 1,
-    kCurrencyFormat = 2,
-    kPercentageFormat = 3,
-    kScientificFormat = 4,
-    kDateFormat = 5,
-    kRuleBasedFormat_SpellOut = 6,
-    kRuleBasedFormat_Ordinal = 7,
-    kRuleBasedFormat_Duration = 8,
-    kRuleBasedFormat_Pattern = 9,
-    kDateFormatFull = 10,
-    kDateFormatLong = 11,
-    kDateFormatMedium = 12,
-    kDateFormatShort = 13,
-    kDateFormat_Pattern = 14
-};
-
 using CreateValueFormaterFunction = smart_ptr<I_ValueFormater> (*)(const String* pattern, EFormat kind,
                                                                    const String* locale);
 

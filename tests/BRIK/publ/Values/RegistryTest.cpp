@@ -142,7 +142,12 @@ struct FakeFormater : public I_ValueFormater {
     BRIK_REFCOUNTED()
     BRIK_IDENTITY_TABLE(FakeFormater)
   public:
-    EFormat kind = kNumberFormat;
+    void SetFormat(const String*, EFormat, const String*) override {}
+    String FormatInteger(long long) override { return String(); }
+    String FormatDouble(double) override { return String(); }
+    String FormatDate(DateEncoded) override { return String(); }
+    String FormatTime(TimeEncoded) override { return String(); }
+    String FormatDateTime(DateTimeEncoded) override { return String(); }
 };
 
 EFormat gSeenKind = kNumberFormat;

@@ -17,6 +17,7 @@
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
+#include "Services/Formatter/ValueFormater.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Strings/InitBackpointers.h"
 #include "Services/Tasks/Tasks.h"
@@ -235,6 +236,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         pZeloraThread_Synch_GTLS_Vars = &KernelSyncThread;
         zsql::gCreateBackupLocation = &CreateBackupLocation;
         zsql::gServerBackupLocation = &ServerBackupLocation;
+        SetCreateValueFormaterFunction(&CreateValueFormater);
 
         if (!GetGlobalThreadPool()) SetGlobalThreadPool(new ThreadPool(GetOptimalThreadCount()));
         ThreadPool* pool = GetGlobalThreadPool();
