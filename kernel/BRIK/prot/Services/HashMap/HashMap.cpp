@@ -24,6 +24,28 @@ bool NeedsLowering(const char16_t* units, i32 length) {
 
 constexpr i32 kStackUnits = 128;
 
+inline char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
+
+// Case-blind equality as ICU's full case folding answers it. ASCII units fold one to one to
+// ASCII and no unit folds to nothing, so an ASCII mismatch or a length difference after equal
+// ASCII units decides without ICU; a unit beyond ASCII hands the pair to ICU.
+bool EqualIgnoringCase(const String& a, const String& b) {
+    const char16_t* x = a.c_str();
+    const char16_t* y = b.c_str();
+    const i32 n = a.length();
+    const i32 m = b.length();
+    if (x && y) {
+        const i32 common = n < m ? n : m;
+        i32 i = 0;
+        for (; i < common; ++i) {
+            if (x[i] >= 128 || y[i] >= 128) break;
+            if (AsciiLower(x[i]) != AsciiLower(y[i])) return false;
+        }
+        if (i == common) return n == m;
+    }
+    return a.caseCompare(b, 0) == 0;
+}
+
 }  // namespace
 
 u32 SuperFastHash(const void* data, u32 byteCount) {
@@ -80,6 +102,14 @@ u32 HashMap::NameHash(const char16_t* units, i32 length, bool caseSensitive) {
         heap.reset(new char16_t[static_cast<size_t>(room)]);
         buffer = heap.get();
     }
+    // ASCII without a capital I lowers to ASCII in every locale (only Turkic locales treat I
+    // otherwise): the same text ICU would give, without the call.
+    bool plain = true;
+    for (i32 i = 0; i < length && plain; ++i) plain = units[i] < 128 && units[i] != u'I';
+    if (plain) {
+        for (i32 i = 0; i < length; ++i) buffer[i] = AsciiLower(units[i]);
+        return SuperFastHash(buffer, static_cast<u32>(length) * 2);
+    }
     UErrorCode status = U_ZERO_ERROR;
     i32 lowered = u_strToLower(reinterpret_cast<UChar*>(buffer), room,
                                reinterpret_cast<const UChar*>(units), length, nullptr, &status);
@@ -102,14 +132,23 @@ u32 HashMap::NameHash(const char16_t* units, i32 length, bool caseSensitive) {
 HashMap::HashMap() : Array<hash_item*, PtrItems<hash_item*>>(kDefaultRoom, true) {}
 
 u32 HashMap::LowerBound(u32 hash) const {
-    u32 low = 1;
-    u32 high = get_Count() + 1;
-    while (low < high) {
-        const u32 middle = low + (high - low) / 2;
-        if ((*this)[middle - 1]->hash < hash) low = middle + 1;
-        else high = middle;
+    ZINVARIANT(mHashes.size() == get_Count(), "hash map: hashes beside the items");
+    const size_t count = mHashes.size();
+    if (count == 0) return 1;
+    // Halving without a branch on the comparison: the search runs over a table in cache, where
+    // mispredicted branches cost more than the reads.
+    const u32* base = mHashes.data();
+    for (size_t n = count; n > 1;) {
+        const size_t half = n / 2;
+        base = base[half] < hash ? base + half : base;
+        n -= half;
     }
-    return low;
+    return static_cast<u32>(base - mHashes.data()) + (*base < hash ? 1u : 0u) + 1;
+}
+
+void HashMap::Clear() noexcept {
+    Array::Clear();
+    mHashes.clear();
 }
 
 void HashMap::Add(const String& name, void* object) {
@@ -119,16 +158,23 @@ void HashMap::Add(const String& name, void* object) {
     item->hash = HashOf(name);
     item->object = object;
     const u32 position = LowerBound(item->hash);
-    InsertItem(position - 1, item.get());
+    mHashes.insert(mHashes.begin() + (position - 1), item->hash);
+    try {
+        InsertItem(position - 1, item.get());
+    } catch (...) {
+        mHashes.erase(mHashes.begin() + (position - 1));
+        throw;
+    }
     item.release();
 }
 
 bool HashMap::Remove(const String& name, const void* object) {
     const u32 hash = HashOf(name);
-    for (u32 i = LowerBound(hash) - 1; i < get_Count() && (*this)[i]->hash == hash; ++i) {
+    for (u32 i = LowerBound(hash) - 1; i < get_Count() && mHashes[i] == hash; ++i) {
         // Equal hashes of other names are no match: only this name's item may go.
-        if ((*this)[i]->object == object && name.caseCompare((*this)[i]->name, 0) == 0) {
+        if ((*this)[i]->object == object && EqualIgnoringCase(name, (*this)[i]->name)) {
             RemoveItemAt(i);
+            mHashes.erase(mHashes.begin() + i);
             return true;
         }
     }
@@ -138,9 +184,9 @@ bool HashMap::Remove(const String& name, const void* object) {
 void* HashMap::Find(const String& name) const {
     if (get_IsEmpty()) return nullptr;
     const u32 hash = HashOf(name);
-    for (u32 i = LowerBound(hash) - 1; i < get_Count() && (*this)[i]->hash == hash; ++i) {
+    for (u32 i = LowerBound(hash) - 1; i < get_Count() && mHashes[i] == hash; ++i) {
         const hash_item* item = (*this)[i];
-        if (name.caseCompare(item->name, 0) == 0) return item->object;
+        if (EqualIgnoringCase(name, item->name)) return item->object;
     }
     return nullptr;
 }

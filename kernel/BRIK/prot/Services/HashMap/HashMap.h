@@ -2,6 +2,8 @@
 // hash of their name, names compared without regard to case.
 #pragma once
 
+#include <vector>
+
 #include "Arrays/Array.h"
 #include "Base/Types.h"
 #include "Strings/String.h"
@@ -41,12 +43,24 @@ class HashMap : public Array<hash_item*, PtrItems<hash_item*>> {
     u16 get_CaseSensitive() const { return mCaseSensitive; }
     void put_CaseSensitive(u16 flag) { mCaseSensitive = flag; }
 
+    // Drops every item.
+    void Clear() noexcept;
+
   private:
+    // Items change only through Add, Remove and Clear, which keep mHashes beside them.
+    using Array::AddItem;
+    using Array::InsertItem;
+    using Array::RemoveItem;
+    using Array::RemoveItemAt;
+
     // 1-based position of the first item whose hash is not smaller than hash; count + 1 when
     // every hash is smaller.
     u32 LowerBound(u32 hash) const;
 
     u16 mCaseSensitive = 0;
+    // The items' hashes in item order: the position search reads these instead of following
+    // each item's pointer.
+    std::vector<u32> mHashes;
 };
 
 }  // namespace brik

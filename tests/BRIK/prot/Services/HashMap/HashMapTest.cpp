@@ -39,6 +39,12 @@ TEST(HashMap, NameHashLowersOnlyWhenNeeded) {
     EXPECT_EQ(map.HashOf(String(u"STRASSE_1")), Utf16Hash(u"strasse_1"));
     // Cyrillic capitals lower as ICU lowers them.
     EXPECT_EQ(map.HashOf(String(u"ГОРОД")), Utf16Hash(u"город"));
+    // Whatever way a name is lowered, it hashes as ICU's lowering of it.
+    for (const char16_t* name : {u"ID_Index", u"MIXED_case_1", u"A_Z@[`{", u"Stra\u00DFe_\u0130", u"\u0391\u03A3"}) {
+        String lowered(name);
+        lowered.toLower();
+        EXPECT_EQ(map.HashOf(String(name)), Utf16Hash(lowered.c_str())) << std::u16string(name).size();
+    }
     map.put_CaseSensitive(1);
     EXPECT_EQ(map.HashOf(String(u"Customers")), Utf16Hash(u"Customers"));
 }
@@ -52,6 +58,11 @@ TEST(HashMap, FindIgnoresCaseAndMissesOthers) {
     EXPECT_EQ(map.Find(String(u"CUSTOMERS")), &gA);
     EXPECT_EQ(map.Find(String(u"orders")), &gB);
     EXPECT_EQ(map.Find(String(u"customer")), nullptr);
+    // Names beyond ASCII compare with ICU's case folding.
+    map.Add(String(u"STRASSE"), &gC);
+    EXPECT_EQ(map.Find(String(u"Stra\u00DFe")), nullptr);  // another hash: never reached
+    map.Add(String(u"\u0393\u03A1\u0391\u039C"), &gC);
+    EXPECT_EQ(map.Find(String(u"\u03B3\u03C1\u03B1\u03BC")), &gC);
 }
 
 TEST(HashMap, ItemsStaySortedByHashNewestFirst) {
