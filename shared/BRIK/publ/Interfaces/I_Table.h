@@ -3,6 +3,7 @@
 
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
+#include "Exceptions/Exceptions.h"
 
 namespace brik {
 
@@ -17,6 +18,7 @@ struct I_Table : public I_Unknown {
     // 1-based position.
     virtual smart_ptr<I_Field> get_Field(u16 index) const = 0;
     virtual u16 get_FieldCount() const = 0;
+    virtual const String& get_Name() const { throw xFeatureError(0xA000, "I_Table::get_Name"); }
 };
 
 }  // namespace brik

@@ -7,6 +7,19 @@ namespace brik {
 
 enum EStorageType : u32 { kStorage_Default = 0, kStorage_Disk = 1, kStorage_RAM = 2 };
 
+// Which parts of a database (description, data, BLOBs, indexes) share a volume file; an
+// underscore separates parts in different files.
+enum DbMode : u32 {
+    kDscDatBlbInd = 1,
+    kDsc_DatBlbInd = 2,
+    kDsc_DatBlb_Ind = 3,
+    kDsc_Dat_Blb_Ind = 4,
+    kDscDatBlb_Ind = 5,
+    kDscDat_Blb_Ind = 6,
+    kDscDatInd_Blb = 7,
+    kDsc_DatInd_Blb = 8
+};
+
 // What happens to the records that point at a deleted or changed record.
 enum EOnDeletion : u32 { kOnDelete_SetNull = 1, kOnDelete_Cascade = 2, kOnDelete_Restrict = 3, kOnDelete_Default = 4 };
 enum EOnUpdate : u32 { kOnUpdate_SetNull = 1, kOnUpdate_Cascade = 2, kOnUpdate_Restrict = 3, kOnUpdate_Default = 4 };

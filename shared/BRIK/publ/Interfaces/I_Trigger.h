@@ -1,0 +1,57 @@
+// A trigger (interface id 2057): what it reacts to, when, and on which object.
+#pragma once
+
+#include "Base/I_Unknown.h"
+#include "Base/Types.h"
+#include "Base/smart_ptr.h"
+
+namespace brik {
+
+class String;
+struct I_Database;
+struct I_Link;
+struct I_Table;
+struct I_View;
+
+// Bits of a trigger's event set.
+enum ETriggerEvent : u16 {
+    kOnInsert = 0x0001,
+    kOnDelete = 0x0002,
+    kOnUpdate = 0x0004,
+    kOnDB_StartUp = 0x0008,
+    kOnDB_Shutdown = 0x0010,
+    kOnDB_Logon = 0x0020,
+    kOnDB_Logoff = 0x0040,
+    kOnDDL_Alter = 0x0080,
+    kOnDDL_Create = 0x0100,
+    kOnDDL_Drop = 0x0200,
+    kOnDDL_Grant = 0x0400,
+    kOnLink = 0x0800,
+    kOnUnLink = 0x1000
+};
+
+enum ETriggerTime : u16 { kTimeUnknown = 0, kBefore = 1, kAfter = 2, kInsteadOf = 3 };
+
+// What a trigger is defined on.
+enum ETriggerObjectKind : u16 {
+    kTriggerOnUnknown = 0,
+    kTriggerOnTable = 1,
+    kTriggerOnView = 2,
+    kTriggerOnDatabase = 3,
+    kTriggerOnLink = 4
+};
+
+struct I_Trigger : public I_Unknown {
+    virtual const String& get_Name() const = 0;
+    virtual u16 get_Events() const = 0;
+    virtual u16 get_ActionTime() const = 0;
+    virtual bool get_ForEachRow() const = 0;
+    virtual u16 get_SubjectKind() const = 0;
+    // The object of the subject kind; null for the other kinds.
+    virtual smart_ptr<I_Table> get_SubjectTable() const = 0;
+    virtual smart_ptr<I_View> get_SubjectView() const = 0;
+    virtual smart_ptr<I_Database> get_SubjectDatabase() const = 0;
+    virtual smart_ptr<I_Link> get_SubjectLink() const = 0;
+};
+
+}  // namespace brik

@@ -1,0 +1,15 @@
+// A view (interface id 2254) as the kernel's services see it: its name.
+#pragma once
+
+#include "Base/I_Unknown.h"
+#include "Exceptions/Exceptions.h"
+
+namespace brik {
+
+class String;
+
+struct I_View : public I_Unknown {
+    virtual const String& get_Name() const { throw xFeatureError(0xA000, "I_View::get_Name"); }
+};
+
+}  // namespace brik
