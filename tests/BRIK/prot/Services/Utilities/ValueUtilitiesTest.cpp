@@ -196,7 +196,7 @@ TEST_F(ValueUtilities, MakeValueFromNodeCopiesBytes) {
     EXPECT_EQ(Bytes(*v), (std::vector<u8>{1, 0x41, 0xFE}));
 
     // Past the stack buffer.
-    text->mText = std::u16string(300, u'\u0007');
+    text->mText.assign(300, u'\u0007');
     text->mValueType = kTypeVarBinary;
     v = MakeValueFromNode(text.get(), 0);
     auto* binary = QueryInterfaceAs<I_ValueBinary>(v.get(), iid::I_ValueBinary);
