@@ -1,5 +1,7 @@
 #include "Indexes/Core/Index_File_Aspect_ByteSwapped.h"
 
+#include <atomic>
+
 #include "Cache/PageHeader.h"
 #include "FileIterators/I_FileIterator.h"
 #include "Indexes/Core/Index_Imp.h"
@@ -25,7 +27,7 @@ class Index_PageSwapRouter : public I_Page_ByteSwapper {
     }
 
     void Forget(u32 inventoryCount) {
-        mLastInventoryCount = inventoryCount;
+        if (inventoryCount != 0) mLastInventoryCount = inventoryCount;
         mIndex = nullptr;
     }
     void Attach(Index_Imp* index, smart_ptr<I_Page_ByteSwapper> swapper) {
@@ -34,17 +36,22 @@ class Index_PageSwapRouter : public I_Page_ByteSwapper {
     }
 
   private:
-    bool IsDataPage(const LockedPage& page) const {
+    bool IsDataPage(const LockedPage& page) {
         if (!page.bytes || !page.page || !mSwapper) return false;
-        const u64 inventory = mIndex ? mIndex->get_InventoryPageCount() : mLastInventoryCount;
+        // A closed or not yet started index knows no count: the last one known stands.
+        Index_Imp* index = mIndex.load();
+        const u32 known = index ? index->get_InventoryPageCount() : 0;
+        if (known != 0) mLastInventoryCount = known;
+        const u64 inventory = mLastInventoryCount.load();
         const u64 offset = page.page->offset;
         if (offset == 0) return false;
         return offset >= PageFile::kHeaderSize + inventory * Index_Imp::kIndexPageSize;
     }
 
-    Index_Imp* mIndex;  // borrowed; the index forgets itself when it goes
+    std::atomic<Index_Imp*> mIndex;  // borrowed; the index forgets itself when it goes
     smart_ptr<I_Page_ByteSwapper> mSwapper;
-    u32 mLastInventoryCount = 1;
+    // Written back by the cache's writers too.
+    std::atomic<u32> mLastInventoryCount{1};
 };
 
 Index_File_Aspect_ByteSwapped::Index_File_Aspect_ByteSwapped(I_AspectHost* host, Index_Imp* index,

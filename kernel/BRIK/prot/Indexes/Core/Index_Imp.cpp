@@ -53,11 +53,16 @@ Index_Imp::Index_Imp(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> f
       mValueTemplate(value ? value->Clone(true) : nullptr),
       mConverter(converter) {
     if (!mValueTemplate) throw xIndexError(ERR_INDEX_ERROR);
-    if (mField) mKeyPoints = CreateKeyPoints(mValueTemplate->get_Type());
+    ForgetKeyPoints();
+}
+
+void Index_Imp::ForgetKeyPoints() {
+    // Key points describe the pages as last read: a new, reopened or closed file starts without.
+    mKeyPoints = mField ? CreateKeyPoints(mValueTemplate->get_Type()) : nullptr;
 }
 
 Index_Imp::~Index_Imp() {
-    if (mSwapAspect) mSwapAspect->ForgetIndex(get_InventoryPageCount() ? get_InventoryPageCount() : 1);
+    if (mSwapAspect) mSwapAspect->ForgetIndex(get_InventoryPageCount());
     // Page objects first: they pin pages of the file the logical file releases.
     mPage = nullptr;
     mCatalog = nullptr;
@@ -155,6 +160,7 @@ void Index_Imp::Create() {
         if (auto* storage = QueryInterfaceAs<I_Storage>(mSortMap.get(), iid::I_Storage)) storage->Create();
     }
     RefuseUnswappedPages();
+    ForgetKeyPoints();
     PageFile::Create();
     InitNewFile();
 }
@@ -168,6 +174,7 @@ void Index_Imp::RefuseUnswappedPages() {
 
 void Index_Imp::Open() {
     RefuseUnswappedPages();
+    ForgetKeyPoints();
     PageFile::Open();
     // A fresh start: the counters and the inventory are read on first use.
     put_InventoryPageCount(0);
@@ -189,6 +196,7 @@ void Index_Imp::Close() {
     }
     PageFile::Close();
     put_InventoryPageCount(0);
+    ForgetKeyPoints();
 }
 
 void Index_Imp::Flush() {
@@ -200,6 +208,7 @@ void Index_Imp::Flush() {
 }
 
 void Index_Imp::ThrowOut() {
+    ForgetKeyPoints();
     DestroyPages();
     put_InventoryPageCount(0);
     LogicalFile_Imp::ThrowOut();
@@ -478,6 +487,12 @@ smart_ptr<I_RowSet> Index_Imp::FindAsArraySet(const Range* range, u32 limit) {
     smart_ptr<ArraySet> set(new ArraySet(std::min(limit, keys.Estimate)));
     mPage->AddRangeRecIDs(set.get(), keys, limit, nullptr);
     mStatistics.Increment(idxstat::kFindRange);
+    // Key order is record order only within one value: a set in another order must say so.
+    if (!std::is_sorted(set->begin(), set->end())) {
+        smart_ptr<ArraySet> keyOrder(new ArraySet(set->get_Count()));
+        for (REC_ID r : *set) keyOrder->Append(r);
+        set = keyOrder;
+    }
     return MakeNewRowSet(smart_ptr<I_Set>(set.get()));
 }
 
@@ -520,6 +535,10 @@ smart_ptr<I_RowSet> Index_Imp::FindAsBitSet(smart_ptr<IndexValueArray> values, s
     mStatistics.Increment(idxstat::kFindValue);
     if (set->get_IsEmpty()) return nullptr;
     return MakeNewRowSet(smart_ptr<I_Set>(set.get()));
+}
+
+void Index_Imp::LoadFromSortedPairs(MapSet*) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadFromSortedPairs of an index");
 }
 
 smart_ptr<I_RowSet> Index_Imp::FindLike(I_ValueMatcher*, u32) {

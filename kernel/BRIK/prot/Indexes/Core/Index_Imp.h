@@ -19,6 +19,7 @@ class Index_Page_Catalog;
 class Index_Page_Inventory;
 class Index_File_Aspect_ByteSwapped;
 class BitSet;
+class MapSet;  // the sorted (key, record) pairs of a bulk build (not built yet)
 struct I_Converter;
 
 // Statistics counters of an index.
@@ -81,7 +82,7 @@ class Index_Imp : public I_Index, public PageFile {
     bool get_IsCompound() const override;
     const String& get_Name() const override { return mName; }
     void put_Name(const String& name) override { mName = name; }
-    void put_Name(const char16_t* name) override { mName = String(name); }
+    void put_Name(const char16_t* name) override { mName = name ? String(name) : String(); }
     u32 get_RecordCount() override;
 
     void AddRecord(const I_Value* value, REC_ID r) override;
@@ -133,7 +134,11 @@ class Index_Imp : public I_Index, public PageFile {
     virtual void Locate(IndexLocator& locator, bool learn);
     virtual bool IsDataPage(u32 n) const { return n > mCatalogPageCount && n <= get_LogicalPageCount(); }
     virtual bool IsCatalogPage(u32 n) const { return n != 0 && n <= mCatalogPageCount; }
+    // Fills an empty index in one pass from sorted pairs.
+    virtual void LoadFromSortedPairs(MapSet* pairs);
     virtual void InsertPage(IndexLocator& locator, u32 n);
+    // A value that keeps a key in the form stored on the pages (the string kinds).
+    virtual smart_ptr<I_Value> CreateStorageValue() { return nullptr; }
     virtual bool get_IndexByWords() const { return false; }
     virtual smart_ptr<Index_Page_imp> CreatePageObject() = 0;
     virtual void InitNewFile() = 0;
@@ -176,6 +181,7 @@ class Index_Imp : public I_Index, public PageFile {
     // Installs the kind's page byte swapper when the file has the other byte order.
     void InstallByteSwapper(smart_ptr<I_Page_ByteSwapper> swapper);
     void RefuseUnswappedPages();
+    void ForgetKeyPoints();
     // The key range of a Range; Estimate 0 means empty.
     IndexKeyRange MakeKeyRange(const Range* range);
     void AddValueToBitSet(BitSet* set, const I_Value* value);

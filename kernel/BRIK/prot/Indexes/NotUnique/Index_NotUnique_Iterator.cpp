@@ -31,7 +31,12 @@ smart_ptr<I_Index> Index_NotUnique_Iterator::get_Index() const {
     return smart_ptr<I_Index>(static_cast<I_Index*>(mIndexRef.get()));
 }
 
-Index_NotUnique_Page* Index_NotUnique_Iterator::PageObject() const {
+Index_NotUnique_Page* Index_NotUnique_Iterator::PageObject() {
+    // Asked anew each time: a closed and reopened index has new page objects (a closed one raises).
+    mIndex->EnsureStarted();
+    mPageObject = mIndex->get_PageObject();
+    mInventory = mIndex->get_Inventory();
+    if (!mPageObject || !mInventory) throw xIndexError(0x83000);
     return static_cast<Index_NotUnique_Page*>(mPageObject);
 }
 
@@ -53,12 +58,11 @@ bool Index_NotUnique_Iterator::EnsurePage() {
 }
 
 bool Index_NotUnique_Iterator::LoadPage(u32 page, bool toEnd) {
-    if (page < mIndex->get_FirstDataPage() || page > mIndex->get_LogicalPageCount() ||
-        !PageObject()->Load(page, false)) {
+    Index_NotUnique_Page* p = PageObject();
+    if (page < mIndex->get_FirstDataPage() || page > mIndex->get_LogicalPageCount() || !p->Load(page, false)) {
         Clear();
         return false;
     }
-    Index_NotUnique_Page* p = PageObject();
     mPage = page;
     mValuesOnPage = p->get_ValuesCount();
     mPageIsBig = mInventory->IsBig(page);

@@ -37,7 +37,7 @@ class Index_NotUnique_Iterator : public IndexIterator_Imp {
     REC_ID StandAfterLocate(const I_Value* value, IndexLocator& locator) override;
 
   private:
-    Index_NotUnique_Page* PageObject() const;
+    Index_NotUnique_Page* PageObject();
     // The page object stands on the iterator's page again (it may have served others meanwhile).
     bool EnsurePage();
     void Clear();

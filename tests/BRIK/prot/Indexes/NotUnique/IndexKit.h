@@ -28,8 +28,8 @@ using test::Held;
 
 inline constexpr u64 kIndexName = 0x0500000021ull;
 
-// The storage an index file lives in: in memory, or embedded in a volume with a small page cache
-// (in the machine's byte order or the other one), or embedded without a cache.
+// The storage an index file lives in: in memory, a file on disk, or embedded in a volume with a small
+// page cache (in the machine's byte order or the other one) or without a cache.
 struct IndexStorage {
     Held held;
     test::ScratchFolder dir{"zindex"};
@@ -39,8 +39,8 @@ struct IndexStorage {
 
     explicit IndexStorage(Held kind) : held(kind) {
         switch (held) {
-            case Held::Ram:
-            case Held::Disk: file = smart_ptr<I_File>(new File_RAM()); break;
+            case Held::Ram: file = smart_ptr<I_File>(new File_RAM()); break;
+            case Held::Disk: file = smart_ptr<I_File>(CreateFile((dir / "index.bin").c_str())); break;
             case Held::Embedded:
             case Held::EmbeddedForeign:
             case Held::Cached:
@@ -55,7 +55,11 @@ struct IndexStorage {
         }
     }
     // Another file object for the same storage.
-    smart_ptr<I_File> Reopened() const { return volume ? volume->CreateEmbeddedFile(kIndexName) : file; }
+    smart_ptr<I_File> Reopened() const {
+        if (volume) return volume->CreateEmbeddedFile(kIndexName);
+        if (held == Held::Disk) return smart_ptr<I_File>(CreateFile((dir / "index.bin").c_str()));
+        return file;
+    }
     ~IndexStorage() {
         file = nullptr;
         try {

@@ -91,7 +91,7 @@ TEST_P(NotUniqueOn, ReopenedIndexKeepsCountersAndPairs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, NotUniqueOn,
-                         ::testing::Values(Held::Ram, Held::Embedded, Held::Cached, Held::CachedForeign),
+                         ::testing::Values(Held::Ram, Held::Disk, Held::Embedded, Held::Cached, Held::CachedForeign),
                          [](const ::testing::TestParamInfo<Held>& info) { return test::Name(info.param); });
 
 // ---------------------------------------------------------------- entry points
@@ -176,6 +176,47 @@ TEST_F(NotUniqueIndex, InterfacesShareOneObject) {
     EXPECT_EQ(asPageFile->get_LogicalPageCount(), 1u);
     EXPECT_TRUE(index->QueryInterface(iid::I_Storage));
     EXPECT_TRUE(index->QueryInterface(iid::I_LogicalFile));
+}
+
+}  // namespace
+}  // namespace brik
+
+namespace brik {
+namespace {
+
+TEST(NotUniqueLifeCycle, AFileMadeAgainStartsWithoutTheOldKeyPoints) {
+    index_test::IndexStorage storage(index_test::Held::Cached);
+    alignas(8) static char fieldStandIn[8];
+    Value_long key(0);
+    smart_ptr<Index_NotUnique> index(
+        new Index_NotUnique(&key, reinterpret_cast<I_FieldEx*>(fieldStandIn), storage.file, 3, String("kp")));
+    index->Create();
+    for (i32 v = 0; v < 5000; ++v) index->AddRecord(index_test::Long(v).get(), static_cast<REC_ID>(v + 1));
+    for (i32 v = 0; v < 5000; v += 97) index->FindCount(index_test::Long(v).get(), nullptr);
+    ASSERT_GT(index->get_KeyPoints()->get_Count(), 3u);
+    index->Close();
+    index->ThrowOut();
+    index->Create();
+    EXPECT_EQ(index->get_KeyPoints()->get_Count(), 0u);
+    for (i32 v = 20000; v > 15000; --v) index->AddRecord(index_test::Long(v).get(), static_cast<REC_ID>(v));
+    for (i32 v = 15001; v <= 20000; v += 7) {
+        u32 count = 0;
+        ASSERT_TRUE(index->FindCount(index_test::Long(v).get(), &count)) << v;
+        EXPECT_EQ(count, 1u);
+    }
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    index->Close();
+}
+
+TEST(NotUniqueLifeCycle, AnUncachedFileOfTheOtherByteOrderIsRefused) {
+    index_test::IndexStorage storage(index_test::Held::EmbeddedForeign);
+    smart_ptr<Index_NotUnique> index = index_test::NewIndex(storage.file);
+    try {
+        index->Create();
+        FAIL() << "no error";
+    } catch (xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+    }
 }
 
 }  // namespace

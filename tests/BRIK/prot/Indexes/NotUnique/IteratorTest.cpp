@@ -75,6 +75,27 @@ TEST_F(NotUniqueIterator, NewValuesAndPagesStartValuesExceptInsideABigRun) {
     EXPECT_EQ(bulkStarts, startsAt);
 }
 
+TEST_F(NotUniqueIterator, BulkReadWithAFilterStartsAValueAtItsFirstMemberRead) {
+    for (REC_ID r : {3u, 4u, 5u}) index->AddRecord(Long(1).get(), r);
+    for (REC_ID r : {7u, 8u}) index->AddRecord(Long(2).get(), r);
+    it = index->CreateIterator();
+    BitSet filter(100);
+    for (REC_ID r : {4u, 5u, 7u, 8u}) filter.Append(r);
+    std::vector<REC_ID> ids(10);
+    std::vector<u32> bits(1, 0);
+    ASSERT_EQ(it->BulkReadAllPairs(ids.data(), bits.data(), 10, &filter), 4u);
+    EXPECT_EQ(std::vector<REC_ID>(ids.begin(), ids.begin() + 4), (std::vector<REC_ID>{4, 5, 7, 8}));
+    EXPECT_EQ(bits[0], 0b0101u);
+    EXPECT_EQ(it->BulkReadAllPairs(ids.data(), bits.data(), 0), 0u);
+    IndexStorage emptyStorage(Held::Ram);
+    smart_ptr<Index_NotUnique> empty = NewIndex(emptyStorage.file);
+    empty->Create();
+    smart_ptr<I_IndexIterator> none = empty->CreateIterator();
+    EXPECT_EQ(none->BulkReadAllPairs(ids.data(), bits.data(), 10), 0u);
+    EXPECT_EQ(none->First(), 0u);
+    EXPECT_EQ(none->Last(), 0u);
+}
+
 TEST_F(NotUniqueIterator, PrevCrossesToThePreviousDataPageAndStopsAtTheFirst) {
     for (i32 v = 1; v <= 400; ++v) index->AddRecord(Long(v).get(), static_cast<REC_ID>(v));
     ASSERT_EQ(index->get_DataPageCount(), 2u);
@@ -193,6 +214,30 @@ TEST(NotUniqueAppend, BigRunThresholdFollowsTheKeySize) {
     u32 n = 0;
     for (REC_ID r = it->First(); r != 0; r = it->Next(nullptr)) EXPECT_EQ(r, ++n);
     EXPECT_EQ(n, 1021u);
+    it = nullptr;
+    index->Close();
+}
+
+}  // namespace
+}  // namespace brik
+
+namespace brik {
+namespace {
+
+TEST(NotUniqueIteratorLifeCycle, AnIteratorFollowsTheIndexThroughCloseAndOpen) {
+    index_test::IndexStorage storage(index_test::Held::Cached);
+    smart_ptr<Index_NotUnique> index = index_test::NewIndex(storage.file);
+    index->Create();
+    for (i32 v = 1; v <= 500; ++v) index->AddRecord(index_test::Long(v).get(), static_cast<REC_ID>(v));
+    smart_ptr<I_IndexIterator> it = index->CreateIterator();
+    EXPECT_EQ(it->First(), 1u);
+    index->Close();
+    // A closed index is an error, not a crash.
+    EXPECT_THROW(it->Next(nullptr), xException);
+    index->Open();
+    EXPECT_EQ(it->First(), 1u);
+    EXPECT_EQ(it->Next(nullptr), 2u);
+    EXPECT_EQ(it->Last(), 500u);
     it = nullptr;
     index->Close();
 }

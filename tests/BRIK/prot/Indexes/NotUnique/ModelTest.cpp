@@ -98,8 +98,12 @@ TEST_P(IndexModel, RandomInsertsAndRemovesAgreeWithAMultimap) {
             sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());  // a record under two values
             smart_ptr<Range> range(MakeNewRange(left.inclusive, left.open ? nullptr : Long(left.value),
                                                 right.open ? nullptr : Long(right.value), right.inclusive));
-            ASSERT_EQ(Ids(index->FindAsArraySet(range.get(), 0xFFFFFFFFu)), inKeyOrder)
+            smart_ptr<I_RowSet> rows = index->FindAsArraySet(range.get(), 0xFFFFFFFFu);
+            ASSERT_EQ(Ids(rows), inKeyOrder)
                 << left.value << (left.open ? " open" : "") << " .. " << right.value << (right.open ? " open" : "");
+            if (rows) {
+                ASSERT_EQ(rows->get_IsSorted(), std::is_sorted(inKeyOrder.begin(), inKeyOrder.end()));
+            }
             ASSERT_EQ(Ids(index->FindAsBitSet(range.get(), kMaxRecID)), sorted);
         }
         // Walks both ways.
@@ -145,7 +149,7 @@ TEST_P(IndexModel, RandomInsertsAndRemovesAgreeWithAMultimap) {
     index->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Storages, IndexModel, ::testing::Values(Held::Ram, Held::CachedForeign),
+INSTANTIATE_TEST_SUITE_P(Storages, IndexModel, ::testing::Values(Held::Ram, Held::Embedded, Held::Cached, Held::CachedForeign),
                          [](const ::testing::TestParamInfo<Held>& info) { return test::Name(info.param); });
 
 }  // namespace

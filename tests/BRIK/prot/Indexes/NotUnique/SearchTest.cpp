@@ -81,11 +81,25 @@ TEST_F(IndexSearch, OpenEndedRangesAndLimits) {
     EXPECT_EQ(Ids(index->FindAsArraySet(Long(5).get(), 1)), std::vector<REC_ID>{50});
 }
 
+TEST_F(IndexSearch, BoundsBeyondEveryValueAreTheOpenEnds) {
+    Index_NotUnique_Page* page = index->get_NotUniquePage();
+    EXPECT_EQ(page->LowerBound(Long(100).get(), true, 0).Code, 2u);
+    EXPECT_EQ(page->UpperBound(Long(-100).get(), true, 0).Code, 0u);
+    const IndexKeyPosition at5 = page->LowerBound(Long(5).get(), true, 0);
+    EXPECT_EQ(at5.Code, 1u);
+    EXPECT_EQ(at5.Page, 2u);
+    EXPECT_EQ(at5.Entry, 4u);
+    EXPECT_EQ(page->LowerBound(Long(5).get(), false, 0).Entry, 5u);
+    EXPECT_EQ(page->UpperBound(Long(5).get(), false, 0).Entry, 3u);
+}
+
 TEST_F(IndexSearch, DumpPrintsThePageHeadAndEntries) {
     Report report;
     index->Dump(report.stream.get());
     const std::string text = report.str();
-    EXPECT_EQ(text.find(std::string(79, '-') + "\nLogicalIndex  = 2\nPhysicalIndex = 3\n\n"), 0u) << text;
+    const std::string dashes(79, '-');
+    EXPECT_EQ(text.compare(0, dashes.size(), dashes), 0) << text;
+    EXPECT_EQ(text.find("\nLogicalIndex  = 2\nPhysicalIndex = 3\n\n"), dashes.size()) << text;
     EXPECT_NE(text.find("Header { ValuesCount = 9; RecIDsCount = 18; IsBig = NO }\n\n"), std::string::npos) << text;
     EXPECT_NE(text.find("1:\tValueCount = 2\t Value = 1\n\t{ 10,11, } \n\n"), std::string::npos) << text;
 }
@@ -99,6 +113,50 @@ TEST_F(IndexSearch, StatisticsCountPairsAndSearches) {
     index->DeleteRecord(Long(3).get(), 30);
     EXPECT_EQ(stats.Get(idxstat::kDeletePair), 1);
     EXPECT_GT(stats.Get(idxstat::kLoadPage), 0);
+}
+
+}  // namespace
+}  // namespace brik
+
+namespace brik {
+namespace {
+
+// With the loaded-page and key-point shortcuts off, every locate is the page search alone.
+TEST(IndexSwitches, SearchesFindEveryValueWithoutTheLocateShortcuts) {
+    struct Restore {
+        bool opt1 = gIndex_Opt1_Allowed, opt2 = gIndex_Opt2_Allowed;
+        ~Restore() {
+            gIndex_Opt1_Allowed = opt1;
+            gIndex_Opt2_Allowed = opt2;
+        }
+    } restore;
+    gIndex_Opt1_Allowed = false;
+    gIndex_Opt2_Allowed = false;
+    index_test::IndexStorage storage(index_test::Held::Cached);
+    alignas(8) static char fieldStandIn[8];
+    Value_long key(0);
+    smart_ptr<Index_NotUnique> index(
+        new Index_NotUnique(&key, reinterpret_cast<I_FieldEx*>(fieldStandIn), storage.file, 3, String("plain")));
+    index->Create();
+    EXPECT_FALSE(index->get_KeyPoints());
+    // Scattered values, one of them with a big run.
+    for (REC_ID r = 1; r <= 6000; ++r) {
+        const i32 v = r % 3 == 0 ? 500 : static_cast<i32>((r * 7919u) % 4001u);
+        index->AddRecord(index_test::Long(v).get(), r);
+    }
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    u32 expected = 0;
+    for (REC_ID r = 1; r <= 6000; ++r) expected += (r % 3 == 0 || (r * 7919u) % 4001u == 500u) ? 1u : 0u;
+    u32 count = 0;
+    ASSERT_TRUE(index->FindCount(index_test::Long(500).get(), &count));
+    EXPECT_EQ(count, expected);
+    for (REC_ID r = 1; r <= 6000; r += 37) {
+        const i32 v = r % 3 == 0 ? 500 : static_cast<i32>((r * 7919u) % 4001u);
+        smart_ptr<I_RowSet> rows = index->FindAsBitSet(index_test::Long(v).get(), 6000);
+        ASSERT_TRUE(rows) << v;
+        EXPECT_TRUE(rows->Include(r)) << v;
+    }
+    index->Close();
 }
 
 }  // namespace
