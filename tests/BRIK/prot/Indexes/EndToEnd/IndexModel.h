@@ -73,8 +73,8 @@ inline std::string CompareValues(I_Index& index, const IndexPairs& model) {
     // Values between and around the stored ones.
     std::vector<i32> absent = {INT_MIN, INT_MAX, 0};
     if (!model.empty()) {
-        absent.push_back(model.begin()->first - 1);
-        absent.push_back(model.rbegin()->first + 1);
+        if (model.begin()->first > INT_MIN) absent.push_back(model.begin()->first - 1);
+        if (model.rbegin()->first < INT_MAX) absent.push_back(model.rbegin()->first + 1);
     }
     for (i32 a : absent) {
         if (model.count(a)) continue;

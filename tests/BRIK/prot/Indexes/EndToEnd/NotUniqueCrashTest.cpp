@@ -159,6 +159,7 @@ void RunIndexCrash(const std::string& folder, u64 seed) {
         const IndexPairs model(matched->begin(), matched->end());
         EXPECT_EQ(CompareCounts(*db.Index(), model), "");
         EXPECT_EQ(CompareValues(*db.Index(), model), "");
+        EXPECT_EQ(CompareRanges(*db.Index(), model, seed, 20), "");
     }
     EXPECT_TRUE(db.Index()->Diagnose(nullptr, 0));
     db.Close();
