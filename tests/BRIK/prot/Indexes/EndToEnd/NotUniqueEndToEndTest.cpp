@@ -76,10 +76,12 @@ class CachedVolume {
     smart_ptr<VolumeOnFile> mVolume;
 };
 
+// The index of one field, so it keeps key points; the index only keeps the field's address.
 smart_ptr<Index_NotUnique> NewIndex(smart_ptr<I_File> file) {
+    alignas(8) static char fieldStandIn[8];
     smart_ptr<I_Value> key = LongValue(0);
-    return smart_ptr<Index_NotUnique>(new Index_NotUnique(key.get(), nullptr, std::move(file), 7, String("byLong"),
-                                                          nullptr));
+    return smart_ptr<Index_NotUnique>(new Index_NotUnique(key.get(), reinterpret_cast<I_FieldEx*>(fieldStandIn),
+                                                          std::move(file), 7, String("byLong"), nullptr));
 }
 
 std::string Report(I_Index& index, bool& ok) {
@@ -145,6 +147,8 @@ TEST_P(NotUniqueEndToEnd, PairsSurviveReopenAndRemoval) {
         smart_ptr<Index_NotUnique> index = NewIndex(volume.IndexFile());
         index->Open();
         ExpectSame(*index, model, seed);
+        ASSERT_TRUE(index->get_KeyPoints());
+        EXPECT_GT(index->get_KeyPoints()->get_Count(), 100u);
 
         // Half of the records leave, in random order.
         std::shuffle(order.begin(), order.end(), rng);
