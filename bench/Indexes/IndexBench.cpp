@@ -59,9 +59,12 @@ class IndexOnVolume {
             new VolumeOnFile(1, smart_ptr<I_File>(CreateFile(mDir.File("bench.vol").c_str())), &mData, &mTable, &mMap));
         mVolume->put_SegmentSize(1048576);
         mVolume->Create();
+        // A field's index, with key points; the index only keeps the field's address.
+        alignas(8) static char fieldStandIn[8];
         smart_ptr<I_Value> key = LongValue(0);
-        index = smart_ptr<Index_NotUnique>(new Index_NotUnique(
-            key.get(), nullptr, mVolume->CreateEmbeddedFile(0x0007000100000051ull), 1, String("bench"), nullptr));
+        index = smart_ptr<Index_NotUnique>(new Index_NotUnique(key.get(), reinterpret_cast<I_FieldEx*>(fieldStandIn),
+                                                               mVolume->CreateEmbeddedFile(0x0007000100000051ull), 1,
+                                                               String("bench"), nullptr));
         index->Create();
     }
     ~IndexOnVolume() {
