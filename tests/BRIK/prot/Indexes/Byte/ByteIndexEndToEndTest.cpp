@@ -85,7 +85,22 @@ TEST(ByteIndexEndToEnd, MillionRecordsOf256ValuesAgreeWithTheModel) {
     index->Open();
     EXPECT_EQ(CompareEveryValue(index.get(), valueOf), "");
     EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    std::vector<u32> groups;
+    for (u32 v = 0; v < 256; ++v) {
+        groups.push_back(FirstPage(index.get(), v));
+        groups.push_back(RecsCount(index.get(), v));
+    }
     index->Close();
+    index = nullptr;
+    storage.volume->Close();
+
+    // The groups page, moved by the inventory's growth, is stored in the file's byte order.
+    const StoredForeignIndex stored(storage.dir / "v.vol");
+    const u64 at = stored.PageOffset(1);
+    EXPECT_NE(at, 2u * 4096) << "the groups page did not move";
+    std::vector<u32> storedGroups;
+    for (u32 i = 0; i < 512; ++i) storedGroups.push_back(stored.At(at + 4 * i));
+    EXPECT_EQ(storedGroups, groups);
 }
 
 }  // namespace

@@ -435,6 +435,28 @@ TEST(ByteIndexSwap, InstalledOnlyForTheOtherByteOrder) {
     }
 }
 
+// On a volume of the other byte order the stored groups page and data pages are in that order.
+TEST(ByteIndexSwap, StoredPagesAreInTheFilesByteOrder) {
+    IndexStorage storage(Held::CachedForeign);
+    smart_ptr<Index_Byte> index = NewByteIndex(storage.file);
+    index->Create();
+    for (REC_ID r = 1; r <= 5; ++r) index->AddRecord(Byte(0).get(), r);
+    index->AddRecord(Byte(9).get(), 0x01020304);
+    index->Close();
+    index = nullptr;
+    storage.file = nullptr;
+    storage.volume->Close();
+    const StoredForeignIndex stored(storage.dir / "v.vol");
+    const u64 groups = stored.PageOffset(1);
+    EXPECT_EQ(stored.At(groups + 0), 3u);  // FirstPage(0)
+    EXPECT_EQ(stored.At(groups + 4), 5u);  // RecsCount(0)
+    EXPECT_EQ(stored.At(groups + 8 * 9), 4u);
+    EXPECT_EQ(stored.At(groups + 8 * 9 + 4), 1u);
+    const u64 page9 = stored.PageOffset(4);
+    EXPECT_EQ(stored.At(page9), 1u);  // Count
+    EXPECT_EQ(stored.At(page9 + 4), 0x01020304u);
+}
+
 // Random inserts and removes over every storage agree with a model, before and after a reopen.
 class ByteIndexModel : public ::testing::TestWithParam<Held> {};
 

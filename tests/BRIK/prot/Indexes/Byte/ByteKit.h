@@ -66,4 +66,32 @@ inline std::string CompareWithModel(Index_Byte* index, const ByteModel& model, u
     return "";
 }
 
+// The index file in a closed volume of the other byte order, read as stored (no cache, no swap).
+class StoredForeignIndex {
+  public:
+    explicit StoredForeignIndex(const std::string& volumePath)
+        : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(CreateFile(volumePath.c_str())))) {
+        mVolume->Open();
+        mFile = mVolume->CreateEmbeddedFile(index_test::kIndexName);
+        mFile->Open();
+    }
+    ~StoredForeignIndex() {
+        mFile->Close();
+        mFile = nullptr;
+        mVolume->Close();
+    }
+    // A u32 of the file, turned to the machine's order.
+    u32 At(u64 offset) const {
+        u32 v = 0;
+        mFile->Read(reinterpret_cast<char*>(&v), offset, 4);
+        return __builtin_bswap32(v);
+    }
+    // Where logical page n is stored, by the inventory.
+    u64 PageOffset(u32 logical) const { return 4096 + u64(At(4096 + 4 * u64(logical - 1)) - 1) * 4096; }
+
+  private:
+    smart_ptr<VolumeOnFile> mVolume;
+    smart_ptr<I_File> mFile;
+};
+
 }  // namespace brik::byte_test
