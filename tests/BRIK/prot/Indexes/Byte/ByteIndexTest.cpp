@@ -45,6 +45,13 @@ TEST_F(ByteIndexFixture, NewFileHoldsTheGroupsAndCatalogPages) {
     EXPECT_EQ(FirstPages({0, 7, 255}), (std::vector<u32>{0, 0, 0}));
     EXPECT_EQ(index->FindAsBitSet(Byte(7).get(), 100), nullptr);
     EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    // Page 1 is the groups object's, page 2 the catalog object's, data pages the page object's.
+    Page* groups = index->get_Page(1);
+    Page* catalog = index->get_Page(2);
+    EXPECT_EQ(groups, static_cast<Page*>(index->Groups()));
+    EXPECT_EQ(groups->get_LogicalPageNumber(), 1u);
+    EXPECT_EQ(catalog->get_LogicalPageNumber(), 2u);
+    EXPECT_EQ(index->get_Page(3), static_cast<Page*>(index->get_BytePage()));
 }
 
 // The first record of a value opens its group where the next value's group began.
@@ -161,8 +168,6 @@ class AbsentRecord : public ByteIndexFixture, public ::testing::WithParamInterfa
 
 TEST_P(AbsentRecord, RaisesTheRecListError) {
     for (REC_ID r = 1; r <= 2000; ++r) Add(r % 2 == 0 ? 5 : 9, r);
-    Report before;
-    index->Dump(before.stream.get());
     EXPECT_EQ(test::ErrorCodeOf([&] { Remove(GetParam().value, GetParam().recID); }), 0x83503u) << GetParam().what;
     EXPECT_EQ(index->get_RecordCount(), 2000u);
     EXPECT_EQ(RecsCount(index.get(), 5), 1000u);
@@ -260,6 +265,10 @@ TEST_F(ByteIndexFixture, IteratorWalksGroupsInValueOrder) {
     EXPECT_TRUE(valueStarts);
     EXPECT_EQ(it->Last(), model[200].back());
     EXPECT_EQ(it->BulkReadAllPairs(nullptr, nullptr, 0), 0u);
+    // The dump walks every data page and prints nothing of them.
+    Report dump;
+    index->Dump(dump.stream.get());
+    EXPECT_EQ(dump.str(), "");
     bool pastEnd = false;
     it->First();
     EXPECT_EQ(it->Seek(Byte(200).get(), &pastEnd), model[200].front());
