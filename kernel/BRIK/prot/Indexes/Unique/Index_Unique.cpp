@@ -2,9 +2,15 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Unique/Index_Unique_Iterator.h"
+#include "Indexes/SortMaps/MapSet.h"
 #include "Indexes/Unique/Index_Unique_Page.h"
 
 namespace brik {
+
+namespace {
+constexpr u32 ERR_INDEX_ERROR = 0x83000;
+constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
+}  // namespace
 
 Index_Unique::Index_Unique(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id,
                            const String& name, I_Converter* converter)
@@ -40,6 +46,31 @@ REC_ID Index_Unique::FindSingleValue(const I_Value* value) {
     return page->LocateInPage(locator) ? page->RecIDOf(page->get_Current()) : 0;
 }
 
-void Index_Unique::LoadFromSortedPairs(MapSet* pairs) { Index_Imp::LoadFromSortedPairs(pairs); }
+void Index_Unique::LoadFromSortedPairs(MapSet* pairs) {
+    if (!pairs) return;
+    DiagnoseMTGuard guard;
+    EnsureStarted();
+    // No pair: nothing to load and nothing violated.
+    const u32 n = pairs->get_Count();
+    if (n == 0) return;
+    pairs->CheckTies();
+    if (!pairs->get_Sorted() || pairs->get_HasTies()) ThrowCorrupted(ERR_INDEX_UNIQUE_VIOLATION);
+    // Pages are written from the index's end in key order: an empty index and ascending keys only,
+    // checked before anything is written.
+    if (mRecordCount != 0 || get_DataPageCount() != 0) throw xIndexError(ERR_INDEX_ERROR);
+    CheckSortedPairs(*pairs);
+    smart_ptr<I_IndexIterator> iterator = CreateIterator();
+    auto* appender = static_cast<Index_Unique_Iterator*>(iterator.get());
+    smart_ptr<I_Value> value = mValueTemplate->Clone(false);
+    const MapSetPair* p = pairs->get_Pairs();
+    for (u32 i = 0; i < n; ++i) {
+        PutKeyValue(value.get(), p[i].key);
+        appender->AppendValue(value.get(), 1);
+        appender->AppendRecID(p[i].recID);
+    }
+    AddValueCount(static_cast<i32>(n));
+    mRecordCount = n;
+    MarkHeaderChanged();
+}
 
 }  // namespace brik
