@@ -13,8 +13,15 @@
 
 namespace brik::index_test {
 
-inline smart_ptr<Index_Unique> NewUnique(smart_ptr<I_File> file, const I_Value& key = Value_long(0)) {
-    return smart_ptr<Index_Unique>(new Index_Unique(&key, nullptr, std::move(file), 2, String("uniq")));
+// A field stand-in makes the index keep key points (the index never reads the field).
+inline I_FieldEx* FieldStandIn() {
+    alignas(8) static char standIn[8];
+    return reinterpret_cast<I_FieldEx*>(standIn);
+}
+
+inline smart_ptr<Index_Unique> NewUnique(smart_ptr<I_File> file, const I_Value& key = Value_long(0),
+                                         I_FieldEx* field = nullptr) {
+    return smart_ptr<Index_Unique>(new Index_Unique(&key, field, std::move(file), 2, String("uniq")));
 }
 
 // The entry counts of the data pages in logical order.

@@ -42,7 +42,7 @@ class UniqueOn : public ::testing::TestWithParam<Held> {
   protected:
     void SetUp() override {
         storage = std::make_unique<IndexStorage>(GetParam());
-        index = NewUnique(storage->file);
+        index = NewUnique(storage->file, Value_long(0), index_test::FieldStandIn());
         index->Create();
     }
     void TearDown() override {
@@ -52,7 +52,7 @@ class UniqueOn : public ::testing::TestWithParam<Held> {
     void Reopen() {
         index->Flush();
         index->Close();
-        index = NewUnique(storage->Reopened());
+        index = NewUnique(storage->Reopened(), Value_long(0), index_test::FieldStandIn());
         index->Open();
     }
 
@@ -82,6 +82,10 @@ TEST_P(UniqueOn, APageHolds511FourByteEntries) {
     EXPECT_EQ(index->FindSingleValue(Long(508).get()), 255u);
     EXPECT_EQ(index->FindSingleValue(Long(509).get()), 0u);
     EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    // The unique kind's dump prints nothing.
+    Report dump;
+    index->Dump(dump.stream.get());
+    EXPECT_EQ(dump.str(), "");
 }
 
 TEST_P(UniqueOn, ASecondInsertOfAValueRaisesAUniqueViolationAndChangesNothing) {

@@ -10,10 +10,12 @@
 
 namespace brik::index_test {
 
-inline smart_ptr<Index_NotUnique_WithOrder> NewOrdered(smart_ptr<I_File> file) {
+// field: a stand-in makes the index keep key points (the index never reads the field).
+inline smart_ptr<Index_NotUnique_WithOrder> NewOrdered(smart_ptr<I_File> file, bool keyPoints = false) {
+    alignas(8) static char standIn[8];
     Value_long key(0);
-    return smart_ptr<Index_NotUnique_WithOrder>(
-        new Index_NotUnique_WithOrder(&key, nullptr, std::move(file), 8, String("ordered")));
+    return smart_ptr<Index_NotUnique_WithOrder>(new Index_NotUnique_WithOrder(
+        &key, keyPoints ? reinterpret_cast<I_FieldEx*>(standIn) : nullptr, std::move(file), 8, String("ordered")));
 }
 
 // The list of the loaded page's entry i from the lowest address up.

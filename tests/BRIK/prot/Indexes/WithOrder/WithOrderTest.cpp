@@ -42,7 +42,7 @@ class WithOrderOn : public ::testing::TestWithParam<Held> {
   protected:
     void SetUp() override {
         storage = std::make_unique<IndexStorage>(GetParam());
-        index = NewOrdered(storage->file);
+        index = NewOrdered(storage->file, true);
         index->Create();
     }
     void TearDown() override {
@@ -52,7 +52,7 @@ class WithOrderOn : public ::testing::TestWithParam<Held> {
     void Set(i32 v, const std::vector<REC_ID>& ids) { index->SetRecIDsOrdered(Long(v).get(), SetOf(ids)); }
     void Reopen() {
         index->Close();
-        index = NewOrdered(storage->Reopened());
+        index = NewOrdered(storage->Reopened(), true);
         index->Open();
     }
 
@@ -75,6 +75,10 @@ TEST_P(WithOrderOn, AListIsStoredFromTheLowestAddressUpInTheCallersOrder) {
     // Readers walking from the page end meet the list last to first.
     EXPECT_EQ(Ids(index->FindAsArraySet(Long(10).get(), 10)), (std::vector<REC_ID>{5, 3, 7}));
     EXPECT_FALSE(index->FindAsArraySet(Long(10).get(), 10)->get_IsSorted());
+    // So does the dump.
+    Report dump;
+    index->Dump(dump.stream.get());
+    EXPECT_NE(dump.str().find("1:\tValueCount = 3\t Value = 10\n\t{ 5,3,7, } "), std::string::npos) << dump.str();
     Reopen();
     EXPECT_EQ(StoredList(index.get(), 10), (std::vector<REC_ID>{7, 3, 5}));
     EXPECT_TRUE(index->Diagnose(nullptr, 0));
