@@ -4,6 +4,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
@@ -273,22 +274,31 @@ TEST_P(WithOrderOn, ABadListIsRefusedBeforeAnyChange) {
     EXPECT_EQ(index->get_ValueCount(), 1u);
 }
 
-// Random whole-list replacements and single removes against a model of ordered lists.
+// Random whole-list replacements, single inserts and single removes against a model of ordered
+// lists (a value given single inserts is compared as a set: their place is the search's).
 TEST_P(WithOrderOn, RandomListsMatchAModel) {
     std::mt19937 gen(GetParam() == Held::Ram ? 11u : 12u);
     auto rng = [&gen] { return static_cast<u32>(gen()); };
     std::map<i32, std::vector<REC_ID>> model;
+    std::set<i32> inserted;
     REC_ID next = 1;
-    for (u32 step = 0; step < 600; ++step) {
+    for (u32 step = 0; step < 800; ++step) {
         const i32 v = static_cast<i32>(rng() % 60);
-        const u32 op = rng() % 10;
-        if (op < 6) {
+        const u32 op = rng() % 12;
+        if (op >= 10) {
+            for (u32 n = 1 + rng() % 30; n > 0; --n) {
+                index->AddRecord(Long(v).get(), next);
+                model[v].push_back(next++);
+            }
+            inserted.insert(v);
+        } else if (op < 6) {
             const u32 r = rng() % 100;
             const u32 length = r < 5 ? 1022 + rng() % 2000 : r < 15 ? 0 : rng() % 40;
             std::vector<REC_ID> list(length);
             for (REC_ID& id : list) id = next++;
             std::shuffle(list.begin(), list.end(), gen);
             Set(v, list);
+            inserted.erase(v);
             if (list.empty())
                 model.erase(v);
             else
@@ -307,7 +317,13 @@ TEST_P(WithOrderOn, RandomListsMatchAModel) {
     u32 records = 0;
     for (const auto& [v, list] : model) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(StoredList(index.get(), v), list);
+        std::vector<REC_ID> stored = StoredList(index.get(), v);
+        std::vector<REC_ID> want = list;
+        if (inserted.count(v)) {
+            std::sort(stored.begin(), stored.end());
+            std::sort(want.begin(), want.end());
+        }
+        EXPECT_EQ(stored, want);
         records += static_cast<u32>(list.size());
     }
     EXPECT_EQ(index->get_ValueCount(), model.size());
