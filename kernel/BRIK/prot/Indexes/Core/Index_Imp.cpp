@@ -1,6 +1,7 @@
 #include "Indexes/Core/Index_Imp.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Aspects/I_AspectHost.h"
 #include "Cache/File_Aspect_Cached.h"
@@ -8,6 +9,9 @@
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_File_Aspect_ByteSwapped.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
+#include "Indexes/Iterators/IndexIterator_Imp.h"
+#include "Indexes/SortMaps/MapSet.h"
+#include "Indexes/SortMaps/SM_Imp.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
 #include "Indexes/Pages/Index_Page_imp.h"
 #include "Interfaces/I_File_Embedded.h"
@@ -25,6 +29,7 @@ namespace {
 constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0x0A000;
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
 constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
+constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
 void Say(I_OStream* stream, const char* text) {
     if (stream) stream->put(text, -1);
@@ -125,9 +130,7 @@ void Index_Imp::put_IsReadOnly(bool) {
 
 u64 Index_Imp::get_Size() const {
     u64 size = LogicalFile_Imp::get_Size();
-    if (mSortMap) {
-        if (auto* storage = QueryInterfaceAs<I_Storage>(mSortMap.get(), iid::I_Storage)) size += storage->get_Size();
-    }
+    if (mSortMap) size += mSortMap->get_Size();
     return size;
 }
 
@@ -156,9 +159,7 @@ void Index_Imp::Create() {
     mValueCount = 0;
     mReserved1 = 0;
     mReserved2 = 0;
-    if (mSortMap) {
-        if (auto* storage = QueryInterfaceAs<I_Storage>(mSortMap.get(), iid::I_Storage)) storage->Create();
-    }
+    if (mSortMap) mSortMap->Create();
     RefuseUnswappedPages();
     ForgetKeyPoints();
     PageFile::Create();
@@ -190,10 +191,7 @@ void Index_Imp::EnsureStarted() {
 }
 
 void Index_Imp::Close() {
-    if (mSortMap) {
-        if (auto* storage = QueryInterfaceAs<I_Storage>(mSortMap.get(), iid::I_Storage))
-            if (storage->get_IsOpen()) storage->Close();
-    }
+    if (mSortMap && mSortMap->get_IsOpen()) mSortMap->Close();
     PageFile::Close();
     put_InventoryPageCount(0);
     ForgetKeyPoints();
@@ -202,9 +200,7 @@ void Index_Imp::Close() {
 void Index_Imp::Flush() {
     DiagnoseMTGuard guard;
     PageFile::Flush();
-    if (mSortMap) {
-        if (auto* storage = QueryInterfaceAs<I_Storage>(mSortMap.get(), iid::I_Storage)) storage->Flush();
-    }
+    if (mSortMap) mSortMap->Flush();
 }
 
 void Index_Imp::ThrowOut() {
@@ -537,8 +533,71 @@ smart_ptr<I_RowSet> Index_Imp::FindAsBitSet(smart_ptr<IndexValueArray> values, s
     return MakeNewRowSet(smart_ptr<I_Set>(set.get()));
 }
 
-void Index_Imp::LoadFromSortedPairs(MapSet*) {
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadFromSortedPairs of an index");
+bool Index_Imp::KeysAreUnsigned() const {
+    switch (mValueTemplate->get_Type()) {
+        case kTypeByte:
+        case kTypeUShort:
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeULLong:
+        case kTypeTime: return true;
+        default: return false;
+    }
+}
+
+void Index_Imp::PutKeyValue(I_Value* value, u32 key) const {
+    // Sort maps keep a signed value v as v + 2^31.
+    if (KeysAreUnsigned())
+        value->put_ULong(key);
+    else
+        value->put_Long(static_cast<i32>(key ^ 0x80000000u));
+}
+
+void Index_Imp::CheckSortedPairs(const MapSet& pairs) const {
+    // Checked before anything is written: a refused load leaves the index as it was.
+    const MapSetPair* p = pairs.get_Pairs();
+    const u32 n = pairs.get_Count();
+    for (u32 i = 0; i < n; ++i) {
+        if (p[i].recID == 0) throw xIndexError(ERR_INDEX_ERROR);
+        if (i == 0) continue;
+        if (p[i].key < p[i - 1].key) throw xIndexError(ERR_INDEX_ERROR);
+        if (p[i].key == p[i - 1].key && get_IsUnique()) ThrowCorrupted(ERR_INDEX_UNIQUE_VIOLATION);
+    }
+}
+
+void Index_Imp::LoadFromSortedPairs(MapSet* pairs) {
+    if (!pairs) return;
+    DiagnoseMTGuard guard;
+    EnsureStarted();
+    // The pages are written in key order from the end: only an empty index can take them.
+    if (mRecordCount != 0 || get_DataPageCount() != 0) throw xIndexError(ERR_INDEX_ERROR);
+    CheckSortedPairs(*pairs);
+    const u32 n = pairs->get_Count();
+    if (n == 0) return;
+    smart_ptr<I_IndexIterator> iterator = CreateIterator();
+    auto* appender = dynamic_cast<IndexIterator_Imp*>(iterator.get());
+    if (!appender) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadFromSortedPairs of this index");
+    const MapSetPair* p = pairs->get_Pairs();
+    std::vector<REC_ID> run;
+    u32 stored = 0;
+    for (u32 q = 0; q < n;) {
+        u32 r = q + 1;
+        while (r < n && p[r].key == p[q].key) ++r;
+        // A value's records ascend on the pages, and a pair is stored once; the sort leaves equal
+        // keys in no particular order.
+        run.clear();
+        for (u32 i = q; i < r; ++i) run.push_back(p[i].recID);
+        std::sort(run.begin(), run.end());
+        run.erase(std::unique(run.begin(), run.end()), run.end());
+        PutKeyValue(mValueTemplate.get(), p[q].key);
+        appender->AppendValue(mValueTemplate.get(), static_cast<u32>(run.size()));
+        for (REC_ID rec : run) appender->AppendRecID(rec);
+        AddValueCount(1);
+        stored += static_cast<u32>(run.size());
+        q = r;
+    }
+    mRecordCount = stored;
+    put_HeaderChanged();
 }
 
 smart_ptr<I_RowSet> Index_Imp::FindLike(I_ValueMatcher*, u32) {
@@ -552,21 +611,22 @@ smart_ptr<I_RowSet> Index_Imp::FindRegEx(I_ValueMatcher*, u32) {
 // ---------------------------------------------------------------- sort map
 
 void Index_Imp::OpenSortMap(I_FieldEx* field) {
-    // Sort maps for a field are made by the sort-map subsystem; until then only a kept map is opened.
-    (void)field;
+    if (!mSortMap && field) mSortMap = CreateSortMapForField(field);
     if (!mSortMap) return;
-    if (auto* storage = QueryInterfaceAs<I_Storage>(mSortMap.get(), iid::I_Storage)) {
-        if (!storage->get_IsOpen()) storage->Open();
+    if (mSortMap->get_Exists()) {
+        if (!mSortMap->get_IsOpen()) mSortMap->Open();
+    } else {
+        mSortMap = nullptr;
     }
 }
 
 void Index_Imp::DropSortMap(I_FieldEx* field) {
-    (void)field;
+    if (!mSortMap && field) mSortMap = CreateSortMapForField(field);
     if (!mSortMap) return;
     smart_ptr<I_SM> map = std::move(mSortMap);
-    if (auto* storage = QueryInterfaceAs<I_Storage>(map.get(), iid::I_Storage)) {
-        if (storage->get_IsOpen()) storage->Close();
-        storage->ThrowOut();
+    if (map->get_Exists()) {
+        if (map->get_IsOpen()) map->Close();
+        map->ThrowOut();
     }
 }
 

@@ -19,7 +19,7 @@ class Index_Page_Catalog;
 class Index_Page_Inventory;
 class Index_File_Aspect_ByteSwapped;
 class BitSet;
-class MapSet;  // the sorted (key, record) pairs of a bulk build (not built yet)
+class MapSet;
 struct I_Converter;
 
 // Statistics counters of an index.
@@ -134,7 +134,8 @@ class Index_Imp : public I_Index, public PageFile {
     virtual void Locate(IndexLocator& locator, bool learn);
     virtual bool IsDataPage(u32 n) const { return n > mCatalogPageCount && n <= get_LogicalPageCount(); }
     virtual bool IsCatalogPage(u32 n) const { return n != 0 && n <= mCatalogPageCount; }
-    // Fills an empty index in one pass from sorted pairs.
+    // Fills an empty index in one pass from pairs sorted by key; a key stands for its value as the
+    // sort maps keep it (signed values moved up by 2^31).
     virtual void LoadFromSortedPairs(MapSet* pairs);
     virtual void InsertPage(IndexLocator& locator, u32 n);
     // A value that keeps a key in the form stored on the pages (the string kinds).
@@ -178,6 +179,13 @@ class Index_Imp : public I_Index, public PageFile {
     [[noreturn]] void ThrowCorrupted(u32 code) const;
 
   protected:
+    // Key types the sort maps keep as they are (the others are moved up by 2^31).
+    bool KeysAreUnsigned() const;
+    // Sets value to the value a sort-map key stands for.
+    void PutKeyValue(I_Value* value, u32 key) const;
+    // Raises 0x83000 for a record id 0 or keys out of order, 0x83504 for a repeated key of a unique
+    // index.
+    void CheckSortedPairs(const MapSet& pairs) const;
     // Installs the kind's page byte swapper when the file has the other byte order.
     void InstallByteSwapper(smart_ptr<I_Page_ByteSwapper> swapper);
     void RefuseUnswappedPages();

@@ -100,17 +100,19 @@ u32 Index_NotUnique_Page::FindSlot(u32 from, u32 count, REC_ID id, bool* found) 
     // Slots ascend with k: the smallest RecID lies nearest the page end.
     u32 lo = from;
     u32 hi = from + count;
+    while (lo < hi) {
+        const u32 mid = (lo + hi) / 2;
+        if (*Slot(mid) < id)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
     if (mIdsSorted) {
-        while (lo < hi) {
-            const u32 mid = (lo + hi) / 2;
-            if (*Slot(mid) < id)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
         *found = lo < from + count && *Slot(lo) == id;
         return lo;
     }
+    // A list in the caller's order: a RecID is found by a linear scan; a new one goes where the
+    // binary search ended.
     for (u32 k = from; k < from + count; ++k) {
         if (*Slot(k) == id) {
             *found = true;
@@ -118,7 +120,7 @@ u32 Index_NotUnique_Page::FindSlot(u32 from, u32 count, REC_ID id, bool* found) 
         }
     }
     *found = false;
-    return from + count;
+    return lo;
 }
 
 void Index_NotUnique_Page::InsertSlot(u32 k, REC_ID id) {
@@ -291,10 +293,9 @@ void Index_NotUnique_Page::InsertHere(IndexLocator& locator) {
         const u32 start = ListOffset(mCurrent);
         const u32 count = ValueCountOf(mCurrent);
         bool found = false;
-        u32 k = FindSlot(start, count, locator.RecID, &found);
+        const u32 k = FindSlot(start, count, locator.RecID, &found);
         // A pair already stored is not stored twice.
         if (found) return;
-        if (!mIdsSorted) k = start + count;
         InsertSlot(k, locator.RecID);
         put_ValueCountOf(mCurrent, count + 1);
         put_RecIDsCount(static_cast<u16>(rc + 1));
