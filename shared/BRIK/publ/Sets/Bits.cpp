@@ -33,15 +33,14 @@ u64 ChunkBytesFor(u64 bytes) {
 }
 
 // fn(offset, length) over [0, bytes), shared with the pool when large enough; the sum of the
-// results. Sleeping workers are woken only for chunks long enough to outlast a wake-up; smaller
-// passes take the workers that are polling.
+// results.
 template <class Fn>
 u64 SumOverChunks(u64 bytes, Fn fn) {
     if (bytes == 0) return 0;
     const u64 chunk = ChunkBytesFor(bytes);
     if (chunk == 0) return fn(u64{0}, bytes);
     u64 sum = 0;
-    for (u64 part : details::RunChunksShared_mt(bytes, chunk, fn, chunk >= Bits::kPassBytesPerThread)) sum += part;
+    for (u64 part : details::RunChunksShared_mt(bytes, chunk, fn, chunk >= Bits::kWakeChunkBytes)) sum += part;
     return sum;
 }
 

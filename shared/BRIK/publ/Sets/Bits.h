@@ -26,9 +26,13 @@ class Bits {
     // loses (2.6 against 3.0-3.5 us); at 2,000,000 ids combining takes 7.8-9.3 us against 9.8-11.4
     // and counting 4.1-4.3 against 5.4.
     static constexpr u64 kParallelPassBytes = 250000;
-    // One more thread per this many bytes (the passes are bound by cache and memory bandwidth, so
-    // small passes gain nothing from a third thread); chunks this long also wake sleeping workers.
-    static constexpr u64 kPassBytesPerThread = 1048576;
+    // One more thread per this many bytes, at least two (the passes are bound by cache and memory
+    // bandwidth: at 10,000,000 ids four threads take 35-36 us, two 36-38, one 51-57; a count 15,
+    // 18 and 26-28 us).
+    static constexpr u64 kPassBytesPerThread = 262144;
+    // Chunks this long outlast a wake-up: for them sleeping workers are woken, smaller passes take
+    // the workers that are polling.
+    static constexpr u64 kWakeChunkBytes = 1048576;
 
     explicit Bits(u32 maximum = 0);
     Bits(const Bits& other);
