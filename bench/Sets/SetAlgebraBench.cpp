@@ -1,6 +1,7 @@
 // Record-id set algebra against the plain loops doing the same work, in one run. Bit sets: two
-// random 10,000,000-id sets (union also at 1,000,000 and 100,000,000 ids: the pool splits passes
-// over arrays above 8,192,000 bytes only); the argument is the pool size (0: no pool). Array sets: two sorted 1,000,000-id sets against std::set_union and
+// random 10,000,000-id and 1,000,000-id sets (union also at 100,000,000 ids; the pool shares passes
+// over arrays above 250,000 bytes only); the second argument is the pool size (0: no pool), the
+// hand-over benchmarks run empty chunks. Array sets: two sorted 1,000,000-id sets against std::set_union and
 // std::set_intersection into a reserved vector, and an array set against a bit set against a loop
 // testing each id's bit. After the runs a table gives each set operation's time over its loop's.
 #include <benchmark/benchmark.h>
@@ -116,23 +117,27 @@ void BM_BitUnion_Set(benchmark::State& state) {
 }
 
 void BM_BitIntersection_PlainLoop(benchmark::State& state) {
-    auto a = RandomBits(1), b = RandomBits(2);
+    const u32 n = static_cast<u32>(state.range(0));
+    auto a = RandomBits(1, n), b = RandomBits(2, n);
     for (auto _ : state) benchmark::DoNotOptimize(PlainCombine(*a, *b, kAnd));
 }
 void BM_BitIntersection_Set(benchmark::State& state) {
-    PoolScope pool(state.range(0));
-    auto a = RandomBits(1), b = RandomBits(2);
+    const u32 n = static_cast<u32>(state.range(0));
+    PoolScope pool(state.range(1));
+    auto a = RandomBits(1, n), b = RandomBits(2, n);
     for (auto _ : state)
         benchmark::DoNotOptimize(NewBitSet_As_Intersection_BitSet_BitSet(*a, *b)->get_Count());
 }
 
 void BM_BitDifference_PlainLoop(benchmark::State& state) {
-    auto a = RandomBits(1), b = RandomBits(2);
+    const u32 n = static_cast<u32>(state.range(0));
+    auto a = RandomBits(1, n), b = RandomBits(2, n);
     for (auto _ : state) benchmark::DoNotOptimize(PlainCombine(*a, *b, kAndNot));
 }
 void BM_BitDifference_Set(benchmark::State& state) {
-    PoolScope pool(state.range(0));
-    auto a = RandomBits(1), b = RandomBits(2);
+    const u32 n = static_cast<u32>(state.range(0));
+    PoolScope pool(state.range(1));
+    auto a = RandomBits(1, n), b = RandomBits(2, n);
     for (auto _ : state) benchmark::DoNotOptimize(NewBitSet_As_Difference_BitSet_BitSet(*a, *b)->get_Count());
 }
 
@@ -151,12 +156,12 @@ void BM_BitUnionInPlace_Set(benchmark::State& state) {
 }
 
 void BM_BitCount_PlainLoop(benchmark::State& state) {
-    auto a = RandomBits(3);
+    auto a = RandomBits(3, static_cast<u32>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(PlainCount(*a));
 }
 void BM_BitCount_Set(benchmark::State& state) {
-    PoolScope pool(state.range(0));
-    auto a = RandomBits(3);
+    PoolScope pool(state.range(1));
+    auto a = RandomBits(3, static_cast<u32>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(a->CountBits_1());
 }
 
@@ -208,6 +213,14 @@ void BM_PoolHandOver(benchmark::State& state) {
     const u64 chunks = static_cast<u64>(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(details::RunChunks_mt(chunks, 1, [](u64 offset, u64) { return offset; }));
+}
+
+// The same for a pass the caller shares: one empty chunk per worker and one for the caller.
+void BM_PoolHandOverShared(benchmark::State& state) {
+    PoolScope pool(state.range(0));
+    const u64 chunks = static_cast<u64>(state.range(0)) + 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(details::RunChunksShared_mt(chunks, 1, [](u64 offset, u64) { return offset; }));
 }
 
 // ---- array sets
@@ -264,21 +277,31 @@ void BM_ArrayAndBits_Set(benchmark::State& state) {
 
 BENCHMARK(BM_BitUnion_PlainLoop)->Args({kIds})->Args({1000000})->Args({100000000})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitUnion_Set)
-    ->ArgsProduct({{kIds, 1000000, 100000000}, {0, 4, 8}})
+    ->ArgsProduct({{kIds, 1000000, 100000000}, {0, 1, 2, 4, 8}})
     ->ArgNames({"ids", "pool"})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitIntersection_PlainLoop)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitIntersection_Set)->Arg(0)->Arg(4)->Arg(8)->ArgName("pool")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitDifference_PlainLoop)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitDifference_Set)->Arg(0)->Arg(4)->Arg(8)->ArgName("pool")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitIntersection_PlainLoop)->Args({kIds})->Args({1000000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitIntersection_Set)
+    ->ArgsProduct({{kIds, 1000000}, {0, 1, 2, 4, 8}})
+    ->ArgNames({"ids", "pool"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitDifference_PlainLoop)->Args({kIds})->Args({1000000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitDifference_Set)
+    ->ArgsProduct({{kIds, 1000000}, {0, 1, 2, 4, 8}})
+    ->ArgNames({"ids", "pool"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitUnionInPlace_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitUnionInPlace_Set)->Arg(0)->Arg(4)->Arg(8)->ArgName("pool")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitCount_PlainLoop)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitCount_Set)->Arg(0)->Arg(4)->Arg(8)->ArgName("pool")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitCount_PlainLoop)->Args({kIds})->Args({1000000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitCount_Set)
+    ->ArgsProduct({{kIds, 1000000}, {0, 1, 2, 4, 8}})
+    ->ArgNames({"ids", "pool"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitWalkSparse_PlainLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitWalkSparse_Set)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitWalkSparse_SetDown)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PoolHandOver)->Arg(2)->Arg(4)->Arg(8)->ArgName("pool")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PoolHandOverShared)->Arg(1)->Arg(3)->Arg(7)->ArgName("pool")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayUnion_StdSetUnion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayUnion_Set)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayIntersection_StdSetIntersection)->Unit(benchmark::kMicrosecond);

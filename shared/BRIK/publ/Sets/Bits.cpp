@@ -20,25 +20,27 @@ const u8 Bits::sMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 namespace {
 
 // Bytes per pool chunk for a pass over `bytes` bytes, or 0 to stay on this thread: one chunk per
-// worker, whole 64-byte blocks, none below the threshold.
+// thread taking part (the caller is one), a thread per kPassBytesPerThread bytes but at least two,
+// whole 64-byte blocks.
 u64 ChunkBytesFor(u64 bytes) {
     if (bytes <= Bits::kParallelPassBytes) return 0;
     ThreadPool* const pool = GetGlobalThreadPool();
     if (!pool) return 0;
-    const u64 workers = static_cast<u64>(pool->get_Size());
-    if (workers < 2) return 0;
-    const u64 chunk = (bytes + workers - 1) / workers;
+    const u64 wanted = std::max<u64>(2, bytes / Bits::kPassBytesPerThread);
+    const u64 threads = std::min(static_cast<u64>(pool->get_Size()) + 1, wanted);
+    const u64 chunk = (bytes + threads - 1) / threads;
     return (chunk + 63) & ~63ull;
 }
 
-// fn(offset, length) over [0, bytes), on the pool when large enough; the sum of the results.
+// fn(offset, length) over [0, bytes), shared with the pool when large enough; the sum of the
+// results.
 template <class Fn>
 u64 SumOverChunks(u64 bytes, Fn fn) {
     if (bytes == 0) return 0;
     const u64 chunk = ChunkBytesFor(bytes);
     if (chunk == 0) return fn(u64{0}, bytes);
     u64 sum = 0;
-    for (u64 part : details::RunChunks_mt(bytes, chunk, fn)) sum += part;
+    for (u64 part : details::RunChunksShared_mt(bytes, chunk, fn, chunk >= Bits::kWakeChunkBytes)) sum += part;
     return sum;
 }
 

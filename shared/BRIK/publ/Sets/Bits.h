@@ -20,12 +20,19 @@ class Bits {
 
     // Fills above this many bytes and copies of at least this many use the thread pool.
     static constexpr u64 kParallelFillBytes = 10000000;
-    // Counting and combining arrays above this many bytes (65,536,000 ids) is split over the
-    // thread pool, one chunk per worker. Measured on 8 shared cores: handing four chunks to the
-    // pool and waiting costs 35-90 us, a one-thread pass runs at 13-25 GB/s while the arrays sit
-    // in the caches, and the pool only won once they did not (12.5 MB: 1.7 ms alone, 1.1 ms on
-    // four workers; 5 MB: no gain).
-    static constexpr u64 kParallelPassBytes = 8192000;
+    // Counting and combining arrays above this many bytes (2,000,000 ids) is shared between the
+    // caller and the thread pool's polling workers. Measured on 8 shared cores (medians, one thread
+    // against the pool): at 1,000,000 ids a combination ties (4.3-5.0 us either way) and a count
+    // loses (2.6 against 3.0-3.5 us); at 2,000,000 ids combining takes 7.8-9.3 us against 9.8-11.4
+    // and counting 4.1-4.3 against 5.4.
+    static constexpr u64 kParallelPassBytes = 250000;
+    // One more thread per this many bytes, at least two (the passes are bound by cache and memory
+    // bandwidth: at 10,000,000 ids four threads take 35-36 us, two 36-38, one 51-57; a count 15,
+    // 18 and 26-28 us).
+    static constexpr u64 kPassBytesPerThread = 262144;
+    // Chunks this long outlast a wake-up: for them sleeping workers are woken, smaller passes take
+    // the workers that are polling.
+    static constexpr u64 kWakeChunkBytes = 1048576;
 
     explicit Bits(u32 maximum = 0);
     Bits(const Bits& other);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -54,6 +55,54 @@ auto RunChunks_mt(u64 total, u64 chunk, Fn fn) -> std::vector<std::invoke_result
         }
     }
     if (failure) std::rethrow_exception(failure);
+    return results;
+}
+
+// Like RunChunks_mt, but the calling thread claims chunks too and the pool's workers join as
+// helpers (at most one per worker and chunk after the first): a chunk is run by whichever thread
+// claims it first, so nothing waits for a worker to wake up. Returns once every chunk has run;
+// the first failure in chunk order is raised then. Throws 0x99000, before running anything, when
+// no pool exists.
+template <class Fn>
+auto RunChunksShared_mt(u64 total, u64 chunk, Fn fn, bool wakeSleepers = true)
+    -> std::vector<std::invoke_result_t<Fn&, u64, u64>> {
+    using R = std::invoke_result_t<Fn&, u64, u64>;
+    ZINVARIANT(chunk > 0, "chunks of at least one unit");
+    const u64 count = total == 0 ? 0 : (total - 1) / chunk + 1;
+    std::vector<std::optional<R>> parts(count);
+    std::vector<std::exception_ptr> failures(count);
+    // Helpers that start after the last chunk was claimed touch only the pass's counters, so the
+    // pointers into this frame are never read once the pass has finished.
+    class Pass final : public internal::SharedPass {
+      public:
+        Pass(u64 total, u64 chunk, u64 count, Fn* fn, std::optional<R>* parts, std::exception_ptr* failures)
+            : SharedPass(count), mTotal(total), mChunk(chunk), mFn(fn), mParts(parts), mFailures(failures) {}
+
+      private:
+        void RunPart(u64 index) noexcept override {
+            const u64 offset = index * mChunk;
+            const u64 length = mTotal - offset < mChunk ? mTotal - offset : mChunk;
+            try {
+                mParts[index].emplace((*mFn)(offset, length));
+            } catch (...) {
+                mFailures[index] = std::current_exception();
+            }
+        }
+        u64 mTotal, mChunk;
+        Fn* mFn;
+        std::optional<R>* mParts;
+        std::exception_ptr* mFailures;
+    };
+    auto pass = std::make_shared<Pass>(total, chunk, count, &fn, parts.data(), failures.data());
+    internal::SubmitPassHelpers(pass, count > 0 ? count - 1 : 0, wakeSleepers);
+    pass->Work();
+    pass->WaitAll();
+    std::vector<R> results;
+    results.reserve(count);
+    for (u64 i = 0; i < count; ++i) {
+        if (failures[i]) std::rethrow_exception(failures[i]);
+        results.push_back(std::move(*parts[i]));
+    }
     return results;
 }
 

@@ -1,5 +1,6 @@
 #include "Threads/ThreadPool.h"
 
+#include <algorithm>
 #include <shared_mutex>
 
 #include "Exceptions/Exceptions.h"
@@ -34,13 +35,30 @@ bool IsPoolWorkerThread() { return tlsWorkerOf != nullptr; }
 
 namespace internal {
 
+namespace {
+
+[[noreturn]] void ThrowNoPool() {
+    ThrowInternalError(0x99000, "BRIK_ThreadPool", "brik::zasync", 477, "You must call ZeloraInit/ZeloraInitC before.");
+}
+
+// Polls done() for up to kPoolSpin; true once it held.
+template <class Done>
+bool PollFor(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kPoolSpin;
+    for (u32 round = 1;; ++round) {
+        if (done()) return true;
+        // The clock is read every few dozen pauses only: each read costs as much as the poll.
+        if ((round & 31) == 0 && std::chrono::steady_clock::now() >= until) return false;
+        CpuRelax();
+    }
+}
+
+}  // namespace
+
 void SubmitToGlobalPool(ThreadPool::Task task) {
     std::shared_lock<std::shared_mutex> lock(PoolLifetimeMutex());
     ThreadPool* pool = GetGlobalThreadPool();
-    if (!pool) {
-        ThrowInternalError(0x99000, "BRIK_ThreadPool", "brik::zasync", 477,
-                           "You must call ZeloraInit/ZeloraInitC before.");
-    }
+    if (!pool) ThrowNoPool();
     pool->push(std::move(task));
 }
 
@@ -58,11 +76,12 @@ void HelpedCallBase::Drop() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mPhase != Phase::kQueued) return;
     mPhase = Phase::kDropped;
-    mFinished.notify_all();
+    if (mBlocked) mFinished.notify_all();
 }
 
 void HelpedCallBase::Wait(bool help) {
     std::unique_lock<std::mutex> lock(mMutex);
+    bool polled = false;
     for (;;) {
         if (mPhase == Phase::kDone) return;
         if (mPhase == Phase::kDropped || (help && mPhase == Phase::kQueued)) {
@@ -71,7 +90,18 @@ void HelpedCallBase::Wait(bool help) {
             Run();
             return;
         }
+        if (!polled) {
+            // Polling workers start a queued call at once and chunks are short: a blocking
+            // wait would add a wake-up to each.
+            polled = true;
+            lock.unlock();
+            if (PollFor([this] { return mEnded.load(std::memory_order_acquire); })) return;
+            lock.lock();
+            continue;
+        }
+        ++mBlocked;
         mFinished.wait(lock);
+        --mBlocked;
     }
 }
 
@@ -83,7 +113,9 @@ void HelpedCallBase::Abandon() noexcept {
         Discard();
         return;
     }
+    ++mBlocked;
     mFinished.wait(lock, [this] { return mPhase == Phase::kDone; });
+    --mBlocked;
 }
 
 void HelpedCallBase::Run() {
@@ -92,9 +124,10 @@ void HelpedCallBase::Run() {
     } catch (...) {
         mError = std::current_exception();
     }
+    mEnded.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(mMutex);
     mPhase = Phase::kDone;
-    mFinished.notify_all();
+    if (mBlocked) mFinished.notify_all();
 }
 
 namespace {
@@ -113,6 +146,34 @@ void SubmitHelped(std::shared_ptr<HelpedCallBase> call) {
     auto queued = std::make_shared<QueuedCall>();
     queued->call = std::move(call);
     SubmitToGlobalPool([queued]() { queued->call->TryRun(); });
+}
+
+void SharedPass::Work() noexcept {
+    for (;;) {
+        const u64 i = mNext.fetch_add(1, std::memory_order_relaxed);
+        if (i >= mParts) return;
+        RunPart(i);
+        // Against WaitAll's store of mBlocked: one of the two sees the other's write.
+        if (mLeft.fetch_sub(1, std::memory_order_seq_cst) == 1 && mBlocked.load(std::memory_order_seq_cst)) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone.notify_all();
+        }
+    }
+}
+
+void SharedPass::WaitAll() noexcept {
+    if (PollFor([this] { return mLeft.load(std::memory_order_acquire) == 0; })) return;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mBlocked.store(true, std::memory_order_seq_cst);
+    mDone.wait(lock, [this] { return mLeft.load(std::memory_order_seq_cst) == 0; });
+}
+
+u64 SubmitPassHelpers(const std::shared_ptr<SharedPass>& pass, u64 helpers, bool wakeSleepers) {
+    std::shared_lock<std::shared_mutex> lock(PoolLifetimeMutex());
+    ThreadPool* pool = GetGlobalThreadPool();
+    if (!pool) ThrowNoPool();
+    const u64 n = std::min(helpers, static_cast<u64>(pool->get_Size()));
+    return n ? pool->PushCopies([pass] { pass->Work(); }, n, wakeSleepers) : 0;
 }
 
 }  // namespace internal
@@ -193,26 +254,103 @@ std::thread& ThreadPool::get_thread(int i) {
     return *mThreads.at(static_cast<size_t>(i));
 }
 
+std::unique_lock<std::mutex> ThreadPool::LockQueue() const {
+    // Polling workers hold the lock for a moment only, and a thread that blocks on it is woken
+    // late: retry a little first.
+    std::unique_lock<std::mutex> lock(mQueueMutex, std::try_to_lock);
+    for (int i = 0; i < 64 && !lock.owns_lock(); ++i) {
+        internal::CpuRelax();
+        (void)lock.try_lock();
+    }
+    if (!lock.owns_lock()) lock.lock();
+    return lock;
+}
+
 bool ThreadPool::IsFuncQueueEmpty() const {
-    std::lock_guard<std::mutex> lock(mQueueMutex);
+    auto lock = LockQueue();
     return mQueue.empty();
 }
 
 ThreadPool::Task ThreadPool::pop() {
-    std::lock_guard<std::mutex> lock(mQueueMutex);
+    auto lock = LockQueue();
     if (mQueue.empty()) return Task();
     Task t = std::move(mQueue.front());
     mQueue.pop_front();
+    mQueued.fetch_sub(1);
+    return t;
+}
+
+ThreadPool::Task ThreadPool::TryPop() {
+    std::unique_lock<std::mutex> lock(mQueueMutex, std::try_to_lock);
+    if (!lock.owns_lock() || mQueue.empty()) return Task();
+    Task t = std::move(mQueue.front());
+    mQueue.pop_front();
+    mQueued.fetch_sub(1);
     return t;
 }
 
 void ThreadPool::push(Task task) {
     {
-        std::lock_guard<std::mutex> lock(mPoolMutex);
-        std::lock_guard<std::mutex> qlock(mQueueMutex);
+        auto lock = LockQueue();
         mQueue.push_back(std::move(task));
+        mQueued.fetch_add(1);
     }
+    WakeFor(1);
+}
+
+u64 ThreadPool::PushCopies(const Task& task, u64 n, bool wakeSleepers) noexcept {
+    u64 pushed = 0;
+    try {
+        auto lock = LockQueue();
+        for (; pushed < n; ++pushed) {
+            mQueue.push_back(task);
+            mQueued.fetch_add(1);
+        }
+    } catch (...) {
+        // Out of memory: fewer helpers, the pass's caller runs the rest.
+    }
+    if (wakeSleepers)
+        WakeFor(pushed);
+    else
+        KeepOnePolling();
+    return pushed;
+}
+
+// A worker counts itself in mSleeping before its last look at the queue, and a pusher reads
+// mSleeping after queueing (both sequentially consistent, the queue under its lock): either the
+// worker sees the task or the pusher sees the sleeper. A polling worker likewise leaves mPolling
+// before each look, so every worker a pusher counts as polling looks at the queue again.
+void ThreadPool::WakeFor(u64 added) {
+    if (added == 0 || mSleeping.load() == 0) return;
+    const i64 uncovered = mQueued.load() - mPolling.load();
+    if (uncovered <= 0) return;
+    const u64 wake = std::min(added, static_cast<u64>(uncovered));
+    // A sleeper between its last look and its wait holds mPoolMutex: the notification comes after.
+    { std::lock_guard<std::mutex> lock(mPoolMutex); }
+    for (u64 i = 0; i < wake; ++i) mWake.notify_one();
+}
+
+void ThreadPool::KeepOnePolling() {
+    if (mQueued.load() <= 0 || mPolling.load() > 0 || mSleeping.load() == 0) return;
+    { std::lock_guard<std::mutex> lock(mPoolMutex); }
     mWake.notify_one();
+}
+
+ThreadPool::Task ThreadPool::TakePolling(const std::atomic<bool>& stop) {
+    const auto until = std::chrono::steady_clock::now() + internal::kPoolSpin;
+    mPolling.fetch_add(1);
+    for (u32 round = 1;; ++round) {
+        if (stop.load(std::memory_order_relaxed)) break;
+        if (mQueued.load(std::memory_order_relaxed) > 0) {
+            mPolling.fetch_sub(1);
+            if (Task t = TryPop()) return t;
+            mPolling.fetch_add(1);
+        }
+        if ((round & 31) == 0 && std::chrono::steady_clock::now() >= until) break;
+        internal::CpuRelax();
+    }
+    mPolling.fetch_sub(1);
+    return Task();
 }
 
 void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
@@ -235,19 +373,29 @@ void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
             task = pop();
         }
         if (stop->load()) break;
-        std::unique_lock<std::mutex> lock(mPoolMutex);
         mIdleCount.fetch_add(1);
-        // A worker told to stop takes nothing in that wake-up, so no task is taken and dropped.
-        mWake.wait(lock, [&] {
-            if (stop->load()) return true;
-            task = pop();
-            return static_cast<bool>(task);
-        });
+        task = TakePolling(*stop);
+        if (!task) {
+            std::unique_lock<std::mutex> lock(mPoolMutex);
+            mSleeping.fetch_add(1);
+            // A worker told to stop takes nothing in that wake-up, so no task is taken and dropped.
+            mWake.wait(lock, [&] {
+                if (stop->load()) return true;
+                task = pop();
+                return static_cast<bool>(task);
+            });
+            mSleeping.fetch_sub(1);
+        }
         mIdleCount.fetch_sub(1);
         if (!task) break;  // told to stop
+        KeepOnePolling();
     }
-    // A wake-up meant for a queued task may have reached this leaving worker: pass it on.
-    if (!IsFuncQueueEmpty()) mWake.notify_one();
+    // A wake-up meant for a queued task, or a pusher counting on this worker's polling, may have
+    // reached this leaving worker: pass it on.
+    if (!IsFuncQueueEmpty()) {
+        { std::lock_guard<std::mutex> lock(mPoolMutex); }
+        mWake.notify_one();
+    }
     ZeloraThreadShutDown();
 }
 

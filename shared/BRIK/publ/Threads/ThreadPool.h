@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -18,6 +19,24 @@
 #include "Base/Types.h"
 
 namespace brik {
+
+namespace internal {
+class SharedPass;
+u64 SubmitPassHelpers(const std::shared_ptr<SharedPass>& pass, u64 helpers, bool wakeSleepers);
+
+// How long an idle worker, or a thread waiting for pool work, polls before it blocks: a burst of
+// chunk tasks is then picked up in a few microseconds instead of a wake-up's tens.
+inline constexpr std::chrono::microseconds kPoolSpin{50};
+
+// One pause of a polling loop.
+inline void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+}  // namespace internal
 
 class ThreadPool {
   public:
@@ -42,12 +61,28 @@ class ThreadPool {
     // The first queued task, or an empty callable.
     Task pop();
 
-    // Queues a task at the back and wakes one idle worker.
+    // Queues a task at the back; wakes one sleeping worker unless a polling one will take it.
     void push(Task task);
 
   private:
+    friend u64 internal::SubmitPassHelpers(const std::shared_ptr<internal::SharedPass>& pass, u64 helpers,
+                                          bool wakeSleepers);
+
     void StartWorker(std::shared_ptr<std::atomic<bool>> stop);
     void WorkerMain(std::shared_ptr<std::atomic<bool>> stop);
+    // Up to n copies of task at the back, under one lock, then the wake-ups they need; returns how
+    // many it queued (fewer only when memory ran out).
+    u64 PushCopies(const Task& task, u64 n, bool wakeSleepers) noexcept;
+    // Wakes sleeping workers for `added` new tasks, as many as the polling workers cannot take.
+    void WakeFor(u64 added);
+    // Wakes a sleeping worker when tasks wait and no worker polls: taking a task, a worker passes
+    // the polling on, so a burst reaches the sleepers one wake-up at a time, off the pusher's path.
+    void KeepOnePolling();
+    // Polls the queue for up to kPoolSpin; an empty callable when nothing came or stop was set.
+    Task TakePolling(const std::atomic<bool>& stop);
+    // The first task, or an empty callable when the queue is empty or its lock is taken.
+    Task TryPop();
+    std::unique_lock<std::mutex> LockQueue() const;
 
     std::mutex mResizeMutex;  // one Resize or destruction at a time
     mutable std::mutex mPoolMutex;
@@ -58,7 +93,13 @@ class ThreadPool {
     mutable std::mutex mQueueMutex;
     std::deque<Task> mQueue;
 
-    std::atomic<i32> mIdleCount{0};
+    std::atomic<i32> mIdleCount{0};  // polling and sleeping workers
+    // Tasks in mQueue (changed under mQueueMutex), read by polling workers without the lock.
+    std::atomic<i64> mQueued{0};
+    // Workers polling the queue: each takes at least one more look at it before it sleeps.
+    std::atomic<i32> mPolling{0};
+    // Workers waiting on mWake (changed under mPoolMutex).
+    std::atomic<i32> mSleeping{0};
 };
 
 // The process-wide pool: null until the kernel starts, null again after it shuts down. Read it
@@ -112,6 +153,9 @@ class HelpedCallBase {
     std::mutex mMutex;
     std::condition_variable mFinished;
     Phase mPhase = Phase::kQueued;
+    i32 mBlocked = 0;  // waiters on mFinished (under mMutex)
+    // Set once the result is stored: a polling waiter returns on it without the lock.
+    std::atomic<bool> mEnded{false};
 };
 
 template <class R>
@@ -157,6 +201,36 @@ class HelpedCallOf final : public HelpedCall<R> {
 
 // Queues the call on gpThreadPool (throws 0x99000 when no pool exists).
 void SubmitHelped(std::shared_ptr<HelpedCallBase> call);
+
+// One pass cut into parts that its caller and the pool's workers claim in order, each part run
+// exactly once. The caller claims parts too, so it only ever waits for parts that are running.
+class SharedPass {
+  public:
+    explicit SharedPass(u64 parts) : mParts(parts), mLeft(parts) {}
+    virtual ~SharedPass() = default;
+    SharedPass(const SharedPass&) = delete;
+    SharedPass& operator=(const SharedPass&) = delete;
+
+    // Claims and runs parts until none is left to claim.
+    void Work() noexcept;
+    // Returns once every part has run: polls for up to kPoolSpin, then blocks.
+    void WaitAll() noexcept;
+
+  private:
+    // Runs part `index`; keeps what it throws for the caller.
+    virtual void RunPart(u64 index) noexcept = 0;
+
+    const u64 mParts;
+    std::atomic<u64> mNext{0};
+    std::atomic<u64> mLeft;
+    std::atomic<bool> mBlocked{false};
+    std::mutex mMutex;
+    std::condition_variable mDone;
+};
+
+// Queues min(helpers, pool size) tasks on gpThreadPool that each work on the pass; returns how
+// many it queued (fewer when memory ran out). Throws 0x99000 when no pool exists.
+u64 SubmitPassHelpers(const std::shared_ptr<SharedPass>& pass, u64 helpers, bool wakeSleepers);
 }  // namespace internal
 
 // The future of a call queued by zasync_helping. Waiting on a pool worker runs the call in place

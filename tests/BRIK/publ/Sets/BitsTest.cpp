@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
@@ -236,6 +237,63 @@ TEST(BitsTest, RaisingTheMaximumBeyondTheRoomGrows) {
     EXPECT_FALSE(b.Include(100));
     EXPECT_EQ(b.get_Bits_1_Count(), 1u);
     EXPECT_EQ(b.CountBits_1(), 1u);
+}
+
+// Counts and combinations shared with the pool against the same work on one thread, just below,
+// at and above the threshold, with maxima off the word and chunk edges and operands of different
+// lengths. Only arrays above the threshold reach the pool.
+TEST(BitsTest, PassesOnThePoolAgreeWithOneThread) {
+    struct Case {
+        u32 maxA, maxB;
+        bool split;
+    } cases[] = {{1999968, 1999968, false},  // 250,000 bytes
+                 {2000000, 2000000, true},   // 250,004 bytes
+                 {1999968, 2000000, false},  // the common words stay below
+                 {9999937, 7777777, true},
+                 {7777777, 9999937, true}};
+    const simd::BitOp ops[] = {simd::BitOp::kOr, simd::BitOp::kAnd, simd::BitOp::kAndNot, simd::BitOp::kXor};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.maxA << " with " << c.maxB);
+        std::mt19937 rng(c.maxA ^ c.maxB);
+        auto randomBits = [&rng](u32 maximum) {
+            Bits b(maximum);
+            for (u32 id = 1; id <= maximum; id += 1 + static_cast<u32>(rng() % 5)) b.Append(id);
+            b.Append(maximum);
+            return b;
+        };
+        const Bits a = randomBits(c.maxA);
+        const Bits b = randomBits(c.maxB);
+        struct Result {
+            u32 count;
+            std::vector<Bits> combined, inPlace;
+        };
+        auto run = [&] {
+            Result r{a.CountBits_1(), {}, {}};
+            for (simd::BitOp op : ops) {
+                r.combined.push_back(Bits::Combination(a, b, op, 0, 0x7FFFFFFF));
+                Bits x(a);
+                switch (op) {
+                    case simd::BitOp::kOr: x.UnionInPlace(b); break;
+                    case simd::BitOp::kAnd: x.IntersectionInPlace(b); break;
+                    case simd::BitOp::kAndNot: x.DifferenceInPlace(b); break;
+                    case simd::BitOp::kXor: x.SymmetricDifferenceInPlace(b); break;
+                }
+                r.inPlace.push_back(std::move(x));
+            }
+            return r;
+        };
+        const Result alone = run();
+        testing::TestPool pool(4);
+        const Result shared = run();
+        EXPECT_EQ(testing::TestPool::Tasks() > 0, c.split);
+        EXPECT_EQ(shared.count, alone.count);
+        for (size_t i = 0; i < alone.combined.size(); ++i) {
+            EXPECT_TRUE(shared.combined[i].IsEqual(alone.combined[i])) << "op " << i;
+            EXPECT_EQ(shared.combined[i].get_Bits_1_Count(), alone.combined[i].CountBits_1()) << "op " << i;
+            EXPECT_TRUE(shared.inPlace[i].IsEqual(alone.inPlace[i])) << "op " << i;
+            EXPECT_EQ(shared.inPlace[i].get_Bits_1_Count(), alone.inPlace[i].CountBits_1()) << "op " << i;
+        }
+    }
 }
 
 TEST(BitsIteratorTest, WalksTheOneBits) {

@@ -1,7 +1,7 @@
 // The word-at-a-time, vector and merge paths of the sets against the plain definitions on sorted
 // vectors: random ids plus ids at 1, at the maximum and at 32- and 64-bit word edges, empty and
 // full sets, operands whose maxima differ, repeated and out-of-range array items; on one thread
-// and with the pool running (arrays above 8,192,000 bytes, 65,536,000 ids, split the passes over
+// and with the pool running (arrays above 250,000 bytes, 2,000,000 ids, share their passes with
 // the pool).
 #include <gtest/gtest.h>
 
@@ -436,8 +436,8 @@ TEST(SetFastPathTest, AgreesWithTheDefinitionsOnThePool) {
     TestPool::ResetTasks();
     for (const Shape& s : SmallShapes()) CheckShape(s, seed++);
     EXPECT_EQ(TestPool::Tasks(), 0) << "work below the thresholds stays on the calling thread";
-    CheckShape({70000000, 66000000, 40000, 30000}, seed++);
-    CheckShape({66000000, 70000000, 300000, 40}, seed++);
+    CheckShape({9000000, 8300000, 40000, 30000}, seed++);
+    CheckShape({8300000, 9000000, 300000, 40}, seed++);
     EXPECT_GT(TestPool::Tasks(), 0);
 }
 

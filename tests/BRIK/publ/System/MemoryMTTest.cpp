@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,6 +183,128 @@ TEST_P(NestedParallelWork, FailureInsideAPoolTaskComesAfterEveryChunk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, NestedParallelWork, ::testing::Values(1u, 2u, 8u));
+
+// ---- chunks shared between the caller and the pool
+
+class SharedChunks : public ::testing::TestWithParam<unsigned> {};
+
+// Every chunk runs exactly once, whoever claims it, and the results come in chunk order.
+TEST_P(SharedChunks, EveryChunkRunsOnceAndResultsComeInOrder) {
+    CountingPool pool(GetParam());
+    struct Case {
+        u64 total, chunk;
+    } cases[] = {{0, 1}, {1, 1}, {1, 5}, {10, 3}, {12, 4}, {1000, 7}, {64, 1}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 50; ++round) {
+            const u64 count = c.total == 0 ? 0 : (c.total - 1) / c.chunk + 1;
+            std::vector<std::atomic<int>> runs(count);
+            auto parts = details::RunChunksShared_mt(c.total, c.chunk, [&runs, &c](u64 offset, u64 length) {
+                runs[offset / c.chunk].fetch_add(1);
+                return offset * 1000 + length;
+            });
+            ASSERT_EQ(parts.size(), count) << c.total << "/" << c.chunk;
+            for (u64 i = 0; i < count; ++i) {
+                const u64 length = std::min(c.chunk, c.total - i * c.chunk);
+                ASSERT_EQ(parts[i], i * c.chunk * 1000 + length) << c.total << "/" << c.chunk << " chunk " << i;
+                ASSERT_EQ(runs[i].load(), 1) << c.total << "/" << c.chunk << " chunk " << i;
+            }
+        }
+    }
+}
+
+// A failure is raised after every chunk ran (the others keep going), and it is the first in chunk
+// order; from the test thread and from inside pool tasks.
+TEST_P(SharedChunks, FirstFailureInChunkOrderComesAfterEveryChunk) {
+    const unsigned workers = GetParam();
+    CountingPool pool(workers);
+    auto failing = [] {
+        std::atomic<int> finished{0};
+        try {
+            details::RunChunksShared_mt(12, 1, [&finished](u64 offset, u64) -> int {
+                if (offset % 4 == 1) throw std::runtime_error("chunk " + std::to_string(offset));
+                finished.fetch_add(1);
+                return 0;
+            });
+        } catch (const std::runtime_error& e) {
+            return std::to_string(finished.load()) + " " + e.what();
+        }
+        return std::string("no failure");
+    };
+    testing::RunWithDeadline("failing shared chunks", [&] {
+        for (int round = 0; round < 20; ++round) EXPECT_EQ(failing(), "9 chunk 1");
+        std::vector<std::future<std::string>> inside;
+        for (unsigned i = 0; i < workers + 1; ++i) inside.push_back(zasync(failing));
+        for (auto& f : inside) EXPECT_EQ(f.get(), "9 chunk 1");
+    });
+}
+
+// Shared passes inside the chunks of shared passes, with every worker taken by such a caller.
+u64 NestedSharedSum(u64 level, u64 base) {
+    if (level == 0) return base;
+    u64 sum = 0;
+    for (u64 p : details::RunChunksShared_mt(4, 1, [level, base](u64 offset, u64) {
+             return NestedSharedSum(level - 1, base * 4 + offset);
+         }))
+        sum += p;
+    return sum;
+}
+
+TEST_P(SharedChunks, NestedPassesFinish) {
+    const unsigned workers = GetParam();
+    CountingPool pool(workers);
+    constexpr u64 kExpected = 63 * 64 / 2;
+    testing::RunWithDeadline("nested shared passes", [&] {
+        EXPECT_EQ(NestedSharedSum(3, 0), kExpected);
+        std::vector<std::future<u64>> inside;
+        for (unsigned i = 0; i < workers + 1; ++i) inside.push_back(zasync([] { return NestedSharedSum(3, 0); }));
+        for (auto& f : inside) EXPECT_EQ(f.get(), kExpected);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, SharedChunks, ::testing::Values(1u, 2u, 8u));
+
+// With the only worker busy the caller runs every chunk itself instead of waiting for it; the
+// helper task it queued runs later, after the pass returned, and must run no chunk again.
+TEST(MemoryMTTest, SharedPassDoesNotWaitForABusyPool) {
+    CountingPool pool(1);
+    testing::RunWithDeadline("shared pass on a busy pool", [] {
+        std::promise<void> running;
+        std::promise<void> release;
+        std::shared_future<void> gate = release.get_future().share();
+        auto blocker = zasync([&running, gate] {
+            running.set_value();
+            gate.wait();
+        });
+        running.get_future().wait();
+        static std::atomic<int> runs{0};
+        runs = 0;
+        const auto caller = std::this_thread::get_id();
+        auto onCaller = details::RunChunksShared_mt(4, 1, [caller](u64, u64) {
+            runs.fetch_add(1);
+            return std::this_thread::get_id() == caller;
+        });
+        EXPECT_EQ(onCaller, std::vector<bool>(4, true));
+        const int tasksBefore = gTasksRun.load();
+        release.set_value();
+        blocker.get();
+        // The one worker serves the queue in order: once this ran, so did the stale helper.
+        zasync([] {}).get();
+        EXPECT_EQ(gTasksRun.load() - tasksBefore, 2) << "the helper and the marker";
+        EXPECT_EQ(runs.load(), 4);
+    });
+}
+
+TEST(MemoryMTTest, SharedPassWithoutPoolRaisesAndRunsNothing) {
+    ASSERT_EQ(GetGlobalThreadPool(), nullptr);
+    int runs = 0;
+    try {
+        details::RunChunksShared_mt(10, 3, [&runs](u64, u64) { return ++runs; });
+        FAIL() << "ran without a pool";
+    } catch (const xInternalError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
+    }
+    EXPECT_EQ(runs, 0);
+}
 
 }  // namespace
 }  // namespace brik

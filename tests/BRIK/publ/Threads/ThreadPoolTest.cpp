@@ -113,6 +113,33 @@ TEST(ThreadPoolTest, NoTaskIsLostWhileResizing) {
     }
 }
 
+// Bursts from several threads while the workers poll, fall asleep and are woken: a task queued as
+// the last polling worker gives up, or as a worker goes to sleep, must still be run.
+TEST(ThreadPoolTest, NoTaskIsLostWhileWorkersPollAndSleep) {
+    for (unsigned workers : {1u, 3u}) {
+        GlobalPool pool(workers);
+        testing::RunWithDeadline("bursts against idle workers", [&] {
+            for (int round = 0; round < 300; ++round) {
+                std::atomic<int> ran{0};
+                auto burst = [&ran](int n) {
+                    std::vector<std::future<void>> done;
+                    for (int i = 0; i < n; ++i) done.push_back(zasync([&ran] { ran.fetch_add(1); }));
+                    for (auto& f : done) f.get();
+                };
+                std::thread other(burst, round % 7);
+                burst(round % 5 + 1);
+                other.join();
+                ASSERT_EQ(ran.load(), round % 7 + round % 5 + 1) << "round " << round;
+            }
+        });
+        // Polling and sleeping workers are both idle: once the work is done every worker is.
+        testing::RunWithDeadline("workers turn idle", [&] {
+            while (pool->get_IdleThreadCount() != static_cast<int>(workers)) std::this_thread::yield();
+        });
+        EXPECT_TRUE(pool->IsFuncQueueEmpty());
+    }
+}
+
 // Keeps the published pool's only worker busy until release is set: submits, through submit, a
 // call that answers whether it ran on a worker, and returns its future once it runs.
 template <class Submit>
