@@ -4,8 +4,7 @@
 #include <random>
 #include <string>
 
-#include "Localization/I_Collator.h"
-#include "Localization/Localization.h"
+#include "CollatorKit.h"
 #include "Services/WideStrings/MatchLike.h"
 
 namespace brik {
@@ -24,16 +23,9 @@ i32 LikeCollated(const std::u16string& text, const std::u16string& pattern, I_Co
                              static_cast<i32>(pattern.size()), escape, collator);
 }
 
-std::unique_ptr<I_Collator> CollatorAt(i32 strength) {
-    std::unique_ptr<I_Locale> locale(CreateLocale("en_US"));
-    std::unique_ptr<I_Collator> collator(locale->CreateCollator());
-    i32 error = 0;
-    collator->put_Attribute(kStrength, strength, error);
-    EXPECT_LE(error, 0);
-    return collator;
-}
-constexpr i32 kPrimary = 0;
-constexpr i32 kTertiary = 2;
+using testkit::CollatorAt;
+using testkit::kPrimary;
+using testkit::kTertiary;
 
 // The matcher written as the recursive algorithm it implements, step by step: the oracle for the
 // matchers' single-resume-point loop.
