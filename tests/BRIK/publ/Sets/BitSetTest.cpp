@@ -199,8 +199,9 @@ TEST(BitSetTest, ParallelCountAndFillsAgreeWithSingleThread) {
     const u32 expected2 = s->CountBits_1();
     {
         TestPool pool(4);
+        // Counts share chunks with workers only when they are awake, so only the copies and
+        // fills below, which always queue their chunks, show that the pool took part.
         EXPECT_EQ(s->CountBits_1(), expected2);
-        EXPECT_GT(TestPool::Tasks(), 1);
         BitSet copy(*s);
         EXPECT_TRUE(copy.get_Bits().IsEqual(s->get_Bits()));
         copy.ClearBits(50000000, 50000010);
@@ -209,6 +210,7 @@ TEST(BitSetTest, ParallelCountAndFillsAgreeWithSingleThread) {
         EXPECT_EQ(copy.CountBits_1(), maximum);
         copy.ClearAll();
         EXPECT_EQ(copy.CountBits_1(), 0u);
+        EXPECT_GT(TestPool::Tasks(), 1);
     }
     EXPECT_EQ(s->CountBits_1(), expected2);
 }
