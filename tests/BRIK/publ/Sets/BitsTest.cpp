@@ -287,7 +287,9 @@ TEST(BitsTest, PassesOnThePoolAgreeWithOneThread) {
         const Result shared = run();
         // Below the threshold nothing is offered to the pool; above it the caller shares the pass
         // with whichever workers are awake, so whether one started is up to the scheduler.
-        if (!c.split) EXPECT_EQ(testing::TestPool::Tasks(), 0);
+        if (!c.split) {
+            EXPECT_EQ(testing::TestPool::Tasks(), 0);
+        }
         EXPECT_EQ(shared.count, alone.count);
         for (size_t i = 0; i < alone.combined.size(); ++i) {
             EXPECT_TRUE(shared.combined[i].IsEqual(alone.combined[i])) << "op " << i;
