@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -201,6 +202,30 @@ TEST(CompoundPage, TenValueBytesTakeSixteen) {
     EXPECT_EQ(page->EntriesSize(), 16u);
     EXPECT_EQ(page->FreeSpace(), 4096u - 4 - 16 - 4);
     EXPECT_EQ(page->ValueCountOf(0), 1u);
+}
+
+// A length word that leads past the entries is a damaged page: the self-check says so and a search
+// raises 0x83502 instead of reading outside the page.
+TEST(CompoundDamage, ALengthPastTheEntriesIsReported) {
+    IndexStorage storage(Held::Ram);
+    smart_ptr<Index_Compound> index = NewCompound(storage.file);
+    index->Create();
+    for (u32 j = 0; j < 5; ++j) index->AddRecord(Key(1, Word(j)).get(), j + 1);
+    Index_NotUnique_Page* page = index->get_NotUniquePage();
+    ASSERT_TRUE(page->Load(index->get_FirstDataPage(), false));
+    page->SetDirty();
+    const u16 damaged = 0x4000;
+    std::memcpy(page->Entry(1), &damaged, 2);
+    index->Close();
+    index = NewCompound(storage.Reopened());
+    index->Open();
+    EXPECT_FALSE(index->Diagnose(nullptr, 0));
+    try {
+        index->FindByPrefix(Prefix(1).get());
+        ADD_FAILURE() << "a damaged page was read";
+    } catch (xIndexError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x83502u);
+    }
 }
 
 TEST(CompoundUnique, AnEqualValueIsRefusedAnotherTaken) {
