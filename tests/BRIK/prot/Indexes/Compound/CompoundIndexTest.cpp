@@ -169,6 +169,8 @@ TEST_P(CompoundRemove, RemoveByPrefixDropsTheInnerPagesAndOnlyTheRange) {
         if (key.first == 2) removed.push_back(id);
     EXPECT_EQ(Sorted(Ids(index->RemoveByPrefix(Prefix(2).get()))), removed);
     EXPECT_EQ(index->get_LogicalPageCount(), pages - c.middlePages);
+    // The old last page of the range follows page 3 now, with the records behind the range.
+    EXPECT_EQ(page->LowerBound(Prefix(3).get(), true, 1).Page, 4u);
     EXPECT_EQ(Ids(index->FindByPrefix(Prefix(2).get())), (std::vector<REC_ID>{}));
     EXPECT_EQ(index->get_RecordCount(), records - removed.size());
     EXPECT_EQ(index->get_ValueCount(), counts[0] + counts[2]);
