@@ -74,10 +74,15 @@ smart_ptr<I_Value> Text(const std::u16string& text) {
     return v;
 }
 
-// A text column held in memory.
+// A text column held in memory. It answers the field-extension id as a field does, so the index keeps
+// key points as a field's index does (the index only keeps that address).
 class MemoryField : public I_Field {
     BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(MemoryField)
+    BRIK_INTERFACE_TABLE_BEGIN(MemoryField)
+    BRIK_INTERFACE(I_Unknown, ::brik::iid::I_Unknown)
+    BRIK_INTERFACE(I_Field, ::brik::iid::I_Field)
+    BRIK_INTERFACE(I_Field, ::brik::iid::I_FieldEx)
+    BRIK_INTERFACE_TABLE_END()
   public:
     u32 get_Type() const override { return kTypeString; }
     smart_ptr<I_Value> get_Value() const override { return Text(u""); }

@@ -230,6 +230,26 @@ TEST(CompoundDamage, ALengthPastTheEntriesIsReported) {
     }
 }
 
+// The index owns the array of its fields and keeps no key points.
+TEST(CompoundFields, EachFieldAnsweredInOrder) {
+    alignas(8) static char standIns[2][8];
+    auto* first = reinterpret_cast<I_FieldEx*>(standIns[0]);
+    auto* second = reinterpret_cast<I_FieldEx*>(standIns[1]);
+    IndexStorage storage(Held::Ram);
+    smart_ptr<I_Value> key = Key(0, u"");
+    smart_ptr<Index_Compound> index(
+        new Index_Compound(key.get(), std::vector<I_FieldEx*>{first, second}, storage.file, 9, String("c"), false));
+    EXPECT_EQ(index->get_FieldCount(), 2u);
+    EXPECT_EQ(index->get_Field(0), nullptr);
+    EXPECT_EQ(index->get_Field(1), first);
+    EXPECT_EQ(index->get_Field(2), second);
+    EXPECT_EQ(index->get_Field(3), nullptr);
+    EXPECT_TRUE(index->HasField(second));
+    EXPECT_FALSE(index->HasField(nullptr));
+    EXPECT_EQ(index->get_KeyPoints(), nullptr);
+    EXPECT_TRUE(index->get_IsCompound());
+}
+
 TEST(CompoundUnique, AnEqualValueIsRefusedAnotherTaken) {
     IndexStorage storage(Held::Ram);
     smart_ptr<Index_Compound> index = NewCompound(storage.file, true);

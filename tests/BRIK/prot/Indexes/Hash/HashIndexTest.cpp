@@ -204,6 +204,8 @@ TEST(HashIndexKind, AnswersAsAHashedIndexOfTheFieldsType) {
     EXPECT_FALSE(index->get_UniqueValues());
     EXPECT_EQ(index->get_ValueTemplate()->get_Type(), kTypeULong);
     EXPECT_EQ(index->get_FieldValueTemplate()->get_Type(), kTypeString);
+    EXPECT_EQ(index->get_FieldCount(), 1u);
+    EXPECT_NE(index->get_KeyPoints(), nullptr);
     // A NULL value counts its record and stores nothing.
     index->Create();
     smart_ptr<I_Value> null(new Value_string_null(40, nullptr));

@@ -23,10 +23,15 @@ inline smart_ptr<I_Value> Text(const std::u16string& text) {
     return v;
 }
 
-// The records' values as the table would hold them; counts the reads the index makes.
+// The records' values as the table would hold them; counts the reads the index makes. It answers the
+// field-extension id as a field does, so the index keeps key points (it only keeps that address).
 class FakeField : public I_Field {
     BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(FakeField)
+    BRIK_INTERFACE_TABLE_BEGIN(FakeField)
+    BRIK_INTERFACE(I_Unknown, ::brik::iid::I_Unknown)
+    BRIK_INTERFACE(I_Field, ::brik::iid::I_Field)
+    BRIK_INTERFACE(I_Field, ::brik::iid::I_FieldEx)
+    BRIK_INTERFACE_TABLE_END()
   public:
     u32 get_Type() const override { return kTypeString; }
     smart_ptr<I_Value> get_Value() const override { return Text(u""); }
