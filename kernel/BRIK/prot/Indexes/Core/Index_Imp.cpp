@@ -63,6 +63,28 @@ Index_Imp::Index_Imp(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> f
     ForgetKeyPoints();
 }
 
+Index_Imp::Index_Imp(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file, u32 id,
+                     const String& name, I_Converter* converter)
+    : Index_Imp(value, nullptr, std::move(file), id, name, converter) {
+    mFields = std::move(fields);
+}
+
+I_FieldEx* Index_Imp::get_Field(u16 i) const {
+    if (i == 0) return nullptr;
+    if (mField) return mField;
+    return i <= mFields.size() ? mFields[i - 1u] : nullptr;
+}
+
+u16 Index_Imp::get_FieldCount() const {
+    if (!mFields.empty()) return static_cast<u16>(mFields.size());
+    return mField ? 1 : 0;
+}
+
+bool Index_Imp::HasField(const I_FieldEx* field) const {
+    if (!field) return false;
+    return field == mField || std::find(mFields.begin(), mFields.end(), field) != mFields.end();
+}
+
 void Index_Imp::ForgetKeyPoints() {
     // Key points describe the pages as last read: a new, reopened or closed file starts without.
     mKeyPoints = mField ? CreateKeyPoints(mValueTemplate->get_Type()) : nullptr;

@@ -3,6 +3,8 @@
 // with their result sets, statistics, the kept sort map and the self-check.
 #pragma once
 
+#include <vector>
+
 #include "Indexes/Core/I_Index.h"
 #include "Indexes/Core/IndexLocator.h"
 #include "Indexes/KeyPoints/I_KeyPoints.h"
@@ -43,6 +45,10 @@ class Index_Imp : public I_Index, public PageFile {
     // template; key points are made for an index of one field whose key type has them.
     Index_Imp(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id, const String& name,
               I_Converter* converter);
+    // An index over several fields (compound values): the index owns the array, the fields are
+    // borrowed; no key points.
+    Index_Imp(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file, u32 id,
+              const String& name, I_Converter* converter);
     ~Index_Imp() override;
 
     // One count, the logical file's.
@@ -123,9 +129,9 @@ class Index_Imp : public I_Index, public PageFile {
     Index_Statistics& get_Statistics() override { return mStatistics; }
     void OpenSortMap(I_FieldEx* field) override;
     void DropSortMap(I_FieldEx* field) override;
-    I_FieldEx* get_Field(u16 i) const override { return i == 0 ? nullptr : mField; }
-    u16 get_FieldCount() const override { return mField ? 1 : 0; }
-    bool HasField(const I_FieldEx* field) const override { return field && field == mField; }
+    I_FieldEx* get_Field(u16 i) const override;
+    u16 get_FieldCount() const override;
+    bool HasField(const I_FieldEx* field) const override;
     void put_Attachment(smart_ptr<I_Unknown> attachment) override { mAttachment = std::move(attachment); }
     smart_ptr<I_Unknown> get_Attachment() const override { return mAttachment; }
     void AddToRecordCount(i32 delta) override;
@@ -200,6 +206,7 @@ class Index_Imp : public I_Index, public PageFile {
     u32 mID;
     String mName;
     I_FieldEx* mField;  // borrowed
+    std::vector<I_FieldEx*> mFields;  // borrowed fields of a compound index
     bool mOwnerFlag = false;
     smart_ptr<I_Value> mValueTemplate;
     Thread_Mutex_Win mLock;

@@ -21,6 +21,10 @@ Index_NotUnique::Index_NotUnique(const I_Value* value, I_FieldEx* field, smart_p
                                                                                           kIndexPageSize)));
 }
 
+Index_NotUnique::Index_NotUnique(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file,
+                                 u32 id, const String& name)
+    : Index_Imp(value, std::move(fields), std::move(file), id, name, nullptr) {}
+
 Index_NotUnique_Page* Index_NotUnique::get_NotUniquePage() const {
     return static_cast<Index_NotUnique_Page*>(mPage.get());
 }

@@ -15,6 +15,10 @@ class Index_NotUnique : public Index_Imp {
     Index_NotUnique(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id, const String& name,
                     I_Converter* converter = nullptr);
 
+    // Over several fields; the kind installs its own page byte swapper.
+    Index_NotUnique(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file, u32 id,
+                    const String& name);
+
     u32 get_MinPhysicalPageCount() const override { return 2; }
     smart_ptr<Index_Page_imp> CreatePageObject() override;
     void InitNewFile() override;

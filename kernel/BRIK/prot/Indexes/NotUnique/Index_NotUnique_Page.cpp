@@ -59,13 +59,13 @@ void Index_NotUnique_Page::put_RecIDsCount(u16 count) { Put16(mBody + 2, count);
 
 u16 Index_NotUnique_Page::FreeSpace() const {
     if (!mBody) return 0;
-    const i64 free = static_cast<i64>(mPageSize) - kHeaderSize - static_cast<i64>(get_ValuesCount()) * mEntrySize -
+    const i64 free = static_cast<i64>(mPageSize) - kHeaderSize - static_cast<i64>(EntriesSize()) -
                      4 * static_cast<i64>(get_RecIDsCount());
     return free > 0 ? static_cast<u16>(free) : 0;
 }
 
-u32 Index_NotUnique_Page::ValueCountOf(u32 i) const { return Get32(Entry(i) + mValueSize); }
-void Index_NotUnique_Page::put_ValueCountOf(u32 i, u32 count) { Put32(Entry(i) + mValueSize, count); }
+u32 Index_NotUnique_Page::ValueCountOf(u32 i) const { return Get32(Entry(i) + EntryValueSize(i)); }
+void Index_NotUnique_Page::put_ValueCountOf(u32 i, u32 count) { Put32(Entry(i) + EntryValueSize(i), count); }
 
 u32 Index_NotUnique_Page::ListOffset(u32 i) const {
     const u32 n = get_ValuesCount();

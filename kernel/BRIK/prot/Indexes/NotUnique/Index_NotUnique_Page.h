@@ -52,10 +52,14 @@ class Index_NotUnique_Page : public Index_Page_imp {
 
     // Own operations, on the loaded page.
     u16 BigPageCapacity() const { return static_cast<u16>((mPageSize - mEntrySize - 4) / 4); }
-    u16 EntriesSize() const { return static_cast<u16>(get_ValuesCount() * mEntrySize); }
+    u16 EntriesSize() const {
+        return static_cast<u16>(mOffsets ? mOffsets[get_ValuesCount()] : u32{get_ValuesCount()} * mEntrySize);
+    }
     u16 get_EntrySize() const { return mEntrySize; }
     u16 get_ValueSize() const { return mValueSize; }
-    u8* Entry(u32 i) const { return mBody + kHeaderSize + i * mEntrySize; }
+    u8* Entry(u32 i) const { return mBody + kHeaderSize + (mOffsets ? mOffsets[i] : i * mEntrySize); }
+    // Bytes of entry i's value: fixed, or from the kind's offset array.
+    u32 EntryValueSize(u32 i) const { return mOffsets ? mOffsets[i + 1] - mOffsets[i] - 4 : mValueSize; }
     u32 ValueCountOf(u32 i) const;
     void put_ValueCountOf(u32 i, u32 count);
     // S(i): RecIDs of the entries before entry i.
@@ -87,6 +91,9 @@ class Index_NotUnique_Page : public Index_Page_imp {
     bool Swap() const;
 
     u16 mEntrySize;
+    // Entries of variable size: the kind keeps ValuesCount + 1 offsets (relative to the first entry,
+    // the last one the entries' end) and points this at them; null for fixed-size entries.
+    const u32* mOffsets = nullptr;
     bool mIdsSorted = true;
     bool mFound = false;
     u16 mCurrent = 0;
