@@ -11,7 +11,7 @@
 
 #include "../../LogicalFile/CrashDatabase.h"
 #include "ByteKit.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "FaultDisk.h"
 #include "ScratchFolder.h"
 #include "Services/Start/KernelStart.h"
@@ -160,23 +160,8 @@ void RunByteIndexCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-class ByteKernelStarted {
-  public:
-    ByteKernelStarted() { ZeloraInit(1048576); }
-    ~ByteKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(ByteIndexCrash, EveryCrashLeavesAFlushedIndex) {
-    ByteKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 8;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zbytecrash");
-        RunByteIndexCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zbytecrash", 8, [](const std::string& folder, u64 seed) { RunByteIndexCrash(folder, seed); });
 }
 
 }  // namespace

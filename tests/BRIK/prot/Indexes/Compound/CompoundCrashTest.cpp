@@ -12,7 +12,7 @@
 
 #include "../../LogicalFile/CrashDatabase.h"
 #include "CompoundKit.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
@@ -146,23 +146,8 @@ void RunCompoundCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-class CompoundKernelStarted {
-  public:
-    CompoundKernelStarted() { ZeloraInit(1048576); }
-    ~CompoundKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(CompoundCrash, EveryCrashLeavesAFlushedIndex) {
-    CompoundKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 6;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zcompoundcrash");
-        RunCompoundCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zcompoundcrash", 6, [](const std::string& folder, u64 seed) { RunCompoundCrash(folder, seed); });
 }
 
 }  // namespace

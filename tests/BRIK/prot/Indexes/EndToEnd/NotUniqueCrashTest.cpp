@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "IndexModel.h"
@@ -165,25 +165,8 @@ void RunIndexCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-// The kernel started with its smallest main cache, so the database's volumes are cached and
-// the index's pages are evicted while it works.
-class IndexKernelStarted {
-  public:
-    IndexKernelStarted() { ZeloraInit(1048576); }
-    ~IndexKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(NotUniqueCrash, EveryCrashLeavesAFlushedIndex) {
-    IndexKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 8;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zindexcrash");
-        RunIndexCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zindexcrash", 8, [](const std::string& folder, u64 seed) { RunIndexCrash(folder, seed); });
 }
 
 }  // namespace

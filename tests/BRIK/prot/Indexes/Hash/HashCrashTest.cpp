@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "HashKit.h"
@@ -135,23 +135,8 @@ void RunHashCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-class HashKernelStarted {
-  public:
-    HashKernelStarted() { ZeloraInit(1048576); }
-    ~HashKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(HashCrash, EveryCrashLeavesAFlushedIndex) {
-    HashKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 6;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zhashcrash");
-        RunHashCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zhashcrash", 6, [](const std::string& folder, u64 seed) { RunHashCrash(folder, seed); });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
@@ -146,23 +146,8 @@ void RunUniqueCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-class UniqueKernelStarted {
-  public:
-    UniqueKernelStarted() { ZeloraInit(1048576); }
-    ~UniqueKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(UniqueCrash, EveryCrashLeavesAFlushedIndex) {
-    UniqueKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 6;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zuniquecrash");
-        RunUniqueCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zuniquecrash", 6, [](const std::string& folder, u64 seed) { RunUniqueCrash(folder, seed); });
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
@@ -157,23 +157,8 @@ void RunOrderedCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-class OrderedKernelStarted {
-  public:
-    OrderedKernelStarted() { ZeloraInit(1048576); }
-    ~OrderedKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(WithOrderCrash, EveryCrashLeavesAFlushedIndex) {
-    OrderedKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 6;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zorderedcrash");
-        RunOrderedCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zorderedcrash", 6, [](const std::string& folder, u64 seed) { RunOrderedCrash(folder, seed); });
 }
 
 }  // namespace
