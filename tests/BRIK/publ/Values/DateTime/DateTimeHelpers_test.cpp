@@ -197,8 +197,10 @@ TEST(DateHelpers, ClocksAgreeWithTheSystemClock) {
     u64 micros = GetUnixTime_Microseconds();
     u64 magic = GetMagicTimeStamp();
     u64 after = static_cast<u64>(std::time(nullptr));
+    // time() reads the clock at tick granularity, so it can trail the precise clock across a
+    // second boundary.
     EXPECT_GE(micros / 1000000, before);
-    EXPECT_LE(micros / 1000000, after);
+    EXPECT_LE(micros / 1000000, after + 1);
     // The magic stamp starts from the system time and advances with the monotonic counter.
     EXPECT_GE(magic / 10000000 + 1, before);
     EXPECT_LE(magic / 10000000, after + 1);
