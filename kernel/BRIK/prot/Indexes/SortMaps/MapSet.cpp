@@ -17,35 +17,42 @@ namespace {
 
 constexpr u32 ERR_INTERNAL = 0x99000;
 
-// The key of a record read from a loaded map: signed values move up by 2^31 so that the unsigned
-// order of keys is their signed order.
-u32 KeyFromBuffer(const LoadFileToRamBufferResult& buffer, REC_ID recID) {
-    const u64 at = static_cast<u64>(recID) - 1;
-    if (recID == 0 || (at + 1) * buffer.itemSize > buffer.size)
-        throw xInternalError(ERR_INTERNAL, "Record id outside the loaded sort map");
-    const u8* p = buffer.data.get() + at * buffer.itemSize;
-    switch (buffer.itemSize) {
-        case 1: return *p;
-        case 2: {
-            if (buffer.isUnsigned) {
-                u16 v;
-                std::memcpy(&v, p, 2);
-                return v;
-            }
-            i16 v;
-            std::memcpy(&v, p, 2);
-            return static_cast<u32>(static_cast<i64>(v) + 0x80000000ll);
-        }
-        default: {
-            if (buffer.isUnsigned) {
-                u32 v;
-                std::memcpy(&v, p, 4);
-                return v;
-            }
-            i32 v;
-            std::memcpy(&v, p, 4);
-            return static_cast<u32>(static_cast<i64>(v) + 0x80000000ll);
-        }
+[[noreturn]] void ThrowOutside() { throw xInternalError(ERR_INTERNAL, "Record id outside the loaded sort map"); }
+
+// Keys of pairs [0, n) read from a loaded map, one item width and signedness per loop. Signed values
+// move up by 2^31 so that the unsigned order of keys is their signed order.
+template <class Item, bool kSigned>
+void KeysFrom(const u8* data, u64 items, MapSetPair* pairs, u64 n) {
+    for (u64 i = 0; i < n; ++i) {
+        const REC_ID r = pairs[i].recID;
+        if (r == 0 || r > items) ThrowOutside();
+        Item v;
+        std::memcpy(&v, data + static_cast<u64>(r - 1) * sizeof(Item), sizeof(Item));
+        if constexpr (kSigned)
+            pairs[i].key = static_cast<u32>(static_cast<i64>(v) + 0x80000000ll);
+        else
+            pairs[i].key = static_cast<u32>(v);
+    }
+}
+
+void KeysFromBuffer(const LoadFileToRamBufferResult& buffer, MapSetPair* pairs, u64 n) {
+    const u8* data = buffer.data.get();
+    const u32 width = buffer.itemSize == 1 || buffer.itemSize == 2 ? buffer.itemSize : 4;
+    const u64 items = buffer.size / width;
+    switch (width) {
+        case 1: KeysFrom<u8, false>(data, items, pairs, n); break;
+        case 2:
+            if (buffer.isUnsigned)
+                KeysFrom<u16, false>(data, items, pairs, n);
+            else
+                KeysFrom<i16, true>(data, items, pairs, n);
+            break;
+        default:
+            if (buffer.isUnsigned)
+                KeysFrom<u32, false>(data, items, pairs, n);
+            else
+                KeysFrom<i32, true>(data, items, pairs, n);
+            break;
     }
 }
 
@@ -74,7 +81,7 @@ void MapSet::FillKeysRange(u32 first, u32 last, I_SM* map, u32) {
     }
     ThreadPool* pool = GetGlobalThreadPool();
     if (!pool || buffer.size < kMapSetParallelBytes) {
-        for (u32 i = 0; i < count; ++i) pairs[i].key = KeyFromBuffer(buffer, pairs[i].recID);
+        KeysFromBuffer(buffer, pairs, count);
         return;
     }
     const u32 threads = static_cast<u32>(std::max(pool->get_Size(), 1));
@@ -82,7 +89,7 @@ void MapSet::FillKeysRange(u32 first, u32 last, I_SM* map, u32) {
     if (chunk < 2) chunk = 1;
     // Every chunk task is waited for before a failure passes on: the buffer outlives them all.
     details::RunChunks_mt(count, chunk, [&buffer, pairs](u64 offset, u64 length) -> bool {
-        for (u64 i = offset; i < offset + length; ++i) pairs[i].key = KeyFromBuffer(buffer, pairs[i].recID);
+        KeysFromBuffer(buffer, pairs + offset, length);
         return true;
     });
 }

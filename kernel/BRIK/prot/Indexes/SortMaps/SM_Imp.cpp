@@ -16,7 +16,7 @@ namespace {
 
 constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0x0A000;
 constexpr u32 ERR_INTERNAL = 0x99000;
-// Larger key files are written in pieces: one write takes a u32 byte count.
+// Larger key files are read and written in slices: one call takes a u32 byte count.
 constexpr u64 kMaxWrite = 1u << 30;
 
 [[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what); }
@@ -144,10 +144,10 @@ LoadFileToRamBufferResult SM_OnFile::LoadToRam() {
     const u64 bytes = std::min<u64>(file.get_Length(), static_cast<u64>(mCount) * mItemSize);
     std::unique_ptr<u8[]> data(new u8[bytes ? bytes : 1]);
     for (u64 at = 0; at < bytes;) {
-        const u32 piece = static_cast<u32>(std::min<u64>(bytes - at, kMaxWrite));
-        const u32 got = file.Read(reinterpret_cast<char*>(data.get() + at), at, piece);
-        if (got != piece) throw xInternalError(ERR_INTERNAL, "Sort-map file shorter than its keys");
-        at += piece;
+        const u32 span = static_cast<u32>(std::min<u64>(bytes - at, kMaxWrite));
+        const u32 got = file.Read(reinterpret_cast<char*>(data.get() + at), at, span);
+        if (got != span) throw xInternalError(ERR_INTERNAL, "Sort-map file shorter than its keys");
+        at += span;
     }
     // Keys are kept in the file's byte order.
     if (file.get_NeedByteSwap()) SwapItems(data.get(), bytes, mItemSize);
@@ -176,9 +176,9 @@ void SM_OnFile::WriteAllKeys(const u32* keys, u32 count) {
     }
     if (file.get_NeedByteSwap()) SwapItems(data.get(), bytes, mItemSize);
     for (u64 at = 0; at < bytes;) {
-        const u32 piece = static_cast<u32>(std::min<u64>(bytes - at, kMaxWrite));
-        file.Write(reinterpret_cast<const char*>(data.get() + at), at, piece);
-        at += piece;
+        const u32 span = static_cast<u32>(std::min<u64>(bytes - at, kMaxWrite));
+        file.Write(reinterpret_cast<const char*>(data.get() + at), at, span);
+        at += span;
     }
 }
 

@@ -91,9 +91,13 @@ TEST_P(BulkLoadOn, LargeLoadMatchesTheModel) {
     index->LoadFromSortedPairs(PairsOf(pairs).get());
     EXPECT_EQ(index->get_RecordCount(), pairs.size());
     EXPECT_EQ(index->get_ValueCount(), model.size());
-    Reopen();
-    ASSERT_TRUE(index->Diagnose(nullptr, 0));
-    for (const auto& [v, ids] : model) ASSERT_EQ(Ids(index->FindAsArraySet(Long(v).get(), 0xFFFFFFFF)), ids) << v;
+    // Searched at once (the key points learn the new pages) and after a reopen.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) Reopen();
+        ASSERT_TRUE(index->Diagnose(nullptr, 0));
+        for (const auto& [v, ids] : model)
+            ASSERT_EQ(Ids(index->FindAsArraySet(Long(v).get(), 0xFFFFFFFF)), ids) << v << " pass " << pass;
+    }
 }
 
 // Signed key types take key - 2^31, the unsigned ones the key itself.
