@@ -30,7 +30,8 @@ bool SameNameNoCase(const String& name, const char* wanted) {
 
 smart_ptr<I_Property> FindNoCase(const I_PropertyContainer* style, const char* name) {
     const u32 n = style->get_Count();
-    for (u32 i = 0; i < n; ++i) {
+    // Counted from 1.
+    for (u32 i = 1; i <= n; ++i) {
         smart_ptr<I_Property> p = style->get_Property(i);
         if (p && SameNameNoCase(p->get_Name(), name)) return p;
     }
