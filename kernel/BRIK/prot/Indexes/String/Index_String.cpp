@@ -12,6 +12,7 @@
 #include "Localization/I_Collator.h"
 #include "Localization/I_Converter.h"
 #include "Localization/I_Localizable.h"
+#include "Services/WideStrings/WideStrings.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
 #include "Strings/TextHooks.h"
@@ -33,28 +34,23 @@ std::u16string TextOf(const I_Value* value) {
     return s.c_str() ? std::u16string(s.c_str(), static_cast<size_t>(s.length())) : std::u16string();
 }
 
-// The text tests of the searches, until the field predicates serve them: each compares under the key
-// collator as it is set.
+// The text tests of the searches, until the field predicates serve them: the wide-string tests the
+// predicates use (prefix and suffix under the key collator as it is set, containment by units).
 bool TextStartsWith(const std::u16string& text, const std::u16string& part, I_Collator* collator) {
-    if (part.size() > text.size()) return false;
-    return zaz_strcoll_uu(text.data(), static_cast<i32>(part.size()), part.data(), static_cast<i32>(part.size()),
-                          collator) == 0;
+    return zu_strStartsWith(text.data(), static_cast<i32>(text.size()), part.data(), static_cast<i32>(part.size()),
+                            collator);
 }
 
 bool TextEndsWith(const std::u16string& text, const std::u16string& part, I_Collator* collator) {
-    if (part.size() > text.size()) return false;
-    const char16_t* tail = text.data() + (text.size() - part.size());
-    return zaz_strcoll_uu(tail, static_cast<i32>(part.size()), part.data(), static_cast<i32>(part.size()),
-                          collator) == 0;
+    return zu_strEndsWith(text.data(), static_cast<i32>(text.size()), part.data(), static_cast<i32>(part.size()),
+                          collator);
 }
 
+// Never matches the empty text.
 bool TextContains(const std::u16string& text, const std::u16string& part, I_Collator* collator) {
-    if (part.empty() || part.size() > text.size()) return false;
-    if (!collator) return text.find(part) != std::u16string::npos;
-    i32 error = 0;
-    const char16_t* at = collator->Find(text.data(), static_cast<i32>(text.size()), part.data(),
-                                        static_cast<i32>(part.size()), error);
-    return at != nullptr && error <= 0;
+    if (part.empty()) return false;
+    return zu_strContains(text.data(), static_cast<i32>(text.size()), part.data(), static_cast<i32>(part.size()),
+                          collator) != nullptr;
 }
 
 // Lowers the collator to primary strength for a while.
