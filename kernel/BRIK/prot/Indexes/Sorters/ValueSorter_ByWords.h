@@ -24,6 +24,7 @@ class ValueSorter_Indirect_StrByWords : public ValueSorter_Indirect_Str {
     // Under the index's lock: every (word, record) pair by InsertValue; the map is cleared whatever
     // happens.
     void FlushToIndex() override;
+    bool Check() const override { return mRule != nullptr; }
 
     size_t get_WordCount() const { return mWords.size(); }
 
