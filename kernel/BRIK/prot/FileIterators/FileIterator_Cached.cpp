@@ -12,6 +12,7 @@
 #include "FileIterators/ScanSupport.h"
 #include "Interfaces/Formula.h"
 #include "Interfaces/Predicate_Field.h"
+#include "Sets/BitSet.h"
 #include "Sets/I_Set.h"
 #include "Threads/ThreadPool.h"
 #include "Values/I_Value.h"
@@ -222,15 +223,17 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
         for (u32 id = s.first; get_Position() + w <= length; ++id) {
             Read(buffer, w);
             if (scan::InSet(s.set, id)) {
-                const bool accepted = predicate ? predicate->TestValue(buffer) : formula->Match(*values);
+                const bool accepted = predicate ? predicate->MatchRaw(buffer) : formula->Match(*values);
                 if (accepted) formula->AcceptRecord(id);
             }
             if (id == std::numeric_limits<u32>::max()) break;
         }
         return;
     }
-    const u32 x = values->get_Type();
-    const I_Set* set = s.set;
+    // The predicate's scan needs a filter: without a restriction every record passes.
+    smart_ptr<I_Set> everyRecord;
+    if (!s.set) everyRecord = smart_ptr<I_Set>(new BitSet_01(BitSet_01::kAllOnes, 0xFFFFFFFFu));
+    const I_Set* set = s.set ? s.set : everyRecord.get();
     u64 firstId = s.first;
     // Only whole values count: a shorter rest at the end is no record's value.
     const u64 end = length - length % w;
@@ -264,10 +267,11 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
             const u32 used = chunk.used;
             const u32 first = static_cast<u32>(chunk.firstId);
             Predicate_Field* pred = predicate;
-            futures.push_back(zasync_helping([data, used, first, pred, w, x, set]() {
+            futures.push_back(zasync_helping([data, used, first, pred, w, set]() {
                 std::vector<u32> ids;
                 ids.reserve(used / w);
-                pred->Scan(data.get(), data.get() + used, w, x, first, set, ids);
+                const u8* bytes = reinterpret_cast<const u8*>(data.get());
+                pred->ScanRaw(bytes, bytes + used, w, first, set, ids);
                 return ids;
             }));
             chunk = newChunk();
@@ -312,7 +316,8 @@ void FileIterator_Cached_Base::ScanForward(ConstFormula* formula, I_SetIterator*
             from = copy.data();
         }
         ids.clear();
-        predicate->Scan(from, from + n, w, x, static_cast<u32>(firstId), set, ids);
+        const u8* bytes = reinterpret_cast<const u8*>(from);
+        predicate->ScanRaw(bytes, bytes + n, w, static_cast<u32>(firstId), set, ids);
         if (!ids.empty()) formula->AcceptRecords(ids.data(), ids.data() + ids.size());
         position += n;
         firstId += n / w;

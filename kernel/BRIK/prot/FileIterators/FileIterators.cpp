@@ -241,7 +241,7 @@ void FileIterator_RAM::ScanForward(ConstFormula* formula, I_SetIterator* records
         if (InSet(s.set, id)) {
             bool accepted;
             if (predicate) {
-                accepted = predicate->TestValue(buffer.data());
+                accepted = predicate->MatchRaw(buffer.data());
             } else {
                 std::memcpy(valueBuffer, buffer.data(), s.width);
                 accepted = formula->Match(*values);

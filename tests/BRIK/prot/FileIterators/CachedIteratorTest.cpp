@@ -231,6 +231,7 @@ struct IdsFormula : public FormulaWithPredicate {
 
   public:
     using FormulaWithPredicate::FormulaWithPredicate;
+    bool OnRecord(u32, const I_Value&) override { return false; }
     void AcceptRecord(u32 id) override { ids.push_back(id); }
     std::vector<u32> ids;
 };
@@ -241,16 +242,13 @@ class DivisiblePredicate : public Predicate_Field {
 
   public:
     explicit DivisiblePredicate(u32 by) : mBy(by) {}
-    bool TestValue(const char* value) const override {
+    bool get_ExcludesNulls() const override { return false; }
+    bool MatchRaw(const void* value) override {
         u32 v;
         std::memcpy(&v, value, 4);
         return v % mBy == 0;
     }
-    void Scan(const char* begin, const char* end, u32 width, u32, u32 firstRecord, const I_Set* restriction,
-              std::vector<u32>& out) const override {
-        for (u32 id = firstRecord; begin + width <= end; begin += width, ++id)
-            if ((!restriction || restriction->Include(id)) && TestValue(begin)) out.push_back(id);
-    }
+    bool Match(const I_Value&) override { return false; }
 
   private:
     u32 mBy;
@@ -260,6 +258,7 @@ struct ScanCase {
     u32 values;
     u32 first;
     bool pool;
+    bool restricted = false;  // only the ids that are multiples of 5
 };
 
 // Scans a file of u32 values i * 7 + 1 for multiples of 3 from record first; gives what the scan
@@ -269,7 +268,7 @@ struct ScanOutcome {
     std::vector<u32> expected;
 };
 
-ScanOutcome ScanMultiplesOfThree(u32 count, u32 first) {
+ScanOutcome ScanMultiplesOfThree(u32 count, u32 first, bool restricted = false) {
     Cache cache(65536, 4096, 1);
     smart_ptr<RecordingFile> f(new RecordingFile());
     f->Create();
@@ -281,14 +280,16 @@ ScanOutcome ScanMultiplesOfThree(u32 count, u32 first) {
         w->Write(reinterpret_cast<const char*>(values.data()), count * 4);
     }
     smart_ptr<IdsFormula> formula(new IdsFormula(smart_ptr<Predicate_Field>(new DivisiblePredicate(3))));
-    smart_ptr<FakeRecords> records(new FakeRecords(first, nullptr));
+    ArraySet fives;
+    for (u32 id = 5; id <= count; id += 5) fives.Append(id);
+    smart_ptr<FakeRecords> records(new FakeRecords(first, restricted ? &fives : nullptr));
     smart_ptr<I_Value> value(new Value_ulong());
     smart_ptr<I_FileIterator> it = MakeFileIterator(smart_ptr<I_File>(f.get()), 1);
     it->ScanForward(formula.get(), records.get(), value.get());
     ScanOutcome outcome;
     outcome.found = formula->ids;
     for (u32 id = first; id <= count; ++id)
-        if (values[id - 1] % 3 == 0) outcome.expected.push_back(id);
+        if (values[id - 1] % 3 == 0 && (!restricted || id % 5 == 0)) outcome.expected.push_back(id);
     return outcome;
 }
 
@@ -303,7 +304,7 @@ TEST_P(CachedScan, FindsTheSameRecordsAsAValueByValueScan) {
         SetGlobalThreadPool(pool.get());
     }
     if (!c.pool) SetGlobalThreadPool(nullptr);
-    const ScanOutcome outcome = ScanMultiplesOfThree(c.values, c.first);
+    const ScanOutcome outcome = ScanMultiplesOfThree(c.values, c.first, c.restricted);
     EXPECT_EQ(outcome.found, outcome.expected);
     SetGlobalThreadPool(saved);
 }
@@ -311,7 +312,8 @@ TEST_P(CachedScan, FindsTheSameRecordsAsAValueByValueScan) {
 INSTANTIATE_TEST_SUITE_P(Cases, CachedScan,
                          ::testing::Values(ScanCase{2048, 1, false}, ScanCase{2048, 1, true},
                                            ScanCase{70000, 5, true}, ScanCase{70000, 1030, false},
-                                           ScanCase{3, 1, true}));
+                                           ScanCase{3, 1, true}, ScanCase{70000, 7, true, true},
+                                           ScanCase{70000, 7, false, true}));
 
 // Scans that run inside pool tasks, as many as there are workers and one more: each scan's chunks
 // go to the same pool, so a scan waiting for them must not leave them to the busy workers.

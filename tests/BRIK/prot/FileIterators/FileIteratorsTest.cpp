@@ -252,16 +252,13 @@ class FakePredicate : public Predicate_Field {
 
   public:
     FakePredicate(ScanLog& log, ValueTest test) : mLog(log), mTest(std::move(test)) {}
-    bool TestValue(const char* value) const override {
+    bool get_ExcludesNulls() const override { return false; }
+    bool MatchRaw(const void* value) override {
         std::memcpy(&mLog.last, value, 4);
         ++mLog.predicateTests;
         return mTest(mLog.last);
     }
-    void Scan(const char* begin, const char* end, u32 width, u32, u32 firstRecord, const I_Set* restriction,
-              std::vector<u32>& out) const override {
-        for (u32 id = firstRecord; begin + width <= end; begin += width, ++id)
-            if ((!restriction || restriction->Include(id)) && TestValue(begin)) out.push_back(id);
-    }
+    bool Match(const I_Value&) override { return false; }
 
   private:
     ScanLog& mLog;
@@ -281,6 +278,7 @@ class FakeFormula : public FormulaWithPredicate {
         ++mLog.matchTests;
         return mTest(mLog.last);
     }
+    bool OnRecord(u32, const I_Value&) override { return false; }
     void AcceptRecord(u32 id) override { mLog.found.emplace_back(id, mLog.last); }
 
   private:

@@ -17,7 +17,9 @@ struct I_FieldEx;       // the indexed field (not built yet); borrowed
 struct I_SM;            // Indexes/SortMaps/I_SM.h
 struct I_IndexIterator;  // Indexes/Iterators/I_IndexIterator.h
 struct I_OStream;
-struct I_ValueMatcher;  // a LIKE or regular-expression test (not built yet)
+class Predicate_Field;  // Interfaces/Predicate_Field.h
+// What FindLike and FindRegEx test each distinct value with: the LIKE or regular-expression predicate.
+using I_ValueMatcher = Predicate_Field;
 class Index_Statistics;
 
 using IndexValueArray = ArrayOfSmartPtrs<smart_ptr<I_Value>>;

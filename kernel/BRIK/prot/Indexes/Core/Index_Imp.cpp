@@ -1,6 +1,7 @@
 #include "Indexes/Core/Index_Imp.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Aspects/I_AspectHost.h"
@@ -11,6 +12,7 @@
 #include "Indexes/Iterators/I_IndexIterator.h"
 #include "Indexes/Iterators/IndexIterator_Imp.h"
 #include "Indexes/SortMaps/MapSet.h"
+#include "Interfaces/Predicate_Field.h"
 #include "Indexes/SortMaps/SM_Imp.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
 #include "Indexes/Pages/Index_Page_imp.h"
@@ -600,12 +602,37 @@ void Index_Imp::LoadFromSortedPairs(MapSet* pairs) {
     put_HeaderChanged();
 }
 
-smart_ptr<I_RowSet> Index_Imp::FindLike(I_ValueMatcher*, u32) {
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FindLike of an index");
+smart_ptr<I_RowSet> Index_Imp::FindByMatcher(I_ValueMatcher* matcher, u32 maxRecID, const char* operation) {
+    if (!matcher) BRIK_THROW_INTERNAL(xInternalError::kDefaultCode, (std::string(operation) + " without a matcher").c_str());
+    EnsureStarted();
+    if (get_DataPageCount() == 0) return nullptr;
+    smart_ptr<BitSet> set(new BitSet(maxRecID));
+    smart_ptr<I_IndexIterator> it = CreateIterator();
+    smart_ptr<I_Value> value = mValueTemplate->Clone(false);
+    REC_ID rec = it->First();
+    while (rec != 0) {
+        it->GetValue(value.get());
+        if (!matcher->Match(*value)) {
+            rec = it->NextValue();
+            continue;
+        }
+        // Every record of the value, over page ends too (a big value spans several pages).
+        bool valueStarts = false;
+        do {
+            set->Append(rec);
+            rec = it->Next(&valueStarts);
+        } while (rec != 0 && !valueStarts);
+    }
+    if (set->get_IsEmpty()) return nullptr;
+    return MakeNewRowSet(smart_ptr<I_Set>(set.get()));
 }
 
-smart_ptr<I_RowSet> Index_Imp::FindRegEx(I_ValueMatcher*, u32) {
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FindRegEx of an index");
+smart_ptr<I_RowSet> Index_Imp::FindLike(I_ValueMatcher* matcher, u32 maxRecID) {
+    return FindByMatcher(matcher, maxRecID, "FindLike");
+}
+
+smart_ptr<I_RowSet> Index_Imp::FindRegEx(I_ValueMatcher* matcher, u32 maxRecID) {
+    return FindByMatcher(matcher, maxRecID, "FindRegEx");
 }
 
 // ---------------------------------------------------------------- sort map

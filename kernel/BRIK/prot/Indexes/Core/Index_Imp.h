@@ -194,6 +194,8 @@ class Index_Imp : public I_Index, public PageFile {
     IndexKeyRange MakeKeyRange(const Range* range);
     void AddValueToBitSet(BitSet* set, const I_Value* value);
     void AddRangeToBitSet(BitSet* set, const Range* range);
+    // FindLike and FindRegEx: the records of every distinct value the matcher's Match accepts.
+    smart_ptr<I_RowSet> FindByMatcher(I_ValueMatcher* matcher, u32 maxRecID, const char* operation);
 
     u32 mID;
     String mName;

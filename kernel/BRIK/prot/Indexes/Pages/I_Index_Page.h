@@ -12,7 +12,8 @@ namespace brik {
 struct I_Set;
 struct I_OStream;
 struct I_IndexIterator;
-struct I_ValueMatcher;
+class Predicate_Field;
+using I_ValueMatcher = Predicate_Field;
 
 struct I_Index_Page : public I_Unknown {
     virtual u16 FreeSpace() const = 0;
