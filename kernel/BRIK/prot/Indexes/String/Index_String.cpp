@@ -7,12 +7,12 @@
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
+#include "Indexes/Predicates/Predicate_Field_Text.h"
 #include "Indexes/String/Index_String_Iterator.h"
 #include "Indexes/String/Index_String_Page.h"
 #include "Localization/I_Collator.h"
 #include "Localization/I_Converter.h"
 #include "Localization/I_Localizable.h"
-#include "Services/WideStrings/WideStrings.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
 #include "Strings/TextHooks.h"
@@ -32,25 +32,6 @@ I_Collator* CollatorOf(const Value_string* key) {
 std::u16string TextOf(const I_Value* value) {
     const String s = value->get_String();
     return s.c_str() ? std::u16string(s.c_str(), static_cast<size_t>(s.length())) : std::u16string();
-}
-
-// The text tests of the searches, until the field predicates serve them: the wide-string tests the
-// predicates use (prefix and suffix under the key collator as it is set, containment by units).
-bool TextStartsWith(const std::u16string& text, const std::u16string& part, I_Collator* collator) {
-    return zu_strStartsWith(text.data(), static_cast<i32>(text.size()), part.data(), static_cast<i32>(part.size()),
-                            collator);
-}
-
-bool TextEndsWith(const std::u16string& text, const std::u16string& part, I_Collator* collator) {
-    return zu_strEndsWith(text.data(), static_cast<i32>(text.size()), part.data(), static_cast<i32>(part.size()),
-                          collator);
-}
-
-// Never matches the empty text.
-bool TextContains(const std::u16string& text, const std::u16string& part, I_Collator* collator) {
-    if (part.empty()) return false;
-    return zu_strContains(text.data(), static_cast<i32>(text.size()), part.data(), static_cast<i32>(part.size()),
-                          collator) != nullptr;
 }
 
 // Lowers the collator to primary strength for a while.
@@ -194,13 +175,12 @@ u32 Index_String::CountWords(const String& text) {
 smart_ptr<I_RowSet> Index_String::FindStartsWith(const I_Value* value, u32 maxRecID) {
     EnsureStarted();
     if (!value || value->get_IsNull() || get_DataPageCount() == 0) return nullptr;
-    const std::u16string prefix = TextOf(value);
+    const u32 length = value->get_Length();
     I_Collator* collator = CollatorOf(mKey);
     IndexKeyPosition lower;
     IndexKeyPosition upper;
     {
         PrimaryStrength primary(collator);
-        const u32 length = static_cast<u32>(prefix.size());
         lower = mPage->LowerBound(value, true, length);
         upper = mPage->UpperBound(value, true, length);
     }
@@ -209,6 +189,7 @@ smart_ptr<I_RowSet> Index_String::FindStartsWith(const I_Value* value, u32 maxRe
     auto* page = static_cast<Index_String_Page*>(mPage.get());
     smart_ptr<BitSet> set(new BitSet(maxRecID));
     smart_ptr<I_Value> scratch = mKey->Clone(false);
+    smart_ptr<Predicate_Field> startsWith(new Predicate_Field_StartsWith_Value(*value));
     const u32 first = lower.Page;
     const u32 last = upper.Code == 2 ? get_LogicalPageCount() : upper.Page;
     u32 limit = 0xFFFFFFFFu;
@@ -220,15 +201,14 @@ smart_ptr<I_RowSet> Index_String::FindStartsWith(const I_Value* value, u32 maxRe
         const u32 to = (p == last && upper.Code == 1) ? std::min<u32>(upper.Entry, n - 1) : n - 1;
         for (u32 i = from; i <= to && i < n; ++i) {
             scratch->CopyFromIndex(page->Entry(i), get_NeedsSwap());
-            if (TextStartsWith(TextOf(scratch.get()), prefix, collator)) page->AddEntriesRecIDs(set.get(), i, i + 1, limit);
+            if (startsWith->Match(*scratch)) page->AddEntriesRecIDs(set.get(), i, i + 1, limit);
         }
     }
     if (set->get_IsEmpty()) return nullptr;
     return MakeNewRowSet(smart_ptr<I_Set>(set.get()));
 }
 
-template <class Test>
-smart_ptr<I_RowSet> Index_String::ScanValues(u32 maxRecID, Test test) {
+smart_ptr<I_RowSet> Index_String::ScanValues(u32 maxRecID, Predicate_Field& test) {
     EnsureStarted();
     if (get_DataPageCount() == 0) return nullptr;
     smart_ptr<BitSet> set(new BitSet(maxRecID));
@@ -239,7 +219,7 @@ smart_ptr<I_RowSet> Index_String::ScanValues(u32 maxRecID, Test test) {
     for (REC_ID r = it->First(); r != 0; r = it->Next(&starts)) {
         if (starts) {
             it->GetValue(scratch.get());
-            accepted = test(TextOf(scratch.get()));
+            accepted = test.Match(*scratch);
         }
         if (accepted) set->Append(r);
     }
@@ -250,16 +230,14 @@ smart_ptr<I_RowSet> Index_String::ScanValues(u32 maxRecID, Test test) {
 
 smart_ptr<I_RowSet> Index_String::FindEndsWith(const I_Value* value, u32 maxRecID) {
     if (!value || value->get_IsNull()) return nullptr;
-    const std::u16string part = TextOf(value);
-    I_Collator* collator = CollatorOf(mKey);
-    return ScanValues(maxRecID, [&](const std::u16string& text) { return TextEndsWith(text, part, collator); });
+    smart_ptr<Predicate_Field> test(new Predicate_Field_EndsWith_Value(*value));
+    return ScanValues(maxRecID, *test);
 }
 
 smart_ptr<I_RowSet> Index_String::FindContains(const I_Value* value, u32 maxRecID) {
     if (!value || value->get_IsNull()) return nullptr;
-    const std::u16string part = TextOf(value);
-    I_Collator* collator = CollatorOf(mKey);
-    return ScanValues(maxRecID, [&](const std::u16string& text) { return TextContains(text, part, collator); });
+    smart_ptr<Predicate_Field> test(new Predicate_Field_Contains_Value(*value));
+    return ScanValues(maxRecID, *test);
 }
 
 }  // namespace brik

@@ -10,6 +10,7 @@
 namespace brik {
 
 class Index_String_Page;
+class Predicate_Field;
 class Value_string;
 struct I_PropertyContainer;
 
@@ -43,9 +44,8 @@ class Index_String : public Index_NotUnique {
   private:
     // Inserts (remove = false) or removes the words of a present text with r.
     void ApplyWords(const I_Value* value, REC_ID r, bool remove);
-    // Collects the RecIDs of the values accepted by test, walking the whole index.
-    template <class Test>
-    smart_ptr<I_RowSet> ScanValues(u32 maxRecID, Test test);
+    // Collects the RecIDs of the values the predicate accepts, walking the whole index.
+    smart_ptr<I_RowSet> ScanValues(u32 maxRecID, Predicate_Field& test);
 
     bool mUnique;
     Value_string* mKey;  // the key template seen as a string value

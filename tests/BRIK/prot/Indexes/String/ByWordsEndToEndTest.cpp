@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "Indexes/Predicates/Predicate_Field_Text.h"
 #include "Indexes/Sorters/ValueSorter_ByWords.h"
 #include "StringKit.h"
 
@@ -42,25 +43,20 @@ Corpus Generate() {
     return c;
 }
 
-std::vector<REC_ID> Scan(const Corpus& c, bool (*test)(const std::u16string&, const std::u16string&),
-                         const std::u16string& part) {
+// The records a linear scan finds: a record matches when the predicate accepts one of its words (its
+// whole text when it has none).
+std::vector<REC_ID> Scan(const Corpus& c, Predicate_Field& test, const StringIndex& s) {
     std::vector<REC_ID> out;
     for (u32 i = 0; i < kTexts; ++i) {
         bool hit = false;
         if (c.words[i].empty())
-            hit = test(c.texts[i], part);
+            hit = test.Match(*s.Text(c.texts[i]));
         else
-            for (const std::u16string& w : c.words[i]) hit = hit || test(w, part);
+            for (const std::u16string& w : c.words[i]) hit = hit || test.Match(*s.Text(w));
         if (hit) out.push_back(i + 1);
     }
     return out;
 }
-
-bool StartsWith(const std::u16string& t, const std::u16string& p) { return t.compare(0, p.size(), p) == 0 && t.size() >= p.size(); }
-bool EndsWith(const std::u16string& t, const std::u16string& p) {
-    return t.size() >= p.size() && t.compare(t.size() - p.size(), p.size(), p) == 0;
-}
-bool Contains(const std::u16string& t, const std::u16string& p) { return !p.empty() && t.find(p) != std::u16string::npos; }
 
 TEST(ByWordsEndToEndTest, AddRecordAndSorterBuildTheSameIndex) {
     const Corpus corpus = Generate();
@@ -82,11 +78,23 @@ TEST(ByWordsEndToEndTest, AddRecordAndSorterBuildTheSameIndex) {
     EXPECT_EQ(byAdd.index->get_ValueCount(), bySorter.index->get_ValueCount());
     EXPECT_TRUE(bySorter.index->Diagnose(nullptr, 0));
 
-    const std::vector<std::u16string> parts = {u"a", u"ab", u"hgf", u"cc", u"abcdefg", u"zz"};
+    const std::vector<std::u16string> parts = {u"a", u"ab", u"hgf", u"cc", u"abcdefg", u"zz", u"?"};
     for (const std::u16string& p : parts) {
-        EXPECT_EQ(Ids(bySorter.index->FindStartsWith(bySorter.Text(p).get(), kTexts)), Scan(corpus, StartsWith, p));
-        EXPECT_EQ(Ids(bySorter.index->FindEndsWith(bySorter.Text(p).get(), kTexts)), Scan(corpus, EndsWith, p));
-        EXPECT_EQ(Ids(bySorter.index->FindContains(bySorter.Text(p).get(), kTexts)), Scan(corpus, Contains, p));
+        SCOPED_TRACE(std::string(p.begin(), p.end()));
+        smart_ptr<I_Value> v = bySorter.Text(p);
+        smart_ptr<Predicate_Field> starts(new Predicate_Field_StartsWith_Value(*v));
+        smart_ptr<Predicate_Field> ends(new Predicate_Field_EndsWith_Value(*v));
+        smart_ptr<Predicate_Field> contains(new Predicate_Field_Contains_Value(*v));
+        EXPECT_EQ(Ids(bySorter.index->FindStartsWith(v.get(), kTexts)), Scan(corpus, *starts, bySorter));
+        EXPECT_EQ(Ids(bySorter.index->FindEndsWith(v.get(), kTexts)), Scan(corpus, *ends, bySorter));
+        EXPECT_EQ(Ids(bySorter.index->FindContains(v.get(), kTexts)), Scan(corpus, *contains, bySorter));
+    }
+    for (const std::u16string& p : {std::u16string(u"a%"), std::u16string(u"%b_"), std::u16string(u"_c%d"),
+                                    std::u16string(u"%dd%"), std::u16string(u"?!")}) {
+        SCOPED_TRACE(std::string(p.begin(), p.end()));
+        smart_ptr<Predicate_Field> like(new Predicate_Field_Like_Value(
+            bySorter.index->get_ValueTemplate()->Clone(false), *bySorter.Text(p), u'\\'));
+        EXPECT_EQ(Ids(bySorter.index->FindLike(like.get(), kTexts)), Scan(corpus, *like, bySorter));
     }
 
     // Every entry the sorter stored is one DeleteRecord removes.

@@ -85,9 +85,7 @@ TEST(StringIndexTest, StartsWithAtPrimaryStrengthIgnoresCaseAndAccents) {
     EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(u"EC").get(), 100)), (std::vector<REC_ID>{1, 2, 3, 4, 5, 8}));
     EXPECT_TRUE(Ids(s.index->FindStartsWith(s.Text(u"zz").get(), 100)).empty());
     EXPECT_EQ(Ids(s.index->FindEndsWith(s.Text(u"CK").get(), 100)), (std::vector<REC_ID>{7}));
-    // Containment goes by units, whatever the collator.
-    EXPECT_EQ(Ids(s.index->FindContains(s.Text(u"la").get(), 100)), (std::vector<REC_ID>{1}));
-    EXPECT_TRUE(Ids(s.index->FindContains(s.Text(u"").get(), 100)).empty());
+    EXPECT_EQ(Ids(s.index->FindContains(s.Text(u"LA").get(), 100)), (std::vector<REC_ID>{1, 3}));
 }
 
 // Many values over many pages, on every storage kind: splits, merges and the byte order of the file.
