@@ -60,8 +60,8 @@ std::vector<REC_ID> Scan(const Corpus& c, Predicate_Field& test, const StringInd
 
 TEST(ByWordsEndToEndTest, AddRecordAndSorterBuildTheSameIndex) {
     const Corpus corpus = Generate();
-    StringIndex byAdd(Held::Cached, {true});
-    StringIndex bySorter(Held::Cached, {true});
+    StringIndex byAdd(Held::Ram, {true});
+    StringIndex bySorter(Held::Ram, {true});
     for (u32 i = 0; i < kTexts; ++i) byAdd.Add(corpus.texts[i], i + 1);
 
     smart_ptr<I_ValueSorter> sorter = CreateValueSorter(bySorter.index.get(), bySorter.index->get_ValueTemplate());
