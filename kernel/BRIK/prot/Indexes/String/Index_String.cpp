@@ -2,7 +2,6 @@
 
 #include <unicode/ucol.h>
 
-#include <atomic>
 
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Iterators/I_IndexIterator.h"

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Exceptions/Exceptions.h"
+#include "Services/ICU/ICU_Wrappers.h"
 #include "StringKit.h"
 
 namespace brik::string_test {
@@ -57,6 +58,26 @@ TEST(StringIndexTest, SplitAndCountWords) {
     EXPECT_TRUE(s.index->get_IndexByWords());
     StringIndex whole(Held::Ram, {false});
     EXPECT_FALSE(whole.index->get_IndexByWords());
+}
+
+TEST(StringIndexTest, StorageValueFollowsTheConverter) {
+    StringIndex plain(Held::Ram, {false});
+    EXPECT_FALSE(plain.index->CreateStorageValue());
+    struct Case {
+        const char* encoding;
+        bool singleByte;
+    };
+    for (const Case& c : {Case{"UTF-8", true}, Case{"ISO-8859-1", true}, Case{"UTF-16LE", false}, Case{"UTF-16BE", false}}) {
+        SCOPED_TRACE(c.encoding);
+        Converter_ICU converter(c.encoding);
+        Value_text_null key(plain.loc);
+        Index_String index(&key, nullptr, smart_ptr<I_File>(new File_RAM()), 3, String("conv"), false, nullptr,
+                           &converter);
+        smart_ptr<I_Value> v = index.CreateStorageValue();
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->get_Type(), key.get_Type());
+        EXPECT_EQ(static_cast<Value_string*>(v.get())->get_IsSingleByte(), c.singleByte);
+    }
 }
 
 TEST(StringIndexTest, UniqueRefusesASecondInsertOfAValue) {
