@@ -81,8 +81,8 @@ bool Predicate_Field_Like_Value::MatchRaw(const void* raw) {
 bool Predicate_Field_Like_Value::Match(const I_Value& value) {
     // NULL never matches, as get_ExcludesNulls promises.
     if (value.get_IsNull()) return false;
-    const std::u16string text = WholeText(value);
-    return MatchText(text.data(), static_cast<u32>(text.size()));
+    const String text = value.get_String(-1);
+    return MatchText(text.c_str() ? text.c_str() : u"", static_cast<u32>(text.length()));
 }
 
 bool Predicate_Field_Like_Value_String::Match(const I_Value& value) {
@@ -108,9 +108,9 @@ bool Predicate_Field_RegEx_Value::MatchRaw(const void* raw) {
 
 bool Predicate_Field_RegEx_Value::Match(const I_Value& value) {
     if (!mExpression || value.get_IsNull()) return false;
-    const std::u16string text = WholeText(value);
+    const String text = value.get_String(-1);
     UErrorCode status = U_ZERO_ERROR;
-    uregex_setText(mExpression, text.data(), static_cast<int32_t>(text.size()), &status);
+    uregex_setText(mExpression, text.c_str() ? text.c_str() : u"", static_cast<int32_t>(text.length()), &status);
     if (U_FAILURE(status)) ThrowIcu("regular expression text", status);
     const UBool found = uregex_find(mExpression, 0, &status);
     // The expression must not keep pointing at the text, which goes now.

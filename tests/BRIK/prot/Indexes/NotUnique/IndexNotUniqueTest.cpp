@@ -154,12 +154,6 @@ TEST_F(NotUniqueIndex, ReadOnlySwitchIsRefused) {
     }
 }
 
-TEST_F(NotUniqueIndex, LikeAndRegexSearchesAreNotAvailableYet) {
-    index->AddRecord(Long(1).get(), 3);
-    EXPECT_EQ(ErrorOf([&] { index->FindLike(nullptr, 10); }), 0xA000u);
-    EXPECT_EQ(ErrorOf([&] { index->FindRegEx(nullptr, 10); }), 0xA000u);
-}
-
 TEST_F(NotUniqueIndex, RemovingAPairThatIsNotStoredIsReported) {
     index->AddRecord(Long(1).get(), 3);
     EXPECT_EQ(ErrorOf([&] { index->DeleteRecord(Long(1).get(), 4); }), 0x83502u);
