@@ -17,6 +17,8 @@ class Index_Compound_Page : public Index_NotUnique_Page {
 
     explicit Index_Compound_Page(Index_Imp* index);
 
+    bool get_HasFixedEntries() const override { return false; }
+
     // I_Index_Page
     u16 InsertSize(IndexLocator& locator) override;
     u16 RemoveEntries(u16 from, u16 to) override;

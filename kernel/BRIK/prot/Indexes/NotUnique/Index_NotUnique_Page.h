@@ -54,6 +54,9 @@ class Index_NotUnique_Page : public Index_Page_imp {
     // The layout hooks: fixed-size entries here; a kind with variable-size entries (the string page)
     // gives its own, and every entry walk of this class goes through them.
     virtual u16 BigPageCapacity() const { return static_cast<u16>((mPageSize - mEntrySize - 4) / 4); }
+    // Whether every entry has mEntrySize bytes. The bulk writers and appends size pages by it;
+    // kinds with variable-size entries go pair by pair instead.
+    virtual bool get_HasFixedEntries() const { return true; }
     virtual u16 EntriesSize() const { return static_cast<u16>(get_ValuesCount() * mEntrySize); }
     // Entry i; Entry(ValuesCount) is the end of the entries.
     virtual u8* Entry(u32 i) const { return mBody + kHeaderSize + i * mEntrySize; }

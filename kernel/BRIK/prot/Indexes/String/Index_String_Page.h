@@ -20,6 +20,7 @@ class Index_String_Page : public Index_NotUnique_Page {
     explicit Index_String_Page(Index_Imp* index);
 
     u16 BigPageCapacity() const override { return static_cast<u16>((mPageSize - 4 - 4) / 4); }
+    bool get_HasFixedEntries() const override { return false; }
     u16 EntriesSize() const override;
     u8* Entry(u32 i) const override;
     u32 ValueBytesAt(const u8* p) const override;

@@ -7,6 +7,8 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Services/ICU/ICU_Wrappers.h"
+#include "Indexes/Iterators/IndexIterator_Imp.h"
+#include "Sets/ArraySet.h"
 #include "StringKit.h"
 
 namespace brik::string_test {
@@ -90,6 +92,26 @@ TEST(StringIndexTest, UniqueRefusesASecondInsertOfAValue) {
         EXPECT_EQ(e.get_ErrorCode(), 0x83504u);
     }
     EXPECT_TRUE(s.index->get_IsUnique());
+}
+
+// The bulk page writers size pages by a fixed entry: a long text with more RecIDs than a page
+// holds must still go in whole, as a big run built by inserts.
+TEST(StringIndexTest, ManyRecordsOfOneLongTextGoInWhole) {
+    StringIndex s(Held::Ram, {false});
+    const std::u16string text(200, u'q');
+    smart_ptr<ArraySet> ids(new ArraySet(1500));
+    for (REC_ID r = 1; r <= 1500; ++r) ids->Append(r);
+    s.index->AddValueWithSet(s.Text(text).get(), ids);
+    u32 count = 0;
+    EXPECT_TRUE(s.index->FindCount(s.Text(text).get(), &count));
+    EXPECT_EQ(count, 1500u);
+    EXPECT_EQ(s.index->get_RecordCount(), 1500u);
+    EXPECT_EQ(Pairs(s.index.get(), s.Text(u"").get()).size(), 1500u);
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+    smart_ptr<I_IndexIterator> it = s.index->CreateIterator();
+    auto* appender = dynamic_cast<IndexIterator_Imp*>(it.get());
+    ASSERT_NE(appender, nullptr);
+    EXPECT_THROW(appender->AppendValue(s.Text(u"z").get(), 1), xFeatureError);
 }
 
 TEST(StringIndexTest, RecIdZeroAndDeleteOnEmptyAreRefused) {
