@@ -54,9 +54,8 @@ void Index_Compound_Page::WriteLength(u8* at, u32 length) const {
     Put16(at, Swap() ? __builtin_bswap16(l) : l);
 }
 
-void Index_Compound_Page::RebuildOffsets() {
-    mOffsets = nullptr;
-    mOffsetArray.clear();
+void Index_Compound_Page::RebuildOffsets() const {
+    mOffsetArray.assign(1, 0);
     if (!mBody) return;
     const u32 n = get_ValuesCount();
     const u32 rc = get_RecIDsCount();
@@ -66,12 +65,43 @@ void Index_Compound_Page::RebuildOffsets() {
     u32 pos = 0;
     for (u32 i = 0; i < n; ++i) {
         mOffsetArray[i] = pos;
-        if (pos + kMinEntrySize > limit) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
+        if (pos + kMinEntrySize > limit) {
+            mOffsetArray.assign(1, 0);
+            mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
+        }
         pos += LengthAt(mBody, pos) + kMinEntrySize;
-        if (pos > limit) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
+        if (pos > limit) {
+            mOffsetArray.assign(1, 0);
+            mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
+        }
     }
     mOffsetArray[n] = pos;
-    mOffsets = mOffsetArray.data();
+}
+
+void Index_Compound_Page::EnsureOffsets() const {
+    if (mOffsetArray.size() != u32{get_ValuesCount()} + 1u) RebuildOffsets();
+}
+
+u8* Index_Compound_Page::Entry(u32 i) const {
+    EnsureOffsets();
+    ZINVARIANT(i < mOffsetArray.size(), "compound page entry within the offset array");
+    return mBody + kHeader + mOffsetArray[i];
+}
+
+u16 Index_Compound_Page::EntriesSize() const {
+    if (!mBody) return 0;
+    EnsureOffsets();
+    return static_cast<u16>(mOffsetArray.back());
+}
+
+u32 Index_Compound_Page::ValueBytesAt(const u8* p) const {
+    const u16 raw = Get16(p);
+    return 2u + (Swap() ? __builtin_bswap16(raw) : raw);
+}
+
+u32 Index_Compound_Page::NewEntryBytes(const IndexLocator& locator) const {
+    // The index form holds the length word; the count follows it.
+    return locator.Value->get_ByteLengthForIndex() + 4;
 }
 
 void Index_Compound_Page::AttachData(u8* data, bool reparse) {
@@ -119,18 +149,17 @@ bool Index_Compound_Page::LocateInPage(IndexLocator& locator) {
 void Index_Compound_Page::InsertEntry(u32 i, const IndexLocator& locator) {
     const I_Value* v = locator.Value;
     const u32 length = v->get_ByteLengthForIndex() - 2;
-    const u32 size = length + kMinEntrySize;
+    const u32 size = NewEntryBytes(locator);
     const u32 n = get_ValuesCount();
-    u8* first = mBody + kHeader;
-    const u32 at = mOffsetArray[i];
-    const u32 end = mOffsetArray[n];
-    if (end > at) std::memmove(first + at + size, first + at, end - at);
-    v->CopyToIndex(first + at, Swap());
-    ZINVARIANT(Get16(first + at) == length, "a compound value's index form starts with its length");
-    WriteLength(first + at, length);
-    Put32(first + at + 2 + length, 0);
+    u8* at = Entry(i);
+    u8* end = Entry(0) + EntriesSize();
+    if (end > at) std::memmove(at + size, at, static_cast<size_t>(end - at));
+    v->CopyToIndex(at, Swap());
+    ZINVARIANT(Get16(at) == length, "a compound value's index form starts with its length");
+    WriteLength(at, length);
+    Put32(at + 2 + length, 0);
     put_ValuesCount(static_cast<u16>(n + 1));
-    RebuildOffsets();
+    EntriesChanged();
 }
 
 void Index_Compound_Page::InsertHere(IndexLocator& locator) {
@@ -156,34 +185,6 @@ void Index_Compound_Page::InsertHere(IndexLocator& locator) {
     OnFirstValueChanged();
 }
 
-void Index_Compound_Page::RemoveHere(IndexLocator& locator) {
-    LocateInPage(locator);
-    if (!mFound) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
-    if (IsBigPage() || ValueCountOf(mCurrent) > 1) {
-        // Only a RecID leaves: the entries stay where they are.
-        Index_NotUnique_Page::RemoveHere(locator);
-        return;
-    }
-    const u32 rc = get_RecIDsCount();
-    const u32 start = ListOffset(mCurrent);
-    if (start >= rc || *Slot(start) != locator.RecID) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
-    Touch();
-    RemoveSlot(start);
-    const u32 n = get_ValuesCount();
-    u8* first = mBody + kHeader;
-    const u32 at = mOffsetArray[mCurrent];
-    const u32 size = mOffsetArray[mCurrent + 1u] - at;
-    const u32 end = mOffsetArray[n];
-    std::memmove(first + at, first + at + size, end - at - size);
-    std::memset(first + end - size, 0, size);
-    put_ValuesCount(static_cast<u16>(n - 1));
-    put_RecIDsCount(static_cast<u16>(rc - 1));
-    RebuildOffsets();
-    locator.ValuesDelta = -1;
-    locator.RecIDsDelta = -1;
-    OnFirstValueChanged();
-}
-
 u32 Index_Compound_Page::CutEntries(u32 from, u32 to) {
     const u32 n = get_ValuesCount();
     if (!mBody || n == 0 || from >= n) return 0;
@@ -196,18 +197,18 @@ u32 Index_Compound_Page::CutEntries(u32 from, u32 to) {
     const u32 removed = end - start;
     if (rc > end) std::memmove(Slot(rc - 1 - removed), Slot(rc - 1), 4 * static_cast<size_t>(rc - end));
     if (removed > 0) std::memset(Slot(rc - 1), 0, 4 * static_cast<size_t>(removed));
-    u8* first = mBody + kHeader;
-    const u32 a = mOffsetArray[from];
-    const u32 b = mOffsetArray[to + 1u];
-    const u32 total = mOffsetArray[n];
-    if (total > b) std::memmove(first + a, first + b, total - b);
-    std::memset(first + total - (b - a), 0, b - a);
+    u8* at = Entry(from);
+    u8* stop = Entry(to + 1u);
+    u8* entriesEnd = Entry(0) + EntriesSize();
+    const u32 bytes = static_cast<u32>(stop - at);
+    if (stop < entriesEnd) std::memmove(at, stop, static_cast<size_t>(entriesEnd - stop));
+    std::memset(entriesEnd - bytes, 0, bytes);
     put_ValuesCount(static_cast<u16>(n - (to - from + 1)));
     put_RecIDsCount(static_cast<u16>(rc - removed));
-    RebuildOffsets();
+    EntriesChanged();
     mCurrent = static_cast<u16>(from);
     OnFirstValueChanged();
-    return b - a;
+    return bytes;
 }
 
 u16 Index_Compound_Page::RemoveEntries(u16 from, u16 to) {
@@ -216,82 +217,6 @@ u16 Index_Compound_Page::RemoveEntries(u16 from, u16 to) {
     IndexLocator none;
     AfterRemove(none);
     return static_cast<u16>(bytes);
-}
-
-void Index_Compound_Page::SplitInto(u8* copy) {
-    // The loaded page is the new page after the copied one.
-    const u32 n = mLogical - 1;
-    Index_Page_Inventory* inventory = mIndex->get_Inventory();
-    const u32 vc = Get16(copy);
-    const u32 rc = Get16(copy + 2);
-    std::vector<u32> off(vc + 1u, 0);
-    for (u32 i = 0; i < vc; ++i) {
-        off[i + 1] = off[i] + LengthAt(copy, off[i]) + kMinEntrySize;
-        if (off[i + 1] > mPageSize - kHeader) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
-    }
-    auto copyCount = [&](u32 i) { return copy + kHeader + off[i + 1] - 4; };
-    auto copySlot = [&](u32 k) { return copy + mPageSize - 4 - 4 * k; };
-    u8* first = mBody + kHeader;
-    if (vc == 1) {
-        const u32 move = rc / 2;
-        const u32 keep = rc - move;
-        std::memcpy(first, copy + kHeader, off[1]);
-        Put32(first + off[1] - 4, move);
-        for (u32 k = 0; k < move; ++k) *Slot(k) = Get32(copySlot(keep + k));
-        put_ValuesCount(1);
-        put_RecIDsCount(static_cast<u16>(move));
-        Put32(copyCount(0), keep);
-        Put16(copy + 2, static_cast<u16>(keep));
-        if (move > 0) std::memset(copySlot(rc - 1), 0, 4 * static_cast<size_t>(move));
-        if (!inventory->IsBig(n)) inventory->MarkFirstBig(n);
-        inventory->MarkBig(n + 1);
-        RebuildOffsets();
-        return;
-    }
-    u32 keepEntries = 0;
-    u32 keepIds = 0;
-    u32 bytes = 0;
-    while (keepEntries < vc - 1) {
-        const u32 count = Get32(copyCount(keepEntries));
-        bytes += off[keepEntries + 1] - off[keepEntries] + 4 * count;
-        keepIds += count;
-        ++keepEntries;
-        if (bytes >= mPageSize / 2) break;
-    }
-    const u32 moveEntries = vc - keepEntries;
-    const u32 moveIds = rc - keepIds;
-    const u32 moveBytes = off[vc] - off[keepEntries];
-    std::memcpy(first, copy + kHeader + off[keepEntries], moveBytes);
-    for (u32 k = 0; k < moveIds; ++k) *Slot(k) = Get32(copySlot(keepIds + k));
-    put_ValuesCount(static_cast<u16>(moveEntries));
-    put_RecIDsCount(static_cast<u16>(moveIds));
-    std::memset(copy + kHeader + off[keepEntries], 0, moveBytes);
-    if (moveIds > 0) std::memset(copySlot(rc - 1), 0, 4 * static_cast<size_t>(moveIds));
-    Put16(copy, static_cast<u16>(keepEntries));
-    Put16(copy + 2, static_cast<u16>(keepIds));
-    RebuildOffsets();
-}
-
-void Index_Compound_Page::MergeInto(u8* copy, u32 physical) {
-    const u32 n = mLogical;
-    const bool big = IsBigPage();
-    const u32 vc = Get16(copy);
-    const u32 rc = Get16(copy + 2);
-    u32 bytes = 0;
-    for (u32 i = 0; i < vc; ++i) bytes += LengthAt(copy, bytes) + kMinEntrySize;
-    if (!Load(n - 1, false) || mPhysical != physical) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
-    Touch();
-    const u32 myVc = get_ValuesCount();
-    const u32 myRc = get_RecIDsCount();
-    if (big) {
-        put_ValueCountOf(0, ValueCountOf(0) + rc);
-    } else {
-        std::memcpy(mBody + kHeader + EntriesSize(), copy + kHeader, bytes);
-        put_ValuesCount(static_cast<u16>(myVc + vc));
-    }
-    for (u32 k = 0; k < rc; ++k) *Slot(myRc + k) = Get32(copy + mPageSize - 4 - 4 * k);
-    put_RecIDsCount(static_cast<u16>(myRc + rc));
-    RebuildOffsets();
 }
 
 u32 Index_Compound_Page::AddRangeRecIDsAndValues(I_Set* set, const IndexKeyRange& range, IndexValueArray* values) {

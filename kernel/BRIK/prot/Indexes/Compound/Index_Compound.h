@@ -17,6 +17,8 @@ class Index_Compound_Page : public Index_NotUnique_Page {
 
     explicit Index_Compound_Page(Index_Imp* index);
 
+    bool get_HasFixedEntries() const override { return false; }
+
     // I_Index_Page
     u16 InsertSize(IndexLocator& locator) override;
     u16 RemoveEntries(u16 from, u16 to) override;
@@ -25,15 +27,21 @@ class Index_Compound_Page : public Index_NotUnique_Page {
     // Index_Page_imp
     // Under a prefix the search for an upper bound stops at the last entry equal in the leading parts.
     bool LocateInPage(IndexLocator& locator) override;
+    // A new value writes its own entry (the length word in the file's order); the rest is the base's.
     void InsertHere(IndexLocator& locator) override;
-    void RemoveHere(IndexLocator& locator) override;
-    void SplitInto(u8* copy) override;
-    void MergeInto(u8* copy, u32 physical) override;
+
+    // Layout hooks of the not-unique page: entries found through the offset array.
+    u16 EntriesSize() const override;
+    u8* Entry(u32 i) const override;
+    // The length word and L value bytes.
+    u32 ValueBytesAt(const u8* p) const override;
+    u32 NewEntryBytes(const IndexLocator& locator) const override;
+    void EntriesChanged() override { RebuildOffsets(); }
 
     // Value bytes L of the entry at byte offset at (from the first entry) of a page image.
     u32 LengthAt(const u8* image, u32 at) const;
     // Rebuilds the offsets from the loaded page; a walk leaving the entry area raises 0x83502.
-    void RebuildOffsets();
+    void RebuildOffsets() const;
     // Removes entries from..to (to clamped to the last) without the after-remove step.
     u32 CutEntries(u32 from, u32 to);
     // The RecIDs of the key range (no limit) and, when values is given, one value per distinct stored
@@ -44,8 +52,11 @@ class Index_Compound_Page : public Index_NotUnique_Page {
     // Writes the locator's value as a new entry at index i (count 0) and the offsets after it.
     void InsertEntry(u32 i, const IndexLocator& locator);
     void WriteLength(u8* at, u32 length) const;
+    // The offsets stand for the page's current ValuesCount (a count dropped to 0 without a rebuild).
+    void EnsureOffsets() const;
 
-    std::vector<u32> mOffsetArray;
+    // ValuesCount + 1 offsets from the first entry, the last one the entries' end.
+    mutable std::vector<u32> mOffsetArray;
 };
 
 // Converts compound data pages between the machine's byte order and the file's: the two header words,

@@ -125,7 +125,7 @@ void Index_NotUnique::AddValueWithSet(const I_Value* value, smart_ptr<I_Set> rec
         IndexLocator locator(value, ids.front(), true);
         Locate(locator, true);
         auto* page = get_NotUniquePage();
-        if (page->get_ValuesCount() == 0 && !mInventory->IsBig(page->get_Logical())) {
+        if (page->get_HasFixedEntries() && page->get_ValuesCount() == 0 && !mInventory->IsBig(page->get_Logical())) {
             page->WriteBigRun(value, ids);
             AddValueCount(1);
             AddRecordCountRaw(static_cast<i64>(ids.size()));
@@ -149,7 +149,8 @@ void Index_NotUnique::AddValuesOfSet(smart_ptr<I_Set> values, REC_ID r) {
         keys.push_back(v);
     }
     // The page writer fills pages of 4-byte keys of an empty index in ascending key order.
-    bool bulk = mValueTemplate->get_Allocated() == 4 && get_DataPageCount() == 0;
+    bool bulk = mValueTemplate->get_Allocated() == 4 && get_DataPageCount() == 0 &&
+                get_NotUniquePage()->get_HasFixedEntries();
     for (size_t i = 1; bulk && i < keys.size(); ++i) bulk = keys[i - 1]->Compare(*keys[i]) < 0;
     if (!bulk) {
         for (const smart_ptr<I_Value>& v : keys) AddRecord(v.get(), r);

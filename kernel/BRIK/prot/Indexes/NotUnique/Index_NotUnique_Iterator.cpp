@@ -288,6 +288,8 @@ void Index_NotUnique_Iterator::AppendPageAtEnd(bool big) {
 
 void Index_NotUnique_Iterator::AppendValue(const I_Value* value, u32 count) {
     Index_NotUnique_Page* p = PageObject();
+    // Appends size entries by the fixed entry size; variable-size kinds build by inserts.
+    if (!p->get_HasFixedEntries()) throw xFeatureError(0x0A000, "AppendValue for an index of variable-size values");
     const bool onPage = mPage != 0 && EnsurePage();
     const u32 need = p->get_ValueSize() + 4u * count + 4u;
     if (!onPage || mPageIsBig || p->FreeSpace() < need) {

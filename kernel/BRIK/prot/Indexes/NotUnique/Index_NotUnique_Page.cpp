@@ -64,8 +64,14 @@ u16 Index_NotUnique_Page::FreeSpace() const {
     return free > 0 ? static_cast<u16>(free) : 0;
 }
 
-u32 Index_NotUnique_Page::ValueCountOf(u32 i) const { return Get32(Entry(i) + EntryValueSize(i)); }
-void Index_NotUnique_Page::put_ValueCountOf(u32 i, u32 count) { Put32(Entry(i) + EntryValueSize(i), count); }
+u32 Index_NotUnique_Page::ValueCountOf(u32 i) const {
+    const u8* p = Entry(i);
+    return Get32(p + ValueBytesAt(p));
+}
+void Index_NotUnique_Page::put_ValueCountOf(u32 i, u32 count) {
+    u8* p = Entry(i);
+    Put32(p + ValueBytesAt(p), count);
+}
 
 u32 Index_NotUnique_Page::ListOffset(u32 i) const {
     const u32 n = get_ValuesCount();
@@ -90,10 +96,10 @@ int Index_NotUnique_Page::CompareEntry(const IndexLocator& locator, u32 i, u32 p
     return locator.Value->CompareToIndexValue(locator.Value, Entry(i), prefixLength, Swap());
 }
 
-void Index_NotUnique_Page::CopyValueInto(u32 i, const IndexLocator& locator) {
+void Index_NotUnique_Page::CopyValueInto(u8* entry, u32 bytes, const IndexLocator& locator) {
     const I_Value* v = locator.IndexValue ? locator.IndexValue.get() : locator.Value;
-    std::memset(Entry(i), 0, mValueSize);
-    v->CopyToIndex(Entry(i), Swap());
+    std::memset(entry, 0, bytes);
+    v->CopyToIndex(entry, Swap());
 }
 
 u32 Index_NotUnique_Page::FindSlot(u32 from, u32 count, REC_ID id, bool* found) const {
@@ -263,11 +269,12 @@ void Index_NotUnique_Page::InsertHere(IndexLocator& locator) {
     locator.RecIDsDelta = 0;
     if (locator.FreshPage) {
         locator.FreshPage = 0;
-        CopyValueInto(0, locator);
+        CopyValueInto(Entry(0), NewEntryBytes(locator) - 4, locator);
         put_ValueCountOf(0, 1);
         *Slot(0) = locator.RecID;
         put_ValuesCount(1);
         put_RecIDsCount(1);
+        EntriesChanged();
         mCurrent = 0;
         mFound = true;
         OnFirstValueChanged();
@@ -304,11 +311,14 @@ void Index_NotUnique_Page::InsertHere(IndexLocator& locator) {
     }
     const u32 n = get_ValuesCount();
     const u32 start = ListOffset(mCurrent);
-    if (mCurrent < n)
-        std::memmove(Entry(mCurrent + 1u), Entry(mCurrent), static_cast<size_t>(n - mCurrent) * mEntrySize);
-    CopyValueInto(mCurrent, locator);
-    put_ValueCountOf(mCurrent, 1);
+    u8* at = Entry(mCurrent);
+    const u32 bytes = NewEntryBytes(locator);
+    const size_t tail = static_cast<size_t>(Entry(0) + EntriesSize() - at);
+    if (tail > 0) std::memmove(at + bytes, at, tail);
+    CopyValueInto(at, bytes - 4, locator);
+    Put32(at + bytes - 4, 1);
     put_ValuesCount(static_cast<u16>(n + 1));
+    EntriesChanged();
     locator.ValuesDelta = 1;
     if (rc < start) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
     mFound = true;
@@ -338,10 +348,13 @@ void Index_NotUnique_Page::RemoveHere(IndexLocator& locator) {
         RemoveSlot(k);
         if (count == 1) {
             const u32 n = get_ValuesCount();
-            if (mCurrent + 1u < n)
-                std::memmove(Entry(mCurrent), Entry(mCurrent + 1u), static_cast<size_t>(n - mCurrent - 1) * mEntrySize);
-            std::memset(Entry(n - 1), 0, mEntrySize);
+            u8* at = Entry(mCurrent);
+            u8* end = Entry(0) + EntriesSize();
+            const u32 bytes = EntryBytesAt(at);
+            if (at + bytes < end) std::memmove(at, at + bytes, static_cast<size_t>(end - at - bytes));
+            std::memset(end - bytes, 0, bytes);
             put_ValuesCount(static_cast<u16>(n - 1));
+            EntriesChanged();
             locator.ValuesDelta = -1;
             OnFirstValueChanged();
         } else {
@@ -365,15 +378,20 @@ u16 Index_NotUnique_Page::RemoveEntries(u16 from, u16 to) {
     if (rc > end) std::memmove(Slot(rc - 1 - removed), Slot(rc - 1), 4 * static_cast<size_t>(rc - end));
     if (removed > 0) std::memset(Slot(rc - 1), 0, 4 * static_cast<size_t>(removed));
     const u32 entries = to - from + 1u;
-    if (to + 1u < n) std::memmove(Entry(from), Entry(to + 1u), static_cast<size_t>(n - to - 1) * mEntrySize);
-    std::memset(Entry(n - entries), 0, static_cast<size_t>(entries) * mEntrySize);
+    u8* at = Entry(from);
+    u8* stop = Entry(to + 1u);
+    u8* entriesEnd = Entry(0) + EntriesSize();
+    const u32 bytes = static_cast<u32>(stop - at);
+    if (stop < entriesEnd) std::memmove(at, stop, static_cast<size_t>(entriesEnd - stop));
+    std::memset(entriesEnd - bytes, 0, bytes);
     put_ValuesCount(static_cast<u16>(n - entries));
+    EntriesChanged();
     put_RecIDsCount(static_cast<u16>(rc - removed));
     mCurrent = from;
     OnFirstValueChanged();
     IndexLocator none;
     AfterRemove(none);
-    return static_cast<u16>(entries * mEntrySize);
+    return static_cast<u16>(bytes);
 }
 
 // ---------------------------------------------------------------- split and merge
@@ -407,17 +425,18 @@ void Index_NotUnique_Page::SplitInto(u8* copy) {
     Index_Page_Inventory* inventory = mIndex->get_Inventory();
     const u32 vc = Get16(copy);
     const u32 rc = Get16(copy + 2);
-    auto copyEntry = [&](u32 i) { return copy + kHeaderSize + i * mEntrySize; };
     auto copySlot = [&](u32 k) { return copy + mPageSize - 4 - 4 * k; };
+    u8* first = copy + kHeaderSize;
     if (vc == 1) {
         const u32 move = rc / 2;
         const u32 keep = rc - move;
-        std::memcpy(Entry(0), copyEntry(0), mEntrySize);
+        std::memcpy(Entry(0), first, EntryBytesAt(first));
         put_ValueCountOf(0, move);
         for (u32 k = 0; k < move; ++k) *Slot(k) = Get32(copySlot(keep + k));
         put_ValuesCount(1);
         put_RecIDsCount(static_cast<u16>(move));
-        Put32(copyEntry(0) + mValueSize, keep);
+        EntriesChanged();
+        Put32(first + ValueBytesAt(first), keep);
         Put16(copy + 2, static_cast<u16>(keep));
         if (move > 0) std::memset(copySlot(rc - 1), 0, 4 * static_cast<size_t>(move));
         if (!inventory->IsBig(n)) inventory->MarkFirstBig(n);
@@ -427,20 +446,27 @@ void Index_NotUnique_Page::SplitInto(u8* copy) {
     u32 keepEntries = 0;
     u32 keepIds = 0;
     u32 bytes = 0;
+    u8* cut = first;
     while (keepEntries < vc - 1) {
-        const u32 count = Get32(copyEntry(keepEntries) + mValueSize);
-        bytes += mEntrySize + 4 * count;
+        const u32 valueBytes = ValueBytesAt(cut);
+        const u32 count = Get32(cut + valueBytes);
+        bytes += valueBytes + 4 + 4 * count;
         keepIds += count;
         ++keepEntries;
+        cut += valueBytes + 4;
         if (bytes >= mPageSize / 2) break;
     }
+    u8* end = cut;
+    for (u32 i = keepEntries; i < vc; ++i) end += EntryBytesAt(end);
     const u32 moveEntries = vc - keepEntries;
     const u32 moveIds = rc - keepIds;
-    std::memcpy(Entry(0), copyEntry(keepEntries), static_cast<size_t>(moveEntries) * mEntrySize);
+    const size_t movedBytes = static_cast<size_t>(end - cut);
+    std::memcpy(Entry(0), cut, movedBytes);
     for (u32 k = 0; k < moveIds; ++k) *Slot(k) = Get32(copySlot(keepIds + k));
     put_ValuesCount(static_cast<u16>(moveEntries));
     put_RecIDsCount(static_cast<u16>(moveIds));
-    std::memset(copyEntry(keepEntries), 0, static_cast<size_t>(moveEntries) * mEntrySize);
+    EntriesChanged();
+    std::memset(cut, 0, movedBytes);
     if (moveIds > 0) std::memset(copySlot(rc - 1), 0, 4 * static_cast<size_t>(moveIds));
     Put16(copy, static_cast<u16>(keepEntries));
     Put16(copy + 2, static_cast<u16>(keepIds));
@@ -465,8 +491,12 @@ void Index_NotUnique_Page::MergeInto(u8* copy, u32 physical) {
     if (big) {
         put_ValueCountOf(0, ValueCountOf(0) + rc);
     } else {
-        std::memcpy(Entry(myVc), copy + kHeaderSize, static_cast<size_t>(vc) * mEntrySize);
+        const u8* first = copy + kHeaderSize;
+        const u8* end = first;
+        for (u32 i = 0; i < vc; ++i) end += EntryBytesAt(end);
+        std::memcpy(Entry(myVc), first, static_cast<size_t>(end - first));
         put_ValuesCount(static_cast<u16>(myVc + vc));
+        EntriesChanged();
     }
     for (u32 k = 0; k < rc; ++k) *Slot(myRc + k) = Get32(copy + mPageSize - 4 - 4 * k);
     put_RecIDsCount(static_cast<u16>(myRc + rc));
@@ -663,6 +693,7 @@ void Index_NotUnique_Page::WriteBigRun(const I_Value* value, const std::vector<R
         put_ValueCountOf(0, take);
         put_ValuesCount(1);
         put_RecIDsCount(static_cast<u16>(take));
+        EntriesChanged();
         if (next >= ids.size()) break;
         AppendNewPage(true);
     }

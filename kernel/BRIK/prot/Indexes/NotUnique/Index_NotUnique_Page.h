@@ -51,15 +51,30 @@ class Index_NotUnique_Page : public Index_Page_imp {
     bool DiagnoseSelf(I_OStream* stream, u32 level) override;
 
     // Own operations, on the loaded page.
-    u16 BigPageCapacity() const { return static_cast<u16>((mPageSize - mEntrySize - 4) / 4); }
-    u16 EntriesSize() const {
-        return static_cast<u16>(mOffsets ? mOffsets[get_ValuesCount()] : u32{get_ValuesCount()} * mEntrySize);
+    // The layout hooks: fixed-size entries here; a kind with variable-size entries (the string page)
+    // gives its own, and every entry walk of this class goes through them.
+    virtual u16 BigPageCapacity() const { return static_cast<u16>((mPageSize - mEntrySize - 4) / 4); }
+    // Whether every entry has mEntrySize bytes. The bulk writers and appends size pages by it;
+    // kinds with variable-size entries go pair by pair instead.
+    virtual bool get_HasFixedEntries() const { return true; }
+    virtual u16 EntriesSize() const { return static_cast<u16>(get_ValuesCount() * mEntrySize); }
+    // Entry i; Entry(ValuesCount) is the end of the entries.
+    virtual u8* Entry(u32 i) const { return mBody + kHeaderSize + i * mEntrySize; }
+    // Bytes of the value part of the entry at p (its ValueCount follows them).
+    virtual u32 ValueBytesAt(const u8* p) const {
+        (void)p;
+        return mValueSize;
     }
+    // Bytes of the entry the locator's value would make.
+    virtual u32 NewEntryBytes(const IndexLocator& locator) const {
+        (void)locator;
+        return mEntrySize;
+    }
+    // Entries were added, removed or moved on the loaded page.
+    virtual void EntriesChanged() {}
+    u32 EntryBytesAt(const u8* p) const { return ValueBytesAt(p) + 4; }
     u16 get_EntrySize() const { return mEntrySize; }
     u16 get_ValueSize() const { return mValueSize; }
-    u8* Entry(u32 i) const { return mBody + kHeaderSize + (mOffsets ? mOffsets[i] : i * mEntrySize); }
-    // Bytes of entry i's value: fixed, or from the kind's offset array.
-    u32 EntryValueSize(u32 i) const { return mOffsets ? mOffsets[i + 1] - mOffsets[i] - 4 : mValueSize; }
     u32 ValueCountOf(u32 i) const;
     void put_ValueCountOf(u32 i, u32 count);
     // S(i): RecIDs of the entries before entry i.
@@ -87,13 +102,11 @@ class Index_NotUnique_Page : public Index_Page_imp {
     u32 FindSlot(u32 from, u32 count, REC_ID id, bool* found) const;
     void InsertSlot(u32 k, REC_ID id);
     void RemoveSlot(u32 k);
-    void CopyValueInto(u32 i, const IndexLocator& locator);
+    void CopyValueInto(u8* entry, u32 bytes, const IndexLocator& locator);
+    void CopyValueInto(u32 i, const IndexLocator& locator) { CopyValueInto(Entry(i), mValueSize, locator); }
     bool Swap() const;
 
     u16 mEntrySize;
-    // Entries of variable size: the kind keeps ValuesCount + 1 offsets (relative to the first entry,
-    // the last one the entries' end) and points this at them; null for fixed-size entries.
-    const u32* mOffsets = nullptr;
     bool mIdsSorted = true;
     bool mFound = false;
     u16 mCurrent = 0;

@@ -1,4 +1,6 @@
 #include "Indexes/Sorters/ValueSorter.h"
+#include "Indexes/Sorters/ValueSorter_ByWords.h"
+#include "Indexes/String/Index_String.h"
 
 #include <algorithm>
 #include <cstring>
@@ -250,8 +252,8 @@ smart_ptr<I_ValueSorter> CreateValueSorter(I_Index* index, const I_Value* value)
             auto* imp = dynamic_cast<Index_Imp*>(index);
             if (imp && imp->get_IndexByWords()) {
                 if (!gIndex_Opt4_Allowed) return nullptr;
-                // The by-words sorter comes with the word indexes.
-                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ValueSorter_Indirect_StrByWords");
+                return smart_ptr<I_ValueSorter>(
+                    new ValueSorter_Indirect_StrByWords(dynamic_cast<Index_String*>(imp), value));
             }
             return smart_ptr<I_ValueSorter>(new ValueSorter_Indirect_Str(index, value));
         }

@@ -1,0 +1,168 @@
+// The string index: whole values and words, the word rule, the searches, the unique kind and pages of
+// the other byte order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "Exceptions/Exceptions.h"
+#include "Services/ICU/ICU_Wrappers.h"
+#include "Indexes/Iterators/IndexIterator_Imp.h"
+#include "Sets/ArraySet.h"
+#include "StringKit.h"
+
+namespace brik::string_test {
+namespace {
+
+using PairList = std::vector<std::pair<std::u16string, REC_ID>>;
+
+struct WordsCase {
+    const char* name;
+    StyleSpec style;
+    std::u16string text;
+    PairList stored;  // after AddRecord(text, 1)
+};
+
+class WordsTest : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(WordsTest, StoresTheWordsAndDeleteRemovesThemAll) {
+    const WordsCase& c = GetParam();
+    StringIndex s(Held::Ram, c.style);
+    s.Add(c.text, 1);
+    s.Add(u"zzz", 2);  // another record stays
+    PairList got = Pairs(s.index.get(), s.index->get_ValueTemplate());
+    PairList want = c.stored;
+    want.emplace_back(u"zzz", 2);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(s.index->get_RecordCount(), 2u);
+    s.Del(c.text, 1);
+    EXPECT_EQ(Pairs(s.index.get(), s.index->get_ValueTemplate()), (PairList{{u"zzz", 2}}));
+    EXPECT_EQ(s.index->get_RecordCount(), 1u);
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringIndex, WordsTest,
+    ::testing::Values(
+        WordsCase{"duplicates", {true}, u"the cat, the  dog", {{u"cat", 1}, {u"dog", 1}, {u"the", 1}}},
+        WordsCase{"ignorelength", {true, 2}, u"a of", {{u"", 1}}},
+        WordsCase{"noWords", {true}, u"!!!", {{u"!!!", 1}}},
+        WordsCase{"ignorewordsByBytes", {true, 0, u"the"}, u"the thX cat", {{u"cat", 1}}},
+        WordsCase{"namesAnyCase", {true, 2, nullptr, u"BYWORDS", u"ignoreLENGTH"}, u"an ox runs", {{u"runs", 1}}},
+        WordsCase{"longWordCut", {true}, std::u16string(300, u'w'), {{std::u16string(127, u'w'), 1}}},
+        WordsCase{"wholeValue", {false}, u"the cat", {{u"the cat", 1}}}),
+    [](const ::testing::TestParamInfo<WordsCase>& i) { return std::string(i.param.name); });
+
+TEST(StringIndexTest, SplitAndCountWords) {
+    StringIndex s(Held::Ram, {true});
+    EXPECT_EQ(Utf8(s.index->SplitToWords(String(u"b a b"))), "a b");
+    EXPECT_EQ(s.index->CountWords(String(u"b a b")), 3u);
+    EXPECT_TRUE(s.index->get_IndexByWords());
+    StringIndex whole(Held::Ram, {false});
+    EXPECT_FALSE(whole.index->get_IndexByWords());
+}
+
+TEST(StringIndexTest, StorageValueFollowsTheConverter) {
+    StringIndex plain(Held::Ram, {false});
+    EXPECT_FALSE(plain.index->CreateStorageValue());
+    struct Case {
+        const char* encoding;
+        bool singleByte;
+    };
+    for (const Case& c : {Case{"UTF-8", true}, Case{"ISO-8859-1", true}, Case{"UTF-16LE", false}, Case{"UTF-16BE", false}}) {
+        SCOPED_TRACE(c.encoding);
+        Converter_ICU converter(c.encoding);
+        Value_text_null key(plain.loc);
+        Index_String index(&key, nullptr, smart_ptr<I_File>(new File_RAM()), 3, String("conv"), false, nullptr,
+                           &converter);
+        smart_ptr<I_Value> v = index.CreateStorageValue();
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->get_Type(), key.get_Type());
+        EXPECT_EQ(static_cast<Value_string*>(v.get())->get_IsSingleByte(), c.singleByte);
+    }
+}
+
+TEST(StringIndexTest, UniqueRefusesASecondInsertOfAValue) {
+    StringIndex s(Held::Ram, {false}, true);
+    s.Add(u"alpha", 1);
+    try {
+        s.Add(u"alpha", 2);
+        FAIL() << "no violation";
+    } catch (xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x83504u);
+    }
+    EXPECT_TRUE(s.index->get_IsUnique());
+}
+
+// The bulk page writers size pages by a fixed entry: a long text with more RecIDs than a page
+// holds must still go in whole, as a big run built by inserts.
+TEST(StringIndexTest, ManyRecordsOfOneLongTextGoInWhole) {
+    StringIndex s(Held::Ram, {false});
+    const std::u16string text(200, u'q');
+    smart_ptr<ArraySet> ids(new ArraySet(1500));
+    for (REC_ID r = 1; r <= 1500; ++r) ids->Append(r);
+    s.index->AddValueWithSet(s.Text(text).get(), ids);
+    u32 count = 0;
+    EXPECT_TRUE(s.index->FindCount(s.Text(text).get(), &count));
+    EXPECT_EQ(count, 1500u);
+    EXPECT_EQ(s.index->get_RecordCount(), 1500u);
+    EXPECT_EQ(Pairs(s.index.get(), s.Text(u"").get()).size(), 1500u);
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+    smart_ptr<I_IndexIterator> it = s.index->CreateIterator();
+    auto* appender = dynamic_cast<IndexIterator_Imp*>(it.get());
+    ASSERT_NE(appender, nullptr);
+    EXPECT_THROW(appender->AppendValue(s.Text(u"z").get(), 1), xFeatureError);
+}
+
+TEST(StringIndexTest, RecIdZeroAndDeleteOnEmptyAreRefused) {
+    StringIndex s(Held::Ram, {true});
+    EXPECT_THROW(s.Add(u"x", 0), xException);
+    EXPECT_THROW(s.Del(u"x", 1), xException);
+}
+
+TEST(StringIndexTest, StartsWithAtPrimaryStrengthIgnoresCaseAndAccents) {
+    StringIndex s(Held::Ram, {false}, false, 0 /* primary */);
+    const std::vector<std::u16string> texts = {u"Éclair", u"eclipse", u"ECLAT", u"ecl", u"ec", u"edge", u"deck", u"écume"};
+    for (size_t i = 0; i < texts.size(); ++i) s.Add(texts[i], static_cast<REC_ID>(i + 1));
+    EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(u"ecl").get(), 100)), (std::vector<REC_ID>{1, 2, 3, 4}));
+    EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(u"EC").get(), 100)), (std::vector<REC_ID>{1, 2, 3, 4, 5, 8}));
+    EXPECT_TRUE(Ids(s.index->FindStartsWith(s.Text(u"zz").get(), 100)).empty());
+    EXPECT_EQ(Ids(s.index->FindEndsWith(s.Text(u"CK").get(), 100)), (std::vector<REC_ID>{7}));
+    EXPECT_EQ(Ids(s.index->FindContains(s.Text(u"LA").get(), 100)), (std::vector<REC_ID>{1, 3}));
+}
+
+// Many values over many pages, on every storage kind: splits, merges and the byte order of the file.
+class StringStorageTest : public ::testing::TestWithParam<Held> {};
+
+TEST_P(StringStorageTest, RandomInsertsAndDeletesMatchAModel) {
+    StringIndex s(GetParam(), {false});
+    std::mt19937 rng(7);
+    std::vector<std::pair<std::u16string, REC_ID>> model;
+    for (REC_ID r = 1; r <= 3000; ++r) {
+        std::u16string t;
+        const size_t len = rng() % 40;
+        for (size_t k = 0; k < len; ++k) t += static_cast<char16_t>(u'a' + rng() % 6);
+        s.Add(t, r);
+        model.emplace_back(t, r);
+    }
+    for (size_t i = 0; i < model.size(); i += 3) s.Del(model[i].first, model[i].second);
+    s.index->Flush();
+    if (GetParam() != Held::Ram) {
+        s.index->Close();
+        s.Open(s.storage.Reopened(), false);
+    }
+    PairList want;
+    for (size_t i = 0; i < model.size(); ++i)
+        if (i % 3 != 0) want.push_back(model[i]);
+    PairList got = Pairs(s.index.get(), s.index->get_ValueTemplate());
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(StringIndex, StringStorageTest,
+                         ::testing::Values(Held::Ram, Held::Cached, Held::CachedForeign));
+
+}  // namespace
+}  // namespace brik::string_test
