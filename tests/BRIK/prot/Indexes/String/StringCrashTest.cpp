@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
@@ -152,23 +152,8 @@ void RunStringCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-class StringKernelStarted {
-  public:
-    StringKernelStarted() { ZeloraInit(1048576); }
-    ~StringKernelStarted() { ZeloraShutDown(); }
-};
-
 TEST(StringIndexCrash, EveryCrashLeavesAFlushedIndex) {
-    StringKernelStarted kernel;
-    CrashLoop loop;
-    loop.iterations = 6;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("zstringcrash");
-        RunStringCrash(folder.path(), seed);
-        return true;
-    });
+    RunCrashSeeds("zstringcrash", 6, [](const std::string& folder, u64 seed) { RunStringCrash(folder, seed); });
 }
 
 }  // namespace
