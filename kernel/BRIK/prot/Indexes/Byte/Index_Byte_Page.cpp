@@ -8,6 +8,7 @@
 #include "Exceptions/Exceptions.h"
 #include "FileIterators/I_FileIterator.h"
 #include "Indexes/Byte/Index_Byte.h"
+#include "Indexes/Pages/PageBytes.h"
 #include "Sets/I_Set.h"
 #include "Streams/I_Stream.h"
 
@@ -15,16 +16,15 @@ namespace brik {
 
 namespace {
 
+using page_bytes::Get16;
+using page_bytes::Get32;
+using page_bytes::Put16;
+using page_bytes::Put32;
+
 constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
 constexpr u32 ERR_INDEX_BYTE_RECLIST_CORRUPTED = 0x83503;
 
-u32 Get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
-void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 
 void Say(I_OStream* stream, u32 level, const char* text) {
     if (stream && level >= 3) stream->put(text, -1);

@@ -9,6 +9,7 @@
 #include "FileIterators/I_FileIterator.h"
 #include "Indexes/Core/Index_Imp.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
+#include "Indexes/Pages/PageBytes.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Sets/I_Set.h"
 #include "Streams/I_Stream.h"
@@ -17,22 +18,15 @@ namespace brik {
 
 namespace {
 
+using page_bytes::Get16;
+using page_bytes::Get32;
+using page_bytes::Put16;
+using page_bytes::Put32;
+
 constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
 constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
 constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
-u16 Get16(const u8* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void Put16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
-u32 Get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 
 void Put(I_OStream* s, const char* text) { s->put(text, -1); }
 void Put(I_OStream* s, u32 n) { s->put(n); }
@@ -143,18 +137,8 @@ void Index_NotUnique_Page::RemoveSlot(u32 k) {
 }
 
 void Index_NotUnique_Page::OnFirstValueChanged() {
-    I_KeyPoints* points = mIndex->get_KeyPoints();
-    if (!points || mCurrent != 0 || get_ValuesCount() == 0) return;
-    if (!Swap()) {
-        points->UpdatePointFromIndexValue(mLogical, Entry(0));
-        return;
-    }
-    // Key points hold values in the machine's order.
-    smart_ptr<I_Value> v = mIndex->get_ValueTemplate()->Clone(false);
-    v->CopyFromIndex(Entry(0), true);
-    std::vector<u8> native(mValueSize + 8u, 0);
-    v->CopyToIndex(native.data(), false);
-    points->UpdatePointFromIndexValue(mLogical, native.data());
+    if (!mIndex->get_KeyPoints() || mCurrent != 0 || get_ValuesCount() == 0) return;
+    UpdateFirstKeyPoint(Entry(0));
 }
 
 smart_ptr<I_Value> Index_NotUnique_Page::FirstValue() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Indexes/Core/Index_Imp.h"
+#include "Indexes/KeyPoints/I_KeyPoints.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
 #include "Streams/I_Stream.h"
 
@@ -173,6 +174,21 @@ void Index_Page_imp::Dump(I_OStream* stream, I_IndexIterator*, I_Value*) {
     stream->put(mPhysical);
     stream->put("\n", -1);
     stream->put("\n", -1);
+}
+
+void Index_Page_imp::UpdateFirstKeyPoint(const u8* entry) {
+    I_KeyPoints* points = mIndex->get_KeyPoints();
+    if (!points) return;
+    if (!mIndex->get_NeedsSwap()) {
+        points->UpdatePointFromIndexValue(mLogical, entry);
+        return;
+    }
+    // Key points hold values in the machine's order.
+    smart_ptr<I_Value> v = mIndex->get_ValueTemplate()->Clone(false);
+    v->CopyFromIndex(entry, true);
+    std::vector<u8> native(mValueSize + 8u, 0);
+    v->CopyToIndex(native.data(), false);
+    points->UpdatePointFromIndexValue(mLogical, native.data());
 }
 
 }  // namespace brik

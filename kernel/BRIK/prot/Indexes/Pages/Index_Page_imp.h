@@ -81,6 +81,8 @@ class Index_Page_imp : public I_Index_Page, public Page {
     void OnUnload() override;
     // Marks the loaded page changed before it is written to.
     void Touch() { SetDirty(); }
+    // This page's first value changed to the key at entry (index form, the file's byte order).
+    void UpdateFirstKeyPoint(const u8* entry);
 
     Index_Imp* mIndex;  // borrowed: the index owns its page objects
     u16 mHeaderSize;

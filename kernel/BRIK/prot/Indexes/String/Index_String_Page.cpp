@@ -7,6 +7,7 @@
 #include "Codecs/VarInt.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_Imp.h"
+#include "Indexes/Pages/PageBytes.h"
 #include "Streams/I_Stream.h"
 #include "Values/Value_string.h"
 
@@ -14,20 +15,13 @@ namespace brik {
 
 namespace {
 
+using page_bytes::Get16;
+using page_bytes::Get32;
+using page_bytes::Put16;
+using page_bytes::Put32;
+
 constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
 
-u16 Get16(const u8* p) {
-    u16 v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void Put16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
-u32 Get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_Imp.h"
 #include "Indexes/KeyPoints/I_KeyPoints.h"
+#include "Indexes/Pages/PageBytes.h"
 #include "Sets/I_Set.h"
 #include "Streams/I_Stream.h"
 
@@ -14,15 +15,14 @@ namespace brik {
 
 namespace {
 
+using page_bytes::Get16;
+using page_bytes::Get32;
+using page_bytes::Put16;
+using page_bytes::Put32;
+
 constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
 constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
-u32 Get32(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 
 }  // namespace
 
@@ -69,18 +69,8 @@ int Index_Unique_Page::CompareEntry(const IndexLocator& locator, u32 i) const {
 }
 
 void Index_Unique_Page::OnFirstValueChanged() {
-    I_KeyPoints* points = mIndex->get_KeyPoints();
-    if (!points || mCurrent != 0 || get_Count32() == 0) return;
-    if (!Swap()) {
-        points->UpdatePointFromIndexValue(mLogical, Entry(0));
-        return;
-    }
-    // Key points hold values in the machine's order.
-    smart_ptr<I_Value> v = mIndex->get_ValueTemplate()->Clone(false);
-    v->CopyFromIndex(Entry(0), true);
-    std::vector<u8> native(mValueSize + 8u, 0);
-    v->CopyToIndex(native.data(), false);
-    points->UpdatePointFromIndexValue(mLogical, native.data());
+    if (!mIndex->get_KeyPoints() || mCurrent != 0 || get_Count32() == 0) return;
+    UpdateFirstKeyPoint(Entry(0));
 }
 
 smart_ptr<I_Value> Index_Unique_Page::FirstValue() {
