@@ -146,6 +146,9 @@ class Index_Imp : public I_Index, public PageFile {
     virtual void InsertPage(IndexLocator& locator, u32 n);
     // A value that keeps a key in the form stored on the pages (the string kinds).
     virtual smart_ptr<I_Value> CreateStorageValue() { return nullptr; }
+    // Reads a stored entry's value into target; kinds that store through a converter read it back
+    // through the same converter.
+    virtual void ReadEntryValue(const void* entry, I_Value* target, bool swap) { target->CopyFromIndex(entry, swap); }
     virtual bool get_IndexByWords() const { return false; }
     virtual smart_ptr<Index_Page_imp> CreatePageObject() = 0;
     virtual void InitNewFile() = 0;

@@ -95,7 +95,7 @@ void Index_NotUnique_Iterator::GetValue(I_Value* value) {
         value->put_IsNull(false);
         return;
     }
-    value->CopyFromIndex(PageObject()->Entry(mEntryNo - 1), mNeedSwap);
+    mIndex->ReadEntryValue(PageObject()->Entry(mEntryNo - 1), value, mNeedSwap);
 }
 
 smart_ptr<I_IndexIterator> Index_NotUnique_Iterator::Clone() {
@@ -205,7 +205,7 @@ REC_ID Index_NotUnique_Iterator::NextValue() {
 bool Index_NotUnique_Iterator::ValueFitsPage(const I_Value* value) {
     if (mPage == 0 || mValuesOnPage == 0 || !EnsurePage()) return true;
     smart_ptr<I_Value> last = mIndex->get_ValueTemplate()->Clone(false);
-    last->CopyFromIndex(PageObject()->Entry(mValuesOnPage - 1), mNeedSwap);
+    mIndex->ReadEntryValue(PageObject()->Entry(mValuesOnPage - 1), last.get(), mNeedSwap);
     return value->Compare(*last) <= 0;
 }
 

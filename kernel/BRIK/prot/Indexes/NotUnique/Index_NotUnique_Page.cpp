@@ -145,7 +145,7 @@ smart_ptr<I_Value> Index_NotUnique_Page::FirstValue() {
     if (!mBody || get_ValuesCount() == 0) return nullptr;
     if (IsBigPage() && !IsFirstBigPage()) return nullptr;
     smart_ptr<I_Value> v = mIndex->get_ValueTemplate()->Clone(false);
-    v->CopyFromIndex(Entry(0), Swap());
+    mIndex->ReadEntryValue(Entry(0), v.get(), Swap());
     return v;
 }
 
@@ -701,7 +701,7 @@ void Index_NotUnique_Page::Dump(I_OStream* stream, I_IndexIterator* iterator, I_
     u32 slot = 0;
     for (u32 i = 0; i < n; ++i) {
         const u32 count = ValueCountOf(i);
-        scratch->CopyFromIndex(Entry(i), Swap());
+        mIndex->ReadEntryValue(Entry(i), scratch.get(), Swap());
         Put(stream, i + 1);
         Put(stream, ":\tValueCount = ");
         Put(stream, count);
@@ -753,10 +753,10 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 level) {
                     rightId = right < rc ? *Slot(right) : 0;
                     if (key->get_Type() == kTypeString) {
                         smart_ptr<I_Value> v = key->Clone(false);
-                        v->CopyFromIndex(Entry(i), Swap());
+                        mIndex->ReadEntryValue(Entry(i), v.get(), Swap());
                         leftText = v->get_String();
                         leftLength = static_cast<u32>(leftText.length()) * 2;
-                        v->CopyFromIndex(Entry(i + 1), Swap());
+                        mIndex->ReadEntryValue(Entry(i + 1), v.get(), Swap());
                         rightText = v->get_String();
                         rightLength = static_cast<u32>(rightText.length()) * 2;
                     }

@@ -97,7 +97,7 @@ class Index_NotUnique_Page : public Index_Page_imp {
     void WriteBigRun(const I_Value* value, const std::vector<REC_ID>& ids);
 
   protected:
-    int CompareEntry(const IndexLocator& locator, u32 i, u32 prefixLength) const;
+    virtual int CompareEntry(const IndexLocator& locator, u32 i, u32 prefixLength) const;
     // Position of id among slots [from, from + count) (lower bound); found tells whether it is there.
     u32 FindSlot(u32 from, u32 count, REC_ID id, bool* found) const;
     void InsertSlot(u32 k, REC_ID id);

@@ -106,6 +106,31 @@ smart_ptr<I_Value> Index_String::CreateStorageValue() {
     return v;
 }
 
+smart_ptr<I_Value> Index_String::MakeIndexValue(const I_Value* value) {
+    const auto* source = dynamic_cast<const Value_string*>(value);
+    if (!mConverter || !source) return nullptr;
+    smart_ptr<I_Value> v = CreateStorageValue();
+    static_cast<Value_string*>(v.get())->DoAssignFromUTF16(source, mConverter);
+    return v;
+}
+
+void Index_String::ReadEntryValue(const void* entry, I_Value* target, bool swap) {
+    auto* text = dynamic_cast<Value_string*>(target);
+    if (!mConverter || !text) {
+        Index_NotUnique::ReadEntryValue(entry, target, swap);
+        return;
+    }
+    if (!mStored) mStored = CreateStorageValue();
+    mStored->CopyFromIndex(entry, swap);
+    // The stored bytes are in the converter's encoding; the target takes them as text.
+    const char* b = mStored->begin();
+    const char* e = mStored->end();
+    if (b == e)
+        text->put_String(u"", u"");
+    else
+        text->put_String(b, e, mConverter);
+}
+
 void Index_String::ApplyWords(const I_Value* value, REC_ID r, bool remove) {
     const std::u16string text = TextOf(value);
     const Index_String_Words::Split split = mWords->SplitText(text.data(), text.data() + text.size());
@@ -199,7 +224,7 @@ smart_ptr<I_RowSet> Index_String::FindStartsWith(const I_Value* value, u32 maxRe
         const u32 from = p == first ? lower.Entry : 0;
         const u32 to = (p == last && upper.Code == 1) ? std::min<u32>(upper.Entry, n - 1) : n - 1;
         for (u32 i = from; i <= to && i < n; ++i) {
-            scratch->CopyFromIndex(page->Entry(i), get_NeedsSwap());
+            ReadEntryValue(page->Entry(i), scratch.get(), get_NeedsSwap());
             if (startsWith->Match(*scratch)) page->AddEntriesRecIDs(set.get(), i, i + 1, limit);
         }
     }

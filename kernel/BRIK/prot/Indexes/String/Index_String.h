@@ -34,6 +34,9 @@ class Index_String : public Index_NotUnique {
     smart_ptr<Index_Page_imp> CreatePageObject() override;
     void InsertPage(IndexLocator& locator, u32 n) override;
     smart_ptr<I_Value> CreateStorageValue() override;
+    void ReadEntryValue(const void* entry, I_Value* target, bool swap) override;
+    // The searched value as stored on the pages (null without a converter or for a non-string value).
+    smart_ptr<I_Value> MakeIndexValue(const I_Value* value);
     bool get_IndexByWords() const override { return mWords != nullptr; }
 
     // The word rule, null unless the index is by words; the by-words sorter uses the same one.
@@ -50,6 +53,7 @@ class Index_String : public Index_NotUnique {
     bool mUnique;
     Value_string* mKey;  // the key template seen as a string value
     std::unique_ptr<Index_String_Words> mWords;
+    smart_ptr<I_Value> mStored;  // reads entries back through the converter; used under the index lock
 };
 
 }  // namespace brik

@@ -7,6 +7,7 @@
 #include "Codecs/VarInt.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_Imp.h"
+#include "Indexes/String/Index_String.h"
 #include "Indexes/Pages/PageBytes.h"
 #include "Streams/I_Stream.h"
 #include "Values/Value_string.h"
@@ -32,7 +33,8 @@ u32 ReadStringEntryLength(const u8* p, bool varLength, u32* length) {
 }
 
 Index_String_Page::Index_String_Page(Index_Imp* index)
-    : Index_NotUnique_Page(index), mVarLength(index->get_ValueTemplate()->get_Category() == vcBinary) {
+    : Index_NotUnique_Page(index), mVarLength(index->get_ValueTemplate()->get_Category() == vcBinary),
+      mString(dynamic_cast<Index_String*>(index)) {
     // The largest index form of a value: a length byte and 255 bytes.
     mValueSize = static_cast<u16>(Value_string::kMaxIndexBytes);
     mEntrySize = static_cast<u16>(mValueSize + 4);
@@ -102,12 +104,25 @@ void Index_String_Page::AttachData(u8* data, bool reparse) {
     mOffsetsValid = false;
 }
 
+void Index_String_Page::EnsureIndexValue(IndexLocator& locator) const {
+    if (!locator.ForInsert || locator.IndexValue || !locator.Value) return;
+    if (mString && mString->get_Converter()) locator.IndexValue = mString->MakeIndexValue(locator.Value);
+}
+
+int Index_String_Page::CompareEntry(const IndexLocator& locator, u32 i, u32 prefixLength) const {
+    if (!mString || !mString->get_Converter())
+        return Index_NotUnique_Page::CompareEntry(locator, i, prefixLength);
+    return mIndex->get_ValueTemplate()->CompareToIndexValue(locator.Value, Entry(i), prefixLength, Swap());
+}
+
 u16 Index_String_Page::InsertSize(IndexLocator& locator) {
+    EnsureIndexValue(locator);
     if (mFound || IsBigPage()) return 4;
     return static_cast<u16>(IndexSizeOf(locator) + 8);
 }
 
 bool Index_String_Page::LocateInPage(IndexLocator& locator) {
+    EnsureIndexValue(locator);
     if (locator.PrefixLength != 0 && locator.PrefixUpper && mBody && !IsBigPage()) return LocateUpper(locator);
     return Index_NotUnique_Page::LocateInPage(locator);
 }

@@ -12,6 +12,8 @@ namespace brik {
 // is 0x80 or more, a variable-length u32. Answers the prefix bytes; *length gets L.
 u32 ReadStringEntryLength(const u8* p, bool varLength, u32* length);
 
+class Index_String;
+
 class Index_String_Page : public Index_NotUnique_Page {
   public:
     // Offsets kept for up to PageSize / 5 entries; a page holds at most 454.
@@ -39,10 +41,18 @@ class Index_String_Page : public Index_NotUnique_Page {
     void RebuildOffsets() const;
     u32 IndexSizeOf(const IndexLocator& locator) const;
 
+  protected:
+    // With a converter the stored bytes are in its encoding: the key value, whose conversion flag
+    // reads them back, compares the searched value with them.
+    int CompareEntry(const IndexLocator& locator, u32 i, u32 prefixLength) const override;
+
   private:
     bool VarLength() const { return mVarLength; }
+    // Gives an insert its value in the stored form, once.
+    void EnsureIndexValue(IndexLocator& locator) const;
 
     bool mVarLength;
+    Index_String* mString;  // the owning string index, null on another kind
     mutable bool mOffsetsValid = false;
     mutable std::vector<u32> mOffsets;  // ValuesCount + 1 offsets from the first entry
 };

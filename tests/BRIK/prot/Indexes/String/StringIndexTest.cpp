@@ -8,7 +8,9 @@
 #include "Exceptions/Exceptions.h"
 #include "Services/ICU/ICU_Wrappers.h"
 #include "Indexes/Iterators/IndexIterator_Imp.h"
+#include "Indexes/String/Index_String_Page.h"
 #include "Sets/ArraySet.h"
+#include "Sets/Range.h"
 #include "StringKit.h"
 
 namespace brik::string_test {
@@ -81,6 +83,72 @@ TEST(StringIndexTest, StorageValueFollowsTheConverter) {
         EXPECT_EQ(static_cast<Value_string*>(v.get())->get_IsSingleByte(), c.singleByte);
     }
 }
+
+// With a converter the pages hold each text in the converter's encoding, and every way back (search
+// by value, prefix and range, the iterator, the first value of a page, delete) goes through it.
+struct ConvertedCase {
+    const char* encoding;
+    std::vector<std::string> stored;  // the page bytes of kTexts, in index order
+};
+
+const std::vector<std::u16string> kConvertedTexts = {u"apple", u"caf\u00E9", u"na\u00EFve", u"\u00FCber"};
+
+class ConvertedTest : public ::testing::TestWithParam<ConvertedCase> {};
+
+TEST_P(ConvertedTest, StoresInTheEncodingAndReadsTheTextsBack) {
+    const ConvertedCase& c = GetParam();
+    StringIndex s(Held::Ram, {false});
+    s.loc->put_StorageEncoding(c.encoding);
+    Converter_ICU converter(c.encoding);
+    Value_text_null key(s.loc);
+    s.index = smart_ptr<Index_String>(new Index_String(&key, nullptr, smart_ptr<I_File>(new File_RAM()), 4,
+                                                       String("conv"), false, nullptr, &converter));
+    s.index->Create();
+    for (size_t i = 0; i < kConvertedTexts.size(); ++i) s.Add(kConvertedTexts[i], static_cast<REC_ID>(i + 1));
+    s.Add(u"caf\u00E9", 9);
+
+    auto* page = dynamic_cast<Index_String_Page*>(s.index->get_NotUniquePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Load(s.index->get_FirstDataPage(), false));
+    ASSERT_EQ(page->get_ValuesCount(), c.stored.size());
+    for (u32 i = 0; i < c.stored.size(); ++i) {
+        const u8* e = page->Entry(i);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 1), e[0]), c.stored[i]) << i;
+    }
+    smart_ptr<I_Value> first = page->FirstValue();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Utf8(first->get_String()), "apple");
+
+    EXPECT_EQ(Pairs(s.index.get(), &key),
+              (PairList{{u"apple", 1}, {u"caf\u00E9", 2}, {u"caf\u00E9", 9}, {u"na\u00EFve", 3}, {u"\u00FCber", 4}}));
+    for (size_t i = 0; i < kConvertedTexts.size(); ++i) {
+        u32 count = 0;
+        EXPECT_TRUE(s.index->FindCount(s.Text(kConvertedTexts[i]).get(), &count)) << i;
+        EXPECT_EQ(count, i == 1 ? 2u : 1u) << i;
+    }
+    EXPECT_FALSE(s.index->FindCount(s.Text(u"cafe").get(), nullptr));
+    EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(u"caf\u00E9").get(), 20)), (std::vector<REC_ID>{2, 9}));
+    EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(u"na\u00EF").get(), 20)), (std::vector<REC_ID>{3}));
+    EXPECT_EQ(Ids(s.index->FindEndsWith(s.Text(u"ber").get(), 20)), (std::vector<REC_ID>{4}));
+    smart_ptr<Range> range(MakeNewRange(true, smart_ptr<I_Value const>(s.Text(u"b").get()),
+                                        smart_ptr<I_Value const>(s.Text(u"naz").get()), true));
+    EXPECT_EQ(Ids(s.index->FindAsBitSet(range.get(), 20)), (std::vector<REC_ID>{2, 3, 9}));
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+
+    s.Del(u"caf\u00E9", 2);
+    s.Del(u"\u00FCber", 4);
+    EXPECT_EQ(Pairs(s.index.get(), &key), (PairList{{u"apple", 1}, {u"caf\u00E9", 9}, {u"na\u00EFve", 3}}));
+    EXPECT_FALSE(s.index->FindCount(s.Text(u"\u00FCber").get(), nullptr));
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringIndex, ConvertedTest,
+    ::testing::Values(ConvertedCase{"ISO-8859-1", {"apple", "caf\xE9", "na\xEFve", "\xFC" "ber"}},
+                      ConvertedCase{"UTF-8", {"apple", "caf\xC3\xA9", "na\xC3\xAFve", "\xC3\xBC" "ber"}}),
+    [](const ::testing::TestParamInfo<ConvertedCase>& info) {
+        return std::string(info.param.encoding[0] == 'U' ? "Utf8" : "Latin1");
+    });
 
 TEST(StringIndexTest, UniqueRefusesASecondInsertOfAValue) {
     StringIndex s(Held::Ram, {false}, true);
@@ -158,6 +226,54 @@ TEST_P(StringStorageTest, RandomInsertsAndDeletesMatchAModel) {
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
+    EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
+}
+
+TEST_P(StringStorageTest, ConvertedValuesOverManyPagesMatchAModel) {
+    StringIndex s(GetParam(), {false});
+    s.loc->put_StorageEncoding("ISO-8859-1");
+    Converter_ICU converter("ISO-8859-1");
+    Value_text_null key(s.loc);
+    auto open = [&](smart_ptr<I_File> file, bool create) {
+        s.index = smart_ptr<Index_String>(new Index_String(&key, nullptr, std::move(file), 4, String("conv"), false,
+                                                           nullptr, &converter));
+        if (create)
+            s.index->Create();
+        else
+            s.index->Open();
+    };
+    s.index->Close();  // the file gets a converting index instead
+    open(s.storage.file, true);
+    const std::u16string letters = u"ab\u00E9\u00FCz\u00F1";
+    std::mt19937 rng(11);
+    std::vector<std::pair<std::u16string, REC_ID>> model;
+    for (REC_ID r = 1; r <= 2000; ++r) {
+        std::u16string t;
+        const size_t len = rng() % 40;
+        for (size_t k = 0; k < len; ++k) t += letters[rng() % letters.size()];
+        s.Add(t, r);
+        model.emplace_back(t, r);
+    }
+    for (size_t i = 0; i < model.size(); i += 3) s.Del(model[i].first, model[i].second);
+    s.index->Flush();
+    if (GetParam() != Held::Ram) {
+        s.index->Close();
+        open(s.storage.Reopened(), false);
+    }
+    EXPECT_GT(s.index->get_DataPageCount(), 3u);
+    PairList want;
+    std::vector<REC_ID> startsWith;
+    for (size_t i = 0; i < model.size(); ++i) {
+        if (i % 3 == 0) continue;
+        want.push_back(model[i]);
+        if (model[i].first.rfind(u"\u00E9\u00FC", 0) == 0) startsWith.push_back(model[i].second);
+    }
+    PairList got = Pairs(s.index.get(), &key);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    std::sort(startsWith.begin(), startsWith.end());
+    EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(u"\u00E9\u00FC").get(), 2001)), startsWith);
     EXPECT_TRUE(s.index->Diagnose(nullptr, 0));
 }
 
