@@ -16,7 +16,7 @@ using PairList = std::vector<std::pair<std::u16string, REC_ID>>;
 
 struct RuleCase {
     const char* name;
-    StyleSpec style;
+    StyleOptions style;
     std::vector<std::u16string> texts;  // record i + 1
 };
 

@@ -20,7 +20,7 @@ using PairList = std::vector<std::pair<std::u16string, REC_ID>>;
 
 struct WordsCase {
     const char* name;
-    StyleSpec style;
+    StyleOptions style;
     std::u16string text;
     PairList stored;  // after AddRecord(text, 1)
 };

@@ -16,7 +16,7 @@ namespace brik::string_test {
 
 using namespace index_test;
 
-struct StyleSpec {
+struct StyleOptions {
     bool byWords = false;
     i32 ignoreLength = 0;
     const char16_t* ignoreWords = nullptr;
@@ -26,7 +26,7 @@ struct StyleSpec {
     const char16_t* ignoreWordsName = u"IgnoreWords";
 };
 
-inline smart_ptr<I_PropertyContainer> MakeStyle(const StyleSpec& s) {
+inline smart_ptr<I_PropertyContainer> MakeStyle(const StyleOptions& s) {
     smart_ptr<I_PropertyContainer> c(new PropertyContainer());
     c->Add(smart_ptr<I_Property>(new PropertyBoolean(String(s.byWordsName), s.byWords)));
     c->Add(smart_ptr<I_Property>(new PropertyLong(String(s.ignoreLengthName), s.ignoreLength)));
@@ -62,8 +62,8 @@ struct StringIndex {
     smart_ptr<I_PropertyContainer> style;
     smart_ptr<Index_String> index;
 
-    StringIndex(Held held, const StyleSpec& spec, bool unique = false, i32 strength = -1)
-        : storage(held), loc(MakeLocalizable(strength)), style(MakeStyle(spec)) {
+    StringIndex(Held held, const StyleOptions& options, bool unique = false, i32 strength = -1)
+        : storage(held), loc(MakeLocalizable(strength)), style(MakeStyle(options)) {
         Open(storage.file, true, unique);
     }
     void Open(smart_ptr<I_File> file, bool create, bool unique = false) {
