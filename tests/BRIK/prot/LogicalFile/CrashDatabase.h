@@ -3,6 +3,8 @@
 // whatever a crash left behind.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "AbandonStorage.h"
+#include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "Files/Location.h"
 #include "Interfaces/I_Volume.h"
@@ -107,6 +110,21 @@ class CrashDatabase {
     smart_ptr<FileT> mFile;
 };
 
+// Opens a database after a crash; a refused open or a missing file is a test failure (false).
+template <class Db>
+bool ReopenAfterCrash(Db& db) {
+    try {
+        db.Open();
+    } catch (xException& e) {
+        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
+        return false;
+    }
+    if (!db.File()) {
+        ADD_FAILURE() << "the file is gone";
+        return false;
+    }
+    return true;
+}
 
 // The states a workload flushed that a crash may leave behind: the last one flushed whole, and
 // the one whose flush the crash broke off.

@@ -135,13 +135,7 @@ void RunByteIndexCrash(const std::string& folder, u64 seed) {
     SCOPED_TRACE(crash.where);
 
     ByteIndexDatabase db(folder + "/byte.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Index(), nullptr) << "the index file is gone";
+    if (!ReopenAfterCrash(db)) return;
     const ByteState seen = Walk(*db.Index());
     const ByteState* matched = nullptr;
     for (const ByteState& state : crash.acceptable)

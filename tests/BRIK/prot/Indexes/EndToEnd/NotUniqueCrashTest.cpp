@@ -138,13 +138,7 @@ void RunIndexCrash(const std::string& folder, u64 seed) {
     SCOPED_TRACE(crash.where);
 
     IndexDatabase db(folder + "/index.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Index(), nullptr) << "the index file is gone";
+    if (!ReopenAfterCrash(db)) return;
     std::string problem;
     const PairList seen = Walk(*db.Index(), problem);
     EXPECT_EQ(problem, "");

@@ -111,13 +111,7 @@ void RunHashCrash(const std::string& folder, u64 seed) {
     SCOPED_TRACE(crash.where);
 
     HashDatabase db(folder + "/hash.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Index(), nullptr) << "the index file is gone";
+    if (!ReopenAfterCrash(db)) return;
     // The index has no walk of its own: every text of any acceptable state is searched.
     std::set<std::u16string> texts;
     for (const HashState& state : crash.acceptable)

@@ -109,13 +109,7 @@ void RunCrash(const std::string& folder, u64 seed) {
     const auto crash = RunUntilCrash<Database, Workload>(disk, folder, {seed, 13, seed % 2 == 0, 12, "sm.zdb"});
     SCOPED_TRACE(crash.where + ", item size " + std::to_string(Database::sItemSize));
     Database db(folder + "/sm.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Map(), nullptr) << "the sort-map file is gone";
+    if (!ReopenAfterCrash(db)) return;
     EXPECT_EQ(db.Map()->get_Count(), CountOf(Database::sItemSize));
     const State seen = Observe(db.Map());
     bool matched = false;

@@ -138,13 +138,7 @@ void RunStringCrash(const std::string& folder, u64 seed) {
     SCOPED_TRACE(crash.where);
 
     StringDatabase db(folder + "/string.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Index(), nullptr) << "the index file is gone";
+    if (!ReopenAfterCrash(db)) return;
     const WordPairs seen = WalkWords(*db.Index());
     const bool matched = std::find(crash.acceptable.begin(), crash.acceptable.end(), seen) != crash.acceptable.end();
     EXPECT_TRUE(matched) << "the reopened index holds " << seen.size() << " pairs, not one of the flushed states";

@@ -123,13 +123,7 @@ void RunUniqueCrash(const std::string& folder, u64 seed) {
     SCOPED_TRACE(crash.where);
 
     UniqueDatabase db(folder + "/unique.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Index(), nullptr) << "the index file is gone";
+    if (!ReopenAfterCrash(db)) return;
     std::string problem;
     const UniqueState seen = WalkUnique(*db.Index(), problem);
     EXPECT_EQ(problem, "");

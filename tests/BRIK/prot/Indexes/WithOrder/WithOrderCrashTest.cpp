@@ -139,13 +139,7 @@ void RunOrderedCrash(const std::string& folder, u64 seed) {
     SCOPED_TRACE(crash.where);
 
     OrderedDatabase db(folder + "/ordered.zdb");
-    try {
-        db.Open();
-    } catch (xException& e) {
-        ADD_FAILURE() << "reopening after the crash failed: error " << std::hex << e.get_ErrorCode();
-        return;
-    }
-    ASSERT_NE(db.Index(), nullptr) << "the index file is gone";
+    if (!ReopenAfterCrash(db)) return;
     const OrderedPairs seen = WalkOrdered(*db.Index());
     const bool matched = std::find(crash.acceptable.begin(), crash.acceptable.end(), seen) != crash.acceptable.end();
     EXPECT_TRUE(matched) << "the reopened index holds " << seen.size() << " pairs, not one of the flushed states";
