@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Interfaces/I_ENode.h"
+#include "Nodes/Expressions/Base/ENode.h"
 #include "Methods/I_Method.h"
 
 namespace brik {

@@ -80,10 +80,7 @@ class FakeField : public I_Field, public I_SchemaStorable {
     SchemaStorageState mState;
 };
 
-struct FakeNode : public I_ENode {
-    BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(FakeNode)
-};
+struct FakeNode : public ENode {};
 
 // A compiler that accepts texts without "?" and counts its calls.
 struct CompilerScope {

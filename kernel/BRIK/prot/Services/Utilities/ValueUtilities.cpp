@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Exceptions/Exceptions.h"
-#include "Interfaces/I_ENode.h"
+#include "Nodes/Expressions/Base/ENode.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Strings/String.h"
 #include "Values/Binary/I_ValueBinary.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
-#include "Interfaces/I_ENode.h"
+#include "Nodes/Expressions/Base/ENode.h"
 #include "Services/Utilities/ValueUtilities.h"
 #include "Values/Binary/I_ValueBinary.h"
 #include "Values/I_ValueVariant.h"
@@ -51,14 +51,15 @@ std::vector<u8> Bytes(I_Value& value) {
 }
 
 // A node that answers fixed readings.
-struct FakeNode : public I_ENode {
-    BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(FakeNode)
+struct FakeNode : public ENode {
   public:
-    FakeNode(i32 type, i32 valueType) : mType(type), mValueType(valueType) {}
-    i32 get_Type() const override { return mType; }
-    i32 get_ValueType() const override { return mValueType; }
-    bool get_IsNull() const override { return mNull; }
+    FakeNode(i32 type, i32 valueType) {
+        mType = type;
+        mValueType = valueType;
+    }
+    bool get_IsNull() override { return mNull; }
+    using ENode::mType;
+    using ENode::mValueType;
     i32 get_Long(REC_ID r) override { return static_cast<i32>(get_LLong(r)); }
     i64 get_LLong(REC_ID r) override {
         mLastRecord = r;
@@ -73,13 +74,11 @@ struct FakeNode : public I_ENode {
     }
     String get_String(REC_ID, i32) override { return String(mText.c_str()); }
     smart_ptr<I_ValueVariant> get_Variant(REC_ID) override { return mVariant; }
-    const u8* get_Bytes() const override { return mOwnBytes.empty() ? nullptr : mOwnBytes.data(); }
+    const u8* get_Bytes() override { return mOwnBytes.empty() ? nullptr : mOwnBytes.data(); }
     u32 get_StringLength(REC_ID) override {
         return static_cast<u32>(mOwnBytes.empty() ? mText.size() : mOwnBytes.size());
     }
 
-    i32 mType;
-    i32 mValueType;
     bool mNull = false;
     i64 mInt = 0;
     double mReal = 0;
@@ -89,10 +88,7 @@ struct FakeNode : public I_ENode {
     REC_ID mLastRecord = 0;
 };
 
-struct BareNode : public I_ENode {
-    BRIK_REFCOUNTED()
-    BRIK_IDENTITY_TABLE(BareNode)
-};
+struct BareNode : public ENode {};
 
 constexpr i64 kDate = (2024 << 9) | (7 << 5) | 1;                       // 2024-07-01
 constexpr i64 kTime = (12LL << 27) | (30LL << 21) | (15LL << 15) | 250;  // 12:30:15.250
@@ -314,9 +310,15 @@ TEST_F(ValueUtilities, MissingReadingsAreNotAvailable) {
     smart_ptr<I_Value> arrayValue = Make(kTypeArray, 1);
     ASSERT_TRUE(arrayValue);
     EXPECT_EQ(code([&] { AssignFieldValueToValue(arrayValue.get(), array.get(), 0, true); }), 0xA000u);
+}
+
+TEST_F(ValueUtilities, PlainNodeGivesNoValueAndANullAssignment) {
     smart_ptr<BareNode> bare(new BareNode());
-    EXPECT_EQ(code([&] { MakeValueFromNode(bare.get(), 0); }), 0xA000u);
-    EXPECT_EQ(code([&] { AssignFieldValueToValue(Long(1).get(), bare.get(), 0); }), 0xA000u);
+    EXPECT_FALSE(MakeValueFromNode(bare.get(), 0));
+    smart_ptr<I_Value> target = Make(kTypeLong, 1);
+    target->put_Long(9);
+    AssignFieldValueToValue(target.get(), bare.get(), 0);
+    EXPECT_TRUE(target->get_IsNull());
 }
 
 }  // namespace
