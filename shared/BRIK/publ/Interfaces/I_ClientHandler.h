@@ -5,6 +5,8 @@
 #include "Base/I_Unknown.h"
 #include "Base/Types.h"
 #include "Base/smart_ptr.h"
+#include "Exceptions/Exceptions.h"
+#include "Strings/String.h"
 
 namespace brik {
 
@@ -19,6 +21,8 @@ struct I_ClientHandler : public I_Unknown {
     // True while the client's notification connection is open.
     virtual bool get_CanTakeNotifications() const = 0;
     virtual void SendNotification(Notification* notification) = 0;
+    // The login name of the connection's user.
+    virtual String get_Login() const { throw xFeatureError(0xA000, "I_ClientHandler::get_Login"); }
 };
 
 }  // namespace brik
