@@ -6,9 +6,11 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Nodes/Expressions/Base/ENode.h"
+#include "Nodes/Expressions/Constants/ENode_Array.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Strings/String.h"
 #include "Values/Binary/I_ValueBinary.h"
+#include "Values/I_ValueArray.h"
 #include "Values/I_ValueVariant.h"
 #include "Values/Value_Registry.h"
 
@@ -16,7 +18,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kFeatureNotSupported = 0xA000;
 // Binary text read through a buffer: on the stack up to this many units.
 constexpr u32 kStackUnits = 256;
 
@@ -28,11 +29,6 @@ void SiftDown(I_Value** a, size_t root, size_t end) {
         std::swap(a[root], a[child]);
         root = child;
     }
-}
-
-// Arrays of expression nodes come with the expression layer.
-[[noreturn]] void ThrowNodeArraysNotAvailable() {
-    throw xFeatureError(kFeatureNotSupported, "Array values of expression nodes are not available");
 }
 
 // The node's bytes for record into a binary value: the node's own buffer when it has one,
@@ -151,7 +147,10 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode* node, REC_ID record) {
             value = NewValue(kTypeMoney);
             value->put_Double(node->get_Double(record));
             return value;
-        case kExpr_ARRAY: ThrowNodeArraysNotAvailable();
+        case kExpr_ARRAY:
+            value = NewValue(kTypeArray, 1);
+            AssignFieldValueToArray(value.get(), node, record, true);
+            return value;
         case kExpr_VARIANT:
             value = NewValue(kTypeVariant);
             AssignFieldValueToVariant(value.get(), node, record);
@@ -179,9 +178,32 @@ void AssignFieldValueToVariant(I_Value* value, I_ENode* node, REC_ID record) {
     value->put_IsNull(node->get_IsNull());
 }
 
-void AssignFieldValueToArray(I_Value* value, I_ENode* node, REC_ID, bool) {
+void AssignFieldValueToArray(I_Value* value, I_ENode* node, REC_ID record, bool reserve) {
     if (!value || !node) return;
-    ThrowNodeArraysNotAvailable();
+    auto* array = QueryInterfaceAs<I_ValueArray>(value, iid::I_ValueArray);
+    if (!array) return;
+    smart_ptr<ENode_Array> items = node->get_Array(record);
+    const bool isNull = !items || node->get_IsNull();
+    const u32 count = items ? items->get_ItemCount() : 0;
+    if (reserve) {
+        if (array->get_ItemsType() == 0) array->put_ItemsType(kTypeVariant);
+        array->put_DimSize(count);
+    }
+    if (isNull) {
+        value->put_IsNull(true);
+        return;
+    }
+    value->put_IsNull(false);
+    const u32 dimension = array->get_DimSize();
+    for (u32 i = 1; i <= dimension; ++i) {
+        // A new element of the array's item type; positions beyond the node's items stay null.
+        smart_ptr<I_Value> element = array->get_ValueAt(i);
+        if (!element) continue;
+        I_ENode* item = i <= count ? items->get_Item(i) : nullptr;
+        if (item) AssignFieldValueToValue(element.get(), item, record, true);
+        else element->put_IsNull(true);
+        array->put_ValueAt(i, element);
+    }
 }
 
 void AssignFieldValueToValue(I_Value* value, I_ENode* node, REC_ID record, bool reserve) {

@@ -6,8 +6,12 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Nodes/Expressions/Base/ENode.h"
+#include "Nodes/Expressions/Constants/ENode_Array.h"
+#include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Services/Utilities/ValueUtilities.h"
 #include "Values/Binary/I_ValueBinary.h"
+#include "Values/Array/Value_Array.h"
+#include "Values/I_ValueArray.h"
 #include "Values/I_ValueVariant.h"
 #include "Values/Value_Registry.h"
 
@@ -296,20 +300,43 @@ TEST_F(ValueUtilities, NullNodeMakesTheValueNull) {
     }
 }
 
-TEST_F(ValueUtilities, MissingReadingsAreNotAvailable) {
-    auto code = [](auto&& call) -> u32 {
-        try {
-            call();
-        } catch (const xException& e) {
-            return e.get_ErrorCode();
-        }
-        return 0;
+// An array constant fills an array value element by element; a node without array gives null.
+TEST_F(ValueUtilities, ArrayNodesFillArrayValues) {
+    smart_ptr<ENode_Array> array(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems())));
+    array->AddItem(smart_ptr<I_ENode>(new ENode_Int(1)));
+    array->AddItem(smart_ptr<I_ENode>(new ENode_Null()));
+    array->AddItem(smart_ptr<I_ENode>(new ENode_Int(3)));
+
+    smart_ptr<I_Value> made = MakeValueFromNode(array.get(), 0);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->get_Type(), static_cast<u32>(kTypeArray));
+    EXPECT_FALSE(made->get_IsNull());
+    auto* face = QueryInterfaceAs<I_ValueArray>(made.get(), iid::I_ValueArray);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->get_ItemsType(), static_cast<u32>(kTypeVariant));
+    ASSERT_EQ(face->get_DimSize(), 3u);
+    auto inner = [&](u32 i) {
+        return QueryInterfacePtr<I_ValueVariant>(face->get_ValueAt(i), iid::I_ValueVariant)->get_VariantValue();
     };
-    smart_ptr<FakeNode> array(new FakeNode(kExpr_ARRAY, kTypeEmpty));
-    EXPECT_EQ(code([&] { MakeValueFromNode(array.get(), 0); }), 0xA000u);
-    smart_ptr<I_Value> arrayValue = Make(kTypeArray, 1);
-    ASSERT_TRUE(arrayValue);
-    EXPECT_EQ(code([&] { AssignFieldValueToValue(arrayValue.get(), array.get(), 0, true); }), 0xA000u);
+    EXPECT_EQ(inner(1)->get_LLong(), 1);
+    EXPECT_TRUE(face->get_ValueAt(2)->get_IsNull());
+    EXPECT_EQ(inner(3)->get_LLong(), 3);
+
+    // Into a typed array of four: positions beyond the node's items become null.
+    smart_ptr<I_Value> target(new Value_Array_null(kTypeLong, 4));
+    AssignFieldValueToValue(target.get(), array.get(), 0);
+    auto* typed = QueryInterfaceAs<I_ValueArray>(target.get(), iid::I_ValueArray);
+    EXPECT_FALSE(target->get_IsNull());
+    EXPECT_EQ(typed->get_DimSize(), 4u);
+    EXPECT_EQ(typed->get_ValueAt(1)->get_Long(), 1);
+    EXPECT_TRUE(typed->get_ValueAt(2)->get_IsNull());
+    EXPECT_EQ(typed->get_ValueAt(3)->get_Long(), 3);
+    EXPECT_TRUE(typed->get_ValueAt(4)->get_IsNull());
+
+    smart_ptr<FakeNode> noArray(new FakeNode(kExpr_ARRAY, kTypeEmpty));
+    smart_ptr<I_Value> none = MakeValueFromNode(noArray.get(), 0);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->get_IsNull());
 }
 
 TEST_F(ValueUtilities, PlainNodeGivesNoValueAndANullAssignment) {
