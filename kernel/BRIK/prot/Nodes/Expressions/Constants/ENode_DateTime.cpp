@@ -91,9 +91,11 @@ const DTFormat* ENode_DateTime_Imp::FallbackFormat() const { return internal::Ge
 
 const DTFormat* ENode_DateTime_Imp::get_DateFormat() {
     if (mFormat) return mFormat.get();
-    if (!mDatabase) mDatabase = GetCurrentDb();
-    if (mDatabase) {
-        if (const DTFormat* format = mDatabase->get_DTFormat()) return format;
+    // The current database is asked each time, not kept: it may close while the node lives on
+    // in a cached statement.
+    I_Database* database = mDatabase ? mDatabase : GetCurrentDb();
+    if (database) {
+        if (const DTFormat* format = database->get_DTFormat()) return format;
     }
     // No database anywhere: the node still prints and parses.
     return FallbackFormat();
