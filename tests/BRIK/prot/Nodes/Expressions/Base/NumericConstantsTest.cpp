@@ -135,6 +135,17 @@ TEST_F(NumericConstants, EachClassHasItsValueTypeAndDumpLine) {
     }
 }
 
+// Preparation recomputes the length class; a number's text stays formatted once per value.
+TEST_F(NumericConstants, PreparationKeepsTheFixedLengthClass) {
+    Environment env(nullptr, nullptr, nullptr);
+    const smart_ptr<ENode_Const> nodes[] = {new ENode_Int(12), new ENode_UInt(34), new ENode_Double(5.5),
+                                            new ENode_Money(1.25), new ENode_Bit(1)};
+    for (const smart_ptr<ENode_Const>& node : nodes) {
+        EXPECT_EQ(node->Preprocess(env), nullptr);
+        EXPECT_EQ(node->get_LengthClass(), kLength_Fixed) << DumpText(*node);
+    }
+}
+
 TEST_F(NumericConstants, BoolMakesABooleanValue) {
     smart_ptr<ENode_Bool> node(new ENode_Bool(true));
     smart_ptr<I_Value> value = node->get_Value();
