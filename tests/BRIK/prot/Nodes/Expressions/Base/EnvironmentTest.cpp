@@ -27,6 +27,24 @@ TEST(Environment, ACopySharesTheVariablesButNotTheTableList) {
     EXPECT_EQ(inner.mTables->get_Count(), 2u);
 }
 
+TEST(Environment, ACopyTakesTheStatementStateButOnlyTheFirstFlag) {
+    smart_ptr<BindValues> binds(new BindValues(2));
+    smart_ptr<test::TestDatabase> context(new test::TestDatabase());
+    Environment outer(nullptr, binds, smart_ptr<I_Unknown>(context.get()));
+    outer.mFlags[0] = 7;
+    outer.mFlags[1] = 9;
+    outer.mUsesQualifiedVariables = 1;
+    outer.mGoods.push_back(context.get());
+    Environment inner(outer);
+    EXPECT_EQ(inner.mBindValues.get(), binds.get());
+    EXPECT_EQ(inner.mContext.get(), static_cast<I_Unknown*>(context.get()));
+    EXPECT_EQ(inner.mFlags[0], 7);
+    EXPECT_EQ(inner.mFlags[1], 0);
+    EXPECT_EQ(inner.mUsesQualifiedVariables, 1);
+    EXPECT_EQ(inner.mGoods, outer.mGoods);
+    EXPECT_EQ(inner.mUsedBinds, nullptr);
+}
+
 TEST(Environment, TheCollatorIsTheDatabases) {
     Environment none(nullptr, nullptr, nullptr);
     EXPECT_EQ(none.mDatabase, nullptr);
