@@ -21,6 +21,8 @@ class ENode_Int : public ENode_Const {
     char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
     String get_String(REC_ID record, i32 maxChars) override;
     u32 CalcStringLength(REC_ID record) override;
+    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
     void put_LLong(i64 value) override;
     void Assign(smart_ptr<I_ENode> source) override;
     smart_ptr<I_Value> get_Value() override;
@@ -47,6 +49,8 @@ class ENode_UInt : public ENode_Const {
     char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
     String get_String(REC_ID record, i32 maxChars) override;
     u32 CalcStringLength(REC_ID record) override;
+    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
     // Stores the number's 64 bits, so an unsigned holder of a variable takes a new value.
     void put_LLong(i64 value) override;
     void Assign(smart_ptr<I_ENode> source) override;
@@ -75,6 +79,8 @@ class ENode_Double : public ENode_Const {
     char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
     String get_String(REC_ID record, i32 maxChars) override;
     u32 CalcStringLength(REC_ID record) override;
+    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
     void put_Double(double value) override;
     void Assign(smart_ptr<I_ENode> source) override;
     smart_ptr<I_Value> get_Value() override;

@@ -124,6 +124,40 @@ smart_ptr<T> CloneShared(const smart_ptr<T>& node) {
 // Clones a whole tree in one run (shared sub-nodes stay shared).
 smart_ptr<I_Node> CloneTree(const I_Node* root);
 
+// The last step of a statement-tree copy, inside the run once the whole tree is copied: the copy of
+// each registered block whose pointer to another block is set is aimed at that block's copy, or at
+// null when that block was not copied. Blocks register (source, copy) as addresses of Block;
+// getLink reads a block's pointer, setLink sets it on a copy.
+template <class Block, class GetLink, class SetLink>
+void RelinkClonedBlocks(GetLink getLink, SetLink setLink) {
+    NodeRegistryEx* blocks = GetNodeCloneRegistries()->get_Blocks();
+    const i32 n = blocks->get_ListCount();
+    for (i32 i = 1; i <= n; ++i) {
+        const auto* source = static_cast<const Block*>(blocks->get_ListItem(i));
+        const Block* target = getLink(*source);
+        if (!target) continue;
+        if (Block* copy = blocks->FindAs<Block>(source)) setLink(*copy, blocks->FindAs<Block>(target));
+    }
+}
+
+// The same for the REFERENCES clauses of foreign keys: the copy of a clause points at the copy of
+// its constraint, or at null when the constraint was not copied. Clauses register as addresses of
+// Clause, constraints as addresses of Constraint.
+template <class Clause, class Constraint, class GetLink, class SetLink>
+void RelinkClonedReferences(GetLink getLink, SetLink setLink) {
+    NodeCloneRegistries* registries = GetNodeCloneRegistries();
+    NodeRegistryEx* references = registries->get_References();
+    const i32 n = references->get_ListCount();
+    for (i32 i = 1; i <= n; ++i) {
+        const auto* source = static_cast<const Clause*>(references->get_ListItem(i));
+        const Constraint* target = getLink(*source);
+        if (!target) continue;
+        if (Clause* copy = references->FindAs<Clause>(source)) {
+            setLink(*copy, registries->get_Constraints()->FindAs<Constraint>(target));
+        }
+    }
+}
+
 // Deep copies of arrays that nodes own (the registries are not consulted).
 void CopyStringPtrArray(const ArrayOfPtrs<String*>* source, smart_ptr<ArrayOfPtrs<String*>>& target);
 void CopyStringArray(const ArrayOfClasses<String>* source, smart_ptr<ArrayOfClasses<String>>& target);
