@@ -125,7 +125,8 @@ ENode_Func::~ENode_Func() = default;
 
 void ENode_Func::ResizeArgs(u16 capacity) {
     auto slots = std::make_unique<smart_ptr<I_ENode>[]>(capacity);
-    for (u16 i = 0; i < std::min(mArgCount, capacity); ++i) slots[i] = std::move(mArgs[i]);
+    if (mArgs)
+        for (u16 i = 0; i < std::min(mArgCount, capacity); ++i) slots[i] = std::move(mArgs[i]);
     mArgs = std::move(slots);
     mArgCapacity = capacity;
 }
