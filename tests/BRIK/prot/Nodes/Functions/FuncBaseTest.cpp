@@ -212,6 +212,42 @@ TEST(FunctionNode, FlattenOpensOneLevelOfTheSameOperator) {
     EXPECT_EQ(rightNested->get_ChildCount(), 2u);
 }
 
+smart_ptr<I_ENode> Sourced(I_Field* field, I_Table* table = nullptr, I_Collator* collator = nullptr) {
+    smart_ptr<TestColumn> column(new TestColumn({}, 1, kExpr_DOUBLE, field));
+    column->put_Source(table, collator);
+    return smart_ptr<I_ENode>(column.get());
+}
+
+TEST(FunctionNode, FieldTableAndCollatorComeFromTheVariableArguments) {
+    smart_ptr<I_Field> x(new TestField(kTypeLong, nullptr));
+    smart_ptr<I_Field> y(new TestField(kTypeLong, nullptr));
+    smart_ptr<I_Table> t(new TestTable());
+    TestCollator c1(1), c1Again(1), c2(2), statement(3);
+    auto func = [](std::initializer_list<smart_ptr<I_ENode>> args) { return smart_ptr<ENode_Func>(new ENode_Func(Args(args))); };
+
+    // One field for all non-constant arguments, or none.
+    EXPECT_EQ(func({Sourced(x), Int(1), Sourced(x)})->FindSingleField(), x.get());
+    EXPECT_EQ(func({Int(1), Sourced(x)})->FindSingleField(), x.get());
+    EXPECT_EQ(func({Sourced(x), Sourced(y)})->FindSingleField(), nullptr);
+    EXPECT_EQ(func({Int(1), Int(2)})->FindSingleField(), nullptr);
+
+    // Only the first argument gives the table.
+    EXPECT_EQ(func({Sourced(x, t)})->get_Table().get(), t.get());
+    EXPECT_EQ(func({Sourced(x, t), Sourced(x, t)})->get_Table().get(), nullptr);
+    EXPECT_EQ(func({})->get_Table().get(), nullptr);
+
+    // Equal collators agree; a different one leaves none; preparation falls back on the statement's.
+    EXPECT_EQ(func({Sourced(x, nullptr, &c1), Sourced(x, nullptr, &c1Again)})->get_Collator(), &c1);
+    EXPECT_EQ(func({Int(1), Sourced(x, nullptr, &c2)})->get_Collator(), &c2);
+    smart_ptr<ENode_Func> differing = func({Sourced(x, nullptr, &c1), Sourced(x, nullptr, &c2)});
+    EXPECT_EQ(differing->get_Collator(), nullptr);
+    Environment env(nullptr, nullptr, nullptr);
+    env.mCollator = &statement;
+    differing->Preprocess(env);
+    EXPECT_EQ(differing->get_Collator(), &statement);
+    EXPECT_EQ(differing->get_SingleField(), x.get());
+}
+
 TEST(FunctionNode, ExpressionNameTakesTheFirstNamedArgument) {
     smart_ptr<ENode_Func> inner = MakeFunction("sqrt", Args({Column(1)}));
     smart_ptr<ENode_Func> outer = MakeFunction("abs", Args({smart_ptr<I_ENode>(inner.get())}));

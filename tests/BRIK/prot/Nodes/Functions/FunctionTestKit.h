@@ -11,6 +11,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Field.h"
+#include "Interfaces/I_Table.h"
+#include "Localization/I_Collator.h"
 #include "Nodes/Expressions/Constants/ENode_Const.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Environment/Environment.h"
@@ -59,6 +61,12 @@ class TestColumn : public ENode {
     i32 get_Level() override { return kImmutable; }
     bool get_UsesFields() override { return true; }
     JoinIndex get_JoinIndex() override { return {JoinIndex::Kind::SingleTable, mTable}; }
+    void put_Source(I_Table* table, I_Collator* collator) {
+        mTableObject = table;
+        mCollator = collator;
+    }
+    smart_ptr<I_Table> get_Table() override { return mTableObject; }
+    I_Collator* get_Collator() override { return mCollator; }
     String get_Description(i32 level) override { return level > kImmutable ? String("col") : String(); }
     I_Field* FindSingleField() override { return mField; }
     I_Field* get_SingleField() override { return mField; }
@@ -81,6 +89,35 @@ class TestColumn : public ENode {
     std::vector<std::optional<double>> mValues;
     u32 mTable;
     I_Field* mField;
+    I_Table* mTableObject = nullptr;
+};
+
+class TestTable : public I_Table {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(TestTable)
+
+  public:
+    smart_ptr<I_Field> CreateField(const String&, u32, u16, smart_ptr<I_PropertyContainer>) override { return nullptr; }
+    smart_ptr<I_Field> get_Field(u16) const override { return nullptr; }
+    u16 get_FieldCount() const override { return 0; }
+};
+
+// Collators are equal when their rules number is.
+class TestCollator : public I_Collator {
+  public:
+    explicit TestCollator(i32 rules) : mRules(rules) {}
+    i32 get_Attribute(i32, i32&) const override { return 0; }
+    void put_Attribute(i32, i32, i32&) override {}
+    i32 Compare(const char16_t*, i32, const char16_t*, i32, i32&) const override { return 0; }
+    const char16_t* Find(const char16_t*, i32, const char16_t*, i32, i32&) const override { return nullptr; }
+    bool IsEqual(const I_Collator* other) const override {
+        auto* mine = dynamic_cast<const TestCollator*>(other);
+        return mine && mine->mRules == mRules;
+    }
+    void* get_Handle() const override { return nullptr; }
+
+  private:
+    i32 mRules;
 };
 
 // INT sum of every argument; NULL when one is NULL. Order-free, so it may fold its arguments.
