@@ -1,5 +1,5 @@
 // The numeric bases (Num: type from the arguments; Int: INT; Double: DOUBLE) and the numeric,
-// rounding, trigonometric, bit, shift and type-inspection functions built on them.
+// rounding, trigonometric, bit, shift and VALUE_TYPE functions built on them.
 // A NULL argument, a value outside a function's domain or a NaN result reads as NULL.
 #pragma once
 
