@@ -118,6 +118,9 @@ ENode_Func::ENode_Func(const ENode_Func& other)
       mElementType(other.mElementType),
       mArraySize(other.mArraySize) {
     ResizeArgs(mArgCount);
+    // One run over all operands, so an operand held twice is copied once even when this node is
+    // copied on its own rather than through I_ENode::Clone.
+    NodeCloneRun run;
     for (u16 i = 0; i < mArgCount; ++i) mArgs[i] = CloneShared<I_ENode>(other.mArgs[i].get());
 }
 

@@ -98,6 +98,12 @@ TEST(FunctionNode, CloneKeepsASharedArgumentShared) {
     EXPECT_NE(copy->get_Child(1), shared.get());
     EXPECT_NE(copy->get_Child(1)->get_Child(1), shared->get_Child(1));
     EXPECT_EQ(copy->get_Child(1)->get_Double(1), 4.0);
+
+    // Copied on its own (not through I_ENode::Clone) the node still keeps the operand shared.
+    smart_ptr<I_Node> direct = node->ENode_Func::Clone();
+    auto* directNode = QueryInterfaceAs<I_ENode>(direct.get(), iid::I_ENode);
+    ASSERT_TRUE(directNode);
+    EXPECT_EQ(directNode->get_Child(1), directNode->get_Child(2));
 }
 
 TEST(FunctionNode, DumpWritesNameAndJoinIndex) {
