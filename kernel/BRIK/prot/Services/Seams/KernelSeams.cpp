@@ -1,5 +1,6 @@
 #include "Services/Seams/KernelSeams.h"
 
+#include "Exceptions/Exceptions.h"
 #include "Registries/DatabaseManager.h"
 #include "Registries/ProjectManager.h"
 
@@ -13,11 +14,20 @@ void LogObjectModelError(const std::u16string&) {}
 void RegisterBuiltinSqlFunctions() {}
 void RegisterBuiltinAggregates() {}
 void EnsureFtsSearchProcedure() {}
-void SqlLayerShutDown() {}
 void DestroyOpenDatabasesAndProjects() {
     DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
     zsql::ProjectManager::get_ProjectManager()->Destroy_Projects(false);
 }
 
 }  // namespace seams
+
+namespace zsql {
+
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType, bool) {
+    throw xFeatureError(0xA000, "CreateSqlDatabase");
+}
+
+void ZSQL_OnZeloraShutDown() {}
+
+}  // namespace zsql
 }  // namespace brik
