@@ -144,7 +144,9 @@ TYPED_TEST(ResultRecordTest, DefaultIsEmpty) {
     smart_ptr<TypeParam> result(new TypeParam);
     EXPECT_EQ(result->get_Options(), 0u);
     EXPECT_EQ(Successful(*result), 0u);
-    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) EXPECT_EQ(result->get_FailedCount(), 0u);
+    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) {
+        EXPECT_EQ(result->get_FailedCount(), 0u);
+    }
     EXPECT_FALSE(result->get_Warnings());
     EXPECT_FALSE(result->get_Outputs());
 }
@@ -204,7 +206,9 @@ TYPED_TEST(ResultRecordTest, CopyTakesOnlyTheCounts) {
     if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) result->put_FailedCount(3);
     smart_ptr<TypeParam> copy(new TypeParam(*result));
     EXPECT_EQ(Successful(*copy), 12u);
-    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) EXPECT_EQ(copy->get_FailedCount(), 3u);
+    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) {
+        EXPECT_EQ(copy->get_FailedCount(), 3u);
+    }
     EXPECT_EQ(copy->get_Options(), 0u);
     EXPECT_FALSE(copy->get_Warnings());
     EXPECT_FALSE(copy->get_Outputs());
