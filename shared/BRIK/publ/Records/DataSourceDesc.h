@@ -2,6 +2,8 @@
 // parameters; written into a packet for the server.
 #pragma once
 
+#include <utility>
+
 #include "Arrays/Array.h"
 #include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/smart_ptr.h"
