@@ -226,10 +226,12 @@ TEST(RollbackJournal, IsPageNeededFollowsRegistrations) {
         {1, 0, 65536, false},
         {1, 0, 4096, true},
         {1, 1, 8192, true},   // another volume
-        {1, 3, 0, false},     // only volumes 0-2 are journalled
+        {1, 3, 0, true},      // the index volume is journalled too
+        {1, 4, 0, false},     // the temporary volume is not
         {2, 0, 0, false},     // length already noted
         {2, 2, 0, true},
-        {2, 3, 0, false},
+        {2, 3, 0, true},
+        {2, 4, 0, false},
         {0, 0, 4096, false},
         {3, 0, 4096, false},
     };
