@@ -389,7 +389,13 @@ void FldStorage::RebuildIndex() {
     const u32 style = mIndex ? mIndex->get_ID() : 0;
     DropIndex();
     MakeIndex(false, style);
-    FindWithIndexHelper(mField, mIndex, nullptr);
+    try {
+        FindWithIndexHelper(mField, mIndex, nullptr);
+    } catch (...) {
+        // A half-built index would not agree with the values; the indexed bit stays for EnsureIndex.
+        DropIndex();
+        throw;
+    }
 }
 
 void FldStorage::Reindex() {
