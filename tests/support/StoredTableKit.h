@@ -81,7 +81,15 @@ class FakeField : public I_Field {
     I_FldStorage* get_FldStorage() const override { return mStorage.get(); }
     u64 get_Size() const override { return mStorage->get_Size(); }
     void PrepareFile(I_File*) override { ++mPrepared; }
-    void OnRecordRemoved(REC_ID r) override { mRemoved.push_back(r); }
+    // As the field does: its index lets go of the record's value.
+    void OnRecordRemoved(REC_ID r) override {
+        mRemoved.push_back(r);
+        if (I_Index* index = Index()) {
+            smart_ptr<I_Value> value = mValue->Clone(false);
+            mMaster->Read(r, value.get());
+            index->DeleteRecord(value.get(), r);
+        }
+    }
     bool get_IsEncrypted() const override { return mEncrypted; }
     u32 GetIndexKind(bool forced) const override {
         const bool unique = (mStorage->get_Flags() & kFldUnique) != 0;
@@ -161,12 +169,29 @@ class FakeTable : public I_Table {
     TableStorage_Separate& Storage() const { return *dynamic_cast<TableStorage_Separate*>(mStorage.get()); }
     FakeField& Field(u16 i) const { return *mFields[i - 1]; }
 
-    // NewRecID, every field's value written, MarkRecord: the table's insert.
+    // NewRecID, every field's value written (and indexed), MarkRecord: the table's insert.
     REC_ID Insert(const std::vector<I_Value*>& values) {
         const REC_ID r = mStorage->NewRecID();
-        for (size_t i = 0; i < values.size(); ++i) mFields[i]->Master().Write(r, values[i]);
+        for (size_t i = 0; i < values.size(); ++i) {
+            mFields[i]->Master().Write(r, values[i]);
+            if (I_Index* index = mFields[i]->Index()) index->AddRecord(values[i], r);
+        }
         mStorage->MarkRecord(r);
         return r;
+    }
+
+    // A new value for one field of an existing record, its index following.
+    void Update(REC_ID r, u16 field, I_Value* value) {
+        FakeField& f = *mFields[field - 1];
+        if (I_Index* index = f.Index()) {
+            smart_ptr<I_Value> old = f.mValue->Clone(false);
+            f.Master().Read(r, old.get());
+            index->DeleteRecord(old.get(), r);
+            f.Master().Write(r, value);
+            index->AddRecord(value, r);
+        } else {
+            f.Master().Write(r, value);
+        }
     }
 
     FakeDatabase* mDatabase;
