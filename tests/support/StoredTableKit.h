@@ -2,7 +2,6 @@
 // of fields over a database storage (or in memory), with helpers to write and read records.
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>

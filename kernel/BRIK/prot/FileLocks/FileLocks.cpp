@@ -19,6 +19,8 @@ u32 MakeWord(u8 kind, u32 count, u32 owner) { return (owner << 17) | ((count & 0
 // ---------------------------------------------------------------- RecordLocks
 
 Lock_File* RecordLocks::EnsureFile() {
+    // The table's close deletes the lock file: a new one is asked for.
+    if (mFile && !mFile->get_IsOpen()) mFile = nullptr;
     if (mFile) return mFile.get();
     smart_ptr<Lock_File> file = mStorage->get_LockFile(true);
     if (!file) return nullptr;
@@ -33,6 +35,7 @@ Lock_File* RecordLocks::EnsureFile() {
 }
 
 Lock_File* RecordLocks::EnsureFileIfMade() {
+    if (mFile && !mFile->get_IsOpen()) mFile = nullptr;
     if (!mFile) {
         smart_ptr<Lock_File> file = mStorage->get_LockFile(false);
         if (file && file->get_IsOpen()) mFile = file;
