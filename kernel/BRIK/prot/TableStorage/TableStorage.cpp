@@ -42,6 +42,8 @@ class DiagnoseGuard {
 
 u32 BitmapBytes(u32 records) { return records / 8 + (records % 8 ? 1 : 0); }
 
+constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
+
 }  // namespace
 
 // ---------------------------------------------------------------- TableStorage_Imp
@@ -290,6 +292,7 @@ smart_ptr<Lock_File> TableStorage_Separate::get_LockFile(bool create) {
 }
 
 REC_ID TableStorage_Separate::NewRecID() {
+    RequireRecordFile();
     Header header(*this, false);
     if (mCount >= mPhysical) {
         mAppend = true;
@@ -306,6 +309,7 @@ REC_ID TableStorage_Separate::NewRecID() {
 }
 
 void TableStorage_Separate::MarkRecord(REC_ID r) {
+    RequireRecordFile();
     if (r == 0) return;
     Header header(*this, true);
     // The physical count follows the record itself, not an earlier NewRecID whose insert failed.
@@ -318,6 +322,7 @@ void TableStorage_Separate::MarkRecord(REC_ID r) {
 }
 
 REC_ID TableStorage_Separate::RemoveRecord(REC_ID r) {
+    RequireRecordFile();
     Header header(*this, true);
     // A record that does not exist changes nothing.
     if (mCount == 0 || r == 0 || r > mPhysical || !mRecordFile->get_Bit(r)) return 0;
@@ -347,6 +352,10 @@ REC_ID TableStorage_Separate::RemoveRecord(REC_ID r) {
         }
         throw;
     }
+}
+
+void TableStorage_Separate::RequireRecordFile() const {
+    if (!mRecordFile || !mRecordFile->get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, "");
 }
 
 void TableStorage_Separate::TruncateTail(REC_ID r) {
@@ -386,6 +395,7 @@ smart_ptr<I_RowSet> TableStorage_Separate::get_Selection() const {
 }
 
 void TableStorage_Separate::Truncate(u32 n) {
+    RequireRecordFile();
     Header header(*this, true);
     if (n >= mPhysical && n != 0) return;
     mRecordFile->put_BitCount(n, false);
@@ -410,6 +420,7 @@ void TableStorage_Separate::Truncate(u32 n) {
 }
 
 void TableStorage_Separate::FillAll(u32 n) {
+    RequireRecordFile();
     Header header(*this, true);
     mRecordFile->put_Length(16);
     mRecordFile->put_BitCount(n, true);
@@ -418,6 +429,7 @@ void TableStorage_Separate::FillAll(u32 n) {
 }
 
 void TableStorage_Separate::put_RecordCount(u32 n) {
+    RequireRecordFile();
     Header header(*this, true);
     mCount = n;
 }

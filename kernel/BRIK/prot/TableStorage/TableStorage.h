@@ -118,6 +118,8 @@ class TableStorage_Separate : public TableStorage_Imp {
 
     // With the header held for writing.
     void TruncateTail(REC_ID r);
+    // Record changes need the record file open: xOSFileError 0x59505 otherwise.
+    void RequireRecordFile() const;
 
     mutable smart_ptr<FileOfBits> mRecordFile;
     smart_ptr<Lock_File> mLockFile;

@@ -2,6 +2,7 @@
 // and where the files of a table and of its fields go.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,19 +80,20 @@ struct RemoveCase {
     u32 count;
     u32 physical;
     size_t fileBytes;
+    bool told;  // the fields heard of the removal
 };
 
 TEST(TableStorage, RemoveRecordCases) {
     const RemoveCase cases[] = {
-        {"the last record", 10, {}, 10, 9, 9, 9, 18},
-        {"the last after a gap", 10, {6, 7, 8, 9}, 10, 5, 5, 5, 17},
-        {"the only record", 1, {}, 1, 0, 0, 0, 16},
-        {"from an empty table", 0, {}, 1, 0, 0, 0, 16},
+        {"the last record", 10, {}, 10, 9, 9, 9, 18, true},
+        {"the last after a gap", 10, {6, 7, 8, 9}, 10, 5, 5, 5, 17, true},
+        {"the only record", 1, {}, 1, 0, 0, 0, 16, true},
+        {"from an empty table", 0, {}, 1, 0, 0, 0, 16, false},
         // A record that does not exist changes nothing.
-        {"a removed record", 10, {4}, 4, 0, 9, 10, 18},
-        {"record 0", 10, {}, 0, 0, 10, 10, 18},
-        {"above the physical count", 10, {}, 11, 0, 10, 10, 18},
-        {"far above", 3, {}, 1000, 0, 3, 3, 17},
+        {"a removed record", 10, {4}, 4, 0, 9, 10, 18, false},
+        {"record 0", 10, {}, 0, 0, 10, 10, 18, false},
+        {"above the physical count", 10, {}, 11, 0, 10, 10, 18, false},
+        {"far above", 3, {}, 1000, 0, 3, 3, 17, false},
     };
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,8 +107,8 @@ TEST(TableStorage, RemoveRecordCases) {
         EXPECT_EQ(t.Storage().get_PhysicalRecordCount(), c.physical);
         EXPECT_EQ(t.RecordFile().size(), c.fileBytes);
         // The fields' files follow the physical count; a refused removal tells no field.
-        EXPECT_EQ(field.Storage().get_ValueFile()->get_Length(), u64(4) * std::max<u32>(c.physical, 0));
-        EXPECT_EQ(field.mRemoved.size() - told, c.result == 0 && c.count == c.records - c.removedBefore.size() ? 0u : 1u);
+        EXPECT_EQ(field.Storage().get_ValueFile()->get_Length(), u64(4) * c.physical);
+        EXPECT_EQ(field.mRemoved.size() - told, c.told ? 1u : 0u);
         EXPECT_TRUE(t.Storage().Diagnose(nullptr));
     }
 }
@@ -211,6 +213,23 @@ TEST(TableStorage, ReadOnlyCannotBeSwitchedPerTable) {
         ADD_FAILURE() << "no error";
     } catch (xFeatureError& e) {
         EXPECT_STREQ(e.get_Param(1).getBufferUtf8(), "get_IsReadOnly() for not-inited table");
+    }
+}
+
+TEST(TableStorage, RecordChangesNeedAnOpenStorage) {
+    MemoryTable t;
+    t.Add(3);
+    t.Storage().Close();
+    for (auto change : std::vector<std::function<void()>>{[&] { t.Storage().NewRecID(); },
+                                                          [&] { t.Storage().MarkRecord(4); },
+                                                          [&] { t.Storage().RemoveRecord(1); },
+                                                          [&] { t.Storage().FillAll(2); }}) {
+        try {
+            change();
+            ADD_FAILURE() << "a change of a closed storage went through";
+        } catch (xOSFileError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x59505u);
+        }
     }
 }
 
