@@ -95,6 +95,32 @@ TEST(TableEndToEnd, OnDiskInBothByteOrders) {
     }
 }
 
+TEST(TableEndToEnd, MissingIndexIsRebuiltAtOpen) {
+    ScratchFolder folder("ztablereindex");
+    const std::string path = folder.path() + "/people.zdb";
+    People model;
+    {
+        PeopleDatabase db(path);
+        db.Create(false);
+        model = Populate(db.Table(), 500);
+        db.Flush();
+        db.Close();
+    }
+    {
+        smart_ptr<DbStorage> storage = OpenDbStorage(path);
+        smart_ptr<I_File> index = storage->get_Volume(kSlotIndexes)->CreateEmbeddedFile(
+            MakeStorageFileName(kPeopleID, kFileKindIndex, 3));
+        ASSERT_TRUE(index->get_Exists());
+        index->ThrowOut();
+        storage->Close();
+    }
+    PeopleDatabase db(path);
+    db.Open();
+    ASSERT_TRUE(db.File());
+    ExpectTableEquals(db.Table(), model, 500);
+    db.Close();
+}
+
 TEST(TableEndToEnd, InMemory) {
     const u32 n = RecordCount() / 4;
     smart_ptr<FakeDatabase> db(new FakeDatabase());
