@@ -47,7 +47,9 @@ class FakeDatabase : public I_Database, public I_DatabaseEx {
     }
     String MakeUniqueIndexName(const String& name, u32 style) const override {
         String unique(name);
-        unique.append(("_" + std::to_string(style)).c_str());
+        const std::string number = std::to_string(style);
+        unique.append("_");
+        unique.append(number.c_str());
         return unique;
     }
     void RegisterIndex(I_Storage* index) override { mIndexes.push_back(index); }

@@ -182,10 +182,13 @@ class TableStorage_Separate::Header {
         if (mOwner.mNesting++ != 0) return;
         mOwner.mWriteMode = write;
         FileOfBits* file = mOwner.mRecordFile.get();
+        // Only this storage writes the header: what it decoded last stays true while the file is open.
+        if (file && mOwner.mHeaderKnown) return;
         if (file && file->get_Length() >= 16) {
             mOwner.mCount = file->Read_ulong(0);
             mOwner.mPhysical = file->Read_ulong(4);
             mOwner.mReserved = file->Read_ullong(8);
+            mOwner.mHeaderKnown = file->get_IsOpen();
         } else {
             mOwner.mCount = mOwner.mPhysical = 0;
             mOwner.mReserved = 0;
@@ -199,10 +202,17 @@ class TableStorage_Separate::Header {
             try {
                 Store(file);
             } catch (...) {
+                mOwner.mHeaderKnown = false;
             }
             return;
         }
-        Store(file);
+        try {
+            Store(file);
+        } catch (...) {
+            // What the file holds is not known any more: the next acquisition reads it again.
+            mOwner.mHeaderKnown = false;
+            throw;
+        }
     }
     Header(const Header&) = delete;
     Header& operator=(const Header&) = delete;
@@ -313,7 +323,8 @@ void TableStorage_Separate::MarkRecord(REC_ID r) {
     if (r == 0) return;
     Header header(*this, true);
     // The physical count follows the record itself, not an earlier NewRecID whose insert failed.
-    if (!mRecordFile->get_Bit(r)) {
+    // Bits above the physical count are clear.
+    if (r > mPhysical || !mRecordFile->get_Bit(r)) {
         mRecordFile->put_Bit(r, true);
         ++mCount;
     }
@@ -457,6 +468,7 @@ bool TableStorage_Separate::Diagnose(I_OStream* stream) {
 }
 
 void TableStorage_Separate::CreateOwn() {
+    mHeaderKnown = false;
     MakeRecordFileObject();
     if (!mRecordFile) return;
     mRecordFile->Create();
@@ -465,12 +477,14 @@ void TableStorage_Separate::CreateOwn() {
 }
 
 void TableStorage_Separate::OpenOwn() {
+    mHeaderKnown = false;
     mLockFile = nullptr;
     MakeRecordFileObject();
     if (mRecordFile) mRecordFile->Open();
 }
 
 void TableStorage_Separate::CloseOwn() {
+    mHeaderKnown = false;
     if (mRecordFile) {
         if (smart_ptr<I_FileIterator> it = mRecordFile->get_FileIterator()) {
             it->Flush();
@@ -497,6 +511,7 @@ void TableStorage_Separate::FlushOwn() {
 }
 
 void TableStorage_Separate::ThrowOutOwn() {
+    mHeaderKnown = false;
     MakeRecordFileObject();
     if (!mRecordFile) return;
     if (smart_ptr<I_FileIterator> it = mRecordFile->get_FileIterator()) {

@@ -129,6 +129,8 @@ class TableStorage_Separate : public TableStorage_Imp {
     mutable u32 mCount = 0;
     mutable u32 mPhysical = 0;
     mutable u64 mReserved = 0;
+    // The decoded fields match the file (set by a decode of an open file, dropped by the lifecycle).
+    mutable bool mHeaderKnown = false;
     bool mAppend = false;
 };
 
