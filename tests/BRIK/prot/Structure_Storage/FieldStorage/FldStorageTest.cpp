@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Values/Binary/Value_Raw.h"
+#include "Interfaces/I_File_Embedded.h"
+#include "ScratchFolder.h"
 #include "Sets/BitSet.h"
 #include "StoredTableKit.h"
 #include "Values/Value_Numeric.h"
@@ -256,6 +258,42 @@ TEST(FldStorage, IndexFollowsIndexedAndUnique) {
     f.Storage().DropTemporaryIndex();
     EXPECT_EQ(f.Index(), nullptr);
     EXPECT_TRUE(f.get_IndexName().isEmpty());
+}
+
+TEST(FldStorage, IndexNamesAreMadeUnique) {
+    Table t(5);
+    FakeField& first = t.Add("v", new Value_long(0), kFldIndexed);
+    FakeField& second = t.Add("v", new Value_long(0), kFldIndexed);
+    EXPECT_STREQ(first.get_IndexName().getBufferUtf8(), "t_v_idx");
+    EXPECT_STREQ(second.get_IndexName().getBufferUtf8(), "t_v_idx_0");
+    EXPECT_EQ(t.Db().mIndexes.size(), 2u);
+}
+
+TEST(FldStorage, ReplacedStorageTakesTheFilesUnderItsOwnName) {
+    ScratchFolder folder("zfieldtake");
+    smart_ptr<DbStorage> storage = CreateDbStorage(folder.path() + "/take.zdb", false);
+    smart_ptr<FakeDatabase> db(new FakeDatabase(storage.get()));
+    smart_ptr<FakeTable> table(new FakeTable(db.get(), 21, "t"));
+    FakeField* old = table->AddField("v", smart_ptr<I_Value>(new Value_long_null()), kFldNullable);
+    table->Storage().Create();
+    for (REC_ID r = 1; r <= 30; ++r) WriteLong(*old, r, static_cast<i32>(r) * 2, r == 7);
+    // The field comes back with another id and a new storage that takes the old one's files.
+    FakeField* next = table->AddField("v", smart_ptr<I_Value>(new Value_long_null()), kFldNullable);
+    next->Storage().TakeFilesFrom(smart_ptr<I_FldStorage>(&old->Storage()));
+    EXPECT_EQ(old->Storage().get_ValueFile(), nullptr);
+    auto nameOf = [](LogicalFile_Imp* file) {
+        smart_ptr<I_File> f = file->get_FileStorage();
+        return QueryInterfaceAs<I_File_Embedded>(f.get(), iid::I_File_Embedded)->get_InternalName();
+    };
+    EXPECT_EQ(nameOf(next->Storage().get_ValueFile()), MakeStorageFileName(21, kFileKindValues, 2));
+    EXPECT_EQ(nameOf(next->Storage().get_NullsFile()), MakeStorageFileName(21, kFileKindNulls, 2));
+    bool isNull = false;
+    EXPECT_EQ(ReadLong(*next, 12, &isNull), 24);
+    ReadLong(*next, 7, &isNull);
+    EXPECT_TRUE(isNull);
+    table->Storage().Close();
+    table = nullptr;
+    storage->Close();
 }
 
 TEST(FldStorage, ReindexNeverThrowsAndKeepsTheIndexedBit) {
