@@ -9,6 +9,7 @@
 #include "Values/Binary/Value_Raw.h"
 #include "Interfaces/I_File_Embedded.h"
 #include "ScratchFolder.h"
+#include "Services/Logs/KernelLogs.h"
 #include "Sets/BitSet.h"
 #include "StoredTableKit.h"
 #include "Values/Value_Numeric.h"
@@ -301,9 +302,17 @@ TEST(FldStorage, ReindexNeverThrowsAndKeepsTheIndexedBit) {
     FakeField& f = t.Add("v", new Value_long(0), 0);
     for (REC_ID r = 1; r <= 10; ++r) WriteLong(f, r, 1);
     f.Storage().SetFlags(kFldIndexed | kFldUnique);
+    smart_ptr<ArrayOfClasses<String>> warnings(new ArrayOfClasses<String>());
+    InitQueryOptions(warnings, nullptr, nullptr);
     EXPECT_NO_THROW(f.Storage().Reindex());
+    InitQueryOptions(nullptr, nullptr, nullptr);
     EXPECT_EQ(f.Index(), nullptr);
     EXPECT_TRUE(f.Storage().get_Flags() & kFldIndexed);
+    ASSERT_EQ(warnings->get_Count(), 2u);
+    EXPECT_STREQ((*warnings)[0].getBufferUtf8(), "Reindex of : t.v");
+    const std::string failure = (*warnings)[1].getBufferUtf8();
+    EXPECT_EQ(failure.rfind("Unexpected Exception on Reindex of : t.v \"", 0), 0u) << failure;
+    EXPECT_EQ(failure.back(), '"');
     for (REC_ID r = 1; r <= 10; ++r) WriteLong(f, r, static_cast<i32>(r));
     ASSERT_TRUE(f.Storage().EnsureIndex(true));
     EXPECT_EQ(f.Index()->get_RecordCount(), 10u);
