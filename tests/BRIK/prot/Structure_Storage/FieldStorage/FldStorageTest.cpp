@@ -180,8 +180,9 @@ TEST(FldStorage, SizeSumsValuesNullsAndIndex) {
     FakeField& f = t.Add("v", new Value_long(0), kFldIndexed);
     ASSERT_TRUE(f.Index());
     EXPECT_EQ(f.Storage().get_ValueFile()->get_Size(), 800u);
-    EXPECT_EQ(f.Storage().get_Size(), 800u + f.Index()->get_Size());
-    EXPECT_EQ(f.Index()->get_Size() % 4096, 0u);
+    // A fresh index file holds four pages.
+    EXPECT_EQ(f.Index()->get_Size(), 16384u);
+    EXPECT_EQ(f.Storage().get_Size(), 800u + 16384u);
     FakeField& n = t.Add("n", new Value_long_null(), kFldNullable);
     EXPECT_EQ(n.Storage().get_Size(), 800u + 25u);
 }
