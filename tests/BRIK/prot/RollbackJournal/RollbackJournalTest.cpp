@@ -608,13 +608,15 @@ TEST(RollbackJournal, StopJournalFlushesDetachesAndDeletes) {
     auto s = MakeDb(dir);
     auto j = StartJournal(CreateRollbackJournal(s.get()));
     ASSERT_TRUE(j);
-    for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), j.get());
+    for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+        EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), j.get());
     // The temporary volume holds nothing to bring back.
     EXPECT_EQ(Vol(s.get(), 4)->get_Journal(), nullptr);
     auto image = Page(1);
     j->RegisterPage(DataItem(0, 4096, image));
     StopJournal(j.get());
-    for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr);
+    for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+        EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr);
     EXPECT_FALSE(Exists(dir.File("books.zdb_journal")));
     EXPECT_EQ(j->get_State(), RollbackJournal::kClosed);
 }
@@ -640,10 +642,12 @@ TEST(RollbackJournal, JournalThatCannotBeMadeStopsTheCaller) {
         const u32 code = ErrorCodeOf([&] { StartJournal(j); });
         if (c.code) EXPECT_EQ(code, c.code) << c.what;
         else EXPECT_NE(code, 0u) << c.what;
-        for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
+        for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+            EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
         if (!c.readOnly) {
             EXPECT_EQ(ErrorCodeOf([&] { OpenJournalled(s.get()); }), code) << c.what;
-            for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
+            for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+                EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
         }
     }
 }

@@ -94,8 +94,7 @@ bool FldStorage::get_Exists() const {
 
 bool FldStorage::get_IsReadOnly() const {
     GlobalEngineLocker lock;
-    if (!mValueFile)
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-inited field-storage");
+    if (!mValueFile) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-inited field-storage");
     return mValueFile->get_IsReadOnly();
 }
 
@@ -445,7 +444,8 @@ u32 FldStorage::SettleIndexStyleAndName(u32 style, String* name) {
 
 void FldStorage::MakeIndex(bool forIndexWrite, u32 style) {
     if (!(mFlags & kFldIndexed) || mIndex || !mTableStorage) return;
-    smart_ptr<I_File> file = mTableStorage->MakeFile(kFileKindIndex, mField->get_ID(), 0, forIndexWrite, get_IsTemporary());
+    smart_ptr<I_File> file =
+        mTableStorage->MakeFile(kFileKindIndex, mField->get_ID(), 0, forIndexWrite, get_IsTemporary());
     if (!file) return;
     mField->PrepareFile(file.get());
     I_Converter* converter = mField->get_IndexConverter();
@@ -465,9 +465,9 @@ void FldStorage::CreateTemporaryIndex() {
     I_Database* db = Database();
     const u32 style = db ? db->get_DefaultIndexStyle(true) : 0;
     const String name(("tmp_index_" + std::to_string(style)).c_str());
-    mIndex = smart_ptr<I_Index>(CreateIndex(mField->GetIndexKind(false), smart_ptr<I_Field>(mField),
-                                            mField->get_Value(), file, style, name, nullptr,
-                                            mField->get_IndexConverter()));
+    mIndex =
+        smart_ptr<I_Index>(CreateIndex(mField->GetIndexKind(false), smart_ptr<I_Field>(mField), mField->get_Value(),
+                                       file, style, name, nullptr, mField->get_IndexConverter()));
 }
 
 void FldStorage::FindWithIndexHelper(I_Field* field, smart_ptr<I_Index> index, smart_ptr<I_Set> selection) {

@@ -21,7 +21,8 @@ namespace {
 // A table in memory with n records (made before any field).
 class Table {
   public:
-    explicit Table(u32 records) : mDb(new FakeDatabase()), mTable(new FakeTable(mDb.get(), 12, "t", 1, kTableStorage_RAM)) {
+    explicit Table(u32 records)
+        : mDb(new FakeDatabase()), mTable(new FakeTable(mDb.get(), 12, "t", 1, kTableStorage_RAM)) {
         mTable->Storage().Create();
         if (records) mTable->Storage().FillAll(records);
     }
@@ -59,7 +60,9 @@ TEST(FldStorage, FieldAddedToATableOfRecords) {
         u16 flags;
         bool nulls;
         bool index;
-    } cases[] = {{0, false, false}, {kFldIndexed, false, true}, {kFldNullable, true, false},
+    } cases[] = {{0, false, false},
+                 {kFldIndexed, false, true},
+                 {kFldNullable, true, false},
                  {kFldNullable | kFldIndexed, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -95,7 +98,8 @@ TEST(FldStorage, MakeNullableKeepsWhatIsThereAndAddsNoNulls) {
     for (REC_ID r = 5; r <= 10; ++r) t.T().Storage().RemoveRecord(r);
     f.Storage().MakeNullable();
     // The master follows the nullable flag as the field would make it again.
-    f.mMaster = smart_ptr<I_FldStorageMaster>(MakeFldStorageMaster(kTypeLong, true, false, smart_ptr<I_FldStorage>(f.mStorage.get())));
+    f.mMaster = smart_ptr<I_FldStorageMaster>(
+        MakeFldStorageMaster(kTypeLong, true, false, smart_ptr<I_FldStorage>(f.mStorage.get())));
     smart_ptr<BitSet> nulls = f.Master().FindNulls();
     ASSERT_TRUE(nulls);
     EXPECT_EQ(nulls->get_Count(), 0u);
@@ -188,7 +192,8 @@ TEST(FldStorage, SizeSumsValuesNullsAndIndex) {
 }
 
 TEST(FldStorage, EncryptedSlotsAreWidened) {
-    const std::pair<u32, u32> cases[] = {{4, 8}, {8, 8}, {12, 24}, {13, 24}, {20, 40}, {24, 24}, {4000, 4000}, {4001, 4096}};
+    const std::pair<u32, u32> cases[] = {{4, 8},   {8, 8},   {12, 24},     {13, 24},
+                                         {20, 40}, {24, 24}, {4000, 4000}, {4001, 4096}};
     for (const auto& [size, slot] : cases) {
         SCOPED_TRACE(size);
         Table t(3);
@@ -335,11 +340,13 @@ Instance InstanceOf(I_FldStorageMaster* m) {
 
 TEST(FldStorageMaster, EveryTypeGetsItsInstance) {
     // The instance table: the types each instance is made for.
-    const std::set<u32> method = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 24, 28, 29, 33, 34, 37, 38, 39, 40};
-    const std::set<u32> nullFixed = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 20, 22, 30, 33, 34, 37, 38, 39};
+    const std::set<u32> method = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17,
+                                  18, 19, 20, 21, 22, 24, 28, 29, 33, 34, 37, 38, 39, 40};
+    const std::set<u32> nullFixed = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                     16, 17, 18, 20, 22, 30, 33, 34, 37, 38, 39};
     const std::set<u32> nullPlain = {23, 24, 25, 40};
-    const std::set<u32> plain = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17, 18, 20, 22,
-                                 23, 24, 25, 30, 31, 33, 34, 37, 38, 39, 40};
+    const std::set<u32> plain = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17,
+                                 18, 20, 22, 23, 24, 25, 30, 31, 33, 34, 37, 38, 39, 40};
     Table t(0);
     FakeField& f = t.Add("v", new Value_long(0), 0);
     smart_ptr<I_FldStorage> storage(&f.Storage());
@@ -347,17 +354,25 @@ TEST(FldStorageMaster, EveryTypeGetsItsInstance) {
         for (bool nullable : {false, true}) {
             for (bool isMethod : {false, true}) {
                 Instance expected = Instance::None;
-                if (isMethod) expected = method.count(type) ? Instance::Method : Instance::None;
-                else if (nullable && type == 19) expected = Instance::NullStr;
-                else if (nullable && type == 21) expected = Instance::NullLen2;
-                else if (nullable) expected = nullFixed.count(type) ? Instance::Null
-                                              : nullPlain.count(type) ? Instance::Plain : Instance::None;
-                else if (type == 19) expected = Instance::PlainStr;
-                else if (type == 21) expected = Instance::PlainLen2;
-                else expected = plain.count(type) ? Instance::Plain : Instance::None;
+                if (isMethod)
+                    expected = method.count(type) ? Instance::Method : Instance::None;
+                else if (nullable && type == 19)
+                    expected = Instance::NullStr;
+                else if (nullable && type == 21)
+                    expected = Instance::NullLen2;
+                else if (nullable)
+                    expected = nullFixed.count(type)   ? Instance::Null
+                               : nullPlain.count(type) ? Instance::Plain
+                                                       : Instance::None;
+                else if (type == 19)
+                    expected = Instance::PlainStr;
+                else if (type == 21)
+                    expected = Instance::PlainLen2;
+                else
+                    expected = plain.count(type) ? Instance::Plain : Instance::None;
                 smart_ptr<I_FldStorageMaster> master(MakeFldStorageMaster(type, nullable, isMethod, storage));
-                EXPECT_EQ(InstanceOf(master.get()), expected) << "type " << type << " nullable " << nullable
-                                                              << " method " << isMethod;
+                EXPECT_EQ(InstanceOf(master.get()), expected)
+                    << "type " << type << " nullable " << nullable << " method " << isMethod;
             }
         }
     }
