@@ -28,7 +28,8 @@ inline constexpr u64 kFirstFreeAfterReset = 8192;
 inline constexpr u32 kHeaderChecksumAt = 4088;
 inline constexpr u32 kNameAt = 32;
 inline constexpr u8 kServiceSign = 115;  // 's'
-inline constexpr u32 kMaxJournalledVolume = 2;
+// Volumes 0-3: the index volume's pages are guarded like the data's.
+inline constexpr u32 kMaxJournalledVolume = 3;
 }  // namespace journal
 
 // The header page's fields, in the machine's order.
@@ -112,7 +113,7 @@ class RollbackJournal : public I_RollbackJournal, public noncopyable {
     u64 mServiceOffset = 0;  // 0: none
     u32 mServiceUsed = 0;    // bytes of items in it
     u64 mNextFree = journal::kFirstFreeAfterReset;
-    std::array<u64, 3> mFirstLength{0, 0, 0};
+    std::array<u64, journal::kMaxJournalledVolume + 1> mFirstLength{};
     std::set<std::pair<u16, u64>> mPages;
 
     // Walk position: offset of the next item inside the current service page.
@@ -136,7 +137,7 @@ String MakeJournalName(const String& databaseFileName);
 // xOSFileError 0x59509 with the journal's name, and the journal file is left as it is.
 bool RestoreFromJournal(RollbackJournal* journal);
 
-// Creates the journal and hands it to volumes 0-2, answering it. A journal that cannot be made
+// Creates the journal and hands it to volumes 0-3, answering it. A journal that cannot be made
 // is reported (warning) and its error passed on: the database must not run unguarded.
 smart_ptr<RollbackJournal> StartJournal(smart_ptr<RollbackJournal> journal);
 

@@ -6,6 +6,7 @@
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
+#include "Files/I_File.h"
 #include "Files/I_Location.h"
 
 namespace brik {
@@ -61,6 +62,34 @@ struct I_Database : public I_Unknown {
     virtual ArrayOfIndexStyles* get_IndexStyles() const {
         throw xFeatureError(0xA000, "I_Database::get_IndexStyles");
     }
+
+    // Index services of the field storages.
+    // The default index style id for temporary or persistent objects.
+    virtual u32 get_DefaultIndexStyle(bool temporary) const {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_Database::get_DefaultIndexStyle");
+    }
+    virtual bool HasIndexNamed(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::HasIndexNamed");
+    }
+    // A name no index of the database has, made from name with the style id.
+    virtual String MakeUniqueIndexName(const String& name, u32 style) const;
+    // The registry of indexes; an index is borrowed while registered.
+    virtual void RegisterIndex(I_Storage* index) {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::RegisterIndex");
+    }
+    virtual void UnregisterIndex(I_Storage* index) {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::UnregisterIndex");
+    }
 };
+
+inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {
+    (void)name;
+    (void)style;
+    throw xFeatureError(0xA000, "I_Database::MakeUniqueIndexName");
+}
 
 }  // namespace brik

@@ -9,6 +9,13 @@
 namespace brik {
 
 struct I_Value;
+struct I_Table;
+struct I_FldStorage;  // the kernel's field storage
+struct I_Converter;
+struct I_File;
+struct I_Storage;
+struct I_Set;
+class String;
 
 struct I_Field : public I_Unknown {
     // The value type code of the field.
@@ -21,6 +28,48 @@ struct I_Field : public I_Unknown {
         (void)recID;
         (void)value;
         throw xFeatureError(0xA000, "I_Field::ReadValue");
+    }
+
+    // What the field and table storages use of their field.
+    virtual u16 get_ID() const { throw xFeatureError(0xA000, "I_Field::get_ID"); }
+    virtual const String& get_Name() const { throw xFeatureError(0xA000, "I_Field::get_Name"); }
+    // Borrowed: the table owns its fields.
+    virtual I_Table* get_Table() const { throw xFeatureError(0xA000, "I_Field::get_Table"); }
+    // Borrowed: the field owns its storage.
+    virtual I_FldStorage* get_FldStorage() const { throw xFeatureError(0xA000, "I_Field::get_FldStorage"); }
+    virtual u64 get_Size() const { throw xFeatureError(0xA000, "I_Field::get_Size"); }
+    // The file hook: prepares a new value or index file for the field (its encryption).
+    virtual void PrepareFile(I_File* file) {
+        (void)file;
+        throw xFeatureError(0xA000, "I_Field::PrepareFile");
+    }
+    // The record-removal hook, called before the table storage forgets the record.
+    virtual void OnRecordRemoved(REC_ID recID) {
+        (void)recID;
+        throw xFeatureError(0xA000, "I_Field::OnRecordRemoved");
+    }
+    virtual bool get_IsEncrypted() const { throw xFeatureError(0xA000, "I_Field::get_IsEncrypted"); }
+    // The index kind the field asks for; forceNotUnique asks for a kind that keeps equal values.
+    virtual u32 GetIndexKind(bool forceNotUnique) const {
+        (void)forceNotUnique;
+        throw xFeatureError(0xA000, "I_Field::GetIndexKind");
+    }
+    // The converter of index keys (borrowed, may be null).
+    virtual I_Converter* get_IndexConverter() const {
+        throw xFeatureError(0xA000, "I_Field::get_IndexConverter");
+    }
+    virtual const String& get_IndexName() const { throw xFeatureError(0xA000, "I_Field::get_IndexName"); }
+    virtual void put_IndexName(const String& name) {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Field::put_IndexName");
+    }
+    // The consumer face: lets go of what the field's method depends on.
+    virtual void ReleaseMethodGoods() { throw xFeatureError(0xA000, "I_Field::ReleaseMethodGoods"); }
+    // A calculated field fills its index by evaluating its method over the records (borrowed).
+    virtual void FillIndexByMethod(I_Storage* index, I_Set* records) {
+        (void)index;
+        (void)records;
+        throw xFeatureError(0xA000, "I_Field::FillIndexByMethod");
     }
 };
 

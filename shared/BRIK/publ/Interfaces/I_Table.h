@@ -10,6 +10,9 @@ namespace brik {
 class String;
 struct I_Field;
 struct I_PropertyContainer;
+struct I_Database;
+struct I_Storage;
+struct I_TableStorage;  // the kernel's table storage
 
 struct I_Table : public I_Unknown {
     // Adds a field of the value type with the flags and properties (null: none) and answers it.
@@ -19,6 +22,37 @@ struct I_Table : public I_Unknown {
     virtual smart_ptr<I_Field> get_Field(u16 index) const = 0;
     virtual u16 get_FieldCount() const = 0;
     virtual const String& get_Name() const { throw xFeatureError(0xA000, "I_Table::get_Name"); }
+
+    // What the table storage uses of its table.
+    // Read as i32: negative for temporary tables.
+    virtual u32 get_ID() const { throw xFeatureError(0xA000, "I_Table::get_ID"); }
+    // Borrowed.
+    virtual I_Database* get_Database() const { throw xFeatureError(0xA000, "I_Table::get_Database"); }
+    // Borrowed: the table owns its storage.
+    virtual I_TableStorage* get_TableStorage() const {
+        throw xFeatureError(0xA000, "I_Table::get_TableStorage");
+    }
+    // Whether index changes are applied now (false while they are put off).
+    virtual bool get_IndexChanges() const { throw xFeatureError(0xA000, "I_Table::get_IndexChanges"); }
+    // The table was made while its database was closed: its storage must make its record file first.
+    virtual bool get_MadeWhileDatabaseClosed() const {
+        throw xFeatureError(0xA000, "I_Table::get_MadeWhileDatabaseClosed");
+    }
+    virtual u32 get_CompoundIndexCount() const {
+        throw xFeatureError(0xA000, "I_Table::get_CompoundIndexCount");
+    }
+    // 1-based; borrowed.
+    virtual I_Storage* get_CompoundIndex(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Table::get_CompoundIndex");
+    }
+    virtual void CloseCompoundIndexes() { throw xFeatureError(0xA000, "I_Table::CloseCompoundIndexes"); }
+    virtual u32 get_KeyValueCount() const { throw xFeatureError(0xA000, "I_Table::get_KeyValueCount"); }
+    // 1-based; borrowed.
+    virtual I_Storage* get_KeyValue(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Table::get_KeyValue");
+    }
 };
 
 }  // namespace brik

@@ -57,7 +57,7 @@ VolumeOnFile* Vol(DbStorage* s, u16 slot) { return dynamic_cast<VolumeOnFile*>(s
 // A journal left behind as by a crash: the object goes without Reset or ThrowOut.
 void Abandon(smart_ptr<RollbackJournal>& j) {
     if (I_DatabaseStorage* s = j->get_Storage())
-        for (u16 slot = 0; slot < 3; ++slot) s->get_Volume(slot)->put_Journal(nullptr);
+        for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot) s->get_Volume(slot)->put_Journal(nullptr);
     j = nullptr;
 }
 
@@ -226,10 +226,12 @@ TEST(RollbackJournal, IsPageNeededFollowsRegistrations) {
         {1, 0, 65536, false},
         {1, 0, 4096, true},
         {1, 1, 8192, true},   // another volume
-        {1, 3, 0, false},     // only volumes 0-2 are journalled
+        {1, 3, 0, true},      // the index volume is journalled too
+        {1, 4, 0, false},     // the temporary volume is not
         {2, 0, 0, false},     // length already noted
         {2, 2, 0, true},
-        {2, 3, 0, false},
+        {2, 3, 0, true},
+        {2, 4, 0, false},
         {0, 0, 4096, false},
         {3, 0, 4096, false},
     };
@@ -606,12 +608,15 @@ TEST(RollbackJournal, StopJournalFlushesDetachesAndDeletes) {
     auto s = MakeDb(dir);
     auto j = StartJournal(CreateRollbackJournal(s.get()));
     ASSERT_TRUE(j);
-    for (u16 slot = 0; slot < 3; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), j.get());
-    EXPECT_EQ(Vol(s.get(), 3)->get_Journal(), nullptr);
+    for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+        EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), j.get());
+    // The temporary volume holds nothing to bring back.
+    EXPECT_EQ(Vol(s.get(), 4)->get_Journal(), nullptr);
     auto image = Page(1);
     j->RegisterPage(DataItem(0, 4096, image));
     StopJournal(j.get());
-    for (u16 slot = 0; slot < 3; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr);
+    for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+        EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr);
     EXPECT_FALSE(Exists(dir.File("books.zdb_journal")));
     EXPECT_EQ(j->get_State(), RollbackJournal::kClosed);
 }
@@ -637,10 +642,12 @@ TEST(RollbackJournal, JournalThatCannotBeMadeStopsTheCaller) {
         const u32 code = ErrorCodeOf([&] { StartJournal(j); });
         if (c.code) EXPECT_EQ(code, c.code) << c.what;
         else EXPECT_NE(code, 0u) << c.what;
-        for (u16 slot = 0; slot < 3; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
+        for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+            EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
         if (!c.readOnly) {
             EXPECT_EQ(ErrorCodeOf([&] { OpenJournalled(s.get()); }), code) << c.what;
-            for (u16 slot = 0; slot < 3; ++slot) EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
+            for (u16 slot = 0; slot <= journal::kMaxJournalledVolume; ++slot)
+                EXPECT_EQ(Vol(s.get(), slot)->get_Journal(), nullptr) << c.what;
         }
     }
 }
