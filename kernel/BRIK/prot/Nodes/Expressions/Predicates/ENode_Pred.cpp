@@ -65,4 +65,11 @@ i32 GetTruth(I_ENode* predicate, REC_ID record) {
     return value != 0 ? kTruth_True : kTruth_False;
 }
 
+JoinIndex CombineJoinIndex(JoinIndex a, JoinIndex b) {
+    if (a.kind == JoinIndex::Kind::NoTable) return b;
+    if (b.kind == JoinIndex::Kind::NoTable) return a;
+    if (a.kind == JoinIndex::Kind::SingleTable && b.kind == JoinIndex::Kind::SingleTable && a.index == b.index) return a;
+    return {JoinIndex::Kind::MultiTable, 0};
+}
+
 }  // namespace brik

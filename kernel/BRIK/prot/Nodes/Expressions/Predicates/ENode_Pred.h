@@ -70,6 +70,9 @@ class ENode_Pred : public ENode_Func_Int {
 // The three-valued truth of a predicate for a record: kTruth_Unknown when its null flag is set.
 i32 GetTruth(I_ENode* predicate, REC_ID record);
 
+// The join index of an expression reading what both a and b read.
+JoinIndex CombineJoinIndex(JoinIndex a, JoinIndex b);
+
 // The node as a predicate, or null when it is not one.
 inline ENode_Pred* AsPredicate(I_ENode* node) { return dynamic_cast<ENode_Pred*>(node); }
 
