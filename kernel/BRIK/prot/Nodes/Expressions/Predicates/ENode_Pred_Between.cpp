@@ -22,13 +22,13 @@ smart_ptr<I_Node> ENode_Pred_Between::Clone() const { return smart_ptr<I_Node>(n
 
 void ENode_Pred_Between::EnsureComparisons() {
     ZINVARIANT(mArgCount >= 3, "BETWEEN has a value and two bounds");
-    const bool current = mLowTest && mHighTest && mLowTest->get_Child(1) == Arg(0) &&
-                         mLowTest->get_Child(2) == Arg(1) && mHighTest->get_Child(1) == Arg(0) &&
+    const bool current = mValue && mValue->get_Source() == Arg(0) && mLowTest->get_Child(2) == Arg(1) &&
                          mHighTest->get_Child(2) == Arg(2);
     if (current) return;
+    mValue = smart_ptr<PinnedOperand>(new PinnedOperand(mArgs[0]));
     // Operands without a comparison type give comparisons that stay UNKNOWN.
-    mLowTest = CreateComparisonPredicate(mArgs[0], mArgs[1], static_cast<u32>(kPred_GreaterEqual), false);
-    mHighTest = CreateComparisonPredicate(mArgs[0], mArgs[2], static_cast<u32>(kPred_LessEqual), false);
+    mLowTest = CreateComparisonPredicate(mValue, mArgs[1], static_cast<u32>(kPred_GreaterEqual), false);
+    mHighTest = CreateComparisonPredicate(mValue, mArgs[2], static_cast<u32>(kPred_LessEqual), false);
     mLowTest->put_Collator(mCollator);
     mHighTest->put_Collator(mCollator);
 }
@@ -40,6 +40,7 @@ i32 ENode_Pred_Between::get_Long(REC_ID record) {
         return 0;
     }
     EnsureComparisons();
+    mValue->Unpin();
     i32 inside = GetTruth(mLowTest.get(), record);
     if (inside != kTruth_False) {
         const i32 high = GetTruth(mHighTest.get(), record);
@@ -58,8 +59,7 @@ i32 ENode_Pred_Between::get_Level() {
 
 smart_ptr<I_ENode> ENode_Pred_Between::Preprocess_alg(Environment& env) {
     ENode_Pred_CmpOp::Preprocess_alg(env);
-    mLowTest = nullptr;
-    mHighTest = nullptr;
+    mValue = nullptr;
     EnsureComparisons();
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Nodes/Expressions/Predicates/ENode_Pred_Primary.h"
+#include "Nodes/Expressions/Predicates/PinnedOperand.h"
 
 namespace brik {
 
@@ -26,6 +27,8 @@ class ENode_Pred_Between : public ENode_Pred_CmpOp {
     void EnsureComparisons();
 
     bool mIsNot;
+    // x as both comparisons read it: once per evaluation.
+    smart_ptr<PinnedOperand> mValue;
     smart_ptr<ENode_Pred> mLowTest;
     smart_ptr<ENode_Pred> mHighTest;
 };

@@ -43,16 +43,15 @@ void ENode_Pred_In::Dump(I_OStream& out) const {
 }
 
 void ENode_Pred_In::EnsureComparisons() {
-    bool current = mItemTests.size() == mArgCount;
-    for (u16 i = 0; current && i < mArgCount; ++i) {
-        current = mItemTests[i]->get_Child(1) == mLeft.get() && mItemTests[i]->get_Child(2) == Arg(i);
-    }
+    bool current = mPinnedLeft && mPinnedLeft->get_Source() == mLeft.get() && mItemTests.size() == mArgCount;
+    for (u16 i = 0; current && i < mArgCount; ++i) current = mItemTests[i]->get_Child(2) == Arg(i);
     if (current) return;
+    mPinnedLeft = smart_ptr<PinnedOperand>(new PinnedOperand(mLeft));
     mItemTests.clear();
     mItemTests.reserve(mArgCount);
     for (u16 i = 0; i < mArgCount; ++i) {
         // An incomparable pair gives a comparison that stays UNKNOWN.
-        smart_ptr<ENode_Pred> test = CreateComparisonPredicate(mLeft, mArgs[i], static_cast<u32>(kPred_Equal), false);
+        smart_ptr<ENode_Pred> test = CreateComparisonPredicate(mPinnedLeft, mArgs[i], static_cast<u32>(kPred_Equal), false);
         test->put_Collator(mCollator);
         mItemTests.push_back(std::move(test));
     }
@@ -60,6 +59,7 @@ void ENode_Pred_In::EnsureComparisons() {
 
 i32 ENode_Pred_In::get_Long(REC_ID record) {
     EnsureComparisons();
+    mPinnedLeft->Unpin();
     bool unknown = mArgCount == 0;
     for (const smart_ptr<ENode_Pred>& test : mItemTests) {
         const i32 truth = GetTruth(test.get(), record);
@@ -111,7 +111,7 @@ smart_ptr<I_ENode> ENode_Pred_In::Preprocess_alg(Environment& env) {
     FindSingleField();
     get_Collator();
     if (!mCollator) mCollator = env.mCollator;
-    mItemTests.clear();
+    mPinnedLeft = nullptr;
     EnsureComparisons();
     return nullptr;
 }

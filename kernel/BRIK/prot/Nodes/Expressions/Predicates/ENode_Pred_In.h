@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Nodes/Expressions/Predicates/ENode_Pred_Primary.h"
+#include "Nodes/Expressions/Predicates/PinnedOperand.h"
 
 namespace brik {
 
@@ -42,6 +43,8 @@ class ENode_Pred_In : public ENode_Pred_CmpOp {
 
     smart_ptr<I_ENode> mLeft;
     bool mIsNot;
+    // x as every comparison reads it: once per evaluation.
+    smart_ptr<PinnedOperand> mPinnedLeft;
     std::vector<smart_ptr<ENode_Pred>> mItemTests;
 };
 

@@ -128,6 +128,20 @@ TEST(PredIn, StopsAtTheFirstMatch) {
     EXPECT_EQ(last->mReads, 0u);
 }
 
+TEST(PredIn, TestedValueReadOncePerRecord) {
+    // A volatile x must be one value against every item and bound.
+    OperandPtr x = IntOperand({4, 2});
+    smart_ptr<I_ENode> in = Prepared(In(x, {Int(1), Int(2), Int(3)}, false));
+    EXPECT_EQ(Truth(*in, 0), F);
+    EXPECT_EQ(x->mReads, 1u);
+    EXPECT_EQ(Truth(*in, 1), T);
+    EXPECT_EQ(x->mReads, 2u);
+    OperandPtr y = IntOperand({4});
+    smart_ptr<I_ENode> between = Prepared(Between(y, Int(1), Int(5), false));
+    EXPECT_EQ(Truth(*between), T);
+    EXPECT_EQ(y->mReads, 1u);
+}
+
 TEST(PredIn, EmptyListRefusedAtPreparation) {
     smart_ptr<I_ENode> in(new ENode_Pred_In(Int(1), Args({}), false));
     EXPECT_EQ(MethodErrorCode([&] { Prepared(in); }), 0x9050Cu);
