@@ -60,6 +60,10 @@ class ENode_Pred : public ENode_Func_Int {
     // A plan node of the predicate's own making, or null for the builder's rules.
     virtual smart_ptr<I_Node> MakePlanNode(PlanContext* planContext, smart_ptr<I_ENode> expression);
 
+    // Sets the collator a predicate built inside another compares text with (BETWEEN and IN
+    // hand theirs to the comparisons they evaluate through).
+    void put_Collator(I_Collator* collator) { mCollator = collator; }
+
   protected:
     ENode_Pred(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second);
     // The name, texts, limits and category every constructor starts from.

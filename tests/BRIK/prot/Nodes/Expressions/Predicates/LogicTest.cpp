@@ -5,8 +5,7 @@
 #include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
 #include "Strings/String.h"
 
-namespace brik::predtest {
-namespace {
+namespace brik::predtest::logic {
 
 [[maybe_unused]] ::testing::Environment* const gKernel = ::testing::AddGlobalTestEnvironment(new KernelRunning);
 
@@ -237,5 +236,4 @@ TEST(PredLogic, PlanHooksAreSeams) {
     EXPECT_EQ(predicate.Simplify().get(), nullptr);
 }
 
-}  // namespace
-}  // namespace brik::predtest
+}  // namespace brik::predtest::logic

@@ -5,8 +5,7 @@
 #include "Streams/Streams.h"
 #include "Values/DateTime/DateTimeHelpers.h"
 
-namespace brik::predtest {
-namespace {
+namespace brik::predtest::operands {
 
 TEST(PredOperands, IsNullIsNeverUnknown) {
     smart_ptr<ENode_Array> array(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(1))));
@@ -118,5 +117,4 @@ TEST(PredOperands, EnumKeysAndComparison) {
     EXPECT_EQ(CompareOperands(0, kExpr_ENUM, Str("red").get(), Str("blue").get()), kCompare_Greater);
 }
 
-}  // namespace
-}  // namespace brik::predtest
+}  // namespace brik::predtest::operands

@@ -13,6 +13,7 @@
 #include "Base/InterfaceIds.h"
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_Table.h"
 #include "Interfaces/I_Type_Enumerated.h"
 #include "Nodes/Expressions/Base/NumberConversions.h"
 #include "Nodes/Expressions/Constants/ENode_Const.h"
@@ -76,6 +77,21 @@ class TestOperand : public ENode {
         else if (cell.integer) text.setLLong(*cell.integer);
         if (maxChars >= 0 && text.length() > maxChars) text = String(text.c_str(), maxChars);
         return text;
+    }
+    void CalcLengthClass() override { mLengthClass = kLength_Variable; }
+    u32 CalcStringLength(REC_ID record) override {
+        const bool wasNull = mIsNull;
+        const u32 length = static_cast<u32>(get_String(record, -1).length());
+        mIsNull = wasNull;
+        return length;
+    }
+    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override {
+        const String text = get_String(record, static_cast<i32>(maxChars));
+        if (mIsNull) return nullptr;
+        const u32 length = static_cast<u32>(text.length());
+        for (u32 i = 0; i < length; ++i) buffer[i] = text.c_str()[i];
+        buffer[length] = 0;
+        return buffer + length;
     }
 
     u32 mReads = 0;
