@@ -191,7 +191,7 @@ i32 ENode_Pred_RegEx::get_Long(REC_ID record) {
     if (Arg(0)->get_IsNull()) return 0;
     uregex_setText(regex.expression, Units(text), text.length(), &status);
     const UBool found = U_SUCCESS(status) ? uregex_find(regex.expression, 0, &status) : false;
-    // A search that fails part way (a stack or time limit of ICU) has no answer for the row.
+    // A search that fails midway (a stack or time limit of ICU) has no answer for the row.
     if (U_FAILURE(status)) return 0;
     mIsNull = false;
     return (found != 0) != mIsNot ? 1 : 0;

@@ -91,7 +91,7 @@ class BackwardCollator : public I_Collator {
     void* get_Handle() const override { return nullptr; }
 };
 
-TEST(PredComparisonFactory, TypeTableIsSymmetricAndNamesTheSpecialPairs) {
+TEST(PredComparisonFactory, TypeTableIsSymmetricAndNamesTheMixedPairs) {
     for (i32 a = 0; a < 12; ++a)
         for (i32 b = 0; b < 12; ++b) EXPECT_EQ(GetComparisonType(a, b), GetComparisonType(b, a)) << a << "," << b;
     EXPECT_EQ(GetComparisonType(kExpr_INT, kExpr_STRING), kExpr_DOUBLE);
