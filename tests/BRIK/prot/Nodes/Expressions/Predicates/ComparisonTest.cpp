@@ -163,6 +163,10 @@ TEST(PredComparisonFactory, EnumTypeComesFromTheLeftOperandFirst) {
     text->mBound = rightType;
     EXPECT_EQ(enumTypeOf(Cmp(EnumOperand(1, leftType), kPred_Equal, text)), leftType.get());
     EXPECT_EQ(enumTypeOf(Cmp(EnumOperand(1, nullptr), kPred_Equal, text)), rightType.get());
+    smart_ptr<ENode_Pred> node = Cmp(EnumOperand(1, leftType), kPred_Equal, text);
+    smart_ptr<I_ENode> copy = node->I_ENode::Clone();
+    EXPECT_EQ(enumTypeOf(smart_ptr<ENode_Pred>(AsPredicate(copy.get()))), leftType.get()) << "a copy shares the type";
+    EXPECT_EQ(Truth(*copy), T) << "red = 'red'";
 }
 
 TEST(PredComparisonFactory, UnknownOperatorIsAlwaysUnknown) {
