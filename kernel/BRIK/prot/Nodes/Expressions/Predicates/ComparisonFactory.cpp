@@ -5,6 +5,7 @@
 #include "Base/InterfaceIds.h"
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
+#include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Comparison.h"
 
 namespace brik {
@@ -39,12 +40,16 @@ constexpr i32 kComparisonTypes[kTypeCount][kTypeCount] = {
 };
 
 template <class Op>
-ENode_Pred* MakeTyped(i32 type, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+ENode_Pred* MakeTyped(i32 type, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, I_Collator* collator) {
     switch (type) {
         case kExpr_INT: return new ENode_Pred_Cmp_Int<Op>(std::move(left), std::move(right));
         case kExpr_DOUBLE:
         case kExpr_MONEY: return new ENode_Pred_Cmp_Double<Op>(std::move(left), std::move(right));
-        case kExpr_STRING: return new ENode_Pred_Cmp_Str<Op>(std::move(left), std::move(right));
+        case kExpr_STRING: {
+            auto* node = new ENode_Pred_Cmp_Str<Op>(std::move(left), std::move(right));
+            if (collator) node->TakeCollator(collator);
+            return node;
+        }
         case kExpr_DATETIME: return new ENode_Pred_Cmp_DateTime<Op>(std::move(left), std::move(right));
         case kExpr_ENUM: {
             // The left operand's type first: it is the one a field usually supplies.
@@ -52,12 +57,17 @@ ENode_Pred* MakeTyped(i32 type, smart_ptr<I_ENode> left, smart_ptr<I_ENode> righ
             if (!bound) bound = right->get_BoundObject();
             smart_ptr<I_Type_Enumerated> enumType =
                 QueryInterfacePtr<I_Type_Enumerated>(bound, iid::I_Type_Enumerated);
-            return new ENode_Pred_Cmp_Enum<Op>(std::move(left), std::move(right), std::move(enumType));
+            auto* node = new ENode_Pred_Cmp_Enum<Op>(std::move(left), std::move(right), std::move(enumType));
+            if (collator) node->TakeCollator(collator);
+            return node;
         }
         case kExpr_ARRAY: return new ENode_Pred_Cmp_Array<Op>(std::move(left), std::move(right));
         default: return nullptr;
     }
 }
+
+smart_ptr<ENode_Pred> Build(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, u32 op, bool nullIfUntyped,
+                            I_Collator* collator);
 
 }  // namespace
 
@@ -68,6 +78,14 @@ i32 GetComparisonType(i32 leftType, i32 rightType) {
 
 smart_ptr<ENode_Pred> CreateComparisonPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, u32 op,
                                                 bool nullIfUntyped) {
+    return Build(std::move(left), std::move(right), op, nullIfUntyped, nullptr);
+}
+
+namespace {
+
+// The factory; a typed comparison of texts that finds no collator in its operands takes collator.
+smart_ptr<ENode_Pred> Build(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, u32 op, bool nullIfUntyped,
+                            I_Collator* collator) {
     const i32 type =
         left && right ? GetComparisonType(left->get_Type(), right->get_Type()) : static_cast<i32>(kExpr_NULL);
     if (type == kExpr_NULL) {
@@ -76,14 +94,14 @@ smart_ptr<ENode_Pred> CreateComparisonPredicate(smart_ptr<I_ENode> left, smart_p
     }
     ENode_Pred* node = nullptr;
     switch (op) {
-        case kPred_Less: node = MakeTyped<ENode_Pred_Less>(type, std::move(left), std::move(right)); break;
-        case kPred_LessEqual: node = MakeTyped<ENode_Pred_LessEqual>(type, std::move(left), std::move(right)); break;
-        case kPred_NotEqual: node = MakeTyped<ENode_Pred_NotEqual>(type, std::move(left), std::move(right)); break;
+        case kPred_Less: node = MakeTyped<ENode_Pred_Less>(type, std::move(left), std::move(right), collator); break;
+        case kPred_LessEqual: node = MakeTyped<ENode_Pred_LessEqual>(type, std::move(left), std::move(right), collator); break;
+        case kPred_NotEqual: node = MakeTyped<ENode_Pred_NotEqual>(type, std::move(left), std::move(right), collator); break;
         case kPred_GreaterEqual:
-            node = MakeTyped<ENode_Pred_GreaterEqual>(type, std::move(left), std::move(right));
+            node = MakeTyped<ENode_Pred_GreaterEqual>(type, std::move(left), std::move(right), collator);
             break;
-        case kPred_Greater: node = MakeTyped<ENode_Pred_Greater>(type, std::move(left), std::move(right)); break;
-        case kPred_Equal: node = MakeTyped<ENode_Pred_Equal>(type, std::move(left), std::move(right)); break;
+        case kPred_Greater: node = MakeTyped<ENode_Pred_Greater>(type, std::move(left), std::move(right), collator); break;
+        case kPred_Equal: node = MakeTyped<ENode_Pred_Equal>(type, std::move(left), std::move(right), collator); break;
         case kPred_StarEqual: node = new ENode_Pred_StarEqual(std::move(left), std::move(right)); break;
         case kPred_EqualStar: node = new ENode_Pred_EqualStar(std::move(left), std::move(right)); break;
         case kPred_StarEqualStar: node = new ENode_Pred_StarEqualStar(std::move(left), std::move(right)); break;
@@ -92,6 +110,8 @@ smart_ptr<ENode_Pred> CreateComparisonPredicate(smart_ptr<I_ENode> left, smart_p
     ZINVARIANT(node != nullptr, "every comparison type of the table has a typed class");
     return smart_ptr<ENode_Pred>(node);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- outer-join markers
 
@@ -167,8 +187,9 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment& env) {
         if (!mArgs[i]) continue;
         if (smart_ptr<I_ENode> replacement = mArgs[i]->Preprocess(env)) mArgs[i] = replacement;
     }
-    return CreateComparisonPredicate(mArgCount > 0 ? mArgs[0] : nullptr, mArgCount > 1 ? mArgs[1] : nullptr,
-                                     mOperator, false);
+    // The replacement is not prepared again: it takes the collator preparation would give it.
+    return Build(mArgCount > 0 ? mArgs[0] : nullptr, mArgCount > 1 ? mArgs[1] : nullptr, mOperator, false,
+                 env.mCollator);
 }
 
 }  // namespace brik

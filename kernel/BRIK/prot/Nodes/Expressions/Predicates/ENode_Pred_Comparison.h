@@ -75,6 +75,11 @@ class ENode_Pred_Typed : public Op {
     }
     ENode_Pred_Typed(const ENode_Pred_Typed& other) = default;
 
+    // What preparing a function node gives it: the operands' common collator, else fallback.
+    void TakeCollator(I_Collator* fallback) {
+        if (!this->get_Collator()) this->mCollator = fallback;
+    }
+
   protected:
     I_ENode* Left() const { return this->Arg(0); }
     I_ENode* Right() const { return this->Arg(1); }

@@ -1,9 +1,11 @@
 // The comparison factory, its type table, the deferred comparison and the typed evaluation.
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "PredicateTestKit.h"
 
+#include "Localization/I_Collator.h"
 #include "Nodes/Expressions/Constants/ENode_Array.h"
 #include "Nodes/Expressions/Predicates/ComparisonFactory.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Comparison.h"
@@ -63,15 +65,33 @@ smart_ptr<TestOperand> EnumOperand(std::optional<i64> ordinal, smart_ptr<I_Unkno
     return operand;
 }
 
-// An operand whose type is known only after preparation, when it becomes an INT column.
+// An operand whose type is known only after preparation, when it becomes the resolved node.
 class Unresolved : public ENode {
   public:
-    Unresolved() : ENode(kNode_General) { mType = kExpr_NULL; }
+    explicit Unresolved(smart_ptr<I_ENode> resolved) : ENode(kNode_General), mResolved(std::move(resolved)) {
+        mType = kExpr_NULL;
+    }
     smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new Unresolved(*this)); }
-    smart_ptr<I_ENode> Preprocess_alg(Environment&) override { return smart_ptr<I_ENode>(IntOperand({4})); }
+    smart_ptr<I_ENode> Preprocess_alg(Environment&) override { return mResolved; }
+
+  private:
+    smart_ptr<I_ENode> mResolved;
 };
 
-TEST(PredComparisonFactory, TypeTableIsSymmetricAndNamesTheSpecialPairs) {
+// Orders texts backwards: shows which collator a comparison used.
+class BackwardCollator : public I_Collator {
+  public:
+    i32 get_Attribute(i32, i32&) const override { return 0; }
+    void put_Attribute(i32, i32, i32&) override {}
+    i32 Compare(const char16_t* a, i32 aLength, const char16_t* b, i32 bLength, i32&) const override {
+        return -std::u16string_view(a, static_cast<size_t>(aLength)).compare(std::u16string_view(b, static_cast<size_t>(bLength)));
+    }
+    const char16_t* Find(const char16_t*, i32, const char16_t*, i32, i32&) const override { return nullptr; }
+    bool IsEqual(const I_Collator* other) const override { return other == this; }
+    void* get_Handle() const override { return nullptr; }
+};
+
+TEST(PredComparisonFactory, TypeTableIsSymmetricAndNamesTheMixedPairs) {
     for (i32 a = 0; a < 12; ++a)
         for (i32 b = 0; b < 12; ++b) EXPECT_EQ(GetComparisonType(a, b), GetComparisonType(b, a)) << a << "," << b;
     EXPECT_EQ(GetComparisonType(kExpr_INT, kExpr_STRING), kExpr_DOUBLE);
@@ -143,6 +163,10 @@ TEST(PredComparisonFactory, EnumTypeComesFromTheLeftOperandFirst) {
     text->mBound = rightType;
     EXPECT_EQ(enumTypeOf(Cmp(EnumOperand(1, leftType), kPred_Equal, text)), leftType.get());
     EXPECT_EQ(enumTypeOf(Cmp(EnumOperand(1, nullptr), kPred_Equal, text)), rightType.get());
+    smart_ptr<ENode_Pred> node = Cmp(EnumOperand(1, leftType), kPred_Equal, text);
+    smart_ptr<I_ENode> copy = node->I_ENode::Clone();
+    EXPECT_EQ(enumTypeOf(smart_ptr<ENode_Pred>(AsPredicate(copy.get()))), leftType.get()) << "a copy shares the type";
+    EXPECT_EQ(Truth(*copy), T) << "red = 'red'";
 }
 
 TEST(PredComparisonFactory, UnknownOperatorIsAlwaysUnknown) {
@@ -174,7 +198,7 @@ TEST(PredComparisonFactory, PreparationWarnsOfComparisonsWithTheNullLiteral) {
 }
 
 TEST(PredComparisonFactory, PreparedDeferredComparisonBecomesTyped) {
-    smart_ptr<ENode_Pred> node = Cmp(smart_ptr<I_ENode>(new Unresolved), kPred_Greater, Int(3));
+    smart_ptr<ENode_Pred> node = Cmp(smart_ptr<I_ENode>(new Unresolved(IntOperand({4}))), kPred_Greater, Int(3));
     ASSERT_EQ(NameOf(node), "CmpOp_Desc");
     EXPECT_EQ(Truth(*node), U) << "unprepared: no comparison type yet";
     smart_ptr<I_ENode> prepared = Prepared(node);
@@ -183,6 +207,18 @@ TEST(PredComparisonFactory, PreparedDeferredComparisonBecomesTyped) {
     EXPECT_EQ(typed->get_Child(2), node->get_Child(2));
     EXPECT_EQ(typed->get_Child(1), node->get_Child(1)) << "the prepared operand replaced the descriptor in both";
     EXPECT_EQ(Truth(*typed), T) << "4 > 3";
+}
+
+TEST(PredComparisonFactory, PreparedTextComparisonTakesTheEnvironmentCollator) {
+    BackwardCollator backward;
+    for (bool withCollator : {false, true}) {
+        smart_ptr<ENode_Pred> node = Cmp(smart_ptr<I_ENode>(new Unresolved(Text("a"))), kPred_Less, Str("b"));
+        Environment env(nullptr, nullptr, nullptr);
+        env.mCollator = withCollator ? &backward : nullptr;
+        smart_ptr<I_ENode> prepared = node->Preprocess(env);
+        ASSERT_NE(dynamic_cast<ENode_Pred_Less_Str*>(prepared.get()), nullptr);
+        EXPECT_EQ(Truth(*prepared), withCollator ? F : T) << "'a' < 'b' under " << (withCollator ? "backward" : "system");
+    }
 }
 
 TEST(PredComparisonFactory, RangesDescribeTheLeftOperand) {
