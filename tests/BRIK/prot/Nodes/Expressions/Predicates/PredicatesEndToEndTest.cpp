@@ -1,14 +1,17 @@
 // Random rows (10% NULL) of INT, DOUBLE and STRING operands through random condition trees that
-// mix comparisons, IS NULL, BETWEEN, IN and expressions under NOT, AND, OR and the IS tests; every
-// record's truth must equal that of a three-valued evaluator written here.
+// mix comparisons, IS NULL, BETWEEN, IN, LIKE, ILIKE, REGEX and expressions under NOT, AND, OR and
+// the IS tests; every record's truth must equal that of a three-valued evaluator written here.
 #include "PredicateTestKit.h"
 
+#include <cctype>
 #include <functional>
 #include <random>
+#include <regex>
 
 #include "Nodes/Expressions/Predicates/ComparisonFactory.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Between.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_In.h"
+#include "Nodes/Expressions/Predicates/ENode_Pred_Like.h"
 #include "Streams/Streams.h"
 
 namespace brik::predtest::endtoend {
@@ -64,6 +67,23 @@ i32 Compare(const Value& a, const Value& b, u32 op, bool text) {
         default: holds = order == 0; break;
     }
     return holds ? T : F;
+}
+
+// '%' any run, '_' one character; no escapes in the generated patterns.
+bool LikeMatch(const std::string& text, size_t t, const std::string& pattern, size_t p) {
+    if (p == pattern.size()) return t == text.size();
+    if (pattern[p] == '%') {
+        for (size_t k = t; k <= text.size(); ++k)
+            if (LikeMatch(text, k, pattern, p + 1)) return true;
+        return false;
+    }
+    if (t == text.size()) return false;
+    return (pattern[p] == '_' || pattern[p] == text[t]) && LikeMatch(text, t + 1, pattern, p + 1);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 class Generator {
@@ -132,8 +152,33 @@ class Generator {
     }
 
   private:
+    Built PatternLeaf() {
+        static const char* const likes[] = {"a%", "%b", "_", "%", "", "a_", "%a%", "_b%", "A%", "%B"};
+        static const char* const regexes[] = {"^a", "b$", "a.", "c", "^$", "ab|c"};
+        const int kind = Pick(0, 2);
+        const bool isNot = Pick(0, 1) == 1;
+        const std::string pattern = kind == 2 ? regexes[Pick(0, 5)] : likes[Pick(0, 9)];
+        Operand x = TextColumn();
+        smart_ptr<I_ENode> node;
+        if (kind == 0) node = smart_ptr<I_ENode>(new ENode_Pred_Like(x.node, Str(pattern.c_str()), nullptr, isNot));
+        if (kind == 1) node = smart_ptr<I_ENode>(new ENode_Pred_ILike(x.node, Str(pattern.c_str()), nullptr, isNot));
+        if (kind == 2) node = smart_ptr<I_ENode>(new ENode_Pred_RegEx(x.node, Str(pattern.c_str()), isNot));
+        ValueOf v = x.value;
+        const std::regex compiled(kind == 2 ? pattern : std::string());
+        return {node, [v, kind, pattern, compiled, isNot](size_t r) {
+                    const Value value = v(r);
+                    if (value.isNull) return U;
+                    bool holds;
+                    if (kind == 2) holds = std::regex_search(value.text, compiled);
+                    else if (kind == 1) holds = LikeMatch(Lower(value.text), 0, Lower(pattern), 0);
+                    else holds = LikeMatch(value.text, 0, pattern, 0);
+                    return holds != isNot ? T : F;
+                }};
+    }
+
     Built Leaf() {
-        switch (Pick(0, 5)) {
+        switch (Pick(0, 6)) {
+            case 6: return PatternLeaf();
             case 0:
             case 1: return ComparisonLeaf();
             case 2: {
