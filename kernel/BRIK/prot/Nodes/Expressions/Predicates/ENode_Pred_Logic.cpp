@@ -5,6 +5,8 @@
 
 #include "Base/Invariant.h"
 #include "Interfaces/I_Field.h"
+#include "Sets/I_Set.h"
+#include "Values/I_Value.h"
 #include "Nodes/Expressions/Registries/NodeRegistry.h"
 #include "Streams/I_Stream.h"
 
@@ -218,6 +220,49 @@ void ENode_Pred_Test::RestoreField() {
 void ENode_Pred_Test::put_ReadMode(bool mode) {
     mPredicate->put_ReadMode(mode);
     mTruth->put_ReadMode(mode);
+}
+
+void ENode_Pred_Test::put_ValueLoaded(bool loaded) {
+    mPredicate->put_ValueLoaded(loaded);
+    mTruth->put_ValueLoaded(loaded);
+}
+
+bool ENode_Pred_Test::get_IsDirty() { return mPredicate->get_IsDirty() || mTruth->get_IsDirty(); }
+
+void ENode_Pred_Test::CollectSequences(smart_ptr<SequenceArray>& sequences) {
+    mPredicate->CollectSequences(sequences);
+    mTruth->CollectSequences(sequences);
+}
+
+bool ENode_Pred_Test::get_HasAggregate() { return mPredicate->get_HasAggregate() || mTruth->get_HasAggregate(); }
+
+bool ENode_Pred_Test::get_HasWindowFunction() {
+    return mPredicate->get_HasWindowFunction() || mTruth->get_HasWindowFunction();
+}
+
+void ENode_Pred_Test::EvaluateGroup(u32 first, u32 second) {
+    mPredicate->EvaluateGroup(first, second);
+    mTruth->EvaluateGroup(first, second);
+}
+
+void ENode_Pred_Test::put_GroupSet(smart_ptr<I_Set> set) {
+    mPredicate->put_GroupSet(set);
+    mTruth->put_GroupSet(set);
+}
+
+void ENode_Pred_Test::put_SecondGroupSet(smart_ptr<I_Set> set) {
+    mPredicate->put_SecondGroupSet(set);
+    mTruth->put_SecondGroupSet(set);
+}
+
+void ENode_Pred_Test::put_GroupValueAndSet(smart_ptr<I_Value> value, smart_ptr<I_Set> set) {
+    mPredicate->put_GroupValueAndSet(value, set);
+    mTruth->put_GroupValueAndSet(value, set);
+}
+
+void ENode_Pred_Test::put_SecondGroupValueAndSet(smart_ptr<I_Value> value, smart_ptr<I_Set> set) {
+    mPredicate->put_SecondGroupValueAndSet(value, set);
+    mTruth->put_SecondGroupValueAndSet(value, set);
 }
 
 }  // namespace brik

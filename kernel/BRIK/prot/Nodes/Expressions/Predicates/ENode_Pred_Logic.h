@@ -100,6 +100,17 @@ class ENode_Pred_Test : public ENode_Pred {
     bool UsesField(smart_ptr<I_Field> field) override;
     void RestoreField() override;
     void put_ReadMode(bool mode) override;
+    void put_ValueLoaded(bool loaded) override;
+    bool get_IsDirty() override;
+    void CollectSequences(smart_ptr<SequenceArray>& sequences) override;
+    // Grouping reaches the operands as it reaches a function's arguments.
+    bool get_HasAggregate() override;
+    bool get_HasWindowFunction() override;
+    void EvaluateGroup(u32 first, u32 second) override;
+    void put_GroupSet(smart_ptr<I_Set> set) override;
+    void put_SecondGroupSet(smart_ptr<I_Set> set) override;
+    void put_GroupValueAndSet(smart_ptr<I_Value> value, smart_ptr<I_Set> set) override;
+    void put_SecondGroupValueAndSet(smart_ptr<I_Value> value, smart_ptr<I_Set> set) override;
 
     ENode_Pred* get_Predicate() const { return mPredicate.get(); }
     ENode_Pred* get_Truth() const { return mTruth.get(); }

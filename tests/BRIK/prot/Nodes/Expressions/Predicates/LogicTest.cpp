@@ -134,6 +134,23 @@ TEST(PredLogic, IsTestAnswersFieldQueriesFromItsOperands) {
     EXPECT_EQ(test.get_ChildCount(), 0u) << "the operands are members, not children";
 }
 
+// A truth that stands for an aggregate: it records the grouping calls it gets.
+class GroupedTruth : public TestTruth {
+  public:
+    GroupedTruth() : TestTruth({T}) {}
+    bool get_HasAggregate() override { return true; }
+    void EvaluateGroup(u32 first, u32 second) override { mGroup = {first, second}; }
+    std::pair<u32, u32> mGroup{0, 0};
+};
+
+TEST(PredLogic, IsTestPassesGroupingToItsOperands) {
+    smart_ptr<GroupedTruth> grouped(new GroupedTruth);
+    ENode_Pred_Test test(grouped, Literal(T));
+    EXPECT_TRUE(test.get_HasAggregate());
+    test.EvaluateGroup(3, 9);
+    EXPECT_EQ(grouped->mGroup, (std::pair<u32, u32>{3, 9}));
+}
+
 TEST(PredLogic, CloneOfIsTestKeepsASharedOperandShared) {
     TruthPtr shared = Truths({T});
     smart_ptr<ENode_Pred> test(new ENode_Pred_Test(shared, Literal(T)));
