@@ -34,6 +34,11 @@ struct I_Database : public I_Unknown {
     // A proxy of a database served by another process.
     virtual bool get_IsRemote() const { throw xFeatureError(0xA000, "I_Database::get_IsRemote"); }
     virtual void Close() { throw xFeatureError(0xA000, "I_Database::Close"); }
+
+    // The schema type of that name, or null. Type definitions of SQL code resolve user types by it.
+    virtual smart_ptr<I_Type> get_Type(const String&) {
+        throw xFeatureError(0xA000, "I_Database::get_Type");
+    }
 };
 
 }  // namespace brik
