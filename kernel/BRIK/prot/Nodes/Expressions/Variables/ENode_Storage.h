@@ -26,6 +26,7 @@ class ENode_Storage : public ENode {
     i64 get_LLong(REC_ID record) override;
     double get_Double(REC_ID record) override;
     // The decimal text, also "0" when null.
+    using ENode::get_String;
     char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
     void CalcLengthClass() override;
     u32 CalcStringLength(REC_ID record) override;
