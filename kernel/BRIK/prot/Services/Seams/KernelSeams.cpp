@@ -1,5 +1,6 @@
 #include "Services/Seams/KernelSeams.h"
 
+#include "Nodes/Functions/FunctionRegistry.h"
 #include "Registries/DatabaseManager.h"
 #include "Registries/ProjectManager.h"
 
@@ -10,7 +11,7 @@ void StartObjectModel() {}
 void InvokeObjectModelInitHandlers() {}
 void LogObjectModelError(const std::u16string&) {}
 
-void RegisterBuiltinSqlFunctions() {}
+void RegisterBuiltinSqlFunctions() { RegisterBuiltInFunctions(); }
 void RegisterBuiltinAggregates() {}
 void EnsureFtsSearchProcedure() {}
 void SqlLayerShutDown() {}

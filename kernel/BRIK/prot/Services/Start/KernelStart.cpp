@@ -106,8 +106,8 @@ void LoadInstalledExtensions() {
 
 }  // namespace
 
-KernelRegistry<FunctionEntry>& GetBuiltinFunctionRegistry() {
-    static KernelRegistry<FunctionEntry> registry;
+FunctionRegistry& GetBuiltinFunctionRegistry() {
+    static FunctionRegistry registry;
     return registry;
 }
 
@@ -306,7 +306,7 @@ void ZeloraShutDown() {
     delete gMainCache;
     gMainCache = nullptr;
 
-    GetBuiltinFunctionRegistry().Clear();
+    GetBuiltinFunctionRegistry().clear();
     GetNativeFunctionRegistry().Clear();
     GetAggregateRegistry().Clear();
     gTransfersRegistered.store(false);

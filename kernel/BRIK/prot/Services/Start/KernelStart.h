@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/Types.h"
+#include "Nodes/Functions/FunctionRegistry.h"
 #include "Services/Seams/KernelSeams.h"
 
 namespace brik {
@@ -67,7 +68,8 @@ class KernelRegistry {
 };
 
 using FunctionEntry = std::function<void()>;
-KernelRegistry<FunctionEntry>& GetBuiltinFunctionRegistry();
+// The built-in SQL functions by lower-case name; the first registration of a name stays.
+FunctionRegistry& GetBuiltinFunctionRegistry();
 KernelRegistry<FunctionEntry>& GetNativeFunctionRegistry();
 KernelRegistry<FunctionEntry>& GetAggregateRegistry();
 

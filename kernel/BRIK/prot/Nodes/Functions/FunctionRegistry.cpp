@@ -1,0 +1,68 @@
+#include "Nodes/Functions/FunctionRegistry.h"
+
+#include "Exceptions/Exceptions.h"
+#include "Nodes/Functions/ENode_Func_Numeric.h"
+#include "Nodes/Functions/ENode_Func_Random.h"
+#include "Services/Start/KernelStart.h"
+
+namespace brik {
+
+bool RegisterFunc(String name, FuncFactory factory, FunctionRegistry& registry, i32 elementType, u32 arraySize) {
+    FuncFactoryEx wrapper = [factory = std::move(factory)](FactoryContext) { return factory(); };
+    name.toLower();
+    if (registry.find(name) != registry.end()) return false;
+    MakeFuncDesc entry;
+    entry.Factory = std::move(wrapper);
+    entry.ElementType = static_cast<u32>(elementType);
+    entry.ArraySize = arraySize;
+    registry.emplace(std::move(name), std::move(entry));
+    return true;
+}
+
+bool RegisterFuncDesc(String name, FuncFactoryEx factory, FunctionRegistry& registry,
+                      const MakeFuncDesc& description) {
+    name.toLower();
+    if (registry.find(name) != registry.end()) return false;
+    MakeFuncDesc entry = description;
+    entry.Factory = std::move(factory);
+    registry.emplace(std::move(name), std::move(entry));
+    return true;
+}
+
+ENode_Func* CreateFuncNode(const String& lowerName, FunctionRegistry& registry) {
+    auto found = registry.find(lowerName);
+    if (found == registry.end()) return nullptr;
+    const MakeFuncDesc entry = found->second;
+    // An empty factory raises std::bad_function_call.
+    ENode_Func* node = entry.Factory(kFactory_Call);
+    if (!node) return nullptr;
+    // Messages of a node made by name quote the registered name. The count stays 0: the caller's
+    // smart_ptr takes the first reference.
+    node->put_Name(lowerName);
+    node->put_DisplayName(std::string(lowerName.getBufferA()));
+    if (entry.ArraySize != 0) {
+        node->put_ElementType(entry.ElementType);
+        node->put_ArraySize(entry.ArraySize);
+    }
+    return node;
+}
+
+smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> arguments,
+                                   FunctionRegistry* databaseRegistry) {
+    String key(name ? name : "");
+    key.toLower();
+    smart_ptr<ENode_Func> node(CreateFuncNode(key, GetBuiltinFunctionRegistry()));
+    if (!node && databaseRegistry) node = CreateFuncNode(key, *databaseRegistry);
+    if (!node) throw xMethodError(0x90511, std::string(name ? name : ""));
+    node->SetArguments(std::move(arguments));
+    return node;
+}
+
+void RegisterBuiltInFunctions(FunctionRegistry& registry) {
+    RegisterNumericFunctions(registry);
+    RegisterRandomFunctions(registry);
+}
+
+void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }
+
+}  // namespace brik

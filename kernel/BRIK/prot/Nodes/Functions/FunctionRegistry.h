@@ -1,0 +1,58 @@
+// Function registries: lower-case SQL names mapped to the factories of their nodes. The built-in
+// registry is process-wide (Services/Start owns it, start fills it, shut-down empties it); each
+// database will have its own for stored, extension and script functions.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Nodes/Functions/ENode_Func.h"
+
+namespace brik {
+
+// Handed to every factory: 0 an ordinary call, 1 the node of a window function (aggregates).
+enum FactoryContext : i32 { kFactory_Call = 0, kFactory_Window = 1 };
+
+// A factory answers a new node with count 0: the caller's smart_ptr takes the first reference.
+using FuncFactory = std::function<ENode_Func*()>;
+using FuncFactoryEx = std::function<ENode_Func*(FactoryContext)>;
+
+struct MakeFuncDesc {
+    FuncFactoryEx Factory;
+    std::string Name;
+    u32 Category = 0;
+    String ResultTypeText;
+    String Description;
+    u16 MinArgs = 0;
+    u16 MaxArgs = 0;
+    String ArgumentsText;
+    u32 ElementType = 0;
+    u32 ArraySize = 0;
+};
+
+// Keys are lower-case, ordered by String's operator<.
+using FunctionRegistry = std::map<String, MakeFuncDesc>;
+
+// Adds a name (lower-cased); false when it is already there, and then the first entry stays.
+bool RegisterFunc(String name, FuncFactory factory, FunctionRegistry& registry, i32 elementType = 0,
+                  u32 arraySize = 0);
+// The same for a factory that takes the context, with the caller's descriptive fields.
+bool RegisterFuncDesc(String name, FuncFactoryEx factory, FunctionRegistry& registry,
+                      const MakeFuncDesc& description);
+
+// A node for a name already in lower case; null when the registry has no such key. The node
+// quotes that name in its messages; its count is 0.
+ENode_Func* CreateFuncNode(const String& lowerName, FunctionRegistry& registry);
+
+// Resolves one call written in SQL: the built-in registry first, then the database's (none
+// until databases carry one). Raises xMethodError 0x90511 for an unknown name and 0x9050C or
+// 0x9050D for a wrong argument count.
+smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> arguments,
+                                   FunctionRegistry* databaseRegistry = nullptr);
+
+// Fills the built-in registry; kernel start calls it.
+void RegisterBuiltInFunctions();
+void RegisterBuiltInFunctions(FunctionRegistry& registry);
+
+}  // namespace brik
