@@ -63,26 +63,30 @@ smart_ptr<I_ENode> MakeConstantOfResult(I_ENode& source) {
     return smart_ptr<I_ENode>(MakeENodeFromValue(value).get());
 }
 
-bool Reaches(I_ENode* expr, const I_ENode* node, int depth) {
+// budget bounds the nodes visited, so a tree that shares operands at many levels stays cheap.
+bool Reaches(I_ENode* expr, const I_ENode* node, int depth, int& budget) {
     if (!expr) return false;
     if (expr == node) return true;
-    if (depth == 0) return true;
+    if (depth == 0 || --budget < 0) return true;
     if (auto* variable = dynamic_cast<ENode_ParameterDef*>(expr)) {
-        return Reaches(variable->get_ValueNode().get(), node, depth - 1);
+        return Reaches(variable->get_ValueNode().get(), node, depth - 1, budget);
     }
     if (auto* indirect = dynamic_cast<ENode_Indirect*>(expr)) {
-        return Reaches(indirect->get_Target().get(), node, depth - 1);
+        return Reaches(indirect->get_Target().get(), node, depth - 1, budget);
     }
     const u32 n = expr->get_ChildCount();
     for (u32 i = 1; i <= n; ++i) {
-        if (Reaches(expr->get_Child(i), node, depth - 1)) return true;
+        if (Reaches(expr->get_Child(i), node, depth - 1, budget)) return true;
     }
     return false;
 }
 
 }  // namespace
 
-bool ExpressionReaches(I_ENode* expr, const I_ENode* node) { return Reaches(expr, node, 64); }
+bool ExpressionReaches(I_ENode* expr, const I_ENode* node) {
+    int budget = 10000;
+    return Reaches(expr, node, 64, budget);
+}
 
 ENode_Indirect::ENode_Indirect(smart_ptr<I_ENode> holder)
     : ENode(kNode_General), mpTarget(new ENode_Null()), mpHolder(std::move(holder)) {}

@@ -107,7 +107,8 @@ class ENode_Indirect : public ENode {
 };
 
 // Whether evaluating expr would read node: node is expr, one of its operands at any depth, or what
-// a variable or indirect reference on the way stands for. A chain too deep to follow counts as yes.
+// a variable or indirect reference on the way stands for. A tree too deep or too large to follow
+// counts as yes.
 bool ExpressionReaches(I_ENode* expr, const I_ENode* node);
 
 }  // namespace brik

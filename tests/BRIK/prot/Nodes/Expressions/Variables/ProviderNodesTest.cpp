@@ -82,6 +82,21 @@ TEST(Indirect, ExpressionOverItselfIsEvaluatedOnceWithTheOldValue) {
     }
 }
 
+TEST(Indirect, ReachesFollowsOperandsAndStandInsAndStaysBounded) {
+    smart_ptr<ENode_Indirect> ref(new ENode_Indirect(nullptr));
+    smart_ptr<I_ENode> leaf = Int(1);
+    smart_ptr<ENode_Indirect> standIn(new ENode_Indirect(nullptr));
+    standIn->Assign(E(Sum({leaf})));
+    smart_ptr<I_ENode> tree = E(Sum({Int(2), E(Sum({E(standIn)}))}));
+    EXPECT_TRUE(ExpressionReaches(tree.get(), leaf.get()));
+    EXPECT_FALSE(ExpressionReaches(tree.get(), ref.get()));
+
+    // Forty levels that each use the level below twice: far too many paths to walk one by one.
+    smart_ptr<I_ENode> shared = Int(1);
+    for (int i = 0; i < 40; ++i) shared = E(Sum({shared, shared}));
+    EXPECT_TRUE(ExpressionReaches(shared.get(), ref.get()));
+}
+
 TEST(Indirect, CloneTakesTargetAndHolderThroughTheRun) {
     smart_ptr<ENode_Indirect> ref(new ENode_Indirect(Int(0)));
     ref->Assign(Str("7"));
