@@ -9,6 +9,7 @@ inline constexpr u32 I_Unknown = 1;
 inline constexpr u32 I_Aspect = 100;
 inline constexpr u32 I_AspectHost = 101;
 inline constexpr u32 I_BreakIterator = 251;
+inline constexpr u32 I_RemoteObject = 301;
 inline constexpr u32 I_Connection = 302;
 inline constexpr u32 I_Cursor = 303;
 inline constexpr u32 I_Constrainable = 351;

@@ -154,6 +154,24 @@ String xException::get_ErrorString() {
     return gpFormatErrorMessage(mCode, texts);
 }
 
+namespace zsql {
+
+String xZSQLException::get_ErrorString() {
+    const u32 code = get_ErrorCode();
+    if (code >= 0x50000 && code <= 0x50FFF) {
+        return has_Param(1) ? get_Param(1) : String(kUnknown);
+    }
+    if (!gpFormatErrorMessage) return String(kUnknown);
+    const char16_t* texts[4];
+    for (u32 i = 0; i < 4; ++i) {
+        const char16_t* text = has_Param(i + 1) ? get_Param(i + 1).c_str() : nullptr;
+        texts[i] = text ? text : kUnknown;
+    }
+    return gpFormatErrorMessage(code, texts);
+}
+
+}  // namespace zsql
+
 namespace {
 
 std::string Location(const char* file, const char* function, u32 line) {

@@ -125,7 +125,33 @@ BRIK_DECLARE_EXCEPTION(xInternalError, xException, 0x99000)
 BRIK_DECLARE_EXCEPTION(xConfigError, xException, 0xF0000)
 
 namespace zsql {
-BRIK_DECLARE_EXCEPTION(xZSQLException, ::brik::xException, 0x99000)
+
+// Root of the SQL layer's exceptions. Its text never comes from a client connection: codes
+// 0x50000-0x50FFF carry their text in parameter 1, every other code goes to the formatter.
+class xZSQLException : public ::brik::xException {
+  public:
+    static constexpr ::brik::u32 kDefaultCode = 0x99000;
+    xZSQLException() : xException(kDefaultCode) {}
+    explicit xZSQLException(::brik::u32 code) : xException(code) {}
+    explicit xZSQLException(::brik::u32 code, const char16_t* p1, const char16_t* p2 = nullptr,
+                            const char16_t* p3 = nullptr, const char16_t* p4 = nullptr)
+        : xException(code, p1, p2, p3, p4) {}
+    xZSQLException(::brik::u32 code, const char* p1, const char* p2 = nullptr, const char* p3 = nullptr,
+                   const char* p4 = nullptr)
+        : xException(code, p1, p2, p3, p4) {}
+    xZSQLException(::brik::u32 code, std::string p1, std::string p2 = std::string(),
+                   std::string p3 = std::string(), std::string p4 = std::string())
+        : xException(code, std::move(p1), std::move(p2), std::move(p3), std::move(p4)) {}
+    xZSQLException(::brik::u32 code, const ::brik::String& message, ::brik::I_Connection* connection)
+        : xException(code, message, connection) {}
+
+    // "UNKNOWN" when neither rule gives a text.
+    ::brik::String get_ErrorString() override;
+
+  protected:
+    void DummyCall() const override {}
+};
+
 BRIK_DECLARE_EXCEPTION(xDynamicSQLError, xZSQLException, 0x07000)
 BRIK_DECLARE_EXCEPTION(xCardinalitySQLError, xZSQLException, 0x21000)
 BRIK_DECLARE_EXCEPTION(xDataSQLError, xZSQLException, 0x22000)

@@ -2,6 +2,7 @@
 // date/time format of its values.
 #pragma once
 
+#include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
@@ -11,7 +12,16 @@ namespace brik {
 
 class String;
 struct I_Type;
+struct I_Table;
+struct I_Link;
+struct I_KeyValue;
+struct I_IndexStyle;
 struct DTFormat;
+
+using ArrayOfTables = ArrayOfSmartPtrs<smart_ptr<I_Table>>;
+using ArrayOfLinks = ArrayOfSmartPtrs<smart_ptr<I_Link>>;
+using ArrayOfKeyValues = ArrayOfSmartPtrs<smart_ptr<I_KeyValue>>;
+using ArrayOfIndexStyles = ArrayOfSmartPtrs<smart_ptr<I_IndexStyle>>;
 
 // Type categories of CreateType.
 inline constexpr u32 kTypeCategoryEnumerated = 11;
@@ -35,8 +45,25 @@ struct I_Database : public I_Unknown {
     virtual bool get_IsRemote() const { throw xFeatureError(0xA000, "I_Database::get_IsRemote"); }
     virtual void Close() { throw xFeatureError(0xA000, "I_Database::Close"); }
 
+    // Used by the live object checks.
+    // The types, built-in ones first; get_Type is 1-based.
+    virtual u16 get_TypeCount() const { throw xFeatureError(0xA000, "I_Database::get_TypeCount"); }
+    virtual smart_ptr<I_Type> get_Type(u16 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_Type");
+    }
+    // The database's own lists in its order, borrowed (null: none).
+    virtual ArrayOfTables* get_Tables() const { throw xFeatureError(0xA000, "I_Database::get_Tables"); }
+    virtual ArrayOfLinks* get_Links() const { throw xFeatureError(0xA000, "I_Database::get_Links"); }
+    virtual ArrayOfKeyValues* get_KeyValues() const {
+        throw xFeatureError(0xA000, "I_Database::get_KeyValues");
+    }
+    virtual ArrayOfIndexStyles* get_IndexStyles() const {
+        throw xFeatureError(0xA000, "I_Database::get_IndexStyles");
+    }
+
     // The schema type of that name, or null. Type definitions of SQL code resolve user types by it.
-    virtual smart_ptr<I_Type> get_Type(const String&) {
+    virtual smart_ptr<I_Type> get_Type(const String&) const {
         throw xFeatureError(0xA000, "I_Database::get_Type");
     }
 };

@@ -21,14 +21,12 @@ class ResultRecord : public ForeignPlugin_imp {
     ResultRecord() = default;
     // kCollectWarnings and kCollectOutputs each start an empty list.
     explicit ResultRecord(u16 options);
-    // Only the two counts are copied; options, lists and the plug-in slot start empty.
+    // Only the counts are copied; options, lists and the plug-in slot start empty.
     ResultRecord(const ResultRecord& other);
     ResultRecord& operator=(const ResultRecord&) = delete;
     ~ResultRecord() override;
 
     u16 get_Options() const { return mOptions; }
-    u32 get_FailedCount() const { return mFailedCount; }
-    void put_FailedCount(u32 count) { mFailedCount = count; }
 
     // A new reference to the list, null when none is collected.
     smart_ptr<ArrayOfStrings> get_Warnings() const { return mWarnings; }
@@ -40,7 +38,7 @@ class ResultRecord : public ForeignPlugin_imp {
   protected:
     u16 mOptions = 0;
     u32 mSuccessfulCount = 0;
-    u32 mFailedCount = 0;
+    u32 mFailedCount = 0;  // DumpResult's only
     smart_ptr<ArrayOfStrings> mWarnings;
     smart_ptr<ArrayOfStrings> mOutputs;
 };
@@ -60,6 +58,8 @@ class DumpResult : public internal::ResultRecord {
 
     u32 get_SuccessfulCount() const { return mSuccessfulCount; }
     void put_SuccessfulCount(u32 count) { mSuccessfulCount = count; }
+    u32 get_FailedCount() const { return mFailedCount; }
+    void put_FailedCount(u32 count) { mFailedCount = count; }
 };
 
 class ImportResult : public internal::ResultRecord {

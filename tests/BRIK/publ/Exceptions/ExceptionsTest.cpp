@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
@@ -175,6 +176,71 @@ TEST(Exceptions, CopiesAndAssignmentsHoldConnectionsOnce) {
     }
     EXPECT_EQ(c1->get_RefsCount(), 1u);
     EXPECT_EQ(c2->get_RefsCount(), 1u);
+}
+
+// ---- The SQL layer's texts ----
+
+// Counts how often an error asks the connection for its text.
+class AskedConnection : public I_Connection {
+  public:
+    String get_ErrorDescription() const override {
+        ++asked;
+        return String(u"client side text");
+    }
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(AskedConnection)
+    BRIK_INTERFACE(I_Connection, iid::I_Connection)
+    BRIK_INTERFACE_TABLE_END()
+
+    mutable int asked = 0;
+};
+
+// One class of the SQL layer against every rule of its text.
+template <class E>
+void CheckSqlLayerText() {
+    SCOPED_TRACE(typeid(E).name());
+    smart_ptr<AskedConnection> conn(new AskedConnection);
+    {
+        FormatterScope scope(&RecordingFormatter);
+        gLastCall = {};
+        // The user's own range carries its text in parameter 1, formatter or not.
+        EXPECT_EQ(Text(E(0x50123, u"raised by the user").get_ErrorString()), u"raised by the user");
+        EXPECT_EQ(Text(E(0x50FFF).get_ErrorString()), u"UNKNOWN");
+        EXPECT_EQ(Text(E(0x50000, String(), conn.get()).get_ErrorString()), u"UNKNOWN");
+        EXPECT_EQ(gLastCall.code, 0u);
+        // Every other code goes to the formatter, also with a connection attached.
+        EXPECT_EQ(Text(E(0x71000).get_ErrorString()), u"formatted");
+        EXPECT_EQ(gLastCall.code, 0x71000u);
+        EXPECT_EQ(gLastCall.params,
+                  (std::vector<std::u16string>{u"UNKNOWN", u"UNKNOWN", u"UNKNOWN", u"UNKNOWN"}));
+        EXPECT_EQ(Text(E(0x51000, String(u"first"), conn.get()).get_ErrorString()), u"formatted");
+        EXPECT_EQ(gLastCall.params[0], u"first");
+    }
+    {
+        FormatterScope scope(nullptr);
+        EXPECT_EQ(Text(E(0x42000, u"no formatter to read it").get_ErrorString()), u"UNKNOWN");
+        EXPECT_EQ(Text(E(0x99000, String(), conn.get()).get_ErrorString()), u"UNKNOWN");
+        EXPECT_EQ(Text(E(0x50001, u"still read").get_ErrorString()), u"still read");
+    }
+    EXPECT_EQ(conn->asked, 0);
+}
+
+template <class... E>
+void CheckSqlLayerTexts() {
+    (CheckSqlLayerText<E>(), ...);
+}
+
+TEST(Exceptions, SqlLayerTextsNeverAskTheConnection) {
+    using namespace zsql;
+    CheckSqlLayerTexts<xZSQLException, xZSQL_Semantic, xSQLParserError, xSyntaxOrAccessSQLError,
+                       xDynSyntaxOrAccessSQLError, xDynamicSQLError, xDataSQLError, xCardinalitySQLError,
+                       xCursorError, xBackupError, xScheduleError, xServerError, xUserError, xSqliteError,
+                       xDuckDBError>();
+    // Seen through the base class too.
+    FormatterScope scope(nullptr);
+    zsql::xUserError user(0x50002, u"through the base");
+    xException& base = user;
+    EXPECT_EQ(Text(base.get_ErrorString()), u"through the base");
 }
 
 }  // namespace

@@ -136,12 +136,17 @@ u32 Successful(const DumpResult& r) { return r.get_SuccessfulCount(); }
 u32 Successful(const ImportResult& r) { return r.get_AsULong(); }
 void SetSuccessful(DumpResult& r, u32 n) { r.put_SuccessfulCount(n); }
 void SetSuccessful(ImportResult& r, u32 n) { r.put_AsULong(n); }
+// Only a dump counts failures.
+constexpr bool HasFailedCount(const DumpResult*) { return true; }
+constexpr bool HasFailedCount(const ImportResult*) { return false; }
 
 TYPED_TEST(ResultRecordTest, DefaultIsEmpty) {
     smart_ptr<TypeParam> result(new TypeParam);
     EXPECT_EQ(result->get_Options(), 0u);
     EXPECT_EQ(Successful(*result), 0u);
-    EXPECT_EQ(result->get_FailedCount(), 0u);
+    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) {
+        EXPECT_EQ(result->get_FailedCount(), 0u);
+    }
     EXPECT_FALSE(result->get_Warnings());
     EXPECT_FALSE(result->get_Outputs());
 }
@@ -198,10 +203,12 @@ TYPED_TEST(ResultRecordTest, PutListSetsItsOption) {
 TYPED_TEST(ResultRecordTest, CopyTakesOnlyTheCounts) {
     smart_ptr<TypeParam> result(new TypeParam(0x5));
     SetSuccessful(*result, 12);
-    result->put_FailedCount(3);
+    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) result->put_FailedCount(3);
     smart_ptr<TypeParam> copy(new TypeParam(*result));
     EXPECT_EQ(Successful(*copy), 12u);
-    EXPECT_EQ(copy->get_FailedCount(), 3u);
+    if constexpr (HasFailedCount(static_cast<TypeParam*>(nullptr))) {
+        EXPECT_EQ(copy->get_FailedCount(), 3u);
+    }
     EXPECT_EQ(copy->get_Options(), 0u);
     EXPECT_FALSE(copy->get_Warnings());
     EXPECT_FALSE(copy->get_Outputs());

@@ -1,6 +1,7 @@
 #include "Services/Seams/KernelSeams.h"
 
 #include "Nodes/Functions/FunctionRegistry.h"
+#include "Exceptions/Exceptions.h"
 #include "Registries/DatabaseManager.h"
 #include "Registries/ProjectManager.h"
 
@@ -14,11 +15,20 @@ void LogObjectModelError(const std::u16string&) {}
 void RegisterBuiltinSqlFunctions() { RegisterBuiltInFunctions(); }
 void RegisterBuiltinAggregates() {}
 void EnsureFtsSearchProcedure() {}
-void SqlLayerShutDown() {}
 void DestroyOpenDatabasesAndProjects() {
     DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
     zsql::ProjectManager::get_ProjectManager()->Destroy_Projects(false);
 }
 
 }  // namespace seams
+
+namespace zsql {
+
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType, bool) {
+    throw xFeatureError(0xA000, "CreateSqlDatabase");
+}
+
+void ZSQL_OnZeloraShutDown() {}
+
+}  // namespace zsql
 }  // namespace brik

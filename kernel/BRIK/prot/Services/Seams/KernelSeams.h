@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Base/Types.h"
+#include "Base/smart_ptr.h"
+#include "Interfaces/I_SqlDatabase.h"
+#include "Interfaces/SharedEnums.h"
 
 namespace brik {
 namespace seams {
@@ -21,9 +24,15 @@ void RegisterBuiltinSqlFunctions();
 void RegisterBuiltinAggregates();
 // "fts_search" in the global procedures: the stored procedure classes are not built yet.
 void EnsureFtsSearchProcedure();
-// The SQL layer's shut-down hook and the open database and report-project registries.
-void SqlLayerShutDown();
+// The open database and report-project registries.
 void DestroyOpenDatabasesAndProjects();
 
 }  // namespace seams
+
+namespace zsql {
+// The SQL layer's database factory and shut-down work, which start stores in the foundation's
+// hooks. The factory reports "not available"; the shut-down does nothing.
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
+void ZSQL_OnZeloraShutDown();
+}  // namespace zsql
 }  // namespace brik

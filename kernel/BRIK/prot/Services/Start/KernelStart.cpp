@@ -11,6 +11,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Files/BackupHooks.h"
 #include "Files/I_Location.h"
+#include "Hooks/EngineHooks.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
 #include "Resources/DbFileNames.h"
@@ -237,6 +238,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         zsql::gCreateBackupLocation = &CreateBackupLocation;
         zsql::gServerBackupLocation = &ServerBackupLocation;
         SetCreateValueFormaterFunction(&CreateValueFormater);
+        zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
+        zsql::SetOnZeloraShutDownFunction(&zsql::ZSQL_OnZeloraShutDown);
 
         if (!GetGlobalThreadPool()) SetGlobalThreadPool(new ThreadPool(GetOptimalThreadCount()));
         ThreadPool* pool = GetGlobalThreadPool();
@@ -294,7 +297,7 @@ void ZeloraShutDown() {
     delete gGlobalVariables;
     gGlobalVariables = nullptr;
 
-    seams::SqlLayerShutDown();
+    zsql::OnZeloraShutDown();
     seams::DestroyOpenDatabasesAndProjects();
 
     delete gCache4;

@@ -65,7 +65,8 @@ class TypesDatabase : public I_Database {
     smart_ptr<I_Type> CreateType(const String&, u32) override { return nullptr; }
     void DropType(smart_ptr<I_Type>) override {}
     DTFormat* get_DTFormat() override { return nullptr; }
-    smart_ptr<I_Type> get_Type(const String& name) override {
+    using I_Database::get_Type;
+    smart_ptr<I_Type> get_Type(const String& name) const override {
         auto found = mTypes.find(Narrow(name));
         return found == mTypes.end() ? nullptr : found->second;
     }
