@@ -84,6 +84,11 @@ struct I_Database : public I_Unknown {
         (void)index;
         throw xFeatureError(0xA000, "I_Database::UnregisterIndex");
     }
+
+    // The schema type of that name, or null. Type definitions of SQL code resolve user types by it.
+    virtual smart_ptr<I_Type> get_Type(const String&) const {
+        throw xFeatureError(0xA000, "I_Database::get_Type");
+    }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

@@ -72,14 +72,4 @@ void SetCurrentDb(I_Database* db) {
         tCurrentDb = db;
 }
 
-void FindOrCreateGlobalVariable(smart_ptr<I_Unknown>& node, const String&, void*) {
-    node = nullptr;
-    throw xFeatureError(0x0A000, "Global SQL variables");
-}
-
-void FindGlobalVariable(smart_ptr<I_Unknown>& node, const String&, void*) {
-    node = nullptr;
-    throw xFeatureError(0x0A000, "Global SQL variables");
-}
-
 }  // namespace brik

@@ -5,6 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Files/Location.h"
 #include "Interfaces/I_ClientHandler.h"
+#include "Nodes/Expressions/Base/ENode.h"
 #include "Services/Client/ClientContext.h"
 
 namespace brik {
@@ -97,15 +98,17 @@ TEST(ClientContext, CurrentDbPerThreadUnlessServerMode) {
     SetCurrentDb(nullptr);
 }
 
-TEST(ClientContext, GlobalVariableLookupsReportNotAvailable) {
-    smart_ptr<I_Unknown> node;
+TEST(ClientContext, GlobalVariableLookupsBeforeKernelStartReportNotAvailable) {
+    ASSERT_EQ(gGlobalVariables, nullptr);
+    smart_ptr<ENode> node;
     try {
-        FindOrCreateGlobalVariable(node, String("x"), nullptr);
+        FindOrCreateGlobalVariable(node, String("@x"), nullptr);
         FAIL();
     } catch (const xFeatureError& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
     }
     EXPECT_THROW(FindGlobalVariable(node, String("@@x"), nullptr), xFeatureError);
+    EXPECT_EQ(FindGlobalVariable(String("@@x")), nullptr);
 }
 
 }  // namespace
