@@ -74,10 +74,10 @@ class TypesDatabase : public I_Database {
     std::map<std::string, smart_ptr<I_Type>> mTypes;
 };
 
-// The sum of its operands (null when one is null), or whether the first is greater than the second.
+// The sum of its operands (null when one is null).
 class OpNode : public ENode {
   public:
-    enum class Op { Sum, Greater };
+    enum class Op { Sum };
     OpNode(Op op, std::vector<smart_ptr<I_ENode>> operands) : ENode(kNode_Func), mOp(op), mOperands(std::move(operands)) {
         mType = kExpr_INT;
     }
@@ -108,7 +108,6 @@ class OpNode : public ENode {
             }
         }
         mIsNull = false;
-        if (mOp == Op::Greater) return values.at(0) > values.at(1) ? 1 : 0;
         i64 sum = 0;
         for (const i64 value : values) sum += value;
         return sum;
@@ -116,14 +115,11 @@ class OpNode : public ENode {
     i32 get_Long(REC_ID record) override { return static_cast<i32>(get_LLong(record)); }
     double get_Double(REC_ID record) override { return static_cast<double>(get_LLong(record)); }
     smart_ptr<I_ENode> Preprocess_alg(Environment& env) override {
-        ++mPrepareCount;
         for (smart_ptr<I_ENode>& operand : mOperands) {
             if (smart_ptr<I_ENode> replacement = operand->Preprocess(env)) operand = replacement;
         }
         return nullptr;
     }
-
-    int mPrepareCount = 0;
 
   private:
     Op mOp;
