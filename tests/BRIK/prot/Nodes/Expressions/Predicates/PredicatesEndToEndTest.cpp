@@ -6,7 +6,6 @@
 #include <cctype>
 #include <functional>
 #include <random>
-#include <regex>
 
 #include "Nodes/Expressions/Predicates/ComparisonFactory.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Between.h"
@@ -67,6 +66,19 @@ i32 Compare(const Value& a, const Value& b, u32 op, bool text) {
         default: holds = order == 0; break;
     }
     return holds ? T : F;
+}
+
+// The few regular expressions the trees use, each by its plain meaning.
+bool RegexHolds(const std::string& pattern, const std::string& text) {
+    const bool hasC = text.find('c') != std::string::npos;
+    if (pattern == "^a") return !text.empty() && text.front() == 'a';
+    if (pattern == "b$") return !text.empty() && text.back() == 'b';
+    if (pattern == "a.") return text.find('a') != std::string::npos && text.find('a') + 1 < text.size();
+    if (pattern == "c") return hasC;
+    if (pattern == "^$") return text.empty();
+    if (pattern == "ab|c") return text.find("ab") != std::string::npos || hasC;
+    ADD_FAILURE() << "no reference for " << pattern;
+    return false;
 }
 
 // '%' any run, '_' one character; no escapes in the generated patterns.
@@ -164,12 +176,11 @@ class Generator {
         if (kind == 1) node = smart_ptr<I_ENode>(new ENode_Pred_ILike(x.node, Str(pattern.c_str()), nullptr, isNot));
         if (kind == 2) node = smart_ptr<I_ENode>(new ENode_Pred_RegEx(x.node, Str(pattern.c_str()), isNot));
         ValueOf v = x.value;
-        const std::regex compiled(kind == 2 ? pattern : std::string());
-        return {node, [v, kind, pattern, compiled, isNot](size_t r) {
+        return {node, [v, kind, pattern, isNot](size_t r) {
                     const Value value = v(r);
                     if (value.isNull) return U;
                     bool holds;
-                    if (kind == 2) holds = std::regex_search(value.text, compiled);
+                    if (kind == 2) holds = RegexHolds(pattern, value.text);
                     else if (kind == 1) holds = LikeMatch(Lower(value.text), 0, Lower(pattern), 0);
                     else holds = LikeMatch(value.text, 0, pattern, 0);
                     return holds != isNot ? T : F;
