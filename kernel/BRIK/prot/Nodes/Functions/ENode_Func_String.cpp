@@ -185,6 +185,8 @@ String ENode_Func_String::ReadArg(u32 index, REC_ID record, i32 maxChars) {
     String text = node->get_String(record, maxChars);
     mIsNull = node->get_IsNull();
     if (mIsNull) return String();
+    // An argument cut at the limit may end in the first half of a pair: that half is left out.
+    if (maxChars > 0 && text.length() == maxChars && IsLeadUnit(text.charAt(maxChars - 1))) text.truncate(maxChars - 1);
     return CutText(std::move(text), maxChars);
 }
 
