@@ -366,8 +366,9 @@ String ENode_Func_RegExReplace::get_String(REC_ID record, i32 maxChars) {
         mReplacement = ReadWhole(Arg(2), record, mIsNull);
         if (mIsNull) return String();
     }
+    // An empty OriginalStr gives the empty text whatever the limit.
     const i32 wanted = maxChars >= 0 ? maxChars : mOriginal.length();
-    if (wanted == 0) return String();
+    if (wanted == 0 || mOriginal.isEmpty()) return String();
 
     URegularExpression* regex = mRegex.get();
     UErrorCode status = U_ZERO_ERROR;
