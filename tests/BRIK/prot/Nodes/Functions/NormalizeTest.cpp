@@ -1,7 +1,8 @@
 #include "StringTestKit.h"
 
 namespace brik {
-namespace {
+// Named, so that its helpers never meet a neighbour's inside one unity source.
+namespace normalize_cases {
 
 using namespace fntest;
 using strtest::Text;
@@ -78,5 +79,5 @@ TEST(Normalization, LongerResultsAreComputedWhole) {
     EXPECT_EQ(strtest::ReadText(*copy, 1, -1), text);
 }
 
-}  // namespace
+}  // namespace normalize_cases
 }  // namespace brik

@@ -6,7 +6,8 @@
 #include "StringTestKit.h"
 
 namespace brik {
-namespace {
+// Named, so that its helpers never meet a neighbour's inside one unity source.
+namespace operator_cases {
 
 using namespace fntest;
 
@@ -246,5 +247,5 @@ TEST(TextExpressions, EndToEndThroughTheOperatorFactories) {
     EXPECT_EQ(strtest::ReadText(*MakeFunction("value_type_str", Args({strtest::Str(u"a")})), 0, -1), std::nullopt);
 }
 
-}  // namespace
+}  // namespace operator_cases
 }  // namespace brik

@@ -1,7 +1,8 @@
 #include "StringTestKit.h"
 
 namespace brik {
-namespace {
+// Named, so that its helpers never meet a neighbour's inside one unity source.
+namespace character_cases {
 
 using namespace fntest;
 using strtest::Text;
@@ -191,5 +192,5 @@ TEST(CharacterFunctions, ClonesReadTheSameAndBindAgain) {
     for (REC_ID record : {1u, 2u}) EXPECT_EQ(strtest::ReadText(*copy, record, -1), Text(u"a"));
 }
 
-}  // namespace
+}  // namespace character_cases
 }  // namespace brik

@@ -4,7 +4,8 @@
 #include "StringTestKit.h"
 
 namespace brik {
-namespace {
+// Named, so that its helpers never meet a neighbour's inside one unity source.
+namespace substring_cases {
 
 using namespace fntest;
 using strtest::Text;
@@ -234,5 +235,5 @@ TEST(SubstringFunctions, MaximumLengths) {
     }
 }
 
-}  // namespace
+}  // namespace substring_cases
 }  // namespace brik
