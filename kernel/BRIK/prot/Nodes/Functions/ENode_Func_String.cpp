@@ -338,7 +338,8 @@ String ENode_Func_Concat::get_String(REC_ID record, i32 maxChars) {
     for (u16 i = 0; i < mArgCount; ++i) {
         String part = ReadArg(i, record, maxChars);
         if (mIsNull) return String();
-        CheckBuiltLength(static_cast<u64>(text.length()) + Length(part), maxChars, std::to_string(i + 1).c_str());
+        const u64 grown = static_cast<u64>(text.length()) + Length(part);
+        if (grown > kMaxBuiltTextUnits) CheckBuiltLength(grown, maxChars, std::to_string(i + 1).c_str());
         text += part;
         if (maxChars >= 0 && text.length() >= maxChars) return CutText(std::move(text), maxChars);
     }
