@@ -12,6 +12,8 @@
 #include "Localization/I_Collator.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
 #include "Values/I_Value.h"
+#include "Values/I_ValueArray.h"
+#include "Values/I_ValueVariant.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {
@@ -559,7 +561,23 @@ i64 ENode_Func_Size::get_LLong(REC_ID record) {
         if (value) field->ReadValue(record, value.get());
     }
     if (!value) return 0;
-    if ((type == kTypeVariant || type == kTypeArray) && value->get_IsNull()) return 0;
+    if (type == kTypeVariant) {
+        if (value->get_IsNull()) return 0;
+        auto variant = QueryInterfacePtr<I_ValueVariant>(value, iid::I_ValueVariant);
+        smart_ptr<I_Value> held = variant ? variant->get_VariantValue() : nullptr;
+        return held && !held->get_IsNull() ? held->get_ByteLength() : 0;
+    }
+    if (type == kTypeArray) {
+        if (value->get_IsNull()) return 0;
+        auto array = QueryInterfacePtr<I_ValueArray>(value, iid::I_ValueArray);
+        if (!array) return 0;
+        i64 sum = 0;
+        for (u32 i = 1; i <= array->get_DimSize(); ++i) {
+            smart_ptr<I_Value> item = array->get_ValueAt(i);
+            if (item && !item->get_IsNull()) sum += item->get_ByteLength();
+        }
+        return sum;
+    }
     return value->get_ByteLength();
 }
 

@@ -1,6 +1,8 @@
 #include <memory>
 
 #include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
+#include "Values/I_ValueVariant.h"
+#include "Values/Value_Registry.h"
 #include "StringTestKit.h"
 
 namespace brik {
@@ -209,6 +211,35 @@ TEST(SubstringFunctions, RunawayPatternsStopWithAnError) {
     subject += u'b';
     smart_ptr<ENode_Func> node = Call("regex_replace", {T(subject), T(u"(a+)+$"), T(u"x")});
     ExpectMethodError([&] { node->get_String(0, -1); }, 0x9050B, "regex_replace", "2");
+}
+
+TEST(SubstringFunctions, ValueSizeAndTypeNameReadTheFieldsValue) {
+    smart_ptr<I_Value> holder(internal::CreateValue(kTypeVariant, 1));
+    smart_ptr<I_Field> variantField(new TestField(kTypeVariant, holder));
+    smart_ptr<I_ENode> variantColumn(new TestColumn({1.0}, 1, kExpr_VARIANT, variantField.get()));
+    smart_ptr<ENode_Func> size = MakeFunction("value_size", Args({variantColumn}));
+    smart_ptr<ENode_Func> name = MakeFunction("value_type_str", Args({variantColumn}));
+    Prepare(*size);
+    Prepare(*name);
+    holder->put_IsNull(true);
+    EXPECT_EQ(size->get_LLong(0), 0);
+    EXPECT_FALSE(size->get_IsNull());
+    EXPECT_EQ(strtest::ReadText(*name, 0, -1), Text(u"Variant"));
+    smart_ptr<I_Value> inner(internal::CreateValue(kTypeDouble, 1));
+    inner->put_Double(2.5);
+    inner->put_IsNull(false);
+    QueryInterfacePtr<I_ValueVariant>(holder, iid::I_ValueVariant)->put_VariantValue(smart_ptr<const I_Value>(inner.get()));
+    holder->put_IsNull(false);
+    EXPECT_EQ(size->get_LLong(0), 8);
+    EXPECT_EQ(strtest::ReadText(*name, 0, -1), Text(u"Double"));
+
+    smart_ptr<I_Value> number(internal::CreateValue(kTypeLong, 1));
+    number->put_IsNull(false);
+    smart_ptr<I_Field> longField(new TestField(kTypeLong, number));
+    smart_ptr<ENode_Func> longSize =
+        MakeFunction("value_size", Args({smart_ptr<I_ENode>(new TestColumn({1.0}, 1, kExpr_INT, longField.get()))}));
+    Prepare(*longSize);
+    EXPECT_EQ(longSize->get_LLong(0), 4);
 }
 
 TEST(SubstringFunctions, FunctionKindsForThePlanner) {
