@@ -63,6 +63,18 @@ bool MapText(const String& source, String& result, Map map) {
     return false;
 }
 
+// The locale's case mapping; the text may grow. A failure leaves the text as it was.
+void MapCase(String& text, I_Locale& locale, bool upper) {
+    String mapped;
+    auto map = [&](char16_t* out, i32 room, const char16_t* in, i32 n, UErrorCode* status) {
+        i32 error = 0;
+        const i32 length = upper ? locale.ToUpper(out, room, in, n, error) : locale.ToLower(out, room, in, n, error);
+        *status = static_cast<UErrorCode>(error);
+        return length;
+    };
+    if (MapText(text, mapped, map)) text = std::move(mapped);
+}
+
 bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
 
 u32 SaturatedProduct(u64 a, u64 b) {
@@ -220,15 +232,7 @@ String ENode_Func_Upper::get_String(REC_ID record, i32 maxChars) {
     String text = ReadArg(0, record, maxChars);
     if (mIsNull) return String();
     if (mLocale) {
-        String mapped;
-        I_Locale* locale = mLocale;
-        const bool done = MapText(text, mapped, [locale](char16_t* out, i32 room, const char16_t* in, i32 n, UErrorCode* st) {
-            i32 error = 0;
-            const i32 length = locale->ToUpper(out, room, in, n, error);
-            *st = static_cast<UErrorCode>(error);
-            return length;
-        });
-        if (done) text = std::move(mapped);
+        MapCase(text, *mLocale, true);
     } else {
         text.toUpper();
     }
@@ -254,15 +258,7 @@ String ENode_Func_Lower::get_String(REC_ID record, i32 maxChars) {
     String text = ReadArg(0, record, maxChars);
     if (mIsNull) return String();
     if (mLocale) {
-        String mapped;
-        I_Locale* locale = mLocale;
-        const bool done = MapText(text, mapped, [locale](char16_t* out, i32 room, const char16_t* in, i32 n, UErrorCode* st) {
-            i32 error = 0;
-            const i32 length = locale->ToLower(out, room, in, n, error);
-            *st = static_cast<UErrorCode>(error);
-            return length;
-        });
-        if (done) text = std::move(mapped);
+        MapCase(text, *mLocale, false);
     } else {
         text.toLower();
     }
@@ -291,9 +287,10 @@ String ENode_Func_INITCAP::get_String(REC_ID record, i32 maxChars) {
     if (mIsNull) return String();
     String titled;
     const char* locale = mLocaleName.c_str();
-    const bool done = MapText(text, titled, [locale](char16_t* out, i32 room, const char16_t* in, i32 n, UErrorCode* st) {
-        return u_strToTitle(out, room, in, n, nullptr, locale, st);
-    });
+    auto title = [locale](char16_t* out, i32 room, const char16_t* in, i32 n, UErrorCode* status) {
+        return u_strToTitle(out, room, in, n, nullptr, locale, status);
+    };
+    const bool done = MapText(text, titled, title);
     if (!done) {
         mIsNull = true;
         return String();

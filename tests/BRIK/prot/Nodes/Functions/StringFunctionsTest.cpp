@@ -183,7 +183,8 @@ TEST(CharacterFunctions, ValueTypeStrNamesTheTypeOfTheFieldRead) {
 }
 
 TEST(CharacterFunctions, ClonesReadTheSameAndBindAgain) {
-    smart_ptr<ENode_Func> trim = MakeFunction("btrim", Args({strtest::Column({u"xxaxx", u"yay"}), strtest::Str(u"xy")}));
+    smart_ptr<ENode_Func> trim =
+        MakeFunction("btrim", Args({strtest::Column({u"xxaxx", u"yay"}), strtest::Str(u"xy")}));
     Prepare(*trim);
     smart_ptr<I_ENode> copy = static_cast<I_ENode*>(trim.get())->Clone();
     ASSERT_TRUE(copy);

@@ -228,7 +228,8 @@ TEST(SubstringFunctions, ValueSizeAndTypeNameReadTheFieldsValue) {
     smart_ptr<I_Value> inner(internal::CreateValue(kTypeDouble, 1));
     inner->put_Double(2.5);
     inner->put_IsNull(false);
-    QueryInterfacePtr<I_ValueVariant>(holder, iid::I_ValueVariant)->put_VariantValue(smart_ptr<const I_Value>(inner.get()));
+    auto variant = QueryInterfacePtr<I_ValueVariant>(holder, iid::I_ValueVariant);
+    variant->put_VariantValue(smart_ptr<const I_Value>(inner.get()));
     holder->put_IsNull(false);
     EXPECT_EQ(size->get_LLong(0), 8);
     EXPECT_EQ(strtest::ReadText(*name, 0, -1), Text(u"Double"));
