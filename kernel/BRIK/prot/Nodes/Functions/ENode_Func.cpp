@@ -10,6 +10,7 @@
 #include "Localization/I_Collator.h"
 #include "Nodes/Expressions/Constants/ENode_Array.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
+#include "Nodes/Expressions/Constants/ENode_Str.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/Registries/NodeRegistry.h"
 #include "Sets/I_Set.h"
@@ -517,8 +518,13 @@ smart_ptr<I_ENode> ENode_Func::MakeFoldedConstant() {
             if (mIsNull) constant->SetNull();
             return constant;
         }
+        case kExpr_STRING: {
+            String text = get_String(0, -1);
+            smart_ptr<I_ENode> constant(new ENode_Str(std::move(text)));
+            if (mIsNull) constant->SetNull();
+            return constant;
+        }
         default:
-            // Text constants come with the string constant family.
             return nullptr;
     }
 }
@@ -529,7 +535,6 @@ void ENode_Func::FoldArguments() {
     bool anyConstant = false;
     for (u16 i = 0; i < mArgCount; ++i) anyConstant = anyConstant || (mArgs[i] && mArgs[i]->get_Level() == kConst);
     if (!anyConstant) return;
-    if (type == kExpr_STRING) return;  // no text constant yet: the node stays as it is
 
     smart_ptr<FuncArgs> kept(new FuncArgs(mArgCount));
     for (u32 i = mArgCount; i-- > 0;) {

@@ -1,8 +1,12 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Nodes/Functions/ENode_Func_Normalize.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
+#include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
+#include "Nodes/Functions/ENode_Func_String.h"
+#include "Nodes/Functions/ENode_Func_Substring.h"
 #include "Services/Start/KernelStart.h"
 
 namespace brik {
@@ -61,6 +65,10 @@ smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> argumen
 void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterNumericFunctions(registry);
     RegisterRandomFunctions(registry);
+    RegisterStringFunctions(registry);
+    RegisterSubstringFunctions(registry);
+    RegisterOperatorFunctions(registry);
+    RegisterNormalizeFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

@@ -43,13 +43,17 @@ const char* const kAllBuiltinNames[] = {
     "array_positions", "array_contains", "array_overlap", "array_remove", "array_replace", "array_set",
     "array_to_string", "array_fill"};
 
-// The names of the families built so far: the numeric (but value_type_str, which needs the
-// string base), bit and random functions. Later families add theirs until all of the above are in.
+// The names of the families built so far: the numeric, bit and random functions, the character,
+// substring, search, length and normalisation functions and MOD. Later families add theirs until
+// all of the above are in.
 const char* const kRegisteredSoFar[] = {
     "value_type", "abs", "sign", "sqrt", "square", "pow", "power", "ceil", "ceiling", "floor", "round", "trunc",
     "truncate", "exp", "ln", "log2", "log10", "log", "radians", "pi", "sin", "cos", "tan", "asin", "acos",
     "atan", "sinh", "cosh", "tanh", "bit_and", "bit_or", "bit_xor", "bit_not", "bit_count", "rand_int",
-    "next_int_rand", "rand", "rand_double", "next_double_rand"};
+    "next_int_rand", "rand", "rand_double", "next_double_rand", "value_type_str", "mod", "length", "value_size",
+    "concat", "left", "right", "substr", "locate", "insert", "insert_str", "replace", "regex_replace", "reverse",
+    "ltrim", "rtrim", "btrim", "upper", "lower", "space", "repeat", "lpad", "rpad", "strspn", "strcspn",
+    "isnormalized", "normalize", "head", "tail", "chr", "initcap", "greatest"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;
