@@ -17,6 +17,8 @@ class ENode_HexStr : public ENode_Const {
     ENode_HexStr(const ENode_HexStr& other);
 
     smart_ptr<I_Node> Clone() const override;
+    // A constant text keeps its length once measured, also after preparation.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
 
     i32 get_Long(REC_ID record) override;
     i64 get_LLong(REC_ID record) override;

@@ -22,6 +22,8 @@ class ENode_Str : public ENode_Const {
     ENode_Str(const ENode_Str& other) = default;
 
     smart_ptr<I_Node> Clone() const override;
+    // A constant text keeps its length once measured, also after preparation.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
 
     i32 get_Long(REC_ID record) override;
     i64 get_LLong(REC_ID record) override;
@@ -74,6 +76,8 @@ class ENode_Str_UTF8 : public ENode_Const {
     ENode_Str_UTF8(const ENode_Str_UTF8& other) = default;
 
     smart_ptr<I_Node> Clone() const override;
+    // A constant text keeps its length once measured, also after preparation.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
 
     i32 get_Long(REC_ID record) override;
     i64 get_LLong(REC_ID record) override;

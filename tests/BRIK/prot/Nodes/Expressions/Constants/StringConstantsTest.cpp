@@ -7,6 +7,8 @@
 #include "ConstantsTestKit.h"
 #include "Nodes/Expressions/Constants/ENode_HexStr.h"
 #include "Nodes/Expressions/Constants/ENode_Str.h"
+#include "Nodes/Expressions/Environment/Environment.h"
+#include "Interfaces/I_Database.h"
 #include "Values/Binary/I_ValueBinary.h"
 
 namespace brik::constants_test {
@@ -44,6 +46,22 @@ TEST_F(StringConstants, NumbersFromTextInBothClasses) {
             EXPECT_EQ(node->get_LLong(0), c.asLLong);
             EXPECT_DOUBLE_EQ(node->get_Double(0), c.asDouble);
         }
+    }
+}
+
+// A text constant is a String column of its own length also after preparation, not a Text column.
+TEST_F(StringConstants, TextsKeepAFixedLengthThroughPreparation) {
+    Environment env(nullptr, nullptr, nullptr);
+    const smart_ptr<I_ENode> texts[] = {smart_ptr<I_ENode>(new ENode_Str("abc")),
+                                        smart_ptr<I_ENode>(new ENode_Str_UTF8("abc")),
+                                        smart_ptr<I_ENode>(new ENode_HexStr("616263"))};
+    for (const smart_ptr<I_ENode>& text : texts) {
+        EXPECT_EQ(text->Preprocess(env), nullptr);
+        EXPECT_EQ(text->get_LengthClass(), kLength_Fixed);
+        i32 length = 0;
+        I_PropertyContainer* properties = nullptr;
+        EXPECT_EQ(text->get_ColumnType(&length, properties), static_cast<i32>(kTypeString));
+        EXPECT_GT(length, 0);
     }
 }
 
