@@ -19,8 +19,12 @@ class JsonCheck {
   public:
     JsonCheck(const char16_t* p, const char16_t* end) : mP(p), mEnd(end) {}
 
+    // Space around the value is space between tokens of the document, so it is allowed. A
+    // top-level string is a text, not a value of its own: the caller quotes it like any text.
     bool Whole() {
-        if (!Value(0)) return false;
+        SkipSpace();
+        if (At(u'"') || !Value(0)) return false;
+        SkipSpace();
         return mP == mEnd;
     }
 
@@ -150,8 +154,6 @@ bool NameChar(char32_t c) {
 
 bool IsJsonValueText(const char16_t* text, std::size_t length) {
     if (!text || length == 0) return false;
-    // A top-level string is a text, not a value of its own: it is quoted like any other text.
-    if (text[0] == u'"') return false;
     JsonCheck check(text, text + length);
     return check.Whole();
 }
