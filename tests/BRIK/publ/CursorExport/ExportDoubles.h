@@ -99,6 +99,7 @@ class TestField : public I_Field, public I_FldBlob {
     void Blank() {
         if (IsBlobKind(type)) {
             value = smart_ptr<I_Value>(new Value_varbinary_null());
+            value->put_IsNull(true);
             return;
         }
         smart_ptr<I_Value> v(internal::CreateValue(type, 1));
@@ -169,6 +170,7 @@ class TestTable : public zsql::I_Cursor {
         f.nullable = (flags & 1) != 0;
         f.properties = props;
         f.identity = identityNames.count(U(name)) != 0;
+        if (TestField::IsBlobKind(type)) f.writesLeft = blobWritesLeft;
         createdFlags.push_back(flags);
         return smart_ptr<I_Field>(&f);
     }
@@ -211,6 +213,7 @@ class TestTable : public zsql::I_Cursor {
     std::size_t current = 0;
     std::set<std::u16string> identityNames;
     std::u16string failOnField;
+    int blobWritesLeft = -1;
     i32 nextIdentity = 100;
     std::vector<u16> createdFlags;
     std::vector<bool> forceReadCalls;
@@ -240,6 +243,7 @@ class TestDatabase : public I_Database {
         t->name = tableName;
         t->identityNames = identityNames;
         t->failOnField = failOnField;
+        t->blobWritesLeft = blobWritesLeft;
         tables.push_back(t);
         calls.push_back({kind, storage, flag});
         return smart_ptr<I_Table>(t.get());
@@ -254,6 +258,7 @@ class TestDatabase : public I_Database {
     std::vector<I_Table*> dropped;
     std::set<std::u16string> identityNames;
     std::u16string failOnField;
+    int blobWritesLeft = -1;
 };
 
 class TestSqlDatabase : public zsql::I_SqlDatabase {
