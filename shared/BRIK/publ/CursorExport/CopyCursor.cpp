@@ -47,6 +47,8 @@ void CopyFields(I_Table& source, I_Table& target) {
     const u16 count = source.get_FieldCount();
     for (u16 i = 1; i <= count; ++i) {
         smart_ptr<I_Field> field = source.get_Field(i);
+        if (!field)
+            throw xInternalError(xInternalError::kDefaultCode, "CopyCursorToNewTable: a field position below the count is empty");
         const bool nullable = field->get_Nullable();
         const u32 type = field->get_Type();
         smart_ptr<I_PropertyContainer> properties = field->get_Properties();
@@ -74,7 +76,7 @@ void CopyRecords(I_Table& source, I_Table* sourceTable, I_Table& target) {
                 const u16 count = target.get_FieldCount();
                 for (u16 i = 1; i <= count; ++i) {
                     smart_ptr<I_Field> to = target.get_Field(i);
-                    if (to->get_Identity()) continue;
+                    if (!to || to->get_Identity()) continue;
                     Clone_Current_Value(to->get_Type(), source.get_Field(i), to);
                 }
                 target.AddRecord();

@@ -179,7 +179,7 @@ std::u16string ToXmlElementName(const char16_t* name, std::size_t length) {
         out += (!isSurrogate && (first ? NameStart(u) : NameChar(u))) ? u : u'_';
     }
     // An element needs a name.
-    if (out.empty()) out = u"_";
+    if (out.empty()) out.push_back(u'_');
     return out;
 }
 
@@ -295,14 +295,40 @@ bool IsBlobKind(u32 type) {
     return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
 }
 
+// Integers and approximate numbers: their texts are short and their buffer form equals their
+// String form.
+bool IsPlainNumberKind(u32 type) {
+    return (type >= kTypeByte && type <= kTypeLDouble) || type == kTypeRecID || type == kTypeOID ||
+           type == kTypeSerial32 || type == kTypeSerial64;
+}
+
+// Hands use the value's text; numbers go through a buffer on the stack instead of a new String.
+template <class Use>
+void WithText(const I_Value& value, Use use) {
+    constexpr int kRoom = 127;
+    char16_t local[kRoom + 1];
+    const char16_t* end = IsPlainNumberKind(value.get_Type()) ? value.get_String(local, kRoom) : nullptr;
+    if (end && end >= local && end - local < kRoom) {
+        use(static_cast<const char16_t*>(local), static_cast<std::size_t>(end - local));
+        return;
+    }
+    const String text = value.get_String(-1);
+    use(text.c_str(), static_cast<std::size_t>(text.length()));
+}
+
+void PutQuotedText(Doc& doc, const I_Value& value) {
+    WithText(value, [&doc](const char16_t* p, std::size_t n) { doc.Put(u'"').Json(p, n).Put(u'"'); });
+}
+
 // A text that is a JSON number, literal, object or array as it is; any other text (nan, inf, a
 // variant's or an enumeration's text) as a JSON string, so the document stays JSON.
-void PutJsonText(Doc& doc, const String& text) {
-    const std::size_t n = static_cast<std::size_t>(text.length());
-    if (internal::IsJsonValueText(text.c_str(), n))
-        doc.Put(text.c_str(), n);
-    else
-        doc.QuotedJson(text);
+void PutJsonText(Doc& doc, const I_Value& value) {
+    WithText(value, [&doc](const char16_t* p, std::size_t n) {
+        if (internal::IsJsonValueText(p, n))
+            doc.Put(p, n);
+        else
+            doc.Put(u'"').Json(p, n).Put(u'"');
+    });
 }
 
 void PutBinaryJson(Doc& doc, const I_Value& value) {
@@ -319,11 +345,11 @@ void PutEngineValueJson(Doc& doc, const I_Value* value) {
     if (type == kTypeBoolean)
         doc.Put(value->get_Boolean() ? u"true" : u"false");
     else if (IsTextKind(type))
-        doc.QuotedJson(value->get_String(-1));
+        PutQuotedText(doc, *value);
     else if (IsBinaryKind(type))
         PutBinaryJson(doc, *value);
     else
-        PutJsonText(doc, value->get_String(-1));
+        PutJsonText(doc, *value);
 }
 
 // The whole data of a BLOB-kind field of a kernel cursor, read through its data face. The buffer
@@ -355,13 +381,13 @@ void PutKernelValueJson(Doc& doc, I_Field& field, std::vector<char>& buffer) {
     if (type == kTypeBoolean)
         doc.Put(value->get_Boolean() ? u"true" : u"false");
     else if (IsTextKind(type) || IsEnumKind(type))
-        doc.QuotedJson(value->get_String(-1));
+        PutQuotedText(doc, *value);
     else if (IsBinaryKind(type))
         PutBinaryJson(doc, *value);
     else if (IsBlobKind(type))
         PutBlobJson(doc, field, *value, buffer);
     else
-        PutJsonText(doc, value->get_String(-1));
+        PutJsonText(doc, *value);
 }
 
 template <class Cursor>
@@ -513,7 +539,7 @@ String CursorToJSON(smart_ptr<I_Cursor> cursor) {
         for (u16 i = 1; i <= count; ++i) {
             fields.push_back(cursor->get_Field(i));
             if (i > 1) doc.Put(u',');
-            doc.QuotedJson(fields.back()->get_Name());
+            doc.QuotedJson(fields.back() ? fields.back()->get_Name() : String());
         }
         doc.Put(u']');
         std::vector<char> buffer;
@@ -526,7 +552,10 @@ String CursorToJSON(smart_ptr<I_Cursor> cursor) {
                 doc.Put(u"\t\t[");
                 for (u16 i = 0; i < count; ++i) {
                     if (i) doc.Put(u',');
-                    PutKernelValueJson(doc, *fields[i], buffer);
+                    if (fields[i])
+                        PutKernelValueJson(doc, *fields[i], buffer);
+                    else
+                        doc.Put(u"null");
                 }
                 doc.Put(u']');
             } while (cursor->NextRecord());

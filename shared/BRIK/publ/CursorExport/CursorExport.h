@@ -31,7 +31,8 @@ String CursorDataToXML(smart_ptr<I_DuckDBCursor> cursor);
 
 namespace brik::internal {
 
-// True when the whole text is a JSON number, true, false, null, an object or an array.
+// True when the whole text is a JSON number, true, false, null, an object or an array (JSON
+// white space around it allowed: in a document it is space between tokens).
 bool IsJsonValueText(const char16_t* text, std::size_t length);
 // A column name as an XML element name: every unit an XML name does not allow there becomes "_".
 std::u16string ToXmlElementName(const char16_t* name, std::size_t length);
