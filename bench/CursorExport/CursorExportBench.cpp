@@ -33,8 +33,8 @@ std::vector<Row> MakeRows() {
     std::vector<Row> rows;
     rows.reserve(kRows);
     for (std::size_t k = 0; k < kRows; ++k)
-        rows.push_back({static_cast<i64>(k) * 37 - 5000, static_cast<double>(k) * 0.25, "name \"" + std::to_string(k) + "\"",
-                        k % 2 == 0, static_cast<i64>(k % 1000)});
+        rows.push_back({static_cast<i64>(k) * 37 - 5000, static_cast<double>(k) * 0.25,
+                        "name \"" + std::to_string(k) + "\"", k % 2 == 0, static_cast<i64>(k % 1000)});
     return rows;
 }
 

@@ -48,7 +48,8 @@ void CopyFields(I_Table& source, I_Table& target) {
     for (u16 i = 1; i <= count; ++i) {
         smart_ptr<I_Field> field = source.get_Field(i);
         if (!field)
-            throw xInternalError(xInternalError::kDefaultCode, "CopyCursorToNewTable: a field position below the count is empty");
+            throw xInternalError(xInternalError::kDefaultCode,
+                                 "CopyCursorToNewTable: a field position below the count is empty");
         const bool nullable = field->get_Nullable();
         const u32 type = field->get_Type();
         smart_ptr<I_PropertyContainer> properties = field->get_Properties();

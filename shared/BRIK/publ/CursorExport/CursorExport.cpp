@@ -78,7 +78,8 @@ class JsonCheck {
                     for (int i = 0; i < 4; ++i, ++mP) {
                         if (mP == mEnd) return false;
                         const char16_t h = *mP;
-                        const bool hex = (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F');
+                        const bool hex =
+                            (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F');
                         if (!hex) return false;
                     }
                 } else if (e != u'"' && e != u'\\' && e != u'/' && e != u'b' && e != u'f' && e != u'n' &&

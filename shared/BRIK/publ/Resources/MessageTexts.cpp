@@ -96,7 +96,8 @@ smart_ptr<ArrayOfClasses<String>> EnumType_GetLocales(const String& text) {
 smart_ptr<ArrayOfClasses<String>> EnumType_GetLocaleItems(const String& text, const String& locale) {
     smart_ptr<ArrayOfClasses<String>> result(new ArrayOfClasses<String>());
     const StFromUTF16 wanted8(locale);
-    const std::string wanted = wanted8.c_str() ? std::string(wanted8.c_str(), static_cast<std::size_t>(wanted8.length())) : std::string();
+    const std::string wanted =
+        wanted8.c_str() ? std::string(wanted8.c_str(), static_cast<std::size_t>(wanted8.length())) : std::string();
     std::string current = "en";
     bool found = false;
     Scan(

@@ -57,8 +57,10 @@ class CopyCursor : public ExportTest {
 };
 
 TEST_F(CopyCursor, NullCursorOrDatabaseMakesNothing) {
-    EXPECT_FALSE(CopyCursorToNewTable(smart_ptr<zsql::I_Cursor>(cursor.get()), nullptr, String(u"T"), kStorage_Disk, true));
-    EXPECT_FALSE(CopyCursorToNewTable(nullptr, smart_ptr<zsql::I_SqlDatabase>(sql.get()), String(u"T"), kStorage_Disk, true));
+    const smart_ptr<zsql::I_Cursor> source(cursor.get());
+    const smart_ptr<zsql::I_SqlDatabase> database(sql.get());
+    EXPECT_FALSE(CopyCursorToNewTable(source, nullptr, String(u"T"), kStorage_Disk, true));
+    EXPECT_FALSE(CopyCursorToNewTable(nullptr, database, String(u"T"), kStorage_Disk, true));
     EXPECT_TRUE(base->tables.empty());
 }
 

@@ -207,7 +207,8 @@ TEST_F(CursorDocuments, EveryCellIsJson) {
     EXPECT_EQ(KernelCell(kTypeDouble, Dbl(std::numeric_limits<double>::infinity())), u"\"            inf\"");
     EXPECT_EQ(KernelCell(kTypeVarBinary, BytesValue("ab")), u"\"YWI=\"");
     smart_ptr<I_Value> picture = BytesValue(std::string(300, 'z'));
-    EXPECT_EQ(KernelCell(kTypePicture, picture), u"\"" + U(DataToBase64(std::string(300, 'z').data(), 300, false)) + u"\"")
+    const std::u16string base64 = U(DataToBase64(std::string(300, 'z').data(), 300, false));
+    EXPECT_EQ(KernelCell(kTypePicture, picture), u"\"" + base64 + u"\"")
         << "BLOB data is read through the field's data face, past the 256-byte stack buffer";
 }
 

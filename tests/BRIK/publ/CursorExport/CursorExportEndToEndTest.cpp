@@ -56,7 +56,7 @@ class CursorExportEndToEnd : public ExportTest {
     void SetUp() override {
         db.Exec("CREATE TABLE t(i INTEGER, \"a<b\" REAL, t TEXT, \"x&y\" BLOB, \"q\"\"z\" BOOLEAN, c COLOUR)");
         std::mt19937 random(29);
-        const std::vector<std::string> pieces = {"plain", "\"quoted\"", "back\\slash", "tab\there", "ctl\x01",
+        const std::vector<std::string> fragments = {"plain", "\"quoted\"", "back\\slash", "tab\there", "ctl\x01",
                                                  "<&>'",  "\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80", "sl/ash", "\r\n"};
         sqlite3_stmt* insert = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db.get(), "INSERT INTO t VALUES (?,?,?,?,?,?)", -1, &insert, nullptr), SQLITE_OK);
@@ -65,7 +65,7 @@ class CursorExportEndToEnd : public ExportTest {
             StoredRow row;
             row.i = static_cast<i64>(k) * 7919 - 40000000;
             row.r = k % 97 == 0 ? HUGE_VAL : k * 0.25 - 1000;
-            for (int p = 0; p < k % 4; ++p) row.t += pieces[random() % pieces.size()];
+            for (int p = 0; p < k % 4; ++p) row.t += fragments[random() % fragments.size()];
             for (unsigned n = static_cast<unsigned>(random() % 40); n > 0; --n) row.b += static_cast<char>(random());
             row.flag = k % 2 == 0;
             row.colour = 1 + k % 3;
@@ -99,10 +99,12 @@ class CursorExportEndToEnd : public ExportTest {
 TEST_F(CursorExportEndToEnd, JsonParsesAndHoldsTheStoredValues) {
     const std::string doc = Utf8(zsql::CursorToJSON(Cursor()));
     std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_Parse(doc.c_str()), cJSON_Delete);
-    ASSERT_TRUE(root) << "not JSON near: " << (cJSON_GetErrorPtr() ? std::string(cJSON_GetErrorPtr()).substr(0, 80) : "");
+    const char* error = cJSON_GetErrorPtr();
+    ASSERT_TRUE(root) << "not JSON near: " << (error ? std::string(error).substr(0, 80) : "");
     const cJSON* fields = cJSON_GetObjectItemCaseSensitive(root.get(), "fields");
     ASSERT_EQ(cJSON_GetArraySize(fields), 6);
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(cJSON_GetArrayItem(fields, c)->valuestring, kNames[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(cJSON_GetArrayItem(fields, c)->valuestring, kNames[static_cast<std::size_t>(c)]);
     const cJSON* records = cJSON_GetObjectItemCaseSensitive(root.get(), "records");
     ASSERT_EQ(cJSON_GetArraySize(records), kRows);
     int k = 0;

@@ -340,7 +340,8 @@ class SqliteTestCursor : public zsql::I_SqliteCursor {
                     return v;
                 }
                 if (decl == "COLOUR") {
-                    smart_ptr<I_Value> v(internal::CreateValue_Enum(smart_ptr<I_Type_Enumerated>(new Colours()), 1, false));
+                    smart_ptr<I_Type_Enumerated> colours(new Colours());
+                    smart_ptr<I_Value> v(internal::CreateValue_Enum(colours, 1, false));
                     v->put_UShort(static_cast<u16>(sqlite3_column_int64(mStatement, i)));
                     return v;
                 }
