@@ -89,6 +89,19 @@ struct I_Database : public I_Unknown {
     virtual smart_ptr<I_Type> get_Type(const String&) const {
         throw xFeatureError(0xA000, "I_Database::get_Type");
     }
+
+    // Tables made and dropped through the database: kind is an ETableKind, storage an EStorageType.
+    virtual smart_ptr<I_Table> CreateTable(const String& name, u32 kind, u32 storage, u32 flag) {
+        (void)name;
+        (void)kind;
+        (void)storage;
+        (void)flag;
+        throw xFeatureError(0xA000, "I_Database::CreateTable");
+    }
+    virtual void DropTable(smart_ptr<I_Table> table) {
+        (void)table;
+        throw xFeatureError(0xA000, "I_Database::DropTable");
+    }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

@@ -15,6 +15,7 @@ struct I_Converter;
 struct I_File;
 struct I_Storage;
 struct I_Set;
+struct I_PropertyContainer;
 class String;
 
 struct I_Field : public I_Unknown {
@@ -70,6 +71,21 @@ struct I_Field : public I_Unknown {
         (void)index;
         (void)records;
         throw xFeatureError(0xA000, "I_Field::FillIndexByMethod");
+    }
+
+    // What copying a cursor's structure and records reads and writes.
+    virtual bool get_Nullable() const { throw xFeatureError(0xA000, "I_Field::get_Nullable"); }
+    virtual bool get_IsMethod() const { throw xFeatureError(0xA000, "I_Field::get_IsMethod"); }
+    virtual bool get_Identity() const { throw xFeatureError(0xA000, "I_Field::get_Identity"); }
+    // A container of the field's properties that the caller takes over; null when it has none.
+    virtual smart_ptr<I_PropertyContainer> get_Properties() const {
+        throw xFeatureError(0xA000, "I_Field::get_Properties");
+    }
+    virtual u32 get_MaxLength() const { throw xFeatureError(0xA000, "I_Field::get_MaxLength"); }
+    // Copies value into the field's current value (the record buffer).
+    virtual void put_Value(smart_ptr<I_Value> value) {
+        (void)value;
+        throw xFeatureError(0xA000, "I_Field::put_Value");
     }
 };
 

@@ -2,6 +2,12 @@
 #pragma once
 
 #include "Base/I_Unknown.h"
+#include "Base/smart_ptr.h"
+#include "Exceptions/Exceptions.h"
+
+namespace brik {
+struct I_Database;
+}
 
 namespace brik::zsql {
 
@@ -11,6 +17,10 @@ struct I_SqlDatabase : public I_Unknown {
     virtual u32 get_CursorCount() const = 0;
     // 1-based; no new reference; null for 0 and past the count.
     virtual I_Cursor* get_Cursor(u32 position) const = 0;
+    // The database of the system's own engine under the SQL database.
+    virtual smart_ptr<I_Database> get_BaseDatabase() const {
+        throw xFeatureError(0xA000, "I_SqlDatabase::get_BaseDatabase");
+    }
 };
 
 }  // namespace brik::zsql

@@ -53,6 +53,23 @@ struct I_Table : public I_Unknown {
         (void)index;
         throw xFeatureError(0xA000, "I_Table::get_KeyValue");
     }
+
+    // Record navigation and insertion, as the cursor export copies records.
+    // True when a record is current afterwards.
+    virtual bool FirstRecord() { throw xFeatureError(0xA000, "I_Table::FirstRecord"); }
+    virtual bool NextRecord() { throw xFeatureError(0xA000, "I_Table::NextRecord"); }
+    // Reads record values even when they look current (a cursor over another table's records).
+    virtual void put_ForceRead(bool force) {
+        (void)force;
+        throw xFeatureError(0xA000, "I_Table::put_ForceRead");
+    }
+    // Clears the record buffer; accessMode 2 prepares an update.
+    virtual void SetBlank(u32 accessMode) {
+        (void)accessMode;
+        throw xFeatureError(0xA000, "I_Table::SetBlank");
+    }
+    // Stores the record buffer as a new record and answers its id.
+    virtual REC_ID AddRecord() { throw xFeatureError(0xA000, "I_Table::AddRecord"); }
 };
 
 }  // namespace brik

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Base/I_Unknown.h"
+#include "Exceptions/Exceptions.h"
+#include "Strings/String.h"
 
 namespace brik {
 
@@ -18,6 +20,18 @@ struct I_Type_Enumerated : public I_Unknown {
     // 0 when the text names no identifier.
     virtual u16 get_IdentAsLong(const String& ident) const = 0;
     virtual void AddIdent(const String& ident) = 0;
+
+    // The same within the identifiers of a named locale; the type's default locale has no name here.
+    virtual u16 get_LocaleIdentAsLong(const String& locale, const String& ident) const {
+        (void)locale;
+        (void)ident;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentAsLong");
+    }
+    virtual String get_LocaleIdentAsString(const String& locale, u16 number) const {
+        (void)locale;
+        (void)number;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentAsString");
+    }
 };
 
 }  // namespace brik

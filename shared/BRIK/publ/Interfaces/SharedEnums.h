@@ -42,3 +42,28 @@ enum ELinkKind : u32 {
 };
 
 }  // namespace brik
+
+namespace brik {
+
+// The category of a schema type.
+enum TYPE_CATEGORY : u32 {
+    zcUnknownType = 0,
+    zcIntegerType = 1,
+    zcUIntegerType = 2,
+    zcRealType = 3,
+    zcStringType = 4,
+    zcDateType = 5,
+    zcTimeType = 6,
+    zcDateTimeType = 7,
+    zcBinaryType = 8,
+    zcScalarType = 9,
+    zcCompositeType = 10,
+    zcEnumeratedType = 11,
+    zcMoneyType = 12,
+    zcCollectionType = 13
+};
+
+// The language of a stored procedure or function.
+enum SP_Language : u32 { kSP_SQL = 0, kSP_Python = 1, kSP_JS = 2, kSP_Extension = 3, kSP_Builtin = 4 };
+
+}  // namespace brik

@@ -38,17 +38,68 @@ void CheckValue(u16 number, smart_ptr<I_Type_Enumerated> type) {
     ThrowBadEnumValue(String(ToUCharPtr(static_cast<u32>(number)).c_str(), -1), type.get());
 }
 
-u16 GetEnumValueAsInt(const String& text, smart_ptr<I_Type_Enumerated> type) {
-    if (type) {
-        u16 n = type->get_IdentAsLong(text);
-        if (n != 0) return n;
-    }
+namespace {
+
+constexpr u32 kErrBadDefaultValue = 0x96510;
+
+String Decimal(u32 number) { return String(ToUCharPtr(number).c_str(), -1); }
+
+// Steps shared by every reader: an identifier wins, then "" and "0" are 0, then a decimal number
+// of an identifier. Numbers above 0xFFFF are refused, never cut to their low 16 bits (65538 would
+// name identifier 2). fail(text) raises; it is called with the text or the number's digits.
+template <class IdentAsLong, class IdentAsString, class Fail>
+u16 ReadEnumNumber(const String& text, IdentAsLong identAsLong, IdentAsString identAsString, Fail fail) {
+    const u16 n = identAsLong(text);
+    if (n != 0) return n;
     if (text.isEmpty() || text == u"0") return 0;
-    u32 number = internal::ParseULongW(text.c_str(), static_cast<std::size_t>(text.length()));
-    if (number == 0) ThrowBadEnumValue(text, type.get());
-    if (number > 0xFFFF || !type || type->get_IdentAsString(static_cast<u16>(number)).isEmpty())
-        ThrowBadEnumValue(String(ToUCharPtr(number).c_str(), -1), type.get());
+    const u32 number = internal::ParseULongW(text.c_str(), static_cast<std::size_t>(text.length()));
+    if (number == 0) fail(text);
+    if (number > 0xFFFF || identAsString(static_cast<u16>(number)).isEmpty()) fail(Decimal(number));
     return static_cast<u16>(number);
+}
+
+}  // namespace
+
+u16 GetEnumValueAsInt(const String& text, smart_ptr<I_Type_Enumerated> type) {
+    I_Type_Enumerated* t = type.get();
+    return ReadEnumNumber(
+        text, [t](const String& s) { return t ? t->get_IdentAsLong(s) : u16(0); },
+        [t](u16 n) { return t ? t->get_IdentAsString(n) : String(); },
+        [t](const String& what) { ThrowBadEnumValue(what, t); });
+}
+
+u16 GetLocaleEnumValueAsInt(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type) {
+    I_Type_Enumerated* t = type.get();
+    return ReadEnumNumber(
+        text, [t, &locale](const String& s) { return t ? t->get_LocaleIdentAsLong(locale, s) : u16(0); },
+        [t, &locale](u16 n) { return t ? t->get_LocaleIdentAsString(locale, n) : String(); },
+        [t](const String& what) { ThrowBadEnumValue(what, t); });
+}
+
+String GetEnumValueAsString(const String& text, smart_ptr<I_Type_Enumerated> type) {
+    I_Type_Enumerated* t = type.get();
+    if (t && t->get_IdentAsLong(text) != 0) return text;
+    if (text.isEmpty() || text == u"0") return text;
+    const u16 n = ReadEnumNumber(
+        text, [](const String&) { return u16(0); },
+        [t](u16 number) { return t ? t->get_IdentAsString(number) : String(); },
+        [t, &text](const String&) {
+            String name = TypeNameOf(t);
+            throw xTypeError(kErrBadDefaultValue, name.c_str(), text.c_str());
+        });
+    return t->get_IdentAsString(n);
+}
+
+String ConvertEnumValueTo(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type) {
+    const u16 n = GetEnumValueAsInt(text, type);
+    if (n == 0 || !type) return String();
+    return type->get_LocaleIdentAsString(locale, n);
+}
+
+String ConvertEnumValueFrom(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type) {
+    const u16 n = GetLocaleEnumValueAsInt(locale, text, type);
+    if (n == 0 || !type) return String();
+    return type->get_IdentAsString(n);
 }
 
 namespace internal {

@@ -18,6 +18,16 @@ void CheckValue(u16 number, smart_ptr<I_Type_Enumerated> type);
 // The number an identifier text (or the decimal text of an identifier's number) stands for;
 // empty text and "0" give 0; anything else raises xValueError 0x62509.
 u16 GetEnumValueAsInt(const String& text, smart_ptr<I_Type_Enumerated> type);
+// The same within the identifiers of a named locale of the type.
+u16 GetLocaleEnumValueAsInt(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type);
+// The identifier a text stands for: the text itself when it is an identifier, empty or "0";
+// otherwise the identifier of its number. Failures are xTypeError 0x96510. The type answers
+// identifiers by value, so this answers a copy.
+String GetEnumValueAsString(const String& text, smart_ptr<I_Type_Enumerated> type);
+// Default-locale text -> the identifier of the same number in locale, and back. "0" and an empty
+// text give an empty identifier.
+String ConvertEnumValueTo(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type);
+String ConvertEnumValueFrom(const String& locale, const String& text, smart_ptr<I_Type_Enumerated> type);
 
 // The operation enumerated values add after those of I_Value.
 class ValueEnumFace {
