@@ -10,6 +10,8 @@
 namespace brik {
 namespace {
 
+using test::ErrorCodeOf;
+
 using test::MemorySchema;
 using test::SchemaTestDatabase;
 
@@ -33,16 +35,6 @@ class AsClient {
     AsClient& operator=(const AsClient&) = delete;
     ~AsClient() { GetClientContext()->clientId = 0; }
 };
-
-template <class Fn>
-u32 ErrorCodeOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 TEST(Sequence, RunsHandOutNumbersUntilTheBound) {
     struct Run {
