@@ -247,6 +247,8 @@ TEST(Encryptable, MissingKeyWaitsWithTheEngineLockReleased) {
     struct Hook {
         static void Wait() {
             heldDuringWait = gIsGlobalLockTaken.get();
+            // Only then: a thread waiting for a lock that is still held would never end.
+            if (heldDuringWait) return;
             std::thread other([] {
                 GlobalEngineLocker lock;
                 otherThreadEntered = lock.get_HoldsLock();
