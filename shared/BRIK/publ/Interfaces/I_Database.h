@@ -8,6 +8,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Files/I_File.h"
 #include "Files/I_Location.h"
+#include "Interfaces/I_Sequence.h"
+#include "Interfaces/I_StoredProcedure.h"
 
 namespace brik {
 
@@ -88,6 +90,30 @@ struct I_Database : public I_Unknown {
     // The schema type of that name, or null. Type definitions of SQL code resolve user types by it.
     virtual smart_ptr<I_Type> get_Type(const String&) const {
         throw xFeatureError(0xA000, "I_Database::get_Type");
+    }
+
+    // The sequence and procedure collections, keyed by name.
+    // Null when the database has none of that name.
+    virtual smart_ptr<I_Sequence> get_Sequence(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_Sequence");
+    }
+    // Re-keys the collection entry from the sequence's present name to the new one.
+    virtual void OnSequenceRenamed(I_Sequence* sequence, const String& newName) {
+        (void)sequence, (void)newName;
+        throw xFeatureError(0xA000, "I_Database::OnSequenceRenamed");
+    }
+    virtual void DropSequence(I_Sequence* sequence) {
+        (void)sequence;
+        throw xFeatureError(0xA000, "I_Database::DropSequence");
+    }
+    virtual smart_ptr<I_StoredProcedure> get_StoredProcedure(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_StoredProcedure");
+    }
+    virtual void OnStoredProcedureRenamed(I_StoredProcedure* procedure, const String& newName) {
+        (void)procedure, (void)newName;
+        throw xFeatureError(0xA000, "I_Database::OnStoredProcedureRenamed");
     }
 };
 
