@@ -53,6 +53,20 @@ struct I_Table : public I_Unknown {
         (void)index;
         throw xFeatureError(0xA000, "I_Table::get_KeyValue");
     }
+
+    // What the database asks of its tables.
+    virtual bool get_IsTemporary() const { throw xFeatureError(0xA000, "I_Table::get_IsTemporary"); }
+    // xException of the first pair of the table's own names (fields, indexes...) that the case rule
+    // would make equal.
+    virtual void CheckNamesForCaseChange(bool caseSensitive) const {
+        (void)caseSensitive;
+        throw xFeatureError(0xA000, "I_Table::CheckNamesForCaseChange");
+    }
+    // The table's own name maps take the rule.
+    virtual void ApplyIdentsCaseSensitive(bool caseSensitive) {
+        (void)caseSensitive;
+        throw xFeatureError(0xA000, "I_Table::ApplyIdentsCaseSensitive");
+    }
 };
 
 }  // namespace brik
