@@ -84,8 +84,9 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
         for (u32 rank = 1; rank <= 4; ++rank) {
             Cache* global = ProcessCache(rank);
             if (!global) throw xFeatureError(0xA000, "Database caches without a started kernel");
-            mCaches[rank - 1] = std::make_unique<Cache>(global->get_ByteSize(), global->get_PageSize(),
-                                                        global->get_CacheType());
+            // A cache rounds its size up past a whole page: ask for one page less to match.
+            mCaches[rank - 1] = std::make_unique<Cache>(global->get_ByteSize() - global->get_PageSize(),
+                                                        global->get_PageSize(), global->get_CacheType());
         }
     }
     // The storage asks this object for its caches while it builds its first volume.
