@@ -33,6 +33,15 @@ smart_ptr<I_Schema> AttachSchema(Database_imp* db) {
     return schema;
 }
 
+class KitConsumer : public Consumer_Imp {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(KitConsumer)
+
+  public:
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kField; }
+    String get_Description() const override { return String("field 'x.f'"); }
+};
+
 u32 ErrorOf(const std::function<void()>& action) {
     try {
         action();
@@ -247,13 +256,29 @@ TEST(TypeObjects, TypesInUseRefuseStructuralChanges) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
     smart_ptr<Type_Imp_Storable> type(new Type_Imp_Storable(1, db.get(), nullptr, kTypeCategoryString));
     type->SetNameUnchecked(String("t"));
-    Consumer_Imp* user = nullptr;
-    (void)user;
-    EXPECT_EQ(type->get_ConsumerCount(), 0u);
+    KitConsumer user;
+    user.AddGoods(type.get());
+    const u32 stamp = type->get_TimeStamp();
+    const std::function<void()> refused[] = {
+        [&] { type->put_IsFinal(true); },
+        [&] { type->put_IsInstantiable(false); },
+        [&] { type->RegisterBaseType(nullptr); },
+    };
+    for (const auto& change : refused) EXPECT_EQ(ErrorOf(change), 0x96509u);
+    try {
+        type->put_IsFinal(true);
+    } catch (xTypeError& e) {
+        EXPECT_EQ(std::u16string(e.get_ErrorString().c_str()), u"Type \"t\" is used by field 'x.f'.");
+    }
+    EXPECT_FALSE(type->get_IsFinal());
+    EXPECT_TRUE(type->get_IsInstantiable());
+    EXPECT_EQ(type->get_TimeStamp(), stamp);
+    // The default is no structural change.
+    type->put_DefaultValue(String("d"));
+    EXPECT_NE(type->get_TimeStamp(), stamp);
+    user.RemoveAllGoods();
     type->put_IsFinal(true);
     EXPECT_TRUE(type->get_IsFinal());
-    type->put_DefaultValue(String("d"));
-    EXPECT_EQ(std::u16string(type->get_DefaultValue().c_str()), u"d");
 }
 
 }  // namespace brik::dbtest
