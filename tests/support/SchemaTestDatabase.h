@@ -1,6 +1,6 @@
 // A database stand-in for schema objects: its storable part is the root of the schema tree, and it
 // keeps a sequence collection keyed by name with the hooks sequences call (name lookup, rename,
-// drop) until the database object exists.
+// drop) and a procedure collection with its lookup and rename, until the database object exists.
 #pragma once
 
 #include <map>
@@ -51,6 +51,23 @@ class SchemaTestDatabase : public I_Database, public I_SchemaStorable_Impl {
         mSequences.erase(sequence->get_Name());
     }
 
+    smart_ptr<I_StoredProcedure> get_StoredProcedure(const String& name) const override {
+        ++procedureLookups;
+        auto it = mProcedures.find(name);
+        return it == mProcedures.end() ? nullptr : it->second;
+    }
+    void OnStoredProcedureRenamed(I_StoredProcedure* procedure, const String& newName) override {
+        ++renames;
+        auto it = mProcedures.find(procedure->get_Name());
+        if (it == mProcedures.end()) return;
+        smart_ptr<I_StoredProcedure> kept = it->second;
+        mProcedures.erase(it);
+        mProcedures[newName] = kept;
+    }
+    void AddProcedure(I_StoredProcedure* procedure) {
+        mProcedures[procedure->get_Name()] = smart_ptr<I_StoredProcedure>(procedure);
+    }
+
     // The database's create operation, reduced to what the sequences need: the checks, the
     // collection and the store of a persistent sequence.
     smart_ptr<Sequence> MakeSequence(const String& name, i64 minimum, i64 maximum, i64 increment, bool cycled,
@@ -82,9 +99,11 @@ class SchemaTestDatabase : public I_Database, public I_SchemaStorable_Impl {
 
     u32 renames = 0;
     u32 drops = 0;
+    mutable u32 procedureLookups = 0;
 
   private:
     std::map<String, smart_ptr<I_Sequence>> mSequences;
+    std::map<String, smart_ptr<I_StoredProcedure>> mProcedures;
     u32 mLastID = 0;
 };
 

@@ -101,6 +101,17 @@ class ServingClient {
     ~ServingClient() { GetClientContext()->clientHandler = nullptr; }
 };
 
+// The code of the xException fn throws; 0 when it throws none.
+template <class Fn>
+u32 ErrorCodeOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (xException& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
 // The English text of an error, as the kernel's formatter makes it.
 inline std::string ErrorTextOf(xException& e) {
     const ErrorFormatter saved = gpFormatErrorMessage;

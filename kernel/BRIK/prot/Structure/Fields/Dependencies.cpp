@@ -30,6 +30,10 @@ const char* AffectedPrefix(ESchemaObjectKind kind) {
 // ---------------------------------------------------------------------------------------------
 // Consumer
 
+Consumer_Imp::~Consumer_Imp() {
+    if (!mGoods.empty()) RemoveAllGoods();
+}
+
 I_Goods* Consumer_Imp::get_Goods(u32 index) const {
     if (index == 0 || index > mGoods.size()) return nullptr;
     return mGoods[index - 1];

@@ -13,8 +13,9 @@ class Consumer_Imp : public I_Consumer {
     Consumer_Imp() { mGoods.reserve(10); }
     Consumer_Imp(const Consumer_Imp&) = delete;
     Consumer_Imp& operator=(const Consumer_Imp&) = delete;
-    // Owners call RemoveAllGoods in their own destructors, while their goods can still be told.
-    ~Consumer_Imp() override = default;
+    // Owners call RemoveAllGoods in their own destructors; what is left is detached here, so no
+    // goods keeps a pointer to a consumer that is gone.
+    ~Consumer_Imp() override;
 
     u32 get_GoodsCount() const override { return static_cast<u32>(mGoods.size()); }
     I_Goods* get_Goods(u32 index) const override;

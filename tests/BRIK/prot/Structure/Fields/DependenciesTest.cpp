@@ -150,6 +150,27 @@ TEST(Dependencies, RemoveAllGoodsEmptiesBothSides) {
     EXPECT_EQ(goods2->get_ConsumerCount(), 0u);
 }
 
+TEST(Dependencies, ConsumerThatGoesIsForgottenByItsGoods) {
+    // An owner that does not detach in its own destructor.
+    class Bare : public Consumer_Imp {
+        BRIK_REFCOUNTED()
+        BRIK_INTERFACE_TABLE_BEGIN(Bare)
+            BRIK_INTERFACE(I_Consumer, iid::I_Consumer)
+        BRIK_INTERFACE_TABLE_END()
+
+      public:
+        ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kField; }
+        String get_Description() const override { return String(); }
+    };
+    auto goods = Own(new StandInGoods(1));
+    {
+        auto consumer = Own(new Bare());
+        consumer->AddGoods(goods.get());
+        ASSERT_EQ(goods->get_ConsumerCount(), 1u);
+    }
+    EXPECT_EQ(goods->get_ConsumerCount(), 0u);
+}
+
 TEST(Dependencies, AffectedConsumerReactsThenIsNamedThenDetached) {
     EventLog log;
     WarningCapture warnings;

@@ -11,6 +11,8 @@
 namespace brik {
 namespace {
 
+using test::ErrorCodeOf;
+
 using test::EncryptableNode;
 using test::MakeKey;
 using Role = EncryptableNode::Role;
@@ -63,16 +65,6 @@ struct Tree {
     smart_ptr<test::MemorySchema> schema;
     smart_ptr<EncryptableNode> db, table, f1, f2;
 };
-
-template <class Fn>
-u32 ErrorCodeOf(Fn&& fn) {
-    try {
-        fn();
-    } catch (xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 // Counts the waits before a missing key is refused, instead of sleeping.
 struct CountedWait {
@@ -255,6 +247,8 @@ TEST(Encryptable, MissingKeyWaitsWithTheEngineLockReleased) {
     struct Hook {
         static void Wait() {
             heldDuringWait = gIsGlobalLockTaken.get();
+            // Only then: a thread waiting for a lock that is still held would never end.
+            if (heldDuringWait) return;
             std::thread other([] {
                 GlobalEngineLocker lock;
                 otherThreadEntered = lock.get_HoldsLock();
