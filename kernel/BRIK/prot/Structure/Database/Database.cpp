@@ -189,15 +189,21 @@ void Database_imp::WarnMissing(const char* title, const char* kind, const char* 
 }
 
 void Database_imp::CheckDatabaseWritable() const {
+    smart_ptr<I_Schema> schema = StoringSchema();
+    if (schema && schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+}
+
+smart_ptr<I_Schema> Database_imp::StoringSchema() const {
     smart_ptr<I_Schema> schema = get_Schema();
-    if (schema && schema->get_IsOpen() && !get_IsLoading() && schema->get_IsReadOnly())
-        throw xDBError(ERR_DB_READ_ONLY);
+    return schema && schema->get_IsOpen() && !get_IsLoading() ? schema : nullptr;
 }
 
 void Database_imp::put_KeyDelimiter(char16_t delimiter) {
     GlobalEngineLocker lock;
     CheckDatabaseWritable();
+    if (delimiter == mKeyDelimiter) return;
     mKeyDelimiter = delimiter;
+    if (smart_ptr<I_Schema> schema = StoringSchema()) schema->PutIntProperty(this, kPropDbKeyDelimiter, delimiter);
 }
 
 // ---------------------------------------------------------------- counts
@@ -673,6 +679,8 @@ void Database_imp::put_IdentsCaseSensitive(bool sensitive) {
     if (sensitive == mIdentsCaseSensitive) return;
     if (mIdentsCaseSensitive) CheckNamesForCaseChange(sensitive);
     ApplyIdentsCaseSensitive(sensitive);
+    if (smart_ptr<I_Schema> schema = StoringSchema())
+        schema->PutIntProperty(this, kPropIdentsCaseSensitive, sensitive ? 1u : 0u);
 }
 
 // ---------------------------------------------------------------- table dumps

@@ -69,6 +69,10 @@ inline constexpr unsigned int kAggregateDropped = 21;
 inline constexpr unsigned int kFlush = 23;
 }  // namespace dbstat
 
+// Schema properties of the database's own item.
+inline constexpr i32 kPropIdentsCaseSensitive = 46;
+inline constexpr i32 kPropDbKeyDelimiter = 57;
+
 // Dump kinds of DumpTable.
 inline constexpr u32 kDumpSql = 1;
 inline constexpr u32 kDumpXml = 2;
@@ -296,6 +300,8 @@ class Database_imp : public I_Database,
     bool IsRamDatabase() const;
     // Logs "No <kind> with <what> <value> in <database>." under the title when warnings are on.
     void WarnMissing(const char* title, const char* kind, const char* what, const String& value) const;
+    // The schema when the database can store its properties (open, not loading), else null.
+    smart_ptr<I_Schema> StoringSchema() const;
     // ERR_DB_READ_ONLY when the database is stored and read-only.
     void CheckDatabaseWritable() const;
     void ApplyIdentsCaseSensitive(bool sensitive);

@@ -198,6 +198,47 @@ TEST(DatabaseTables, SwitchingToCaseSensitiveNeverChecks) {
     EXPECT_TRUE(imp->get_IdentsCaseSensitive());
     EXPECT_EQ(AsKit(t.get())->mCaseRule, 1);
     EXPECT_EQ(imp->FindTable(String("Orders")), t.get());
+    EXPECT_EQ(imp->FindTable(String("orders")), nullptr);
+}
+
+TEST(DatabaseTables, StoredSettingsAreWrittenOnlyWhenTheyChange) {
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
+    Database_imp* imp = Imp(db);
+    smart_ptr<I_Schema> schema = OpenSchema(imp);
+    imp->put_ItemID(schema->AddItem(imp));
+    bool found = false;
+    imp->put_IdentsCaseSensitive(true);
+    imp->put_KeyDelimiter(u'/');
+    EXPECT_EQ(schema->GetIntProperty(imp, kPropIdentsCaseSensitive, &found), 1u);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(schema->GetIntProperty(imp, kPropDbKeyDelimiter, &found), u32(u'/'));
+    EXPECT_TRUE(found);
+    const u64 changes = schema->get_ChangeCount();
+    imp->put_IdentsCaseSensitive(true);
+    imp->put_KeyDelimiter(u'/');
+    EXPECT_EQ(schema->get_ChangeCount(), changes);
+    // While the schema loads nothing is written.
+    imp->put_IsLoading(true);
+    imp->put_KeyDelimiter(u':');
+    imp->put_IsLoading(false);
+    EXPECT_EQ(imp->get_KeyDelimiter(), u':');
+    EXPECT_EQ(schema->GetIntProperty(imp, kPropDbKeyDelimiter, &found), u32(u'/'));
+}
+
+TEST(DatabaseTables, BlankTablesJoinTheTableListForTheLoader) {
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
+    Database_imp* imp = Imp(db);
+    const u32 next = imp->PeekNextTableID(false);
+    smart_ptr<I_Table> blank = imp->MakeNewEmptyTable();
+    EXPECT_TRUE(AsKit(blank.get())->mRequest.blank);
+    EXPECT_TRUE(blank->get_Name().isEmpty());
+    EXPECT_EQ(blank->get_ID(), 0u);
+    EXPECT_EQ(imp->PeekNextTableID(false), next);
+    EXPECT_EQ(imp->GetTableAt(1), blank.get());
+    // Named once loaded.
+    AsKit(blank.get())->mName = String("loaded");
+    imp->AddTableName(blank.get());
+    EXPECT_EQ(imp->FindTable(String("loaded")), blank.get());
 }
 
 TEST(DatabaseTables, ReadOnlySchemaRefusesStoredSettings) {
