@@ -248,8 +248,8 @@ I_Table* Database_imp::GetTableAt(u32 index) const {
 
 I_Table* Database_imp::FindTable(const String& name) const {
     if (name.isEmpty()) return nullptr;
-    const String key = name.c_str()[0] == u'#' ? MakeClientTableName(name) : name;
-    I_Table* table = mTables.Find(key);
+    // Only "#" names need a per-client copy.
+    I_Table* table = name.c_str()[0] == u'#' ? mTables.Find(MakeClientTableName(name)) : mTables.Find(name);
     if (!table) WarnMissing("Get Table", "table", "name", name);
     return table;
 }
