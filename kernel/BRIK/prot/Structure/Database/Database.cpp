@@ -306,7 +306,8 @@ smart_ptr<I_Table> Database_imp::MakeNewTable(const String& name, u32 kind, u32 
     if (get_Schema()) {
         // The table encrypts with the database's pair.
         if (auto* child = QueryInterfaceAs<I_EncryptableEx>(table.get(), iid::I_EncryptableEx)) {
-            child->EncryptWith(get_Encryptor(), get_Decryptor());
+            if (auto* state = dynamic_cast<Encryptable_Imp*>(child))
+                state->UseEncryptors(get_Encryptor(), get_Decryptor());
             RegisterChildObject(child);
         }
         mTables.items->AddItem(table.get());
