@@ -30,6 +30,8 @@ struct I_ClientHandler : public I_Unknown {
         (void)object;
         throw xFeatureError(0xA000, "I_ClientHandler::CheckEncryptionKey");
     }
+    // The number of the connection this handler serves; "#" tables are named with it.
+    virtual u32 get_ConnectionNumber() const { throw xFeatureError(0xA000, "I_ClientHandler::get_ConnectionNumber"); }
 };
 
 }  // namespace brik

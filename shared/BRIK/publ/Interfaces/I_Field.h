@@ -16,6 +16,7 @@ struct I_File;
 struct I_Storage;
 struct I_Set;
 struct I_PropertyContainer;
+struct I_IndexStyle;
 class String;
 
 struct I_Field : public I_Unknown {
@@ -86,6 +87,13 @@ struct I_Field : public I_Unknown {
     virtual void put_Value(smart_ptr<I_Value> value) {
         (void)value;
         throw xFeatureError(0xA000, "I_Field::put_Value");
+    }
+
+    // The field's index style (borrowed; null: none). Dropping a style clears it from its fields.
+    virtual I_IndexStyle* get_IndexStyle() const { throw xFeatureError(0xA000, "I_Field::get_IndexStyle"); }
+    virtual void put_IndexStyle(I_IndexStyle* style) {
+        (void)style;
+        throw xFeatureError(0xA000, "I_Field::put_IndexStyle");
     }
 };
 
