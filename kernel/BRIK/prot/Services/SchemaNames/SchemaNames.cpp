@@ -2,6 +2,8 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_Link.h"
+#include "Interfaces/I_Table.h"
 #include "Services/Logs/KernelLogs.h"
 
 namespace brik {
@@ -13,6 +15,7 @@ constexpr u32 ERR_SEQUENCE_BOUNDARY_ERROR = 0x52505;
 constexpr u32 ERR_SEQUENCE_BAD_START_VALUE = 0x52506;
 constexpr u32 ERR_SEQUENCE_BAD_INCREMENT_VALUE = 0x52507;
 constexpr u32 ERR_SP_NAME_NOT_UNIQUE = 0x92502;
+constexpr u32 ERR_LINK_NAME_IS_TAKEN = 0x81501;
 
 bool HasSequence(I_Database* database, const String& name) {
     WarningsModeSaver quiet(0);
@@ -57,6 +60,16 @@ void CheckNewProcedureName(I_Database* database, const String& name) {
         taken = database->get_StoredProcedure(name) != nullptr;
     }
     if (taken) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, name.c_str());
+}
+
+void CheckNewLinkName(I_Database* database, const String& name) {
+    if (!database) return;
+    bool taken = false;
+    {
+        WarningsModeSaver quiet(0);
+        taken = database->get_Table(name) != nullptr || database->get_Link(name) != nullptr;
+    }
+    if (taken) throw xLinkError(ERR_LINK_NAME_IS_TAKEN, name.c_str());
 }
 
 }  // namespace brik

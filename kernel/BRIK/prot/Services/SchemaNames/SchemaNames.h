@@ -30,5 +30,8 @@ void CheckSequenceParameters(const String& name, i64 minimum, i64 maximum, i64 i
 String MakeSequenceName(I_Database* database, i64 number);
 // xStoredProcedureError 0x92502 when the database has a procedure of that name.
 void CheckNewProcedureName(I_Database* database, const String& name);
+// xLinkError 0x81501 when a table or a link of the database has the name (tables and links share
+// one name space; tables are looked up first).
+void CheckNewLinkName(I_Database* database, const String& name);
 
 }  // namespace brik
