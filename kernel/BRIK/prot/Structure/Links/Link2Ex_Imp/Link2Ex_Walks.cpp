@@ -122,11 +122,16 @@ void Link2Ex_Imp::CheckRecursive() const {
 }
 
 RowSetPtr Link2Ex_Imp::StepOfSet(const RowSetPtr& set, bool up, bool concatenate) const {
+    // Built in place: a generation may hold many records, each adding its own answer.
     RowSetPtr result;
+    std::unordered_set<REC_ID> seen;
     ForEachRecord(set, [&](REC_ID r) {
         RowSetPtr next = up ? FindLinkedFromManyTo1(r) : FindLinkedFrom1ToMany(r);
         if (!next) return;
-        result = !result ? next : concatenate ? ConcatOf(result, next) : UnionOf(result, next);
+        if (!result) result = NewArrayRowSet(next->get_Count());
+        ForEachRecord(next, [&](REC_ID x) {
+            if (concatenate || seen.insert(x).second) result->Append(x);
+        });
     });
     return result;
 }
@@ -138,6 +143,12 @@ RowSetPtr Link2Ex_Imp::WalkLine(REC_ID record, bool up, u32 level, bool exactLev
         if (IsEmpty(result)) result = nullptr;
         CycleWatch watch;
         if (result && level == kAllLevels) watch.Proves(result);
+        // Generations are added to a set of our own: ancestors by concatenation, descendants by union.
+        std::unordered_set<REC_ID> seen;
+        if (result && !exactLevel) {
+            result = ConcatOf(result, nullptr);
+            if (!up) ForEachRecord(result, [&](REC_ID r) { seen.insert(r); });
+        }
         RowSetPtr current = result;
         for (u32 step = 1; result && step < level; ++step) {
             RowSetPtr next = StepOfSet(current, up, false);
@@ -149,10 +160,13 @@ RowSetPtr Link2Ex_Imp::WalkLine(REC_ID record, bool up, u32 level, bool exactLev
                 if (exactLevel) result = watch.get_LastNew();
                 break;
             }
-            if (exactLevel)
+            if (exactLevel) {
                 result = next;
-            else
-                result = up ? ConcatOf(result, next) : UnionOf(result, next);
+            } else {
+                ForEachRecord(next, [&](REC_ID r) {
+                    if (up || seen.insert(r).second) result->Append(r);
+                });
+            }
             current = next;
         }
     }
