@@ -4,6 +4,7 @@
 #include "LinkTestKit.h"
 #include "MemorySchema.h"
 #include "Services/Start/KernelStart.h"
+#include "Streams/Streams.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Services/SchemaNames/SchemaNames.h"
@@ -268,6 +269,17 @@ TEST_F(LinkFixture, RenameOfARegisteredLinkMovesItInTheDatabaseMap) {
     EXPECT_EQ(db->get_Link(String(u"Kept")).get(), nullptr);
     EXPECT_EQ(CodeOf([&] { reg->put_LinkName(String(u"Moved")); }), ERR_LINK_NAME_NOT_UNIQUE);
     Imp(db)->UnregisterLink(kept.get());
+}
+
+TEST_F(LinkFixture, DiagnoseReportsTheLinkByNameAtLowAndAbove) {
+    for (EVerboseLevel level : {kVerbose_None, kVerbose_Low}) {
+        String text;
+        smart_ptr<I_OStream> stream(static_cast<I_OStream*>(new String_Stream(&text)));
+        EXPECT_TRUE(link->Diagnose(stream.get(), level));
+        const std::u16string report(text.isEmpty() ? u"" : text.c_str());
+        EXPECT_EQ(report.find(u"Link: L") != std::u16string::npos, level == kVerbose_Low) << level;
+    }
+    EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_High));
 }
 
 }  // namespace brik::linktest
