@@ -129,10 +129,14 @@ TEST_F(TwoTables, RecordToSetChecksTheLeftRecordOnceAndLinksInOrder) {
     ab->LinkRecords_RecToSet(9, nullptr);
     EXPECT_EQ(ab->mPairs.size(), before + 2);
     EXPECT_EQ(ab->mPrimitiveCalls, calls);
+    // An error stops the loop; the pairs linked before it stay (no statement rollback here).
+    EXPECT_EQ(OpCode([&] { ab->LinkRecords_RecToSet(2, SetOf({3, 9, 1})); }), ERR_TABLE_RECORD_NOT_FOUND);
+    EXPECT_EQ(ab->mPairs.back(), std::make_pair(REC_ID{2}, REC_ID{3}));
+    EXPECT_EQ(ab->mPairs.size(), before + 3);
     a->Storage().put_IsReadOnly(true);
     EXPECT_EQ(OpCode([&] { ab->LinkRecords_RecToSet(9, SetOf({})); }), 0x51503u);
     EXPECT_EQ(OpCode([&] { ab->LinkRecords2(1, 3); }), 0x51503u);
-    EXPECT_EQ(ab->mPairs.size(), before + 2);
+    EXPECT_EQ(ab->mPairs.size(), before + 3);
 }
 
 TEST_F(TwoTables, SetToRecordAndPairForms) {

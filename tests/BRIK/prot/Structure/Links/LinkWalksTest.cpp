@@ -169,6 +169,12 @@ TEST_F(Hierarchy, WalksOverACycleEnd) {
     RowSetPtr pairs;
     link->FindDescendantPairs(pairs, 20, kAll, false, false, nullptr);
     EXPECT_EQ(Ids(pairs), (std::vector<REC_ID>{20, 21, 20, 22, 20, 20}));
+    // Ids far apart are tracked the same way.
+    link->Add(100000000, 3000000000u);
+    link->Add(3000000000u, 100000000);
+    link->Add(3000000000u, 5);
+    EXPECT_EQ(Sorted(Ids(link->FindDescendants(100000000, kAll, false, false))),
+              (std::vector<REC_ID>{5, 100000000, 3000000000u}));
     RowSetPtr brothers;
     link->FindBrotherPairs(brothers, 20, kAll, false, false, nullptr);
     link->FindBrotherPairs(brothers, 20, kAll, true, false, nullptr);

@@ -4,6 +4,7 @@
 // records reached (the records on one path are distinct), so more generations than reached
 // records proves a cycle: by then every reachable record has been reached, and the walk stops
 // as if the next generation were empty. Walks over hierarchies without cycles never see it.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +22,33 @@ bool IsEmpty(const RowSetPtr& set) { return !set || set->get_IsEmpty(); }
 
 RowSetPtr NewArrayRowSet(u32 room) { return MakeNewRowSet(smart_ptr<I_Set>(new ArraySet(room))); }
 
+// Record ids already met: a bit per id while ids stay below kDenseLimit, a hash set beyond.
+class IdSet {
+  public:
+    // True when the id was not in the set.
+    bool Insert(REC_ID id) {
+        if (id < kDenseLimit) {
+            const size_t word = id >> 6;
+            if (word >= mBits.size()) mBits.resize(std::max(word + 1, mBits.size() * 2), 0);
+            const u64 bit = u64{1} << (id & 63);
+            if (mBits[word] & bit) return false;
+            mBits[word] |= bit;
+            ++mCount;
+            return true;
+        }
+        if (!mSparse.insert(id).second) return false;
+        ++mCount;
+        return true;
+    }
+    u64 get_Count() const { return mCount; }
+
+  private:
+    static constexpr REC_ID kDenseLimit = REC_ID{1} << 26;  // 8 MB of bits at most
+    std::vector<u64> mBits;
+    std::unordered_set<REC_ID> mSparse;
+    u64 mCount = 0;
+};
+
 template <class F>
 void ForEachRecord(const RowSetPtr& set, F&& f) {
     if (!set) return;
@@ -32,9 +60,9 @@ void ForEachRecord(const RowSetPtr& set, F&& f) {
 RowSetPtr UnionOf(const RowSetPtr& a, const RowSetPtr& b) {
     if (IsEmpty(a) && IsEmpty(b)) return nullptr;
     RowSetPtr result = NewArrayRowSet((a ? a->get_Count() : 0) + (b ? b->get_Count() : 0));
-    std::unordered_set<REC_ID> seen;
+    IdSet seen;
     auto add = [&](REC_ID r) {
-        if (seen.insert(r).second) result->Append(r);
+        if (seen.Insert(r)) result->Append(r);
     };
     ForEachRecord(a, add);
     ForEachRecord(b, add);
@@ -67,8 +95,8 @@ class CycleWatch {
     bool Proves(const RowSetPtr& generation) {
         ++mGenerations;
         bool added = false;
-        ForEachRecord(generation, [&](REC_ID r) { added |= mReached.insert(r).second; });
-        if (mGenerations > mReached.size()) return true;
+        ForEachRecord(generation, [&](REC_ID r) { added |= mReached.Insert(r); });
+        if (mGenerations > mReached.get_Count()) return true;
         if (added) mLastNew = generation;
         return false;
     }
@@ -77,7 +105,7 @@ class CycleWatch {
 
   private:
     u64 mGenerations = 0;
-    std::unordered_set<REC_ID> mReached;
+    IdSet mReached;
     RowSetPtr mLastNew;
 };
 
@@ -124,13 +152,18 @@ void Link2Ex_Imp::CheckRecursive() const {
 RowSetPtr Link2Ex_Imp::StepOfSet(const RowSetPtr& set, bool up, bool concatenate) const {
     // Built in place: a generation may hold many records, each adding its own answer.
     RowSetPtr result;
-    std::unordered_set<REC_ID> seen;
+    if (set && set->get_Count() == 1) {
+        // One record: the kind's own answer is the step (a set holds each record once).
+        ForEachRecord(set, [&](REC_ID r) { result = up ? FindLinkedFromManyTo1(r) : FindLinkedFrom1ToMany(r); });
+        return result;
+    }
+    IdSet seen;
     ForEachRecord(set, [&](REC_ID r) {
         RowSetPtr next = up ? FindLinkedFromManyTo1(r) : FindLinkedFrom1ToMany(r);
         if (!next) return;
         if (!result) result = NewArrayRowSet(next->get_Count());
         ForEachRecord(next, [&](REC_ID x) {
-            if (concatenate || seen.insert(x).second) result->Append(x);
+            if (concatenate || seen.Insert(x)) result->Append(x);
         });
     });
     return result;
@@ -144,10 +177,10 @@ RowSetPtr Link2Ex_Imp::WalkLine(REC_ID record, bool up, u32 level, bool exactLev
         CycleWatch watch;
         if (result && level == kAllLevels) watch.Proves(result);
         // Generations are added to a set of our own: ancestors by concatenation, descendants by union.
-        std::unordered_set<REC_ID> seen;
+        IdSet seen;
         if (result && !exactLevel) {
             result = ConcatOf(result, nullptr);
-            if (!up) ForEachRecord(result, [&](REC_ID r) { seen.insert(r); });
+            if (!up) ForEachRecord(result, [&](REC_ID r) { seen.Insert(r); });
         }
         RowSetPtr current = result;
         for (u32 step = 1; result && step < level; ++step) {
@@ -164,7 +197,7 @@ RowSetPtr Link2Ex_Imp::WalkLine(REC_ID record, bool up, u32 level, bool exactLev
                 result = next;
             } else {
                 ForEachRecord(next, [&](REC_ID r) {
-                    if (up || seen.insert(r).second) result->Append(r);
+                    if (up || seen.Insert(r)) result->Append(r);
                 });
             }
             current = next;
