@@ -5,6 +5,10 @@
 #include "MemorySchema.h"
 #include "Services/Start/KernelStart.h"
 #include "Streams/Streams.h"
+#include "Files/Location.h"
+#include "ScratchFolder.h"
+#include <fstream>
+#include <sstream>
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Services/SchemaNames/SchemaNames.h"
@@ -280,6 +284,24 @@ TEST_F(LinkFixture, DiagnoseReportsTheLinkByNameAtLowAndAbove) {
         EXPECT_EQ(report.find(u"Link: L") != std::u16string::npos, level == kVerbose_Low) << level;
     }
     EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_High));
+}
+
+TEST_F(LinkFixture, DiagnoseIntoAFileAndWithoutOne) {
+    test::ScratchFolder folder("zlinkdiag");
+    const std::string path = folder / "report.txt";
+    EXPECT_TRUE(link->Diagnose(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())), kVerbose_Normal));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    // The text file may hold UTF-16 units: compare the characters only.
+    std::string chars = text.str();
+    chars.erase(std::remove(chars.begin(), chars.end(), '\0'), chars.end());
+    EXPECT_NE(chars.find("Link: L"), std::string::npos) << chars;
+    EXPECT_TRUE(link->Diagnose(smart_ptr<I_Location>(), kVerbose_Normal));
+}
+
+TEST_F(LinkFixture, ClosedDatabaseIsReportedByItsFile) {
+    EXPECT_EQ(CodeOf([&] { link->CheckDatabaseIsOpen(); }), ERR_OS_FILE_NOT_OPEN);
 }
 
 }  // namespace brik::linktest

@@ -94,12 +94,12 @@ class Link2Ex_Imp : public Link_Imp {
     void CopyLinksTo(Link2Ex_Imp* linkA, Link2Ex_Imp* linkB);
 
     // ---- walks over a link of a table with itself. The table argument must be Table 1.
-    RowSetPtr FindAncestors(REC_ID record, const I_Table* table, u32 level, bool exactLevel, bool withRoot);
-    RowSetPtr FindBrothers(REC_ID record, const I_Table* table, u32 level, bool exactLevel, bool withRoot);
-    RowSetPtr FindDescendants(REC_ID record, const I_Table* table, u32 level, bool exactLevel, bool withRoot);
-    RowSetPtr FindAncestors(RowSetPtr records, const I_Table* table, u32 level, bool exactLevel, bool withRoot);
-    RowSetPtr FindBrothers(RowSetPtr records, const I_Table* table, u32 level, bool exactLevel, bool withRoot);
-    RowSetPtr FindDescendants(RowSetPtr records, const I_Table* table, u32 level, bool exactLevel, bool withRoot);
+    RowSetPtr FindAncestors(REC_ID record, const I_Table* table, u32 level, bool exactLevel, bool withRoot) override;
+    RowSetPtr FindBrothers(REC_ID record, const I_Table* table, u32 level, bool exactLevel, bool withRoot) override;
+    RowSetPtr FindDescendants(REC_ID record, const I_Table* table, u32 level, bool exactLevel, bool withRoot) override;
+    RowSetPtr FindAncestors(RowSetPtr records, const I_Table* table, u32 level, bool exactLevel, bool withRoot) override;
+    RowSetPtr FindBrothers(RowSetPtr records, const I_Table* table, u32 level, bool exactLevel, bool withRoot) override;
+    RowSetPtr FindDescendants(RowSetPtr records, const I_Table* table, u32 level, bool exactLevel, bool withRoot) override;
     // The same without a table argument; the link's tables must be one table.
     RowSetPtr FindAncestors(REC_ID record, u32 level, bool exactLevel, bool withRoot);
     RowSetPtr FindBrothers(REC_ID record, u32 level, bool exactLevel, bool withRoot);

@@ -5,6 +5,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/SchemaNames/SchemaNames.h"
+#include "Streams/Streams.h"
 #include "Strings/TextHooks.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Tables/SchemaItems.h"
@@ -167,6 +168,54 @@ bool Link_Imp::Diagnose(I_OStream* stream, EVerboseLevel level) {
     DiagnoseSection section(stream, static_cast<i32>(level), 2, title);
     section.put_Verdict(1);
     return true;
+}
+
+bool Link_Imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) {
+    if (!location) return Diagnose(static_cast<I_OStream*>(nullptr), level);
+    smart_ptr<I_File> file = CreateOrOpenTextFile(location);
+    smart_ptr<I_IStream> in(CreateTextStreamOnFile(file));
+    smart_ptr<I_OStream> out = QueryInterfacePtr<I_OStream>(in, iid::I_OStream);
+    bool result = false;
+    try {
+        result = Diagnose(out.get(), level);
+    } catch (...) {
+        file->Close();
+        throw;
+    }
+    out = nullptr;
+    in = nullptr;
+    file->Close();
+    return result;
+}
+
+smart_ptr<I_RowSet> Link_Imp::FindAncestors(REC_ID, const I_Table*, u32, bool, bool) {
+    GlobalEngineLocker lock;
+    return nullptr;
+}
+
+smart_ptr<I_RowSet> Link_Imp::FindBrothers(REC_ID, const I_Table*, u32, bool, bool) {
+    GlobalEngineLocker lock;
+    return nullptr;
+}
+
+smart_ptr<I_RowSet> Link_Imp::FindDescendants(REC_ID, const I_Table*, u32, bool, bool) {
+    GlobalEngineLocker lock;
+    return nullptr;
+}
+
+smart_ptr<I_RowSet> Link_Imp::FindAncestors(smart_ptr<I_RowSet>, const I_Table*, u32, bool, bool) {
+    GlobalEngineLocker lock;
+    return nullptr;
+}
+
+smart_ptr<I_RowSet> Link_Imp::FindBrothers(smart_ptr<I_RowSet>, const I_Table*, u32, bool, bool) {
+    GlobalEngineLocker lock;
+    return nullptr;
+}
+
+smart_ptr<I_RowSet> Link_Imp::FindDescendants(smart_ptr<I_RowSet>, const I_Table*, u32, bool, bool) {
+    GlobalEngineLocker lock;
+    return nullptr;
 }
 
 void Link_Imp::ChangeName(const String& newName) {

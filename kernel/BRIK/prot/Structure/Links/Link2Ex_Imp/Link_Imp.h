@@ -9,6 +9,8 @@
 #include "Interfaces/I_Table.h"
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/SharedEnums.h"
+#include "Files/I_Location.h"
+#include "Sets/RowSet.h"
 #include "Services/Statistics/Statistics.h"
 #include "Streams/I_Stream.h"
 #include "Strings/String.h"
@@ -92,11 +94,27 @@ class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable
     virtual void LinkRecords(const LinkedPair& pair) = 0;
     virtual void UnlinkRecords(const LinkedPair& pair) = 0;
 
+    // Walks over a link of one table with itself; links that are not two-table links find nothing.
+    virtual smart_ptr<I_RowSet> FindAncestors(REC_ID record, const I_Table* table, u32 level, bool exactLevel,
+                                              bool withRoot);
+    virtual smart_ptr<I_RowSet> FindBrothers(REC_ID record, const I_Table* table, u32 level, bool exactLevel,
+                                             bool withRoot);
+    virtual smart_ptr<I_RowSet> FindDescendants(REC_ID record, const I_Table* table, u32 level, bool exactLevel,
+                                                bool withRoot);
+    virtual smart_ptr<I_RowSet> FindAncestors(smart_ptr<I_RowSet> records, const I_Table* table, u32 level,
+                                              bool exactLevel, bool withRoot);
+    virtual smart_ptr<I_RowSet> FindBrothers(smart_ptr<I_RowSet> records, const I_Table* table, u32 level,
+                                             bool exactLevel, bool withRoot);
+    virtual smart_ptr<I_RowSet> FindDescendants(smart_ptr<I_RowSet> records, const I_Table* table, u32 level,
+                                                bool exactLevel, bool withRoot);
+
     virtual void FlushLink(bool withTables);
     virtual void Compact() {}
     virtual void Defragment() {}
     // Without a stream nothing is written; the answer is whether the link is sound.
     bool Diagnose(I_OStream* stream, EVerboseLevel level);
+    // The same report into a text file at the location (opened or created); none without one.
+    bool Diagnose(smart_ptr<I_Location> location, EVerboseLevel level);
     void Repair();
 
     // ---- own operations
