@@ -90,7 +90,7 @@ u32 Link2Ex_Imp::CountLinked(REC_ID record, smart_ptr<const I_Table> tableA, sma
         case kLinkDir_Recursive:
             return direction != kFromParentToChild ? CountLinkedFromManyTo1(record) : CountLinkedFrom1ToMany(record);
         default:
-            const_cast<Link_Statistics&>(mStatistics).Increment(linkstat::kCountNotJoined);
+            mStatistics.Increment(linkstat::kCountNotJoined);
             return 0;
     }
 }
@@ -99,7 +99,7 @@ RowSetPtr Link2Ex_Imp::FindLinked(REC_ID record, smart_ptr<const I_Table> tableA
                                   ERecursionDirection direction) const {
     GlobalEngineLocker lock;
     RequireTables(tableA.get(), tableB.get(), "Link2Ex_Imp::FindLinked");
-    const_cast<Link_Statistics&>(mStatistics).Increment(linkstat::kFindLinked);
+    mStatistics.Increment(linkstat::kFindLinked);
     switch (GetLinkDirection(tableA.get(), tableB.get())) {
         case kLinkDir_1ToMany:
             return FindLinkedFrom1ToMany(record);
@@ -115,7 +115,7 @@ RowSetPtr Link2Ex_Imp::FindLinked(REC_ID record, smart_ptr<const I_Table> tableA
 RowSetPtr Link2Ex_Imp::FindExclusivelyLinked(REC_ID record, smart_ptr<const I_Table> tableA,
                                              smart_ptr<const I_Table> tableB, ERecursionDirection direction) const {
     GlobalEngineLocker lock;
-    const_cast<Link_Statistics&>(mStatistics).Increment(linkstat::kFindExclusivelyLinked);
+    mStatistics.Increment(linkstat::kFindExclusivelyLinked);
     return FindLinked(record, tableA, tableB, direction);
 }
 
@@ -123,7 +123,7 @@ RowSetPtr Link2Ex_Imp::FindAllLinked(smart_ptr<const I_Table> tableA, smart_ptr<
                                      ERecursionDirection direction) const {
     GlobalEngineLocker lock;
     RequireTables(tableA.get(), tableB.get(), "Link2Ex_Imp::FindAllLinked");
-    const_cast<Link_Statistics&>(mStatistics).Increment(linkstat::kFindAllLinked);
+    mStatistics.Increment(linkstat::kFindAllLinked);
     switch (GetLinkDirection(tableA.get(), tableB.get())) {
         case kLinkDir_1ToMany:
             return FindAllLinkedInManyTable();

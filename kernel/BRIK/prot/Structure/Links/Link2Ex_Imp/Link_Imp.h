@@ -160,7 +160,8 @@ class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable
     EOnUpdate mOnUpdate;
     bool mIsTemporary;
     bool mRegisteredInDatabase;
-    Link_Statistics mStatistics;
+    // Bumped by const finds too; the counters are atomic.
+    mutable Link_Statistics mStatistics;
     I_Trigger* mBeforeLinkTrigger = nullptr;
     I_Trigger* mBeforeUnlinkTrigger = nullptr;
     I_Trigger* mAfterLinkTrigger = nullptr;
