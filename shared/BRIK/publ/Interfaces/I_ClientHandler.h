@@ -6,6 +6,7 @@
 #include "Base/Types.h"
 #include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/I_Encryptable.h"
 #include "Strings/String.h"
 
 namespace brik {
@@ -23,6 +24,14 @@ struct I_ClientHandler : public I_Unknown {
     virtual void SendNotification(Notification* notification) = 0;
     // The login name of the connection's user.
     virtual String get_Login() const { throw xFeatureError(0xA000, "I_ClientHandler::get_Login"); }
+    // Applies a key the client sent for the kernel object and not yet applied; nothing when none
+    // is pending.
+    virtual void CheckEncryptionKey(smart_ptr<I_Encryptable> object) {
+        (void)object;
+        throw xFeatureError(0xA000, "I_ClientHandler::CheckEncryptionKey");
+    }
+    // The number of the connection this handler serves; "#" tables are named with it.
+    virtual u32 get_ConnectionNumber() const { throw xFeatureError(0xA000, "I_ClientHandler::get_ConnectionNumber"); }
 };
 
 }  // namespace brik

@@ -8,6 +8,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Files/I_File.h"
 #include "Files/I_Location.h"
+#include "Interfaces/I_Sequence.h"
+#include "Interfaces/I_StoredProcedure.h"
 
 namespace brik {
 
@@ -90,6 +92,7 @@ struct I_Database : public I_Unknown {
         throw xFeatureError(0xA000, "I_Database::get_Type");
     }
 
+<<<<<<< HEAD
     // Tables made and dropped through the database: kind is an ETableKind, storage an EStorageType.
     virtual smart_ptr<I_Table> CreateTable(const String& name, u32 kind, u32 storage, u32 flag) {
         (void)name;
@@ -101,6 +104,100 @@ struct I_Database : public I_Unknown {
     virtual void DropTable(smart_ptr<I_Table> table) {
         (void)table;
         throw xFeatureError(0xA000, "I_Database::DropTable");
+=======
+    // The sequence and procedure collections, keyed by name.
+    // Null when the database has none of that name.
+    virtual smart_ptr<I_Sequence> get_Sequence(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_Sequence");
+    }
+    // Re-keys the collection entry from the sequence's present name to the new one.
+    virtual void OnSequenceRenamed(I_Sequence* sequence, const String& newName) {
+        (void)sequence, (void)newName;
+        throw xFeatureError(0xA000, "I_Database::OnSequenceRenamed");
+    }
+    virtual void DropSequence(I_Sequence* sequence) {
+        (void)sequence;
+        throw xFeatureError(0xA000, "I_Database::DropSequence");
+    }
+    virtual smart_ptr<I_StoredProcedure> get_StoredProcedure(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_StoredProcedure");
+    }
+    virtual void OnStoredProcedureRenamed(I_StoredProcedure* procedure, const String& newName) {
+        (void)procedure, (void)newName;
+        throw xFeatureError(0xA000, "I_Database::OnStoredProcedureRenamed");
+    }
+
+    // The database object's own operations, in its slot order after those above.
+    // Counts: user indexes (after those of the system tables), index styles, key-values, links,
+    // user tables.
+    virtual u32 get_IndexCount() const { throw xFeatureError(0xA000, "I_Database::get_IndexCount"); }
+    virtual u32 get_IndexStyleCount() const { throw xFeatureError(0xA000, "I_Database::get_IndexStyleCount"); }
+    virtual u32 get_KeyValueCount() const { throw xFeatureError(0xA000, "I_Database::get_KeyValueCount"); }
+    virtual u32 get_LinkCount() const { throw xFeatureError(0xA000, "I_Database::get_LinkCount"); }
+    virtual u32 get_TableCount() const { throw xFeatureError(0xA000, "I_Database::get_TableCount"); }
+    virtual char16_t get_KeyDelimiter() const { throw xFeatureError(0xA000, "I_Database::get_KeyDelimiter"); }
+    virtual void put_KeyDelimiter(char16_t delimiter) {
+        (void)delimiter;
+        throw xFeatureError(0xA000, "I_Database::put_KeyDelimiter");
+    }
+
+    // Index styles: 0 for a temporary style, else the next persistent id.
+    virtual u32 GetNextIndStyleID(bool temporary) {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_Database::GetNextIndStyleID");
+    }
+    // 1-based; null outside 1..count. The lookups answer a new reference or null.
+    virtual smart_ptr<I_IndexStyle> get_IndexStyle_ByIndex(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_IndexStyle_ByIndex");
+    }
+    virtual smart_ptr<I_IndexStyle> get_IndexStyle(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_IndexStyle");
+    }
+    virtual smart_ptr<I_IndexStyle> get_IndexStyle(u32 id) const {
+        (void)id;
+        throw xFeatureError(0xA000, "I_Database::get_IndexStyle");
+    }
+
+    // Links and tables by name, by 1-based position and by id.
+    virtual smart_ptr<I_Link> get_Link(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_Link");
+    }
+    virtual smart_ptr<I_Link> get_Link(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_Link");
+    }
+    virtual smart_ptr<I_Table> get_Table(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_Table");
+    }
+    virtual smart_ptr<I_Table> get_Table(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_Table");
+    }
+    virtual smart_ptr<I_Table> GetTableByID(u32 id) const {
+        (void)id;
+        throw xFeatureError(0xA000, "I_Database::GetTableByID");
+    }
+    virtual smart_ptr<I_Type> GetTypeByID(u32 id) const {
+        (void)id;
+        throw xFeatureError(0xA000, "I_Database::GetTypeByID");
+    }
+
+    virtual smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) {
+        (void)name;
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_Database::CreateIndexStyle");
+    }
+    // A null style does nothing.
+    virtual void DropIndexStyle(I_IndexStyle* style) {
+        (void)style;
+        throw xFeatureError(0xA000, "I_Database::DropIndexStyle");
+>>>>>>> wip-database
     }
 };
 

@@ -1,16 +1,76 @@
-// The database's face for the storage layer: its storage of volume files.
+// The database's kernel-internal face: its storage of volume files, its caches, counters and
+// collections as the kernel's own objects reach them. Callers hold the engine lock.
 #pragma once
 
 #include "Base/I_Unknown.h"
+#include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
 
 namespace brik {
 
 struct I_DatabaseStorage;  // the kernel's database storage
+struct I_Table;
+struct I_Schema;
+class Cache;
+class String;
 
 struct I_DatabaseEx : public I_Unknown {
     // Borrowed: the database owns its storage; null while it has none.
     virtual I_DatabaseStorage* get_Storage() const = 0;
+
+    // The four page caches its volumes use, main first (borrowed). Null: the process-wide cache
+    // of that rank.
+    virtual Cache* get_MainCache() const { return nullptr; }
+    virtual Cache* get_Cache2() const { return nullptr; }
+    virtual Cache* get_Cache3() const { return nullptr; }
+    virtual Cache* get_Cache4() const { return nullptr; }
+
+    // Identifiers of new schema objects: persistent ones count up from 1, temporary ones down
+    // from 0xFFFFFFFF.
+    virtual u32 GetNextTableID(bool temporary) {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextTableID");
+    }
+    // What GetNextTableID would answer, without moving the counter.
+    virtual u32 PeekNextTableID(bool temporary) const {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_DatabaseEx::PeekNextTableID");
+    }
+    virtual u32 GetNextFileID(bool temporary) {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextFileID");
+    }
+
+    // The table registry: borrowed answers, no engine lock taken. 1-based; null outside the list.
+    virtual I_Table* GetTableAt(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetTableAt");
+    }
+    // "#" names are looked up in the calling client's form; "" finds nothing.
+    virtual I_Table* FindTable(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_DatabaseEx::FindTable");
+    }
+    // A new table registered in the database: the system-table list before the schema exists,
+    // the table list after.
+    virtual smart_ptr<I_Table> MakeNewTable(const String& name, u32 kind, u32 storage, u32 structure) {
+        (void)name;
+        (void)kind;
+        (void)storage;
+        (void)structure;
+        throw xFeatureError(0xA000, "I_DatabaseEx::MakeNewTable");
+    }
+
+    // Whether identifiers of tables, links, views and triggers compare with case.
+    virtual bool get_IdentsCaseSensitive() const {
+        throw xFeatureError(0xA000, "I_DatabaseEx::get_IdentsCaseSensitive");
+    }
+    virtual void put_IdentsCaseSensitive(bool sensitive) {
+        (void)sensitive;
+        throw xFeatureError(0xA000, "I_DatabaseEx::put_IdentsCaseSensitive");
+    }
+    // Null until the system objects exist.
+    virtual smart_ptr<I_Schema> get_Schema() const { throw xFeatureError(0xA000, "I_DatabaseEx::get_Schema"); }
 };
 
 }  // namespace brik

@@ -6,9 +6,37 @@
 
 namespace brik {
 
+namespace {
+constexpr i32 kPropName = 168;
+constexpr i32 kPropType = 169;
+constexpr i32 kPropValue = 170;
+// The value type recorded for a property: a string.
+constexpr i32 kStoredValueType = 19;
+}  // namespace
+
 void StoredProperty::CheckWritable() const {
-    if (mState.IsPersistent && mState.schema && mState.schema->get_IsReadOnly())
+    const SchemaStorageState state = get_StorageState();
+    if (state.IsPersistent && state.schema && state.schema->get_IsReadOnly())
         throw xDBError(0x51503, mName.c_str());
+}
+
+void StoredProperty::SaveSchemaItem() {
+    smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema) return;
+    schema->PutStringProperty(this, kPropName, mName, true);
+    schema->PutIntProperty(this, kPropType, kStoredValueType, true);
+    if (get_NeedsTextAttribute())
+        schema->PutTextProperty(this, kPropValue, mValue, true);
+    else
+        schema->PutStringProperty(this, kPropValue, mValue, true);
+}
+
+void StoredProperty::LoadSchemaItem() {
+    smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema) return;
+    mName = schema->GetStringProperty(this, kPropName, nullptr);
+    mValue = schema->GetStringProperty(this, kPropValue, nullptr);
+    if (mValue.isEmpty()) mValue = schema->GetTextProperty(this, kPropValue, nullptr);
 }
 
 void StoredProperty::put_Boolean(bool value) {

@@ -5,10 +5,11 @@
 #include "Interfaces/I_SchemaStorable.h"
 #include "Properties/I_Property.h"
 #include "Strings/String.h"
+#include "Structure/Tables/SchemaStorable_Impl.h"
 
 namespace brik {
 
-class StoredProperty : public I_Property, public I_SchemaStorable, noncopyable {
+class StoredProperty : public I_Property, public I_SchemaStorable_Impl, noncopyable {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(StoredProperty)
         BRIK_INTERFACE(I_Property, iid::I_Property)
@@ -21,7 +22,9 @@ class StoredProperty : public I_Property, public I_SchemaStorable, noncopyable {
     // Longer values go to the schema as a text attribute.
     static constexpr i32 kMaxStringAttributeLength = 503;
 
-    explicit StoredProperty(const String& name) : mName(name) {}
+    // Without a parent: the object that keeps it gives it one when it stores or loads it.
+    explicit StoredProperty(const String& name)
+        : I_SchemaStorable_Impl(nullptr, static_cast<i32>(kObjectKind)), mName(name) {}
     ~StoredProperty() override = default;
 
     smart_ptr<I_Property> Clone() const override { return nullptr; }
@@ -41,12 +44,18 @@ class StoredProperty : public I_Property, public I_SchemaStorable, noncopyable {
     smart_ptr<I_PropertyContainer> get_Collection() const override { return nullptr; }
     void put_Collection(smart_ptr<I_PropertyContainer>) override {}
 
-    bool get_IsLoading() const override { return mLoading; }
-    SchemaStorageState get_StorageState() const override { return mState; }
-
-    // Set by the schema storage that keeps the property.
-    void put_StorageState(const SchemaStorageState& state) { mState = state; }
-    void put_IsLoading(bool loading) { mLoading = loading; }
+    // Set by the schema storage that keeps the property: its schema and whether it is stored.
+    void put_StorageState(const SchemaStorageState& state) {
+        put_Schema(state.schema);
+        mPersistent = state.IsPersistent;
+    }
+    bool get_IsPersistent() const override { return mPersistent; }
+    // Name (168), type (169: a string) and value (170, as text beyond 503 characters).
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
+    // A property has no properties of its own.
+    void LoadChildren() override {}
+    void AttachChildrenToSchema() override {}
     // True when the value must be stored as a text attribute rather than a string one.
     bool get_NeedsTextAttribute() const { return mValue.length() > kMaxStringAttributeLength; }
 
@@ -56,8 +65,7 @@ class StoredProperty : public I_Property, public I_SchemaStorable, noncopyable {
 
     String mName;
     String mValue;
-    SchemaStorageState mState;
-    bool mLoading = false;
+    bool mPersistent = true;
 };
 
 }  // namespace brik

@@ -10,6 +10,7 @@
 #include "Resources/DbFileNames.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Start/KernelStart.h"
+#include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/SharedEnums.h"
 
 namespace brik {
@@ -56,12 +57,17 @@ void SyncVolume(I_Volume* volume) {
 
 }  // namespace
 
-// A database's own caches are asked through the database object once it offers them; until
-// then every volume takes the process-wide ones (none while the kernel is stopped).
-void GetVolumeCaches(I_Database*, u16 slot, Cache** data, Cache** table, Cache** map) {
+// A database made with caches of its own hands them to its volumes; any other volume takes the
+// process-wide ones (none while the kernel is stopped).
+void GetVolumeCaches(I_Database* database, u16 slot, Cache** data, Cache** table, Cache** map) {
     *data = slot == kSlotTemporary ? gCache4 : gMainCache;
     *table = gCache2;
     *map = gCache3;
+    auto* ex = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);
+    if (!ex) return;
+    if (Cache* own = slot == kSlotTemporary ? ex->get_Cache4() : ex->get_MainCache()) *data = own;
+    if (Cache* own = ex->get_Cache2()) *table = own;
+    if (Cache* own = ex->get_Cache3()) *map = own;
 }
 
 std::shared_ptr<StorageErrorState> ErrorStateOf(I_DatabaseStorage* storage) {

@@ -1,0 +1,377 @@
+// The database object: the root of one database in the kernel. It owns the storage, the page
+// caches its files use, every schema collection with its name index, the identifier counters
+// and the statistics. Collections and counters are plain data under the engine lock; the
+// statistics counters are atomic.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Interfaces/I_Database.h"
+#include "Interfaces/I_DatabaseEx.h"
+#include "Interfaces/I_IndexStyle.h"
+#include "Interfaces/I_KeyValue.h"
+#include "Interfaces/I_RollbackJournal.h"
+#include "Interfaces/I_Link.h"
+#include "Interfaces/I_Sequence.h"
+#include "Interfaces/I_StoredProcedure.h"
+#include "Interfaces/I_Table.h"
+#include "Interfaces/I_Trigger.h"
+#include "Interfaces/I_Type.h"
+#include "Interfaces/I_View.h"
+#include "Interfaces/SharedEnums.h"
+#include "Records/ForeignPlugin.h"
+#include "Services/HashMap/HashMap.h"
+#include "Services/Localizable/Localizable_Imp.h"
+#include "Services/Statistics/Statistics.h"
+#include "Structure/Fields/Encryptable_Imp.h"
+#include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
+#include "Values/DateTime/DateTimeHelpers.h"
+
+namespace brik {
+
+class Cache;
+struct I_RollbackJournal;
+
+inline constexpr u32 ERR_DB_READ_ONLY = 0x51503;
+inline constexpr u32 ERR_TABLE_NAME_NOT_UNIQUE = 0x70506;
+inline constexpr u32 ERR_LINK_NAME_NOT_UNIQUE = 0x81501;
+inline constexpr u32 ERR_INDEXPREFS_NAME_NOT_UNIQUE = 0x84501;
+inline constexpr u32 ERR_VIEW_NAME_NOT_UNIQUE = 0x88502;
+inline constexpr u32 ERR_TRIGGER_NAME_NOT_UNIQUE = 0x91502;
+inline constexpr u32 ERR_TYPE_NAME_NOT_UNIQUE = 0x96502;
+inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT = 0x0A502;
+
+// Counter indexes of Db_Statistics that the database's own operations bump.
+namespace dbstat {
+inline constexpr unsigned int kIndexStyleCreated = 0;
+inline constexpr unsigned int kKeyValueCreated = 1;
+inline constexpr unsigned int kLinkCreated = 2;
+inline constexpr unsigned int kPermanentTableCreated = 4;
+inline constexpr unsigned int kSystemTableCreated = 5;
+inline constexpr unsigned int kTemporaryTableCreated = 6;
+inline constexpr unsigned int kViewCreated = 8;
+inline constexpr unsigned int kTypeCreated = 9;
+inline constexpr unsigned int kAggregateCreated = 10;
+inline constexpr unsigned int kIndexStyleDropped = 11;
+inline constexpr unsigned int kKeyValueDropped = 12;
+inline constexpr unsigned int kLinkDropped = 13;
+inline constexpr unsigned int kPermanentTableDropped = 15;
+inline constexpr unsigned int kSystemTableDropped = 16;
+inline constexpr unsigned int kTemporaryTableDropped = 17;
+inline constexpr unsigned int kViewDropped = 19;
+inline constexpr unsigned int kTypeDropped = 20;
+inline constexpr unsigned int kAggregateDropped = 21;
+inline constexpr unsigned int kFlush = 23;
+}  // namespace dbstat
+
+// Schema properties of the database's own item.
+inline constexpr i32 kPropIdentsCaseSensitive = 46;
+inline constexpr i32 kPropDbKeyDelimiter = 57;
+
+// Dump kinds of DumpTable.
+inline constexpr u32 kDumpSql = 1;
+inline constexpr u32 kDumpXml = 2;
+
+// The XML writer and reader of single tables; until the dump subsystem installs them they raise
+// xFeatureError 0xA000.
+using TableDumpWriter = void (*)(I_Table* table, I_File* file, u32 data, bool formatted, u32 lineStyle,
+                                 const char* encoding);
+using TableDumpReader = void (*)(I_Table* table, I_File* file, const char* encoding);
+void SetTableXmlDumper(TableDumpWriter writer, TableDumpReader reader);
+
+// An ordered list of counted members with an optional name index over the same objects.
+template <class T>
+struct DbCollection {
+    explicit DbCollection(u32 room) : items(new ArrayOfSmartPtrs<smart_ptr<T>>(room)) {}
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<T>>> items;
+    HashMap names;
+
+    u32 Count() const { return items->get_Count(); }
+    // 1-based; null outside the list.
+    T* At(u32 index) const { return index >= 1 && index <= Count() ? (*items)[index - 1] : nullptr; }
+    T* Find(const String& name) const {
+        return name.isEmpty() ? nullptr : static_cast<T*>(names.Find(name));
+    }
+    void Clear() {
+        names.Clear();
+        items = new ArrayOfSmartPtrs<smart_ptr<T>>(items->get_Capacity());
+    }
+};
+
+class Database_imp : public I_Database,
+                     public I_DatabaseEx,
+                     public Localizable_Imp,
+                     public Encryptable_Imp,
+                     public I_SchemaStorable_Impl,
+                     public ForeignPlugin_imp,
+                     public noncopyable {
+    BRIK_INTERFACE_TABLE_BEGIN(Database_imp)
+    BRIK_INTERFACE(I_Database, iid::I_Database)
+    BRIK_INTERFACE(I_DatabaseEx, iid::I_DatabaseEx)
+    BRIK_INTERFACE(I_Encryptable, iid::I_Encryptable)
+    BRIK_INTERFACE(I_EncryptableEx, iid::I_EncryptableEx)
+    BRIK_INTERFACE(I_Localizable, iid::I_Localizable)
+    BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)
+    BRIK_INTERFACE(I_ForeignPlugin, iid::I_ForeignPlugin)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    // Storage type 0 counts as disk. With ownCaches the database makes four caches sized as the
+    // process-wide ones (which must exist: the kernel is started).
+    Database_imp(EStorageType storage, bool ownCaches);
+    ~Database_imp() override;
+
+    // ---- I_Database (the operations other subsystems appended first)
+    smart_ptr<I_Type> CreateType(const String& name, u32 category) override;
+    void DropType(smart_ptr<I_Type> type) override;
+    DTFormat* get_DTFormat() override { return &mDateTimeFormat; }
+    String get_Name() const override;
+    smart_ptr<I_Location> get_Location() const override;
+    bool get_IsOpen() const override;
+    bool get_IsRemote() const override { return mIsRemote; }
+    u16 get_TypeCount() const override;
+    smart_ptr<I_Type> get_Type(u16 index) const override;
+    ArrayOfTables* get_Tables() const override { return mTables.items.get(); }
+    ArrayOfLinks* get_Links() const override { return mLinks.items.get(); }
+    ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get(); }
+    ArrayOfIndexStyles* get_IndexStyles() const override { return mIndexStyles.get(); }
+    bool HasIndexNamed(const String& name) const override;
+    void RegisterIndex(I_Storage* index) override { AddIndex(index); }
+    void UnregisterIndex(I_Storage* index) override { RemoveIndex(index); }
+    smart_ptr<I_Type> get_Type(const String& name) const override;
+    smart_ptr<I_Sequence> get_Sequence(const String& name) const override;
+    smart_ptr<I_StoredProcedure> get_StoredProcedure(const String& name) const override;
+    void OnSequenceRenamed(I_Sequence* sequence, const String& newName) override;
+    void OnStoredProcedureRenamed(I_StoredProcedure* procedure, const String& newName) override;
+
+    // ---- I_Database (this object's own operations)
+    u32 get_IndexCount() const override;
+    u32 get_IndexStyleCount() const override;
+    u32 get_KeyValueCount() const override;
+    u32 get_LinkCount() const override;
+    u32 get_TableCount() const override;
+    char16_t get_KeyDelimiter() const override { return mKeyDelimiter; }
+    void put_KeyDelimiter(char16_t delimiter) override;
+    u32 GetNextIndStyleID(bool temporary) override;
+    smart_ptr<I_IndexStyle> get_IndexStyle_ByIndex(u32 index) const override;
+    smart_ptr<I_IndexStyle> get_IndexStyle(const String& name) const override;
+    smart_ptr<I_IndexStyle> get_IndexStyle(u32 id) const override;
+    smart_ptr<I_Link> get_Link(const String& name) const override;
+    smart_ptr<I_Link> get_Link(u32 index) const override;
+    smart_ptr<I_Table> get_Table(const String& name) const override;
+    smart_ptr<I_Table> get_Table(u32 index) const override;
+    smart_ptr<I_Table> GetTableByID(u32 id) const override;
+    smart_ptr<I_Type> GetTypeByID(u32 id) const override;
+    smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override;
+    void DropIndexStyle(I_IndexStyle* style) override;
+
+    // ---- I_DatabaseEx
+    I_DatabaseStorage* get_Storage() const override { return mStorage.get(); }
+    Cache* get_MainCache() const override { return mOwnCaches ? mCaches[0].get() : nullptr; }
+    Cache* get_Cache2() const override { return mOwnCaches ? mCaches[1].get() : nullptr; }
+    Cache* get_Cache3() const override { return mOwnCaches ? mCaches[2].get() : nullptr; }
+    Cache* get_Cache4() const override { return mOwnCaches ? mCaches[3].get() : nullptr; }
+    u32 GetNextTableID(bool temporary) override;
+    u32 PeekNextTableID(bool temporary) const override;
+    u32 GetNextFileID(bool temporary) override { return NextID(kFileCounter, temporary); }
+    I_Table* GetTableAt(u32 index) const override;
+    I_Table* FindTable(const String& name) const override;
+    smart_ptr<I_Table> MakeNewTable(const String& name, u32 kind, u32 storage, u32 structure) override;
+    bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive; }
+    void put_IdentsCaseSensitive(bool sensitive) override;
+    smart_ptr<I_Schema> get_Schema() const override { return I_SchemaStorable_Impl::get_Schema(); }
+
+    // ---- the rest of the object, in its slot order
+    const String& get_UUID() const { return mUUID; }
+    Db_Statistics& get_Statistics() { return mStatistics; }
+    const Db_Statistics& get_Statistics() const { return mStatistics; }
+    // With a new reference.
+    smart_ptr<I_DatabaseStorage> get_StorageRef() const { return mStorage; }
+    bool get_Switch2() const { return mSwitch2; }
+    void put_Switch2(bool value) { mSwitch2 = value; }
+    bool get_DiagnoseInParallel() const { return mDiagnoseInParallel; }
+    void put_DiagnoseInParallel(bool value) { mDiagnoseInParallel = value; }
+    bool get_OwnCaches() const { return mOwnCaches; }
+    // The cache of that rank (1-4) this database's volumes use: its own or the process's.
+    Cache* get_UsedCache(u32 rank) const;
+    // A scratch word and list that other subsystems reach by address.
+    u64* get_CounterWord() { return &mCounterWord; }
+    std::vector<void*>* get_SmallList() { return &mSmallList; }
+
+    // Counts without the engine lock.
+    u32 get_SequenceCount() const { return mSequences.Count(); }
+    u32 get_ProcedureCount() const { return mProcedures.Count(); }
+    u32 get_TriggerCount() const { return mTriggers.Count(); }
+    u32 get_ViewCount() const { return mViews.Count(); }
+    u32 get_BuiltInTypeCount() const { return mBuiltInTypeCount; }
+
+    // Indexes: 1-based after the system tables' indexes; borrowed, no engine lock.
+    I_Storage* get_Index(u32 index) const;
+    I_Storage* get_Index(const String& name) const;
+    const std::vector<I_Storage*>& get_Indexes() const { return mIndexes; }
+    void AddIndex(I_Storage* index);
+    void RemoveIndex(I_Storage* index);
+
+    // Registration in the collections (callers hold the engine lock and have checked the name).
+    void RegisterKeyValue(I_KeyValue* keyValue);
+    void UnregisterKeyValue(I_KeyValue* keyValue);
+    void RegisterLink(I_Link* link);
+    void UnregisterLink(I_Link* link);
+    bool RenameTableInMap(I_Table* table, const String& newName);
+    void RenameLink(I_Link* link, const String& oldName, const String& newName);
+    void RenameView(I_View* view, const String& oldName, const String& newName);
+    void RenameType(I_Type* type, const String& newName);
+    void RegisterSequence(I_Sequence* sequence);
+    smart_ptr<I_Sequence> get_Sequence(u32 index) const;
+    smart_ptr<I_Sequence> GetSequenceByID(u32 id) const;
+    void AddStoredProcedure(I_StoredProcedure* procedure);
+    smart_ptr<I_StoredProcedure> get_StoredProcedure(u32 index) const;
+    smart_ptr<I_StoredProcedure> GetStoredProcedureByID(u32 id) const;
+    // With a new reference.
+    smart_ptr<ArrayOfTables> get_TablesRef() const { return mTables.items; }
+    smart_ptr<ArrayOfTables> get_SystemTables() const { return mSystemTables; }
+    void AddTableName(I_Table* table);
+    void AddTrigger(I_Trigger* trigger);
+    smart_ptr<I_Trigger> get_Trigger(const String& name) const;
+    smart_ptr<I_Trigger> get_Trigger(u32 index) const;
+    void AddType(I_Type* type);
+    // The type is one of this database's.
+    bool HoldsType(const I_Type* type) const;
+    // ERR_TYPE_NAME_NOT_UNIQUE when a type has the name.
+    void CheckNewTypeName(const String& name) const;
+    void RegisterView(I_View* view);
+    smart_ptr<I_View> get_View(const String& name) const;
+    smart_ptr<I_View> get_View(u32 index) const;
+
+    // Identifier generators: persistent from 1, temporary from 0xFFFFFFFF down.
+    u32 GetNextKeyValueID(bool temporary) { return NextID(kKeyValueCounter, temporary); }
+    u32 GetNextLinkID(bool temporary) { return NextID(kLinkCounter, temporary); }
+    u32 GetNextTriggerID() { return NextID(kTriggerCounter, false); }
+    u32 GetNextTypeID() { return NextID(kTypeCounter, false); }
+    u32 GetNextViewID() { return NextID(kViewCounter, false); }
+    u32 GetNextSequenceID(bool temporary) { return NextID(kSequenceCounter, temporary); }
+    u32 GetNextProcedureID() { return NextID(kProcedureCounter, false); }
+    u32 GetNextAggregateID() { return NextID(kAggregateCounter, false); }
+    // Every counter back to its start value (Create and CreateSystemObjects).
+    void ResetIDCounters();
+
+    // A blank table for the schema loader: no name, no id, in the table list.
+    smart_ptr<I_Table> MakeNewEmptyTable();
+
+    // Kind 1 leaves an empty file; kind 2 writes XML through the dump writer; any other kind
+    // raises ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT after the file is made.
+    virtual void DumpTable(I_Table* table, I_Location* location, u32 kind, u32 data, bool formatted,
+                           u32 lineStyle, const char* encoding);
+    virtual void LoadTableDump(I_Table* table, I_Location* location, u32 kind, const char* encoding);
+    // Raises the error of the first pair of names the case rule would make equal.
+    void CheckNamesForCaseChange(bool caseSensitive) const;
+
+    // The schema holder: until it is set, new tables are system tables.
+    void put_Schema(smart_ptr<I_Schema> schema) override { I_SchemaStorable_Impl::put_Schema(schema); }
+
+    // ---- the mixins' slots the object answers
+    bool get_NeedSwap() const override;
+    bool get_IsPersistent() const override { return true; }
+    u32 GetEncryptionPropertyID(u32 which) const override { return which == 0 ? 39u : which == 1 ? 40u : 0u; }
+    smart_ptr<I_Encryptor> get_StructureEncryptor() const override { return mStructureEncryptor; }
+    smart_ptr<I_Encryptor> get_StructureDecryptor() const override { return mStructureCheckEncryptor; }
+
+  protected:
+    enum Counter : u32 {
+        kIndStyleCounter,
+        kFileCounter,
+        kKeyValueCounter,
+        kLinkCounter,
+        kTableCounter,
+        kTriggerCounter,
+        kTypeCounter,
+        kViewCounter,
+        kSequenceCounter,
+        kProcedureCounter,
+        kAggregateCounter,
+        kCounterCount
+    };
+    u32 NextID(Counter counter, bool temporary);
+    bool IsRamDatabase() const;
+    // Logs "No <kind> with <what> <value> in <database>." under the title when warnings are on.
+    void WarnMissing(const char* title, const char* kind, const char* what, const String& value) const;
+    // The schema when the database can store its properties (open, not loading), else null.
+    smart_ptr<I_Schema> StoringSchema() const;
+    // ERR_DB_READ_ONLY when the database is stored and read-only.
+    void CheckDatabaseWritable() const;
+    void ApplyIdentsCaseSensitive(bool sensitive);
+    bool IsLoadingSchema() const;
+
+    bool mDestroying = false;
+
+  private:
+    // Indexes registered before the schema holder exists: those of the system tables.
+    u32 mSystemIndexCount = 0;
+    smart_ptr<I_DatabaseStorage> mStorage;
+    String mUUID;
+    DTFormat mDateTimeFormat;
+    // Persistent counters in [0][k], temporary ones in [1][k].
+    u32 mCounters[2][kCounterCount];
+    smart_ptr<ArrayOfTables> mSystemTables;
+    DbCollection<I_Table> mTables{8};
+    DbCollection<I_Link> mLinks{16};
+    DbCollection<I_View> mViews{8};
+    DbCollection<I_Trigger> mTriggers{8};
+    DbCollection<I_Type> mTypes{9};
+    DbCollection<I_StoredProcedure> mProcedures{8};
+    std::vector<I_Storage*> mIndexes;
+    smart_ptr<ArrayOfIndexStyles> mIndexStyles;
+    DbCollection<I_Sequence> mSequences{8};
+    smart_ptr<ArrayOfKeyValues> mKeyValues;
+    HashMap mKeyValueNames;
+    HashMap mAggregateNames;
+    std::map<std::u16string, void*> mFunctionRegistry;
+    std::map<std::u16string, void*> mNativeFunctionRegistry;
+    u64 mResultTableCount = 0;
+    u32 mBuiltInTypeCount = 0;
+    std::vector<void*> mSmallList;
+    u64 mCounterWord = 0;
+    Db_Statistics mStatistics;
+    smart_ptr<I_Encryptor> mStructureEncryptor;
+    smart_ptr<I_Encryptor> mStructureCheckEncryptor;
+    bool mIsRemote = false;
+    std::map<u64, u64> mLastRecIdByClient;
+    u64 mCurrentClient = 0;
+    u64 mLastRecId = 0;
+    bool mIdentsCaseSensitive = false;
+    char16_t mKeyDelimiter = u'.';
+    bool mSwitch2 = true;
+    bool mDiagnoseInParallel = true;
+    smart_ptr<I_Location> mJournalFolder;
+    smart_ptr<I_RollbackJournal> mJournal;
+    bool mRolledBack = false;
+    bool mOwnCaches;
+    // Own caches only; the process-wide ones are read from the kernel when asked.
+    std::unique_ptr<Cache> mCaches[4];
+    bool mOpenedBefore = false;
+    u32 mMonitoredState = 0;
+    std::set<std::string> mExtensionNames;
+};
+
+// The database object made by CreateDatabase: the reference count and the last release under
+// the engine lock.
+class Database final : public Database_imp {
+  public:
+    Database(EStorageType storage, bool ownCaches) : Database_imp(storage, ownCaches) {}
+
+    u32 AddRef() const override { return mRefCount.fetch_add(1) + 1; }
+    // The last reference destroys the object under the engine lock (unless this thread already
+    // holds it or is a diagnose worker).
+    u32 Release() const override;
+    u32 get_RefsCount() const override { return mRefCount.load(); }
+
+  private:
+    mutable std::atomic<u32> mRefCount{0};
+};
+
+}  // namespace brik
