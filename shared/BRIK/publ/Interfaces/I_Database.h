@@ -92,7 +92,6 @@ struct I_Database : public I_Unknown {
         throw xFeatureError(0xA000, "I_Database::get_Type");
     }
 
-<<<<<<< HEAD
     // Tables made and dropped through the database: kind is an ETableKind, storage an EStorageType.
     virtual smart_ptr<I_Table> CreateTable(const String& name, u32 kind, u32 storage, u32 flag) {
         (void)name;
@@ -104,7 +103,8 @@ struct I_Database : public I_Unknown {
     virtual void DropTable(smart_ptr<I_Table> table) {
         (void)table;
         throw xFeatureError(0xA000, "I_Database::DropTable");
-=======
+    }
+
     // The sequence and procedure collections, keyed by name.
     // Null when the database has none of that name.
     virtual smart_ptr<I_Sequence> get_Sequence(const String& name) const {
@@ -197,7 +197,6 @@ struct I_Database : public I_Unknown {
     virtual void DropIndexStyle(I_IndexStyle* style) {
         (void)style;
         throw xFeatureError(0xA000, "I_Database::DropIndexStyle");
->>>>>>> wip-database
     }
 };
 

@@ -15,11 +15,8 @@ struct I_Converter;
 struct I_File;
 struct I_Storage;
 struct I_Set;
-<<<<<<< HEAD
 struct I_PropertyContainer;
-=======
 struct I_IndexStyle;
->>>>>>> wip-database
 class String;
 
 struct I_Field : public I_Unknown {
@@ -77,7 +74,6 @@ struct I_Field : public I_Unknown {
         throw xFeatureError(0xA000, "I_Field::FillIndexByMethod");
     }
 
-<<<<<<< HEAD
     // What copying a cursor's structure and records reads and writes.
     virtual bool get_Nullable() const { throw xFeatureError(0xA000, "I_Field::get_Nullable"); }
     virtual bool get_IsMethod() const { throw xFeatureError(0xA000, "I_Field::get_IsMethod"); }
@@ -91,13 +87,13 @@ struct I_Field : public I_Unknown {
     virtual void put_Value(smart_ptr<I_Value> value) {
         (void)value;
         throw xFeatureError(0xA000, "I_Field::put_Value");
-=======
+    }
+
     // The field's index style (borrowed; null: none). Dropping a style clears it from its fields.
     virtual I_IndexStyle* get_IndexStyle() const { throw xFeatureError(0xA000, "I_Field::get_IndexStyle"); }
     virtual void put_IndexStyle(I_IndexStyle* style) {
         (void)style;
         throw xFeatureError(0xA000, "I_Field::put_IndexStyle");
->>>>>>> wip-database
     }
 };
 

@@ -54,7 +54,6 @@ struct I_Table : public I_Unknown {
         throw xFeatureError(0xA000, "I_Table::get_KeyValue");
     }
 
-<<<<<<< HEAD
     // Record navigation and insertion, as the cursor export copies records.
     // True when a record is current afterwards.
     virtual bool FirstRecord() { throw xFeatureError(0xA000, "I_Table::FirstRecord"); }
@@ -71,7 +70,6 @@ struct I_Table : public I_Unknown {
     }
     // Stores the record buffer as a new record and answers its id.
     virtual REC_ID AddRecord() { throw xFeatureError(0xA000, "I_Table::AddRecord"); }
-=======
     // What the database asks of its tables.
     virtual bool get_IsTemporary() const { throw xFeatureError(0xA000, "I_Table::get_IsTemporary"); }
     // xException of the first pair of the table's own names (fields, indexes...) that the case rule
@@ -85,7 +83,6 @@ struct I_Table : public I_Unknown {
         (void)caseSensitive;
         throw xFeatureError(0xA000, "I_Table::ApplyIdentsCaseSensitive");
     }
->>>>>>> wip-database
 };
 
 }  // namespace brik
