@@ -4,11 +4,12 @@
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/SharedEnums.h"
 #include "Strings/String.h"
 
 namespace brik {
 
-enum class SP_Language : u32 { SQL = 0, Python = 1, JavaScript = 2, Extension = 3, BuiltIn = 4 };
+// SP_Language: SharedEnums.h.
 
 class SP_Statistics;
 

@@ -38,7 +38,7 @@ SP_Language String2SP_Language(const String& text) {
     for (u32 i = 0; i < 5; ++i) {
         if (text.caseCompare(String(kLanguageNames[i])) == 0) return static_cast<SP_Language>(i);
     }
-    return SP_Language::SQL;
+    return kSP_SQL;
 }
 
 StoredProcedure::StoredProcedure(I_Database* database, String name, SP_Language language)

@@ -19,14 +19,14 @@ struct ProcedureDb {
         db = smart_ptr<SchemaTestDatabase>(new SchemaTestDatabase(smart_ptr<I_Schema>(schema.get())));
         db->Store(false, false);
     }
-    smart_ptr<StoredProcedure> Make(const char* name, SP_Language language = SP_Language::SQL) {
+    smart_ptr<StoredProcedure> Make(const char* name, SP_Language language = kSP_SQL) {
         smart_ptr<StoredProcedure> p(new StoredProcedure(db.get(), String(name), language));
         db->AddProcedure(p.get());
         p->Store(false, false);
         return p;
     }
     smart_ptr<StoredProcedure> Reload(const StoredProcedure& p) {
-        smart_ptr<StoredProcedure> loaded(new StoredProcedure(db.get(), String(), SP_Language::SQL));
+        smart_ptr<StoredProcedure> loaded(new StoredProcedure(db.get(), String(), kSP_SQL));
         loaded->put_ItemID(p.get_ItemID());
         loaded->Load();
         return loaded;
@@ -62,7 +62,7 @@ TEST(StoredProcedure, TextIsStoredPlainOrAsTextByItsLength) {
 
 TEST(StoredProcedure, AttributesRoundTripThroughTheSchema) {
     ProcedureDb env;
-    smart_ptr<StoredProcedure> p = env.Make("f", SP_Language::JavaScript);
+    smart_ptr<StoredProcedure> p = env.Make("f", kSP_JS);
     p->put_ID(12);
     p->put_Text(String("return 1"));
     p->put_IsUDF(true);
@@ -73,7 +73,7 @@ TEST(StoredProcedure, AttributesRoundTripThroughTheSchema) {
     smart_ptr<StoredProcedure> loaded = env.Reload(*p);
     EXPECT_EQ(loaded->get_ID(), 12u);
     EXPECT_EQ(loaded->get_Name(), String("f"));
-    EXPECT_EQ(loaded->get_Language(), SP_Language::JavaScript);
+    EXPECT_EQ(loaded->get_Language(), kSP_JS);
     EXPECT_EQ(loaded->get_Text(), String("return 1"));
     EXPECT_TRUE(loaded->get_IsUDF());
     EXPECT_EQ(loaded->get_UDFResultLength(), 40u);
@@ -84,9 +84,9 @@ TEST(StoredProcedure, AttributesRoundTripThroughTheSchema) {
     env.schema->PutStringProperty(p.get(), schema_prop::kProcLanguage, String("ZELORA_PYTHON"), true);
     loaded = env.Reload(*p);
     EXPECT_EQ(loaded->get_DeterministicLevel(), 1);
-    EXPECT_EQ(loaded->get_Language(), SP_Language::Python);
-    EXPECT_EQ(String2SP_Language(String("unknown")), SP_Language::SQL);
-    EXPECT_STREQ(SP_Language2String(SP_Language::BuiltIn), "builtin");
+    EXPECT_EQ(loaded->get_Language(), kSP_Python);
+    EXPECT_EQ(String2SP_Language(String("unknown")), kSP_SQL);
+    EXPECT_STREQ(SP_Language2String(kSP_Builtin), "builtin");
 }
 
 TEST(StoredProcedure, NamesAreCheckedAndRenamesTold) {
@@ -177,7 +177,7 @@ TEST(StoredProcedure, BodyCountsCallsAndGoesWithTheText) {
 
 TEST(StoredProcedure, DisabledProcedureIsNeitherStoredNorLoaded) {
     ProcedureDb env;
-    smart_ptr<StoredProcedure> builtIn(new StoredProcedure(nullptr, String("fts_search"), SP_Language::BuiltIn));
+    smart_ptr<StoredProcedure> builtIn(new StoredProcedure(nullptr, String("fts_search"), kSP_Builtin));
     builtIn->put_IsStoreDisabled(true);
     builtIn->put_Schema(smart_ptr<I_Schema>(env.schema.get()));
     const u32 rows = env.schema->get_RowCount();
