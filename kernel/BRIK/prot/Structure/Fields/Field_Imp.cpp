@@ -190,7 +190,7 @@ bool Field_Imp::get_IsValueChanged() const { return mValue->Compare(*mOldValue) 
 u32 Field_Imp::ReadValueCounted(REC_ID r, I_Value* value) const {
     if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
     const u32 bytes = mMaster->Read(r, value);
-    mStatistics.counters[3].fetch_add(1);
+    mStatistics.Increment(3);
     return bytes;
 }
 
@@ -204,7 +204,7 @@ void Field_Imp::WriteValue(REC_ID r, I_Value* value) {
     CheckEncryptionKey();
     if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
     mMaster->Write(r, value);
-    mStatistics.counters[4].fetch_add(1);
+    mStatistics.Increment(4);
 }
 
 void Field_Imp::StoreValue(REC_ID r) {

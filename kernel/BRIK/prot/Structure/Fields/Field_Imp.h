@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "Base/smart_ptr.h"
+#include "Services/Statistics/Statistics.h"
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
@@ -24,10 +25,7 @@ inline constexpr u16 kFldCompressed = 0x0010;
 inline constexpr u16 kFldRecIDClone = 0x0080;
 inline constexpr u16 kFldIndexHashed = 0x0200;
 
-// Counters: 0 index-served text searches, 1 scans, 2 null searches, 3 reads, 4 writes.
-struct Field_Statistics {
-    std::atomic<u64> counters[5] = {};
-};
+// Field_Statistics counters: 0 index-served text searches, 1 scans, 2 null searches, 3 reads, 4 writes.
 
 class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp, public noncopyable {
   public:

@@ -7,6 +7,7 @@
 
 #include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/smart_ptr.h"
+#include "Services/Statistics/Statistics.h"
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
@@ -27,13 +28,10 @@ inline constexpr u32 kStorageIndirectArraySet = 4;
 inline constexpr u32 kStorageJoin = 5;
 inline constexpr u32 kStorageJoinArray = 6;
 
-// Counters: 0 records added, 1 constraints created, 2 fields created, 3 records deleted,
-// 4 constraints dropped, 5 fields dropped, 6 flushes, 7 records locked, 8 record sets locked,
-// 9 sorts, 10 records unlocked, 11 record sets unlocked, 12 updates, 13 key-values created,
+// Table_Statistics counters: 0 records added, 1 constraints created, 2 fields created, 3 records
+// deleted, 4 constraints dropped, 5 fields dropped, 6 flushes, 7 records locked, 8 record sets
+// locked, 9 sorts, 10 records unlocked, 11 record sets unlocked, 12 updates, 13 key-values created,
 // 14 key-values dropped.
-struct Table_Statistics {
-    std::atomic<u64> counters[16] = {};
-};
 
 // The record that could not be locked (RecID 0: an empty set was given).
 struct LockConflict {

@@ -137,7 +137,7 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
     }
     if (field->get_IsMethod() && !IsSystemFieldType(type)) mMethodFields->AddItem(field.get());
     if (mStorage && mStorage->get_IsOpen()) field->CreateStorageFiles();
-    mStatistics.counters[2].fetch_add(1);
+    mStatistics.Increment(2);
     return field;
 }
 
@@ -160,7 +160,7 @@ void Table::DropField(smart_ptr<I_Field> field) {
     if (imp && imp->get_IsMethod()) mMethodFields->RemoveItem(field.get());
     if (mRecord->get_FieldCount() <= mSystemFieldState && mStorage && mStorage->get_IsOpen()) mStorage->Truncate(0);
     if (imp) UnRegisterChildObject(static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(imp)));
-    mStatistics.counters[5].fetch_add(1);
+    mStatistics.Increment(5);
 }
 
 }  // namespace brik

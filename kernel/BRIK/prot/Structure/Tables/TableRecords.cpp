@@ -193,7 +193,7 @@ bool Table::get_HasRecordLocks() {
 
 std::unique_ptr<LockConflict> Table::LockRecord(REC_ID r, u8 kind, u16 client) {
     if (!mStorage) return std::unique_ptr<LockConflict>(new LockConflict{this, r});
-    mStatistics.counters[7].fetch_add(1);
+    mStatistics.Increment(7);
     LockFailurePtr failure = r > mStorage->get_PhysicalRecordCount() ? LockFailurePtr(new LockFailure{this, r})
                                                                       : Locks().LockRecord(r, kind, client);
     return Conflict(failure.get());
@@ -209,13 +209,13 @@ std::unique_ptr<LockConflict> Table::LockRecords(const I_Set* set, u8 kind, u16 
         set = all.get();
     }
     LockFailurePtr failure = Locks().LockRecords(set, kind, client);
-    mStatistics.counters[8].fetch_add(1);
+    mStatistics.Increment(8);
     return Conflict(failure.get());
 }
 
 bool Table::UnlockRecord(REC_ID r, u16 client) {
     if (!mStorage) return false;
-    mStatistics.counters[10].fetch_add(1);
+    mStatistics.Increment(10);
     if (r == 0 || r > mStorage->get_PhysicalRecordCount()) return false;
     return Locks().UnlockRecord(r, client);
 }
@@ -230,7 +230,7 @@ bool Table::UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords)
     }
     Locks();
     const bool done = mLocks->UnlockRecords(set, client);
-    mStatistics.counters[11].fetch_add(1);
+    mStatistics.Increment(11);
     return done;
 }
 

@@ -209,10 +209,10 @@ TEST_F(FieldBase, WithoutACompilerADefaultExpressionIsNotAvailable) {
 
 TEST_F(FieldBase, ValuesCountReadsAndWrites) {
     Field_Imp& f = LongWithTwoRecords();
-    const u64 reads = f.get_Statistics().counters[3].load();
+    const long long reads = f.get_Statistics().Get(3);
     ASSERT_TRUE(table->FirstRecord());
-    EXPECT_EQ(f.get_Statistics().counters[3].load(), reads + 1);
-    EXPECT_EQ(f.get_Statistics().counters[4].load(), 2u);
+    EXPECT_EQ(f.get_Statistics().Get(3), reads + 1);
+    EXPECT_EQ(f.get_Statistics().Get(4), 2);
 }
 
 }  // namespace
