@@ -6,6 +6,8 @@
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
+#include "Structure/Database/CreateDatabase.h"
+#include "Structure/Database/Database.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/Record_Imp.h"
 #include "TableTestKit.h"
@@ -412,6 +414,27 @@ TEST_F(TableObject, RecordLocks) {
     EXPECT_TRUE(table->UnlockRecords(SetOf({2}).get(), 7, false));
     EXPECT_FALSE(table->UnlockRecords(SetOf({}).get(), 7, false));
     EXPECT_EQ(table->get_Statistics().Get(7), 7);
+}
+
+}  // namespace
+}  // namespace brik::test
+
+namespace brik::test {
+namespace {
+
+TEST(TableObjectOfADatabase, TheDatabaseMakesTableObjects) {
+    CrashKernel kernel;
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_RAM, false);
+    auto* imp = dynamic_cast<Database_imp*>(db.get());
+    ASSERT_TRUE(imp);
+    smart_ptr<I_Table> t = imp->MakeNewTable(String("a"), kTblPermanent, kStorage_Default, 0);
+    auto* table = dynamic_cast<Table*>(t.get());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->get_Database(), db.get());
+    EXPECT_EQ(table->get_SystemFieldCount(), 2u);
+    EXPECT_EQ(table->get_TableStorage()->get_StorageType(), u32(kStorage_RAM));
+    EXPECT_TRUE(table->get_MadeWhileDatabaseClosed());
+    EXPECT_EQ(t->CreateField(String("n"), 8, 0, nullptr)->get_ID(), 3u);
 }
 
 }  // namespace
