@@ -1,4 +1,4 @@
-// Tables over the test database: the kernel started, a database that answers what a table asks
+// Tables over the test database: a database that answers what a table asks
 // of it (open, named, identifiers without case), tables in memory or on a database storage, and
 // helpers to write records through the record buffer and to collect warnings.
 #pragma once
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Arrays/Array.h"
-#include "CrashSeeds.h"
 #include "Services/Logs/KernelLogs.h"
 #include "StoredTableKit.h"
 #include "Structure/Fields/Field_Imp.h"

@@ -3,6 +3,7 @@
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
+#include "Locks/GlobalEngineLocker.h"
 #include "Properties/I_Property.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DefaultExpression.h"
@@ -126,6 +127,7 @@ void Field_Imp::RecreateValues() {
 }
 
 void Field_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
+    GlobalEngineLocker lock;
     const u16 computed = ComputeFlags(flags, properties.get());
     BindToTable(table);
     CreateValues(type, computed, properties.get());
@@ -144,6 +146,7 @@ void Field_Imp::SetIndexedFlag(bool indexed) {
 }
 
 void Field_Imp::OnDatabaseDestroy() {
+    mRecord = nullptr;
     if (mStorage) mStorage->put_Field(nullptr);
     mStorage = nullptr;
     mMaster = nullptr;
@@ -164,15 +167,20 @@ I_Value* Field_Imp::PrepareValueForChange(EValueAccess access) {
     return mValue.get();
 }
 
-smart_ptr<I_Value> Field_Imp::get_Value(EValueAccess access) { return smart_ptr<I_Value>(PrepareValueForChange(access)); }
+smart_ptr<I_Value> Field_Imp::get_Value(EValueAccess access) {
+    GlobalEngineLocker lock;
+    return smart_ptr<I_Value>(PrepareValueForChange(access));
+}
 
 void Field_Imp::put_Value(smart_ptr<I_Value> value) {
+    GlobalEngineLocker lock;
     PrepareValueForChange(kForUpdate);
     if (value) mValue->Assign(*value);
     else mValue->put_IsNull(true);
 }
 
 void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
+    GlobalEngineLocker lock;
     if (mValue->get_IsNull() == isNull) return;
     PrepareValueForChange(access);
     mValue->put_IsNull(isNull);
@@ -183,7 +191,10 @@ void Field_Imp::put_IsDirty(bool dirty) {
     if (!dirty) mChangeState = 0;
 }
 
-void Field_Imp::CopyValueFrom(I_Field* other) { put_Value(other ? other->get_Value() : nullptr); }
+void Field_Imp::CopyValueFrom(I_Field* other) {
+    GlobalEngineLocker lock;
+    put_Value(other ? other->get_Value() : nullptr);
+}
 
 bool Field_Imp::get_IsValueChanged() const { return mValue->Compare(*mOldValue) != 0; }
 
@@ -290,6 +301,7 @@ void Field_Imp::EvaluateDefault(I_Value* value) {
 }
 
 void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {
+    GlobalEngineLocker lock;
     if (!mDefaultExpression.isEmpty()) {
         mDefaultExpression = String();
         mCompiledDefault = nullptr;
@@ -299,6 +311,7 @@ void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {
 }
 
 void Field_Imp::put_DefaultExpression(const String& text) {
+    GlobalEngineLocker lock;
     mDefaultValue = nullptr;
     NotifyRenamed();
     mDefaultExpression = text;
@@ -308,6 +321,7 @@ void Field_Imp::put_DefaultExpression(const String& text) {
 }
 
 bool Field_Imp::get_IsDefaultExpressionCorrect() {
+    GlobalEngineLocker lock;
     if (!mCompiledDefault) {
         try {
             CompileDefault();
@@ -318,11 +332,13 @@ bool Field_Imp::get_IsDefaultExpressionCorrect() {
 }
 
 void Field_Imp::AssignDefault() {
+    GlobalEngineLocker lock;
     if (mDefaultValue) put_Value(mDefaultValue);
     else if (!mDefaultExpression.isEmpty()) EvaluateDefault(get_Value(kForUpdate).get());
 }
 
 void Field_Imp::SetBlank(EValueAccess access) {
+    GlobalEngineLocker lock;
     const EValueAccess used = access == kForAdd ? kForAdd : kForUpdate;
     if (mDefaultValue) get_Value(used)->Assign(*mDefaultValue);
     else if (mDefaultExpression.isEmpty()) put_IsNull(true, used);

@@ -130,7 +130,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
     void ChangeID(u16 id) { mID = id; }
-    // Drops the storage (its files stay); the table cuts its fields so at database close.
+    // Drops the storage (its files stay) and the record; the table cuts its fields loose so when it goes.
     void OnDatabaseDestroy();
 
   protected:

@@ -182,6 +182,16 @@ void Table::AdoptFieldEncryption(I_Field* field) {
     RegisterChildObject(static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(imp)));
 }
 
+void Table::UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    if (get_IsTemporary() || (mStorage && mStorage->get_StorageType() == kTableStorage_RAM)) return;
+    Encryptable_Imp::UseEncryptors(std::move(encryptor), std::move(decryptor));
+}
+
+void Table::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    if (get_IsTemporary() || (mStorage && mStorage->get_StorageType() == kTableStorage_RAM)) return;
+    Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
+}
+
 smart_ptr<I_Set> Table::SelectAllRecords() const {
     if (!mStorage) return nullptr;
     smart_ptr<I_RowSet> rows = mStorage->get_Selection();

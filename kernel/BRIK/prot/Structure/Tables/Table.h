@@ -156,6 +156,9 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     String get_Description() const override;
     u32 GetEncryptionPropertyID(u32 which) const override { return which == 0 ? 61 : which == 1 ? 62 : 0; }
     bool get_IsEncrypted() const override { return Encryptable_Imp::get_IsEncrypted(); }
+    // A temporary table and a table in memory take no encryptors.
+    void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+    void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 
   private:
     void ThrowIfBadFieldName(const String& name) const;

@@ -143,7 +143,8 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
 
 void Table::DropField(smart_ptr<I_Field> field) {
     GlobalEngineLocker lock;
-    if (!field) return;
+    // A field of another table keeps its files.
+    if (!field || !mRecord || mRecord->get_FieldPosition(field.get()) == 0) return;
     const u32 type = field->get_Type();
     if (IsSystemFieldType(type)) throw xFieldError(0x80513, field->get_Name().c_str());
     if (DiskWritesChecked()) CheckNotReadOnly();

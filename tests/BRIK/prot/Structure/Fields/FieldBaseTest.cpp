@@ -6,6 +6,7 @@
 #include "Services/Seams/DefaultExpression.h"
 #include "Structure/Fields/ZField_Numeric.h"
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
+#include "CrashSeeds.h"
 #include "TableTestKit.h"
 #include "Values/Value_Registry.h"
 

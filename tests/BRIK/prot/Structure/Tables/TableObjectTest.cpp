@@ -10,6 +10,7 @@
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/Record_Imp.h"
+#include "CrashSeeds.h"
 #include "TableTestKit.h"
 #include "Values/Value_Registry.h"
 
@@ -337,6 +338,14 @@ TEST_F(TableObject, DroppingFields) {
         EXPECT_EQ(MessageOf(e), "Can't drop field \"RecID\".");
     }
     smart_ptr<I_Field> b = table->CreateField(String("b"), 13, kFldNullable, nullptr);
+    // Another table's field is not this table's to drop: its values stay.
+    smart_ptr<Table> other = MakeMemoryTable(db.get(), "o", 4);
+    smart_ptr<I_Field> c = other->CreateField(String("c"), 8, 0, nullptr);
+    AddThroughBuffer(*other, [&] { FieldEx(c)->get_Value(kForAdd)->put_Long(44); });
+    table->DropField(c);
+    ASSERT_TRUE(other->put_RecID(1));
+    EXPECT_EQ(c->get_Value()->get_Long(), 44);
+    EXPECT_EQ(other->get_FieldCount(), 1u);
     table->DropField(b);
     EXPECT_EQ(table->get_FieldCount(), 1u);
     EXPECT_EQ(table->get_RecordCount(), 3u);
