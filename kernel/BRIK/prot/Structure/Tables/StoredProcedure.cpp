@@ -29,11 +29,6 @@ bool IsValidName(const String& name) {
 
 }  // namespace
 
-const char* SP_Language2String(SP_Language language) {
-    const auto index = static_cast<u32>(language);
-    return index < 5 ? kLanguageNames[index] : kLanguageNames[0];
-}
-
 SP_Language String2SP_Language(const String& text) {
     for (u32 i = 0; i < 5; ++i) {
         if (text.caseCompare(String(kLanguageNames[i])) == 0) return static_cast<SP_Language>(i);

@@ -7,12 +7,12 @@
 #include "Records/ForeignPlugin.h"
 #include "Services/Statistics/Statistics.h"
 #include "Structure/Fields/Dependencies.h"
+#include "Resources/EnumerationTexts.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 
 namespace brik {
 
-// "SQL", "zelora_python", "zelora_JS", "extension", "builtin".
-const char* SP_Language2String(SP_Language language);
+// SP_Language2String: Resources/EnumerationTexts.h ("SQL", "zelora_python", "zelora_JS", "extension", "builtin").
 // Compared without regard to case; anything else (an absent text too) reads as SQL.
 SP_Language String2SP_Language(const String& text);
 

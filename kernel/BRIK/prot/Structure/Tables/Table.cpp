@@ -167,7 +167,7 @@ void Table::CheckStorageOpen() const {
 }
 
 void Table::CheckNotReadOnly() const {
-    if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    if (mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly()) throw xDBError(0x51503);
 }
 
 void Table::LoadRecordValues(const ArrayOfFields* fields) {

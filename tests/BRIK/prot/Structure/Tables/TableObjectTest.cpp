@@ -2,6 +2,7 @@
 // lookups, creation and drops, and record locks.
 #include <gtest/gtest.h>
 
+#include "BlockEncryptor/Encryptor.h"
 #include "FileLocks/FileLocks.h"
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
@@ -373,6 +374,27 @@ TEST_F(TableObject, FieldIdsRunOutWithoutAZero) {
     EXPECT_EQ(table->get_FieldCount(), 2u);
     EXPECT_EQ(table->GetNextFieldID(), 0u);
     EXPECT_EQ(table->GetNextFieldID(), 0u);
+}
+
+TEST_F(TableObject, EncryptorsReachTheFieldsOfStoredTablesOnly) {
+    const u8 bytes[] = {'k', 'e', 'y', '1'};
+    smart_ptr<EncryptionKey> key(new EncryptionKey(bytes, 4));
+    smart_ptr<I_Encryptor> enc(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+    smart_ptr<I_Encryptor> dec(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
+    smart_ptr<I_Field> a = table->CreateField(String("a"), 8, 0, nullptr);
+    table->UseEncryptors(enc, dec);
+    EXPECT_FALSE(table->get_Encryptor());
+    EXPECT_FALSE(a->get_IsEncrypted());
+
+    smart_ptr<Table> disk(new Table(db.get(), String("d"), 6, kTblPermanent, kTableStorage_Disk, kStorageSeparate));
+    smart_ptr<I_Field> b = disk->CreateField(String("b"), 8, 0, nullptr);
+    disk->UseEncryptors(enc, dec);
+    EXPECT_EQ(disk->get_Encryptor(), enc);
+    EXPECT_TRUE(b->get_IsEncrypted());
+    // A field made afterwards takes the pair as it is made.
+    EXPECT_TRUE(disk->CreateField(String("c"), 13, 0, nullptr)->get_IsEncrypted());
+    disk->DropField(b);
+    EXPECT_EQ(disk->get_ChildObjects()->get_Count(), 3u);  // RecID, OID, c
 }
 
 smart_ptr<ArraySet> SetOf(std::initializer_list<REC_ID> ids) {
