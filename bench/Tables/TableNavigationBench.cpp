@@ -45,7 +45,7 @@ struct Fixture {
             });
         }
         std::mt19937 rng(7);
-        for (u32 i = 0; i < kRecords; ++i) order.push_back(1 + rng() % kRecords);
+        for (u32 i = 0; i < kRecords; ++i) order.push_back(static_cast<u32>(1 + rng() % kRecords));
     }
     ~Fixture() {
         table = nullptr;
