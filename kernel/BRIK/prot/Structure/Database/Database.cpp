@@ -248,8 +248,8 @@ I_Table* Database_imp::GetTableAt(u32 index) const {
 
 I_Table* Database_imp::FindTable(const String& name) const {
     if (name.isEmpty()) return nullptr;
-    const String key = name.c_str()[0] == u'#' ? MakeClientTableName(name) : name;
-    I_Table* table = mTables.Find(key);
+    // Only "#" names need a per-client copy.
+    I_Table* table = name.c_str()[0] == u'#' ? mTables.Find(MakeClientTableName(name)) : mTables.Find(name);
     if (!table) WarnMissing("Get Table", "table", "name", name);
     return table;
 }
@@ -306,7 +306,8 @@ smart_ptr<I_Table> Database_imp::MakeNewTable(const String& name, u32 kind, u32 
     if (get_Schema()) {
         // The table encrypts with the database's pair.
         if (auto* child = QueryInterfaceAs<I_EncryptableEx>(table.get(), iid::I_EncryptableEx)) {
-            child->EncryptWith(get_Encryptor(), get_Decryptor());
+            if (auto* state = dynamic_cast<Encryptable_Imp*>(child))
+                state->UseEncryptors(get_Encryptor(), get_Decryptor());
             RegisterChildObject(child);
         }
         mTables.items->AddItem(table.get());

@@ -97,10 +97,6 @@ struct DbCollection {
     T* Find(const String& name) const {
         return name.isEmpty() ? nullptr : static_cast<T*>(names.Find(name));
     }
-    void Clear() {
-        names.Clear();
-        items = new ArrayOfSmartPtrs<smart_ptr<T>>(items->get_Capacity());
-    }
 };
 
 class Database_imp : public I_Database,

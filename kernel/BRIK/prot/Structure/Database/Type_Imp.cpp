@@ -115,7 +115,8 @@ void Type_Imp_Storable::put_IsInstantiable(bool flag) {
     CheckWritable();
     CheckNotUsed();
     mInstantiable = flag ? 1 : 0;
-    if (smart_ptr<I_Schema> schema = StoringSchema()) schema->PutIntProperty(this, kPropTypeInstantiable, mInstantiable);
+    if (smart_ptr<I_Schema> schema = StoringSchema())
+        schema->PutIntProperty(this, kPropTypeInstantiable, mInstantiable);
     Touch();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "DatabaseTestKit.h"
+#include "BlockEncryptor/Encryptor.h"
 #include "Files/Location.h"
 #include "Interfaces/I_ClientHandler.h"
 #include "MemorySchema.h"
@@ -40,7 +41,49 @@ class KitHandler : public I_ClientHandler {
     u32 get_ConnectionNumber() const override { return 9; }
 };
 
+// A table with an encryption state, as real tables have.
+class EncryptedKitTable : public KitTable, public Encryptable_Imp {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(EncryptedKitTable)
+    BRIK_INTERFACE(I_Table, iid::I_Table)
+    BRIK_INTERFACE(I_EncryptableEx, iid::I_EncryptableEx)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    using KitTable::KitTable;
+    u32 GetEncryptionPropertyID(u32) const override { return 0; }
+};
+
+smart_ptr<I_Table> MakeEncryptedKitTable(const TableMakeRequest& request) {
+    return smart_ptr<I_Table>(static_cast<KitTable*>(new EncryptedKitTable(request)));
+}
+
 }  // namespace
+
+TEST(DatabaseTables, UserTablesInheritTheDatabasesEncryptors) {
+    SetTableMaker(&MakeEncryptedKitTable);
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
+    Database_imp* imp = Imp(db);
+    const u8 bytes[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    smart_ptr<EncryptionKey> key(new EncryptionKey(bytes, sizeof bytes));
+    smart_ptr<I_Encryptor> enc(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+    smart_ptr<I_Encryptor> dec(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
+    imp->UseEncryptors(enc, dec);
+    smart_ptr<I_Table> sys = imp->MakeNewTable(String("sysItem"), kTblSystem, kStorage_Default, 0);
+    OpenSchema(imp);
+    smart_ptr<I_Table> user = imp->MakeNewTable(String("t"), kTblPermanent, kStorage_Default, 0);
+    SetTableMaker(&MakeKitTable);
+
+    auto* userSide = QueryInterfaceAs<I_EncryptableEx>(user.get(), iid::I_EncryptableEx);
+    auto* sysSide = QueryInterfaceAs<I_EncryptableEx>(sys.get(), iid::I_EncryptableEx);
+    ASSERT_NE(userSide, nullptr);
+    EXPECT_EQ(userSide->get_Encryptor().get(), enc.get());
+    EXPECT_EQ(userSide->get_Decryptor().get(), dec.get());
+    EXPECT_EQ(sysSide->get_Encryptor().get(), nullptr);  // system tables keep their own
+    smart_ptr<ArrayOfEncryptables> children = imp->get_ChildObjects();
+    ASSERT_TRUE(children);
+    EXPECT_EQ(children->get_Count(), 1u);
+}
 
 TEST(DatabaseTables, BeforeTheSchemaTablesAreSystemTablesYetNamed) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
