@@ -30,6 +30,14 @@ class UnreadableField : public Field_Imp {
     }
 };
 
+// A field whose value cannot be written.
+class UnwritableField : public Field_Imp {
+    BRIK_FIELD_CLASS(UnwritableField)
+  public:
+    UnwritableField() : Field_Imp(String("w")) {}
+    void StoreValue(REC_ID) override { throw xOSFileError(0x59000); }
+};
+
 class TableObject : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -147,6 +155,25 @@ TEST_F(TableObject, ForceReadBlanksAnUnreadableField) {
     EXPECT_EQ(a.get_Value()->get_Long(), 20);
     EXPECT_TRUE(b->get_IsNull());
     EXPECT_FALSE(b->get_IsDirty());
+}
+
+TEST_F(TableObject, AFailedStoreLeavesTheRestDirtyForRecovery) {
+    smart_ptr<I_Field> a = table->CreateField(String("a"), 8, 0, nullptr);
+    smart_ptr<UnwritableField> w(new UnwritableField());
+    w->FinishCreate(table.get(), 8, 0, nullptr);
+    smart_ptr<I_Field> c = table->CreateField(String("c"), 8, 0, nullptr);
+    I_Record* record = table->get_RecordPtr();
+    record->put_RecID(table->get_TableStorage()->NewRecID());
+    for (I_Field* f : {a.get(), static_cast<I_Field*>(w.get()), c.get()}) FieldEx(smart_ptr<I_Field>(f))->get_Value(kForAdd)->put_Long(1);
+    EXPECT_THROW(record->StoreValues(), xOSFileError);
+    EXPECT_FALSE(FieldEx(a)->get_IsDirty());
+    EXPECT_TRUE(w->get_IsDirty());
+    EXPECT_TRUE(FieldEx(c)->get_IsDirty());
+    record->RecoverFailedStore();
+    EXPECT_EQ(FieldEx(a)->get_ChangeState(), 0u);
+    EXPECT_EQ(w->get_ChangeState(), 1u);
+    EXPECT_EQ(FieldEx(c)->get_ChangeState(), 1u);
+    EXPECT_TRUE(FieldEx(c)->get_IsDirty());
 }
 
 TEST_F(TableObject, NavigationWalksLiveRecords) {
