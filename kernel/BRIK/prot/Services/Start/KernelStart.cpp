@@ -1,4 +1,5 @@
 #include "Services/Start/KernelStart.h"
+#include "Structure/Tables/Table.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -216,6 +217,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         std::call_once(gExtensionsOnce, [] { LoadInstalledExtensions(); });
         seams::EnsureFtsSearchProcedure();
         seams::InvokeObjectModelInitHandlers();
+        // The database makes its tables through the table classes from now on.
+        InstallTableMaker();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

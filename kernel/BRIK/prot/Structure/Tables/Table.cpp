@@ -1,0 +1,201 @@
+#include "Structure/Tables/Table.h"
+
+#include <string>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include "Exceptions/Exceptions.h"
+#include "Values/I_Value.h"
+#include "FileLocks/FileLocks.h"
+#include "Interfaces/I_Database.h"
+#include "Interfaces/I_DatabaseEx.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "Services/Logs/KernelLogs.h"
+#include "Services/Seams/TableMaker.h"
+#include "Sets/RowSet.h"
+#include "Structure/Fields/FieldFactory.h"
+#include "Structure/Fields/Field_Imp.h"
+#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Structure/Tables/Record_Imp.h"
+#include "TableStorage/TableStorage.h"
+
+namespace brik {
+
+namespace {
+
+constexpr u32 kTypeRecIDCode = 28;
+constexpr u32 kTypeOIDCode = 29;
+
+std::string Decimal(u64 n) { return std::to_string(n); }
+
+bool DatabaseCaseSensitive(I_Database* database) {
+    auto* ex = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);
+    return ex && ex->get_IdentsCaseSensitive();
+}
+
+}  // namespace
+
+Table::Table(I_Database* database, String name, u32 id, u32 kind, u32 storageType, u32 storageKind)
+    : mDatabase(database), mKind(kind), mMethodFields(new ArrayOfFields(4)), mName(std::move(name)), mID(id) {
+    mRefCount.fetch_add(1);
+    try {
+        mCreatedOnLoad = database && !database->get_IsOpen();
+        const bool caseSensitive = DatabaseCaseSensitive(database);
+        if (storageKind == kStorageSeparate || storageKind == kStorageSolid)
+            mStorage = smart_ptr<I_TableStorage>(CreateTableStorage(this, kind, storageType, storageKind));
+        else if (storageKind == kStorageIndirectBitSet || storageKind == kStorageIndirectArraySet)
+            throw xFeatureError(0xA000, "Table over a record set");
+        mRecord = CreateRecordBuffer(storageKind, this, caseSensitive);
+        if (kind != kTblResultTable && mRecord) {
+            if (mSystemFieldState == 0) {
+                mSystemFieldState = 1;
+                CreateField(String("RecID"), kTypeRecIDCode, 0, nullptr);
+            }
+            if (mSystemFieldState == 1) {
+                mSystemFieldState = 2;
+                CreateField(String("OID"), kTypeOIDCode, 0, nullptr);
+            }
+        }
+    } catch (...) {
+        mRecord = nullptr;
+        mStorage = nullptr;
+        mRefCount.fetch_sub(1);
+        throw;
+    }
+    mRefCount.fetch_sub(1);
+}
+
+Table::~Table() {
+    RemoveAllGoods();
+    // The fields keep a raw pointer to the buffer: cut them loose before it goes.
+    if (mRecord) {
+        for (I_Field* f : mRecord->get_Fields())
+            if (auto* field = dynamic_cast<Field_Imp*>(f)) field->OnDatabaseDestroy();
+    }
+    mLocks.reset();
+    mMethodFields = nullptr;
+    mRecord = nullptr;
+    mStorage = nullptr;
+}
+
+u32 Table::Release() const {
+    const u32 left = mRefCount.fetch_sub(1) - 1;
+    if (left == 0) {
+        GlobalEngineLocker lock;
+        delete this;
+    }
+    return left;
+}
+
+String Table::get_Description() const {
+    String text("table '");
+    text.append(mName);
+    text.append("'");
+    return text;
+}
+
+void Table::put_TableStorage(smart_ptr<I_TableStorage> storage) { mStorage = std::move(storage); }
+
+void Table::CheckNamesForCaseChange(bool caseSensitive) const {
+    if (caseSensitive || !mRecord) return;
+    // Two field names that differ only in letter case would become one.
+    const ArrayOfFields& fields = mRecord->get_Fields();
+    for (u32 i = 0; i < fields.get_Count(); ++i)
+        for (u32 j = i + 1; j < fields.get_Count(); ++j)
+            if (fields[i]->get_Name().caseCompare(fields[j]->get_Name()) == 0)
+                throw xFieldError(0x80501, fields[j]->get_Name().c_str());
+}
+
+void Table::put_IsCaseSensitive(bool caseSensitive) {
+    if (mRecord) mRecord->put_IsCaseSensitive(caseSensitive);
+}
+
+bool Table::get_RecordExists(REC_ID r) const {
+    GlobalEngineLocker lock;
+    return get_RecordExistsEx(r);
+}
+
+bool Table::get_RecordExistsEx(REC_ID r) const { return mStorage && mStorage->get_RecordExists(r); }
+
+u64 Table::get_Size() const {
+    GlobalEngineLocker lock;
+    return mStorage ? mStorage->get_Size() : 0;
+}
+
+u32 Table::get_RecordCount() const {
+    GlobalEngineLocker lock;
+    return mStorage ? mStorage->get_RecordCount() : 0;
+}
+
+u32 Table::get_PhysicalRecordCount() const {
+    GlobalEngineLocker lock;
+    return get_PhysicalRecordCountEx();
+}
+
+u32 Table::get_PhysicalRecordCountEx() const { return mStorage ? mStorage->get_PhysicalRecordCount() : 0; }
+
+REC_ID Table::get_RecID() const {
+    GlobalEngineLocker lock;
+    return mRecord ? mRecord->get_RecID() : 0;
+}
+
+bool Table::get_ForceRead() const {
+    GlobalEngineLocker lock;
+    return mForceRead != 0;
+}
+
+void Table::put_ForceRead(bool force) {
+    GlobalEngineLocker lock;
+    mForceRead = force ? 1 : 0;
+}
+
+void Table::SetBlank(u32 access) {
+    GlobalEngineLocker lock;
+    if (mRecord) mRecord->SetBlank(static_cast<EValueAccess>(access));
+}
+
+void Table::CheckRecordExists(REC_ID r) const {
+    if (!get_RecordExistsEx(r)) throw xTableError(0x70504, Decimal(r), std::string(mName.getBufferUtf8()));
+}
+
+void Table::CheckStorageOpen() const {
+    if (!mStorage || !mStorage->get_IsOpen()) {
+        String name = mDatabase ? mDatabase->get_Name() : String();
+        throw xOSFileError(0x59505, name.c_str());
+    }
+}
+
+void Table::CheckNotReadOnly() const {
+    if (mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+}
+
+void Table::LoadRecordValues(const ArrayOfFields* fields) {
+    CheckEncryptionKey();
+    mRecord->LoadValues(fields);
+}
+
+void Table::AdoptFieldEncryption(I_Field* field) {
+    auto* imp = dynamic_cast<Field_Imp*>(field);
+    if (!imp) return;
+    imp->UseEncryptors(mEncryptor, mDecryptor);
+    RegisterChildObject(static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(imp)));
+}
+
+void Table::UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    if (get_IsTemporary() || (mStorage && mStorage->get_StorageType() == kTableStorage_RAM)) return;
+    Encryptable_Imp::UseEncryptors(std::move(encryptor), std::move(decryptor));
+}
+
+void Table::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    if (get_IsTemporary() || (mStorage && mStorage->get_StorageType() == kTableStorage_RAM)) return;
+    Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
+}
+
+smart_ptr<I_Set> Table::SelectAllRecords() const {
+    if (!mStorage) return nullptr;
+    smart_ptr<I_RowSet> rows = mStorage->get_Selection();
+    return rows ? rows->get_Set() : nullptr;
+}
+
+}  // namespace brik

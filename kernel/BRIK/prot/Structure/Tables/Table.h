@@ -1,0 +1,191 @@
+// The table object: its fields through the record buffer, its records in the table storage, the
+// current record and its navigation, and the record locks of its clients.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "Arrays/ArrayOfSmartPtrs.h"
+#include "Base/smart_ptr.h"
+#include "Services/Statistics/Statistics.h"
+#include "Strings/String.h"
+#include "Structure/Fields/Dependencies.h"
+#include "Structure/Fields/Encryptable_Imp.h"
+#include "Structure/Tables/I_TableEx.h"
+
+namespace brik {
+
+class RecordLocks;
+struct I_Set;
+struct I_TableStorage;
+struct LockFailure;
+
+// Table storage kinds (ETableStorageKind).
+inline constexpr u32 kStorageSeparate = 1;
+inline constexpr u32 kStorageSolid = 2;
+inline constexpr u32 kStorageIndirectBitSet = 3;
+inline constexpr u32 kStorageIndirectArraySet = 4;
+inline constexpr u32 kStorageJoin = 5;
+inline constexpr u32 kStorageJoinArray = 6;
+
+// Table_Statistics counters: 0 records added, 1 constraints created, 2 fields created, 3 records
+// deleted, 4 constraints dropped, 5 fields dropped, 6 flushes, 7 records locked, 8 record sets
+// locked, 9 sorts, 10 records unlocked, 11 record sets unlocked, 12 updates, 13 key-values created,
+// 14 key-values dropped.
+
+// The record that could not be locked (RecID 0: an empty set was given).
+struct LockConflict {
+    I_Table* table;
+    REC_ID recID;
+};
+
+class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public Encryptable_Imp, public noncopyable {
+    BRIK_INTERFACE_TABLE_BEGIN(Table)
+    BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)
+    BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)
+    BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx)
+    BRIK_INTERFACE(I_Goods, ::brik::iid::I_Goods)
+    BRIK_INTERFACE(I_Table, ::brik::iid::I_Table)
+    BRIK_INTERFACE(I_TableEx, ::brik::iid::I_TableEx)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    // The database is not counted. Kind: ETableKind; storage type: EStorageType.
+    Table(I_Database* database, String name, u32 id, u32 kind, u32 storageType, u32 storageKind);
+    ~Table() override;
+
+    u32 AddRef() const override { return mRefCount.fetch_add(1) + 1; }
+    // The last release deletes the table under the engine lock.
+    u32 Release() const override;
+    u32 get_RefsCount() const override { return mRefCount.load(); }
+
+    // ---- I_Table: properties
+    u32 get_ID() const override { return mID; }
+    const String& get_Name() const override { return mName; }
+    I_Database* get_Database() const override { return mDatabase; }
+    I_TableStorage* get_TableStorage() const override { return mStorage.get(); }
+    void put_TableStorage(smart_ptr<I_TableStorage> storage);
+    bool get_IndexChanges() const override { return mIndexChanges != 0; }
+    bool get_MadeWhileDatabaseClosed() const override { return mCreatedOnLoad; }
+    u32 get_CompoundIndexCount() const override { return 0; }
+    I_Storage* get_CompoundIndex(u32) const override { return nullptr; }
+    void CloseCompoundIndexes() override {}
+    u32 get_KeyValueCount() const override { return 0; }
+    I_Storage* get_KeyValue(u32) const override { return nullptr; }
+    bool get_IsTemporary() const override { return mKind == 1; }
+    bool get_IsSystem() const { return mKind == 2; }
+    u32 get_TableKind() const { return mKind; }
+    void CheckNamesForCaseChange(bool caseSensitive) const override;
+    void ApplyIdentsCaseSensitive(bool caseSensitive) override { put_IsCaseSensitive(caseSensitive); }
+    void put_IsCaseSensitive(bool caseSensitive);
+    bool get_RecordExists(REC_ID r) const;
+    u64 get_Size() const;
+    u32 get_RecordCount() const;
+    u32 get_PhysicalRecordCount() const;
+    REC_ID get_RecID() const;
+    bool get_ForceRead() const;
+    void put_ForceRead(bool force) override;
+    u32 get_MaxRecordCount() const { return 0xFFFFFFFF; }
+    void put_MaxRecordCount(u32) {}
+    u32 get_RecordBufferSize() const { return 0; }
+    void put_RecordBufferSize(u32) {}
+    void SetBlank(u32 access) override;
+    smart_ptr<I_Record> get_Record() const { return mRecord; }
+    const Table_Statistics& get_Statistics() const { return mStatistics; }
+    u32 get_MethodFieldCount() const { return mMethodFields->get_Count(); }
+
+    // ---- fields
+    u16 get_FieldCount() const override;
+    smart_ptr<I_Field> get_Field(u16 position) const override;
+    smart_ptr<I_Field> get_Field(const String& name) const;
+    smart_ptr<I_Field> GetFieldByID(u16 id) const;
+    smart_ptr<I_Field> CreateField(const String& name, u32 type, u16 flags,
+                                   smart_ptr<I_PropertyContainer> properties) override;
+    void DropField(smart_ptr<I_Field> field);
+
+    // ---- navigation
+    bool FirstRecord() override;
+    bool LastRecord();
+    bool NextRecord() override;
+    bool PrevRecord();
+    bool put_RecID(REC_ID r);
+    bool get_BOF();
+    bool get_EOF();
+    u64 get_OID() const;
+    bool put_OID(u64 oid);
+    bool FirstRecordEx(const ArrayOfFields* fields);
+    bool LastRecordEx(const ArrayOfFields* fields);
+    bool NextRecordEx(const ArrayOfFields* fields);
+    bool PrevRecordEx(const ArrayOfFields* fields);
+    bool GoToRecordEx(REC_ID r, const ArrayOfFields* fields);
+
+    // ---- record locks (client ids of 15 bits)
+    smart_ptr<I_Set> get_LockedRecords(const I_Set* set, u8 kind, u16 client);
+    u8 get_RecordLockState(REC_ID r);
+    bool get_IsRecordFreeOfReadLock(REC_ID r);
+    bool get_HasRecordLocks();
+    std::unique_ptr<LockConflict> LockRecord(REC_ID r, u8 kind, u16 client);
+    std::unique_ptr<LockConflict> LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords);
+    bool UnlockRecord(REC_ID r, u16 client);
+    bool UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords);
+
+    // ---- I_TableEx
+    I_Record* get_RecordPtr() const override { return mRecord.get(); }
+    u16 get_SystemFieldCount() const override { return mSystemFieldState; }
+    u16 GetNextFieldID() override;
+    bool get_IsCreatedOnLoad() const override { return mCreatedOnLoad; }
+    bool get_ForceReadFlag() const override { return mForceRead != 0; }
+    I_Field* FindFieldByName(const String& name) const override;
+    I_Field* FindFieldByIndex(u16 position) const override;
+    I_Field* FindFieldByID(u16 id) const override;
+    void CheckFieldNameUnique(const String& name) const override;
+    void CheckRecordExists(REC_ID r) const override;
+    bool get_RecordExistsEx(REC_ID r) const override;
+    u32 get_PhysicalRecordCountEx() const override;
+    void LoadRecordValues(const ArrayOfFields* fields) override;
+    void AdoptFieldEncryption(I_Field* field) override;
+    smart_ptr<I_FieldEx> CreateFieldEx(const String& name, u32 type, u16 flags,
+                                       smart_ptr<I_PropertyContainer> properties);
+    void CheckStorageOpen() const;
+    void CheckNotReadOnly() const;
+    // The whole selection of live records (null without a storage).
+    smart_ptr<I_Set> SelectAllRecords() const;
+
+    // ---- mixins
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kTable; }
+    String get_Description() const override;
+    u32 GetEncryptionPropertyID(u32 which) const override { return which == 0 ? 61 : which == 1 ? 62 : 0; }
+    bool get_IsEncrypted() const override { return Encryptable_Imp::get_IsEncrypted(); }
+    // A temporary table and a table in memory take no encryptors.
+    void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+    void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+
+  private:
+    void ThrowIfBadFieldName(const String& name) const;
+    bool DiskWritesChecked() const;
+    RecordLocks& Locks();
+    std::unique_ptr<LockConflict> Conflict(const LockFailure* failure);
+
+    mutable std::atomic<u32> mRefCount{0};
+    smart_ptr<I_TableStorage> mStorage;
+    smart_ptr<I_Record> mRecord;
+    std::unique_ptr<RecordLocks> mLocks;
+    Table* mLockBaseTable = nullptr;
+    I_Database* mDatabase;
+    u32 mKind;
+    u16 mSystemFieldState = 0;
+    smart_ptr<ArrayOfFields> mMethodFields;
+    String mName;
+    u32 mID;
+    u8 mForceRead = 0;
+    u8 mIndexChanges = 1;
+    u16 mNextFieldID = 1;
+    Table_Statistics mStatistics;
+    bool mCreatedOnLoad = false;
+};
+
+// The maker the database's table seam calls (installed with InstallTableMaker).
+smart_ptr<I_Table> MakeTable(const struct TableMakeRequest& request);
+void InstallTableMaker();
+
+}  // namespace brik

@@ -1,0 +1,167 @@
+// The field operations of the table: counting, lookups, field ids, creating and dropping.
+#include <string>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include "Exceptions/Exceptions.h"
+#include "Values/I_Value.h"
+#include "Interfaces/I_Database.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "Services/Logs/KernelLogs.h"
+#include "Structure/Fields/FieldFactory.h"
+#include "Structure/Fields/Field_Imp.h"
+#include "Structure/Tables/Table.h"
+#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "TableStorage/I_TableStorage.h"
+
+namespace brik {
+
+namespace {
+
+bool IsSystemFieldType(u32 type) { return type == 28 || type == 29; }
+
+bool WarningsOn() { return gWarningsMode.get() != 0; }
+
+void WarnNotFound(const char* title, const std::string& what, const String& table) {
+    if (!WarningsOn()) return;
+    String text(what.c_str());
+    text.append(" in table ");
+    text.append(table);
+    LogWarning(title, text.c_str());
+}
+
+}  // namespace
+
+u16 Table::get_FieldCount() const {
+    GlobalEngineLocker lock;
+    return mRecord ? static_cast<u16>(mRecord->get_FieldCount() - mSystemFieldState) : 0;
+}
+
+smart_ptr<I_Field> Table::get_Field(u16 position) const {
+    GlobalEngineLocker lock;
+    I_Field* field = FindFieldByIndex(position);
+    if (!field) WarnNotFound("get_Field()", "No field with index " + std::to_string(position), mName);
+    return smart_ptr<I_Field>(field);
+}
+
+smart_ptr<I_Field> Table::get_Field(const String& name) const {
+    GlobalEngineLocker lock;
+    I_Field* field = FindFieldByName(name);
+    if (!field) WarnNotFound("get_Field()", std::string("No field with name ") + name.getBufferUtf8(), mName);
+    return smart_ptr<I_Field>(field);
+}
+
+smart_ptr<I_Field> Table::GetFieldByID(u16 id) const {
+    GlobalEngineLocker lock;
+    I_Field* field = FindFieldByID(id);
+    if (!field) WarnNotFound("Get Field", "No field with ID " + std::to_string(id), mName);
+    return smart_ptr<I_Field>(field);
+}
+
+I_Field* Table::FindFieldByIndex(u16 position) const {
+    if (!mRecord || position == 0 || u32(position) + mSystemFieldState > 0xFFFF) return nullptr;
+    return mRecord->get_Field(static_cast<u16>(position + mSystemFieldState));
+}
+
+I_Field* Table::FindFieldByName(const String& name) const { return mRecord ? mRecord->get_FieldByName(name) : nullptr; }
+
+I_Field* Table::FindFieldByID(u16 id) const {
+    if (!mRecord) return nullptr;
+    const u16 count = static_cast<u16>(mRecord->get_FieldCount() - mSystemFieldState);
+    for (u16 p = 1; p <= count; ++p) {
+        I_Field* f = FindFieldByIndex(p);
+        if (f && f->get_ID() == id) return f;
+    }
+    for (const char* system : {"RecID", "OID"}) {
+        I_Field* f = FindFieldByName(String(system));
+        if (f && f->get_ID() == id) return f;
+    }
+    return nullptr;
+}
+
+// Hands out ids up to 0xFFFE; 0 once they are used up (no field may take it).
+u16 Table::GetNextFieldID() {
+    if (mNextFieldID == 0xFFFF) return 0;
+    return mNextFieldID++;
+}
+
+void Table::CheckFieldNameUnique(const String& name) const {
+    if (mRecord) mRecord->CheckFieldName(name);
+}
+
+void Table::ThrowIfBadFieldName(const String& name) const {
+    const i32 length = name.length();
+    bool good = length > 0 && length <= 128;
+    if (good) {
+        const char16_t* text = name.c_str();
+        UChar32 c = text[0];
+        if (U16_IS_LEAD(text[0]) && length > 1 && U16_IS_TRAIL(text[1]))
+            c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
+        good = c == u'_' || u_isalpha(c) || u_isdigit(c);
+    }
+    if (!good) throw xFieldError(0x80502, name.c_str());
+}
+
+bool Table::DiskWritesChecked() const {
+    return mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorage &&
+           mStorage->get_StorageType() == kTableStorage_Disk;
+}
+
+smart_ptr<I_Field> Table::CreateField(const String& name, u32 type, u16 flags,
+                                      smart_ptr<I_PropertyContainer> properties) {
+    GlobalEngineLocker lock;
+    return smart_ptr<I_Field>(CreateFieldEx(name, type, flags, properties).get());
+}
+
+smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flags,
+                                          smart_ptr<I_PropertyContainer> properties) {
+    ThrowIfBadFieldName(name);
+    if (!IsSystemFieldType(type) && DiskWritesChecked()) CheckNotReadOnly();
+    CheckFieldNameUnique(name);
+    // A field that would take id 0 would share file names with others.
+    if (mNextFieldID == 0xFFFF) throw xFeatureError(0xA000, "No field ID left");
+    smart_ptr<I_FieldEx> field;
+    const u16 nextID = mNextFieldID;
+    try {
+        field = CreateFieldByType(this, name, type, flags, properties);
+    } catch (...) {
+        // The factory may have bound the field already: the table stays as it was.
+        const ArrayOfFields& fields = mRecord->get_Fields();
+        for (u32 i = fields.get_Count(); i > 0; --i) {
+            I_Field* f = fields[i - 1];
+            if (f && f->get_ID() >= nextID && f->get_Name() == name) mRecord->RemoveFieldAt(static_cast<u16>(i));
+        }
+        mNextFieldID = nextID;
+        throw;
+    }
+    if (field->get_IsMethod() && !IsSystemFieldType(type)) mMethodFields->AddItem(field.get());
+    if (mStorage && mStorage->get_IsOpen()) field->CreateStorageFiles();
+    mStatistics.Increment(2);
+    return field;
+}
+
+void Table::DropField(smart_ptr<I_Field> field) {
+    GlobalEngineLocker lock;
+    // A field of another table keeps its files.
+    if (!field || !mRecord || mRecord->get_FieldPosition(field.get()) == 0) return;
+    const u32 type = field->get_Type();
+    if (IsSystemFieldType(type)) throw xFieldError(0x80513, field->get_Name().c_str());
+    if (DiskWritesChecked()) CheckNotReadOnly();
+    // Constraint, compound-index and formula lists are empty here: nothing else can refuse.
+    String reason;
+    if (WarningsOn()) {
+        reason = String("Drop field ");
+        reason.append(field->get_Name());
+    }
+    WarnConsumersAffected(reason);
+    if (I_FldStorage* storage = field->get_FldStorage()) storage->ThrowOut();
+    auto* imp = dynamic_cast<Field_Imp*>(field.get());
+    mRecord->RemoveField(field.get());
+    if (imp && imp->get_IsMethod()) mMethodFields->RemoveItem(field.get());
+    if (mRecord->get_FieldCount() <= mSystemFieldState && mStorage && mStorage->get_IsOpen()) mStorage->Truncate(0);
+    if (imp) UnRegisterChildObject(static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(imp)));
+    mStatistics.Increment(5);
+}
+
+}  // namespace brik
