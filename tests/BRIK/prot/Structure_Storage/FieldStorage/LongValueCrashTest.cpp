@@ -10,155 +10,15 @@
 #include <vector>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "AbandonStorage.h"
 #include "CrashSeeds.h"
 #include "FaultDisk.h"
-#include "LongField.h"
-#include "RollbackJournal/RollbackJournal.h"
-#include "StoredTableKit.h"
-#include "Structure_Storage/FieldStorage/VarCharStorage.h"
+#include "LongTableDatabase.h"
 
 namespace brik::test {
 namespace long_value_crash {
 
 constexpr u32 kSteps = 16;
 constexpr u32 kLoaded = 200;
-
-struct Row {
-    std::string blob;  // empty: no value (reference 0)
-    std::string text;
-    bool operator==(const Row& o) const { return blob == o.blob && text == o.text; }
-};
-using Rows = std::map<REC_ID, Row>;
-
-class LongDatabase {
-  public:
-    explicit LongDatabase(std::string path) : mPath(std::move(path)) {}
-    ~LongDatabase() { Abandon(); }
-    LongDatabase(const LongDatabase&) = delete;
-    LongDatabase& operator=(const LongDatabase&) = delete;
-
-    void Create(bool foreign) {
-        mStorage = CreateDbStorage(mPath, foreign);
-        mJournal = StartJournal(CreateRollbackJournal(mStorage.get()));
-        MakeObjects();
-        mTable->Storage().Create();
-        mBlob->mStorage->Create();
-        mText->mStorage->Create();
-    }
-    void Open() {
-        mStorage = smart_ptr<DbStorage>(new DbStorage(nullptr, 1));
-        mStorage->put_Location(smart_ptr<I_Location>(CreateDiskLocation(mPath.c_str())));
-        mStorage->Open();
-        smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
-        if (RestoreFromJournal(journal.get())) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)
-                if (mStorage->IsOwnVolume(slot)) mStorage->get_Volume(slot)->Reload();
-        }
-        mJournal = StartJournal(journal);
-        MakeObjects();
-        if (!mTable->Storage().get_Exists()) {
-            mTable = nullptr;
-            return;
-        }
-        mTable->Storage().Open();
-        mBlob->mStorage->Open();
-        mText->mStorage->Open();
-    }
-    void Flush() {
-        mTable->Storage().Flush();
-        mBlob->mStorage->Flush();
-        mText->mStorage->Flush();
-        FlushDatabaseStorage(mStorage.get(), mJournal.get());
-    }
-    void Close() {
-        CloseObjects();
-        if (mJournal) StopJournal(mJournal.get());
-        mJournal = nullptr;
-        mStorage->Close();
-        mStorage = nullptr;
-    }
-    void Abandon() {
-        try {
-            CloseObjects();
-        } catch (...) {
-        }
-        test::AbandonStorage(mStorage, mJournal);
-    }
-
-    FakeTable* File() const { return mTable.get(); }
-    TableStorage_Separate& Records() const { return mTable->Storage(); }
-    BLOBStorage& Blob() const { return dynamic_cast<BLOBStorage&>(*mBlob->mStorage); }
-    VarCharStorage& Text() const { return dynamic_cast<VarCharStorage&>(*mText->mStorage); }
-
-    // The values of one record, written as the fields write them.
-    void Write(REC_ID r, const Row& row) {
-        LogicalFile_Imp& refs = *Blob().get_ValueFile();
-        const u32 old = refs.Read_ulong(u64(r - 1) * 4);
-        u32 id = 0;
-        if (!row.blob.empty()) id = Blob().get_SegmentFile()->WriteRecord(row.blob.data(), Len(row.blob), old);
-        else if (old) Blob().get_SegmentFile()->DeleteRecord(old);
-        refs.Write_ulong(u64(r - 1) * 4, id);
-        Text().get_VarCharFile()->WriteRecord(r, row.text.data(), Len(row.text));
-    }
-    Row Read(REC_ID r) {
-        Row row;
-        if (const u32 id = Blob().get_ValueFile()->Read_ulong(u64(r - 1) * 4)) {
-            row.blob.resize(Blob().get_SegmentFile()->get_RecordLength(id));
-            Blob().get_SegmentFile()->ReadRecord(row.blob.data(), Len(row.blob), id);
-        }
-        VarCharFile& text = *Text().get_VarCharFile();
-        text.LoadPageFor(r);
-        row.text.resize(200);
-        row.text.resize(text.get_CurrentPage()->Read(r, row.text.data(), 200));
-        return row;
-    }
-    // Sizes both columns to the table's physical count, as the table does when it grows or shrinks.
-    void SizeColumns() {
-        const u32 n = Records().get_PhysicalRecordCount();
-        Blob().SetRecordCount(n);
-        Text().SetRecordCount(n);
-    }
-    // The first segments of the existing records' values.
-    BitSet Firsts() {
-        SegmentFile& s = *Blob().get_SegmentFile();
-        BitSet firsts(std::max(s.get_SegmentCount(), 1u));
-        for (REC_ID r = Records().FirstRecID(); r != 0; r = Records().NextRecID())
-            if (const u32 id = Blob().get_ValueFile()->Read_ulong(u64(r - 1) * 4)) firsts.Append(id);
-        return firsts;
-    }
-
-  private:
-    static u32 Len(const std::string& s) { return static_cast<u32>(s.size()); }
-
-    void MakeObjects() {
-        mDb = smart_ptr<FakeDatabase>(new FakeDatabase(mStorage.get()));
-        mTable = smart_ptr<FakeTable>(new FakeTable(mDb.get(), 31, "docs", 1, 0));
-        smart_ptr<I_TableStorage> ts(&mTable->Storage());
-        mBlob = smart_ptr<LongField>(new LongField(mTable.get(), 1, "body"));
-        mBlob->mStorage = smart_ptr<FldStorage>(new BLOBStorage(smart_ptr<I_Field>(mBlob.get()), ts, 0));
-        mText = smart_ptr<LongField>(new LongField(mTable.get(), 2, "title"));
-        mText->mStorage = smart_ptr<FldStorage>(new VarCharStorage(smart_ptr<I_Field>(mText.get()), ts, 0));
-    }
-    void CloseObjects() {
-        if (mTable && mTable->Storage().get_IsOpen()) {
-            mBlob->mStorage->Close();
-            mText->mStorage->Close();
-            mTable->Storage().Close();
-        }
-        mTable = nullptr;
-        mBlob = nullptr;
-        mText = nullptr;
-    }
-
-    std::string mPath;
-    smart_ptr<DbStorage> mStorage;
-    smart_ptr<RollbackJournal> mJournal;
-    smart_ptr<FakeDatabase> mDb;
-    smart_ptr<FakeTable> mTable;
-    smart_ptr<LongField> mBlob;
-    smart_ptr<LongField> mText;
-};
 
 class LongWorkload : public FlushedStates<Rows> {
   public:
@@ -187,6 +47,7 @@ class LongWorkload : public FlushedStates<Rows> {
         Row row;
         if (Below(5) != 0) row.blob.assign(Below(5000) + 1, static_cast<char>('a' + Below(26)));
         row.text.assign(Below(101), static_cast<char>('A' + Below(26)));
+        row.items.assign(Below(3) == 0 ? Below(3000) : Below(kInlineItem), static_cast<char>('0' + Below(10)));
         return row;
     }
     REC_ID Pick() {
@@ -198,6 +59,7 @@ class LongWorkload : public FlushedStates<Rows> {
         if (r > mDb.Records().get_PhysicalRecordCount()) {
             mDb.Blob().SetRecordCount(r);
             mDb.Text().SetRecordCount(r);
+            mDb.Items().SetRecordCount(r);
         }
         const Row row = NewRow();
         mDb.Write(r, row);
@@ -232,21 +94,11 @@ void RunLongCrash(const std::string& folder, u64 seed) {
     LongDatabase db(folder + "/docs.zdb");
     if (!ReopenAfterCrash(db)) return;
     EXPECT_TRUE(db.Records().Diagnose(nullptr));
-    Rows seen;
-    for (REC_ID r = db.Records().FirstRecID(); r != 0; r = db.Records().NextRecID()) seen[r] = db.Read(r);
+    const Rows seen = db.ReadAll();
     const bool matched = std::find(crash.acceptable.begin(), crash.acceptable.end(), seen) != crash.acceptable.end();
     EXPECT_TRUE(matched) << "the reopened table holds " << seen.size() << " records, not one of the flushed states";
 
-    SegmentFile& segments = *db.Blob().get_SegmentFile();
-    const BitSet firsts = db.Firsts();
-    EXPECT_TRUE(segments.Diagnose(nullptr, 0, firsts, nullptr));
-    smart_ptr<BitSet> rest = segments.CollectRecordSegments(firsts);
-    smart_ptr<BitSet> deleted = segments.get_DeletedSegments();
-    for (u32 n = 1; n <= segments.get_SegmentCount(); ++n) {
-        const int owners = int(firsts.Include(n)) + int(rest && rest->Include(n)) + int(deleted && deleted->Include(n));
-        ASSERT_EQ(owners, 1) << "segment " << n;
-    }
-    EXPECT_TRUE(db.Text().get_VarCharFile()->Diagnose(nullptr, 0, nullptr, 200));
+    db.ExpectSegmentsOwned();
     db.Close();
 }
 
