@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct Row {
 };
 
 constexpr u32 kInlineItem = 64;
+
+// Lengths only: a failure prints no megabytes.
+inline void PrintTo(const Row& row, std::ostream* out) {
+    *out << "{blob " << row.blob.size() << ", text " << row.text.size() << ", items " << row.items.size() << "}";
+}
 using Rows = std::map<REC_ID, Row>;
 
 class LongDatabase {
@@ -118,8 +124,8 @@ class LongDatabase {
         }
         VarCharFile& text = *Text().get_VarCharFile();
         text.LoadPageFor(r);
-        row.text.resize(200);
-        row.text.resize(text.get_CurrentPage()->Read(r, row.text.data(), 200));
+        row.text.resize(4096);
+        row.text.resize(text.get_CurrentPage()->Read(r, row.text.data(), 4096));
         if (const u32 id = mItems->get_ItemSegmentRecord(r)) {
             row.items.resize(Items().get_SegmentFile()->get_RecordLength(id));
             Items().get_SegmentFile()->ReadRecord(row.items.data(), Len(row.items), id);
