@@ -28,6 +28,8 @@ TableStorage_Join::TableStorage_Join(smart_ptr<I_Table> owner, u32 width)
     mTables.reserve(mWidth);
 }
 
+TableStorage_Join::~TableStorage_Join() = default;
+
 u32 TableStorage_Join::IndexOfTable(TableOrAlias* table) const {
     for (size_t i = 0; i < mTables.size(); ++i)
         if (mTables[i].get() == table) return static_cast<u32>(i + 1);

@@ -40,6 +40,7 @@ class TableStorage_Join : public I_TableStorage_Join, public noncopyable {
   public:
     // Takes a reference on the owner, the joined table.
     TableStorage_Join(smart_ptr<I_Table> owner, u32 width);
+    ~TableStorage_Join() override;
 
     u32 get_PhysicalRecordCount() const override { return get_RecordCount(); }
     bool get_IsSystem() const override { return false; }
