@@ -18,6 +18,16 @@ constexpr u32 kErrFeature = 0xA000;
 constexpr const char* kUnit = "TableStorage_Join.cpp";
 constexpr u32 kInitialRoom = 128;
 
+// Appends n ids, the room doubling when full: a join is filled row by row.
+void AppendIds(ArraySet& rows, const u32* ids, u32 n) {
+    const u64 need = u64(rows.get_Count()) + n;
+    if (need > rows.get_MaxCount()) {
+        const u64 twice = std::max<u64>(2ull * rows.get_MaxCount(), need);
+        rows.Resize(static_cast<u32>(std::min<u64>(twice, 0xFFFFFFFFull)));
+    }
+    rows.AppendItems(ids, n);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +184,7 @@ void TableStorage_Join_Array::AppendPair(REC_ID a, REC_ID b) {
     if (mWidth != 2) throw xFeatureError(kErrFeature, "AppendPair of a join-array-table wider than two");
     if (!mRows) mRows = smart_ptr<ArraySet>(new ArraySet(kInitialRoom));
     const REC_ID pair[2] = {a, b};
-    mRows->AppendItems(pair, 2);
+    AppendIds(*mRows, pair, 2);
 }
 
 void TableStorage_Join_Array::ReadRow(u32* ids) {
@@ -185,7 +195,7 @@ void TableStorage_Join_Array::ReadRow(u32* ids) {
 
 void TableStorage_Join_Array::AppendRow(const u32* ids) {
     if (!mRows) mRows = smart_ptr<ArraySet>(new ArraySet(kInitialRoom));
-    mRows->AppendItems(ids, mWidth);
+    AppendIds(*mRows, ids, mWidth);
 }
 
 void TableStorage_Join_Array::SetRow(u32 row, const u32* ids) {
