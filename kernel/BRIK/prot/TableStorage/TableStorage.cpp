@@ -1,4 +1,5 @@
 #include "TableStorage/TableStorage.h"
+#include "TableStorage/TableStorage_Indirect.h"
 
 #include <exception>
 #include <string>
@@ -577,9 +578,9 @@ I_TableStorage* CreateTableStorage(I_Table* table, u32 tableKind, u32 storageTyp
         case 2:
             return new TableStorage_Solid(table);
         case 3:
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "TableStorage_BitSet");
+            return new TableStorage_BitSet(table);
         case 4:
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "TableStorage_ArraySet");
+            return new TableStorage_ArraySet(table);
         default:
             return nullptr;
     }

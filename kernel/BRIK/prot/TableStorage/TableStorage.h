@@ -183,8 +183,8 @@ class TableStorage_Solid : public TableStorage_Imp {
     smart_ptr<I_Unknown> mExtra;
 };
 
-// storageKind 1 Separate, 2 Solid; 3 and 4 (storages on another table's records) are not
-// available yet (xFeatureError 0xA000); any other kind gives null. Count 0.
+// storageKind 1 Separate, 2 Solid, 3 BitSet, 4 ArraySet (TableStorage_Indirect.h); any other kind
+// gives null. Count 0.
 I_TableStorage* CreateTableStorage(I_Table* table, u32 tableKind, u32 storageType, u32 storageKind);
 
 }  // namespace brik

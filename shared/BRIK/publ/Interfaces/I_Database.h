@@ -198,6 +198,9 @@ struct I_Database : public I_Unknown {
         (void)style;
         throw xFeatureError(0xA000, "I_Database::DropIndexStyle");
     }
+
+    // What selection tables ask of their base table's database.
+    virtual bool get_IsReadOnly() const { throw xFeatureError(0xA000, "I_Database::get_IsReadOnly"); }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

@@ -95,6 +95,12 @@ struct I_Field : public I_Unknown {
         (void)style;
         throw xFeatureError(0xA000, "I_Field::put_IndexStyle");
     }
+
+    // Array and variant fields: the segment-file record that record r's stored item names, 0 for none.
+    virtual u32 get_ItemSegmentRecord(REC_ID r) const {
+        (void)r;
+        throw xFeatureError(0xA000, "I_Field::get_ItemSegmentRecord");
+    }
 };
 
 }  // namespace brik

@@ -22,6 +22,8 @@ struct I_FldBlob : public I_Unknown {
         (void)size;
         throw xFeatureError(0xA000, "I_FldBlob::WriteData");
     }
+    // Bytes per segment of the field's segment file (its "SegmentSize" property).
+    virtual u32 get_SegmentSize() const { throw xFeatureError(0xA000, "I_FldBlob::get_SegmentSize"); }
 };
 
 }  // namespace brik

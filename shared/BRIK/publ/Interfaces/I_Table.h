@@ -7,6 +7,7 @@
 
 namespace brik {
 
+class BitSet;
 class String;
 struct I_Field;
 struct I_PropertyContainer;
@@ -83,6 +84,11 @@ struct I_Table : public I_Unknown {
     virtual void ApplyIdentsCaseSensitive(bool caseSensitive) {
         (void)caseSensitive;
         throw xFeatureError(0xA000, "I_Table::ApplyIdentsCaseSensitive");
+    }
+
+    // An empty selection of the table's own records, as join storages fill one.
+    virtual smart_ptr<BitSet> SelectNoneRecords() const {
+        throw xFeatureError(0xA000, "I_Table::SelectNoneRecords");
     }
 };
 

@@ -246,7 +246,6 @@ TEST(TableStorage, FactoryMakesTheKindOfTheSchema) {
     EXPECT_TRUE(solid->Diagnose(nullptr));
     EXPECT_EQ(CreateTableStorage(table.get(), 1, 1, 0), nullptr);
     EXPECT_EQ(CreateTableStorage(table.get(), 1, 1, 5), nullptr);
-    EXPECT_THROW(CreateTableStorage(table.get(), 1, 1, 3), xFeatureError);
 }
 
 // ---------------------------------------------------------------- files in volumes

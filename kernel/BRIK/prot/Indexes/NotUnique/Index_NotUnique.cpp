@@ -7,6 +7,7 @@
 #include "Indexes/NotUnique/Index_NotUnique_Iterator.h"
 #include "Indexes/NotUnique/Index_NotUnique_Page.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
+#include "Values/Compound/Value_Compound.h"
 
 namespace brik {
 
@@ -23,7 +24,14 @@ Index_NotUnique::Index_NotUnique(const I_Value* value, I_FieldEx* field, smart_p
 
 Index_NotUnique::Index_NotUnique(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file,
                                  u32 id, const String& name)
-    : Index_Imp(value, std::move(fields), std::move(file), id, name, nullptr) {}
+    : Index_Imp(value, std::move(fields), std::move(file), id, name, nullptr) {
+    // A fixed-length compound key has the plain pages; the compound kind installs its own swapper.
+    const auto* compound =
+        static_cast<const I_ValueCompound*>(mValueTemplate->QueryInterface(iid::I_ValueCompound));
+    if (compound && compound->get_IsVariableLength()) return;
+    InstallByteSwapper(smart_ptr<I_Page_ByteSwapper>(new Index_NotUnique_Page_ByteSwapper(mValueTemplate.get(),
+                                                                                          kIndexPageSize)));
+}
 
 Index_NotUnique_Page* Index_NotUnique::get_NotUniquePage() const {
     return static_cast<Index_NotUnique_Page*>(mPage.get());

@@ -19,6 +19,13 @@ Index_Unique::Index_Unique(const I_Value* value, I_FieldEx* field, smart_ptr<I_F
         smart_ptr<I_Page_ByteSwapper>(new Index_Unique_Page_ByteSwapper(mValueTemplate.get(), kIndexPageSize)));
 }
 
+Index_Unique::Index_Unique(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file, u32 id,
+                           const String& name)
+    : Index_Imp(value, std::move(fields), std::move(file), id, name, nullptr) {
+    InstallByteSwapper(
+        smart_ptr<I_Page_ByteSwapper>(new Index_Unique_Page_ByteSwapper(mValueTemplate.get(), kIndexPageSize)));
+}
+
 Index_Unique_Page* Index_Unique::get_UniquePage() const { return static_cast<Index_Unique_Page*>(mPage.get()); }
 
 smart_ptr<Index_Page_imp> Index_Unique::CreatePageObject() {

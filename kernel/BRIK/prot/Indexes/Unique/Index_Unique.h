@@ -2,6 +2,8 @@
 // hold plain (value, RecID) entries, without lists or big pages. Logical page 1 is its catalog page.
 #pragma once
 
+#include <vector>
+
 #include "Indexes/Core/Index_Imp.h"
 
 namespace brik {
@@ -14,6 +16,9 @@ class Index_Unique : public Index_Imp {
     // neither created nor opened yet.
     Index_Unique(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id, const String& name,
                  I_Converter* converter = nullptr);
+    // Over several fields (borrowed), the key a compound value of fixed length.
+    Index_Unique(const I_Value* value, std::vector<I_FieldEx*> fields, smart_ptr<I_File> file, u32 id,
+                 const String& name);
 
     bool get_IsUnique() const override { return true; }
     u32 get_MinPhysicalPageCount() const override { return 2; }

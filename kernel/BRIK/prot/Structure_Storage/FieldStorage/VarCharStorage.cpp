@@ -1,0 +1,64 @@
+#include "Structure_Storage/FieldStorage/VarCharStorage.h"
+
+#include "Interfaces/I_Field.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "Structure_Storage/FieldStorage/LongValueStorages.h"
+
+namespace brik {
+
+bool VarCharStorage::get_Exists() const {
+    GlobalEngineLocker lock;
+    return mDataFile && mDataFile->get_Exists() && mDataFile->get_IsOpen() && FldStorage::get_Exists();
+}
+
+void VarCharStorage::Close() {
+    GlobalEngineLocker lock;
+    mVarCharFile = nullptr;
+    FldStorage::Close();
+}
+
+void VarCharStorage::SetRecordCount(u32 n) {
+    if (mVarCharFile) mVarCharFile->SetRecordCount(n);
+    if (mNullsFile) mNullsFile->put_BitCount(n, true);
+}
+
+void VarCharStorage::CreateFiles() {
+    FldStorage::CreateFiles();
+    if ((mFlags & kFldMethod) || !mValueFile || mVarCharFile) return;
+    smart_ptr<VarCharFile> items(new VarCharFile(mValueFile->get_FileStorage()));
+    items->put_FieldID(mField->get_ID());
+    items->put_FieldName(mField->get_Name());
+    mVarCharFile = items.get();
+    mValueFile = smart_ptr<LogicalFile_Imp>(items.get());
+    AttachVarCharSwapper(mVarCharFile);
+    if (!mTableStorage) return;
+    smart_ptr<I_File> refs = mTableStorage->MakeFile(kFileKindVarCharRefs, mField->get_ID(), 0, false, get_IsTemporary());
+    if (!refs) return;
+    mDataFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(refs));
+    mVarCharFile->put_RefFile(mDataFile.get());
+}
+
+void VarCharStorage::RenameFiles() {
+    FldStorage::RenameFiles();
+    if ((mFlags & kFldMethod) || !mValueFile || !mVarCharFile || !mDataFile || !mTableStorage) return;
+    RenameOne(mDataFile.get(), kFileKindVarCharRefs);
+}
+
+void VarCharStorage::TakeFilesFrom(smart_ptr<I_FldStorage> other) {
+    FldStorage::TakeFilesFrom(std::move(other));
+    mVarCharFile = dynamic_cast<VarCharFile*>(mValueFile.get());
+}
+
+void VarCharStorage::ReplaceVarCharFile(smart_ptr<VarCharFile> file) {
+    for (LogicalFile_Imp* old : {mValueFile.get(), mDataFile.get()}) {
+        if (!old || !old->get_IsOpen()) continue;
+        old->Close();
+        old->ThrowOut();
+    }
+    mVarCharFile = file.get();
+    mValueFile = smart_ptr<LogicalFile_Imp>(file.get());
+    mDataFile = smart_ptr<LogicalFile_Imp>(file ? file->get_RefFile() : nullptr);
+    RenameFiles();
+}
+
+}  // namespace brik
