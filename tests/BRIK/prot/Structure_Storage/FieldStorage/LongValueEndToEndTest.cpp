@@ -1,8 +1,10 @@
 // A table of BLOB, var-char and array columns written, rewritten and deleted at random, closed and
 // reopened in both byte orders and in memory: equal to a model, every self-check clean, no segment
-// lost; selections and a join of it give the expected ids.
+// lost; selections and a join of it give the expected ids. ZELORA_LONG_RECORDS sets the record count
+// (20,000 for the full run; 1,000 by default keeps a Debug run short).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,16 +20,20 @@
 namespace brik::test {
 namespace long_value_end_to_end {
 
-constexpr u32 kRecords = 1000;
-constexpr u32 kChanges = 1000;
+u32 RecordCount() {
+    const char* text = std::getenv("ZELORA_LONG_RECORDS");
+    const long n = text ? std::strtol(text, nullptr, 10) : 0;
+    return n > 0 ? static_cast<u32>(n) : 1000;
+}
 
 class Workload {
   public:
     Workload(u64 seed, LongDatabase& db) : mRng(seed), mDb(db) {}
 
     void Run() {
-        for (u32 i = 0; i < kRecords; ++i) Insert();
-        for (u32 i = 0; i < kChanges; ++i) {
+        const u32 records = RecordCount();
+        for (u32 i = 0; i < records; ++i) Insert();
+        for (u32 i = 0; i < records; ++i) {
             const u32 op = Below(10);
             if (op < 4) Rewrite();
             else if (op < 7) Remove();
