@@ -39,36 +39,6 @@ void ENode_Error_Int::Consume() {
     mLength = 0;
 }
 
-i32 ENode_Error_Int::get_Long(REC_ID record) {
-    const i32 result = ENode_Int::get_Long(record);
-    Consume();
-    return result;
-}
-
-i64 ENode_Error_Int::get_LLong(REC_ID record) {
-    const i64 result = ENode_Int::get_LLong(record);
-    Consume();
-    return result;
-}
-
-double ENode_Error_Int::get_Double(REC_ID record) {
-    const double result = ENode_Int::get_Double(record);
-    Consume();
-    return result;
-}
-
-char16_t* ENode_Error_Int::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
-    char16_t* result = ENode_Int::get_String(record, buffer, maxChars);
-    Consume();
-    return result;
-}
-
-String ENode_Error_Int::get_String(REC_ID record, i32 maxChars) {
-    String result = ENode_Int::get_String(record, maxChars);
-    Consume();
-    return result;
-}
-
 // ENode_ErrorStr
 
 smart_ptr<I_Node> ENode_ErrorStr::Clone() const { return smart_ptr<I_Node>(new ENode_ErrorStr(*this)); }
@@ -77,36 +47,6 @@ i32 ENode_ErrorStr::get_Level() { return kVolatile; }
 void ENode_ErrorStr::Consume() {
     mText.clear();
     mLength = 0;
-}
-
-i32 ENode_ErrorStr::get_Long(REC_ID record) {
-    const i32 result = ENode_Str::get_Long(record);
-    Consume();
-    return result;
-}
-
-i64 ENode_ErrorStr::get_LLong(REC_ID record) {
-    const i64 result = ENode_Str::get_LLong(record);
-    Consume();
-    return result;
-}
-
-double ENode_ErrorStr::get_Double(REC_ID record) {
-    const double result = ENode_Str::get_Double(record);
-    Consume();
-    return result;
-}
-
-char16_t* ENode_ErrorStr::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
-    char16_t* result = ENode_Str::get_String(record, buffer, maxChars);
-    Consume();
-    return result;
-}
-
-String ENode_ErrorStr::get_String(REC_ID record, i32 maxChars) {
-    String result = ENode_Str::get_String(record, maxChars);
-    Consume();
-    return result;
 }
 
 // ENode_Exception

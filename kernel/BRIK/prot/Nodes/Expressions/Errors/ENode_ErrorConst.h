@@ -9,44 +9,58 @@
 
 namespace brik {
 
-// An error code; level 1 so that nothing folds it.
-class ENode_Error_Int : public ENode_Int {
+// Reads a value like Base, then clears it through Consume(): a failure is reported once.
+template <class Base>
+class ReadOnce : public Base {
   public:
-    explicit ENode_Error_Int(u32 code) : ENode_Int(static_cast<i64>(code)) {}
+    using Base::Base;
+
+    i32 get_Long(REC_ID record) override { return Consumed(Base::get_Long(record)); }
+    i64 get_LLong(REC_ID record) override { return Consumed(Base::get_LLong(record)); }
+    double get_Double(REC_ID record) override { return Consumed(Base::get_Double(record)); }
+    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override {
+        return Consumed(Base::get_String(record, buffer, maxChars));
+    }
+    String get_String(REC_ID record, i32 maxChars) override {
+        return Consumed(Base::get_String(record, maxChars));
+    }
+
+  protected:
+    virtual void Consume() = 0;
+
+  private:
+    template <class T>
+    T Consumed(T result) {
+        Consume();
+        return result;
+    }
+};
+
+// An error code; level 1 so that nothing folds it. Each read answers as an integer constant,
+// then the code is 0 (its text too).
+class ENode_Error_Int : public ReadOnce<ENode_Int> {
+  public:
+    explicit ENode_Error_Int(u32 code) : ReadOnce<ENode_Int>(static_cast<i64>(code)) {}
     ENode_Error_Int(const ENode_Error_Int& other) = default;
 
     smart_ptr<I_Node> Clone() const override;
     i32 get_Level() override;
 
-    // Each answers as an integer constant, then the code is 0 (its text too).
-    i32 get_Long(REC_ID record) override;
-    i64 get_LLong(REC_ID record) override;
-    double get_Double(REC_ID record) override;
-    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
-    String get_String(REC_ID record, i32 maxChars) override;
-
-  private:
-    void Consume();
+  protected:
+    void Consume() override;
 };
 
-// An error text; level 1.
-class ENode_ErrorStr : public ENode_Str {
+// An error text; level 1. Each read answers as a string constant, then the text is empty.
+class ENode_ErrorStr : public ReadOnce<ENode_Str> {
   public:
-    explicit ENode_ErrorStr(String&& text) : ENode_Str(std::move(text)) {}
+    explicit ENode_ErrorStr(String&& text) : ReadOnce<ENode_Str>(std::move(text)) {}
     ENode_ErrorStr(const ENode_ErrorStr& other) = default;
 
     smart_ptr<I_Node> Clone() const override;
     i32 get_Level() override;
 
-    // Each answers as a string constant, then the text is empty.
-    i32 get_Long(REC_ID record) override;
-    i64 get_LLong(REC_ID record) override;
-    double get_Double(REC_ID record) override;
-    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
-    String get_String(REC_ID record, i32 maxChars) override;
-
-  private:
-    void Consume();
+  protected:
+    void Consume() override;
 };
 
 // A copy of an exception. Type POINTER, level 2; get_LLong answers the copy's address (valid
