@@ -9,44 +9,31 @@ namespace brik {
 
 PinnedOperand::PinnedOperand(smart_ptr<I_ENode> source) : ENode(kNode_General), mSource(std::move(source)) {}
 
-i32 PinnedOperand::get_Long(REC_ID record) {
-    if (!(mHave & kLong)) {
-        mLong = mSource->get_Long(record);
-        mLongNull = mSource->get_IsNull();
-        mHave |= kLong;
+template <class T, class Read>
+const T& PinnedOperand::Pinned(u32 kind, T& slot, bool& slotNull, Read read) {
+    if (!(mHave & kind)) {
+        slot = read();
+        slotNull = mSource->get_IsNull();
+        mHave |= kind;
     }
-    mIsNull = mLongNull;
-    return mLong;
+    mIsNull = slotNull;
+    return slot;
+}
+
+i32 PinnedOperand::get_Long(REC_ID record) {
+    return Pinned(kLong, mLong, mLongNull, [&] { return mSource->get_Long(record); });
 }
 
 i64 PinnedOperand::get_LLong(REC_ID record) {
-    if (!(mHave & kLLong)) {
-        mLLong = mSource->get_LLong(record);
-        mLLongNull = mSource->get_IsNull();
-        mHave |= kLLong;
-    }
-    mIsNull = mLLongNull;
-    return mLLong;
+    return Pinned(kLLong, mLLong, mLLongNull, [&] { return mSource->get_LLong(record); });
 }
 
 double PinnedOperand::get_Double(REC_ID record) {
-    if (!(mHave & kDouble)) {
-        mDouble = mSource->get_Double(record);
-        mDoubleNull = mSource->get_IsNull();
-        mHave |= kDouble;
-    }
-    mIsNull = mDoubleNull;
-    return mDouble;
+    return Pinned(kDouble, mDouble, mDoubleNull, [&] { return mSource->get_Double(record); });
 }
 
 const String& PinnedOperand::Text(REC_ID record) {
-    if (!(mHave & kText)) {
-        mText = mSource->get_String(record, -1);
-        mTextNull = mSource->get_IsNull();
-        mHave |= kText;
-    }
-    mIsNull = mTextNull;
-    return mText;
+    return Pinned(kText, mText, mTextNull, [&] { return mSource->get_String(record, -1); });
 }
 
 String PinnedOperand::get_String(REC_ID record, i32 maxChars) {
@@ -73,23 +60,11 @@ u32 PinnedOperand::get_StringLength(REC_ID record) {
 }
 
 smart_ptr<ENode_Array> PinnedOperand::get_Array(REC_ID record) {
-    if (!(mHave & kArray)) {
-        mArray = mSource->get_Array(record);
-        mArrayNull = mSource->get_IsNull();
-        mHave |= kArray;
-    }
-    mIsNull = mArrayNull;
-    return mArray;
+    return Pinned(kArray, mArray, mArrayNull, [&] { return mSource->get_Array(record); });
 }
 
 smart_ptr<I_ValueVariant> PinnedOperand::get_Variant(REC_ID record) {
-    if (!(mHave & kVariant)) {
-        mVariant = mSource->get_Variant(record);
-        mVariantNull = mSource->get_IsNull();
-        mHave |= kVariant;
-    }
-    mIsNull = mVariantNull;
-    return mVariant;
+    return Pinned(kVariant, mVariant, mVariantNull, [&] { return mSource->get_Variant(record); });
 }
 
 }  // namespace brik

@@ -45,6 +45,10 @@ class PinnedOperand : public ENode {
 
   private:
     enum : u32 { kLong = 1, kLLong = 2, kDouble = 4, kText = 8, kArray = 16, kVariant = 32 };
+    // The slot of one kind of reading, filled by read() and the operand's null flag at the first
+    // reading of the evaluation; the null flag is answered from it.
+    template <class T, class Read>
+    const T& Pinned(u32 kind, T& slot, bool& slotNull, Read read);
     // The operand's text and null flag, read once per evaluation.
     const String& Text(REC_ID record);
 
