@@ -104,84 +104,54 @@ void ENode_Indirect::Dump(I_OStream& out) const { PutIndentedLine(out, "ENode_In
 
 I_ENode* ENode_Indirect::Refreshed() {
     if (mpHolder && mpTarget && !mTargetIsConst) mpHolder->Assign(mpTarget);
-    return mpHolder ? mpHolder.get() : mpTarget.get();
+    return Shown();
 }
 
 // The getters evaluate first and then read the flag: a target that is an expression sets its
 // flag only when it is evaluated.
-i32 ENode_Indirect::get_Long(REC_ID record) {
+template <class T, class Read>
+T ENode_Indirect::ReadThrough(Read read) {
     I_ENode* node = Refreshed();
-    const i32 value = node ? node->get_Long(record) : 0;
+    T value = node ? read(node) : T();
     mIsNull = !node || node->get_IsNull();
-    return mIsNull ? 0 : value;
+    return mIsNull ? T() : value;
+}
+
+i32 ENode_Indirect::get_Long(REC_ID record) {
+    return ReadThrough<i32>([&](I_ENode* node) { return node->get_Long(record); });
 }
 
 i64 ENode_Indirect::get_LLong(REC_ID record) {
-    I_ENode* node = Refreshed();
-    const i64 value = node ? node->get_LLong(record) : 0;
-    mIsNull = !node || node->get_IsNull();
-    return mIsNull ? 0 : value;
+    return ReadThrough<i64>([&](I_ENode* node) { return node->get_LLong(record); });
 }
 
 double ENode_Indirect::get_Double(REC_ID record) {
-    I_ENode* node = Refreshed();
-    const double value = node ? node->get_Double(record) : 0.0;
-    mIsNull = !node || node->get_IsNull();
-    return mIsNull ? 0.0 : value;
+    return ReadThrough<double>([&](I_ENode* node) { return node->get_Double(record); });
 }
 
 char16_t* ENode_Indirect::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
-    I_ENode* node = Refreshed();
-    char16_t* end = node ? node->get_String(record, buffer, maxChars) : nullptr;
-    mIsNull = !node || node->get_IsNull();
-    return mIsNull ? nullptr : end;
+    return ReadThrough<char16_t*>([&](I_ENode* node) { return node->get_String(record, buffer, maxChars); });
 }
 
 String ENode_Indirect::get_String(REC_ID record, i32 maxChars) {
-    I_ENode* node = Refreshed();
-    String text = node ? node->get_String(record, maxChars) : String();
-    mIsNull = !node || node->get_IsNull();
-    return mIsNull ? String() : text;
+    return ReadThrough<String>([&](I_ENode* node) { return node->get_String(record, maxChars); });
 }
 
 smart_ptr<ENode_Array> ENode_Indirect::get_Array(REC_ID record) {
-    I_ENode* node = Refreshed();
-    smart_ptr<ENode_Array> array = node ? node->get_Array(record) : nullptr;
-    mIsNull = !node || node->get_IsNull();
-    return mIsNull ? nullptr : array;
+    return ReadThrough<smart_ptr<ENode_Array>>([&](I_ENode* node) { return node->get_Array(record); });
 }
 
 smart_ptr<I_ValueVariant> ENode_Indirect::get_Variant(REC_ID record) {
-    I_ENode* node = Refreshed();
-    smart_ptr<I_ValueVariant> variant = node ? node->get_Variant(record) : nullptr;
-    mIsNull = !node || node->get_IsNull();
-    return mIsNull ? nullptr : variant;
+    return ReadThrough<smart_ptr<I_ValueVariant>>([&](I_ENode* node) { return node->get_Variant(record); });
 }
 
-i32 ENode_Indirect::get_Type() {
-    I_ENode* node = mpHolder ? mpHolder.get() : mpTarget.get();
-    return node ? node->get_Type() : ENode::get_Type();
-}
-
+i32 ENode_Indirect::get_Type() { return Shown() ? Shown()->get_Type() : ENode::get_Type(); }
 smart_ptr<I_Unknown> ENode_Indirect::get_BoundObject() {
-    I_ENode* node = mpHolder ? mpHolder.get() : mpTarget.get();
-    return node ? node->get_BoundObject() : ENode::get_BoundObject();
+    return Shown() ? Shown()->get_BoundObject() : ENode::get_BoundObject();
 }
-
-i32 ENode_Indirect::get_ItemKind() {
-    I_ENode* node = mpHolder ? mpHolder.get() : mpTarget.get();
-    return node ? node->get_ItemKind() : ENode::get_ItemKind();
-}
-
-i32 ENode_Indirect::get_ItemType() {
-    I_ENode* node = mpHolder ? mpHolder.get() : mpTarget.get();
-    return node ? node->get_ItemType() : ENode::get_ItemType();
-}
-
-u32 ENode_Indirect::get_ItemCount() {
-    I_ENode* node = mpHolder ? mpHolder.get() : mpTarget.get();
-    return node ? node->get_ItemCount() : ENode::get_ItemCount();
-}
+i32 ENode_Indirect::get_ItemKind() { return Shown() ? Shown()->get_ItemKind() : ENode::get_ItemKind(); }
+i32 ENode_Indirect::get_ItemType() { return Shown() ? Shown()->get_ItemType() : ENode::get_ItemType(); }
+u32 ENode_Indirect::get_ItemCount() { return Shown() ? Shown()->get_ItemCount() : ENode::get_ItemCount(); }
 
 i32 ENode_Indirect::get_Level() { return kVolatile; }
 bool ENode_Indirect::get_IsIndirect() { return true; }

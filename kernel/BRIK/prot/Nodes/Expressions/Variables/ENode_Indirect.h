@@ -99,6 +99,11 @@ class ENode_Indirect : public ENode {
   private:
     // The node a getter reads, after the holder took the target's value; null after RestoreField.
     I_ENode* Refreshed();
+    // The node whose type this reference shows: the holder, else the target.
+    I_ENode* Shown() const { return mpHolder ? mpHolder.get() : mpTarget.get(); }
+    // A getter read through Refreshed(): T() when there is no node or it is NULL.
+    template <class T, class Read>
+    T ReadThrough(Read read);
 
     smart_ptr<I_ENode> mpTarget;
     bool mAssigned = false;
