@@ -120,67 +120,42 @@ I_ENode* ENode_ParameterDef::ReadableValue() {
     return mValue.get();
 }
 
-i32 ENode_ParameterDef::get_Long(REC_ID record) {
+template <class T, class Read>
+T ENode_ParameterDef::ReadThrough(Read read) {
     mIsNull = true;
     I_ENode* value = ReadableValue();
-    if (!value) return 0;
-    const i32 result = value->get_Long(record);
+    if (!value) return T();
+    T result = read(value);
     mIsNull = value->get_IsNull();
     return result;
+}
+
+i32 ENode_ParameterDef::get_Long(REC_ID record) {
+    return ReadThrough<i32>([&](I_ENode* value) { return value->get_Long(record); });
 }
 
 i64 ENode_ParameterDef::get_LLong(REC_ID record) {
-    mIsNull = true;
-    I_ENode* value = ReadableValue();
-    if (!value) return 0;
-    const i64 result = value->get_LLong(record);
-    mIsNull = value->get_IsNull();
-    return result;
+    return ReadThrough<i64>([&](I_ENode* value) { return value->get_LLong(record); });
 }
 
 double ENode_ParameterDef::get_Double(REC_ID record) {
-    mIsNull = true;
-    I_ENode* value = ReadableValue();
-    if (!value) return 0.0;
-    const double result = value->get_Double(record);
-    mIsNull = value->get_IsNull();
-    return result;
+    return ReadThrough<double>([&](I_ENode* value) { return value->get_Double(record); });
 }
 
 char16_t* ENode_ParameterDef::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
-    mIsNull = true;
-    I_ENode* value = ReadableValue();
-    if (!value) return nullptr;
-    char16_t* end = value->get_String(record, buffer, maxChars);
-    mIsNull = value->get_IsNull();
-    return end;
+    return ReadThrough<char16_t*>([&](I_ENode* value) { return value->get_String(record, buffer, maxChars); });
 }
 
 String ENode_ParameterDef::get_String(REC_ID record, i32 maxChars) {
-    mIsNull = true;
-    I_ENode* value = ReadableValue();
-    if (!value) return String();
-    String text = value->get_String(record, maxChars);
-    mIsNull = value->get_IsNull();
-    return text;
+    return ReadThrough<String>([&](I_ENode* value) { return value->get_String(record, maxChars); });
 }
 
 smart_ptr<ENode_Array> ENode_ParameterDef::get_Array(REC_ID record) {
-    mIsNull = true;
-    I_ENode* value = ReadableValue();
-    if (!value) return nullptr;
-    smart_ptr<ENode_Array> array = value->get_Array(record);
-    mIsNull = value->get_IsNull();
-    return array;
+    return ReadThrough<smart_ptr<ENode_Array>>([&](I_ENode* value) { return value->get_Array(record); });
 }
 
 smart_ptr<I_ValueVariant> ENode_ParameterDef::get_Variant(REC_ID record) {
-    mIsNull = true;
-    I_ENode* value = ReadableValue();
-    if (!value) return nullptr;
-    smart_ptr<I_ValueVariant> variant = value->get_Variant(record);
-    mIsNull = value->get_IsNull();
-    return variant;
+    return ReadThrough<smart_ptr<I_ValueVariant>>([&](I_ENode* value) { return value->get_Variant(record); });
 }
 
 void ENode_ParameterDef::Assign(smart_ptr<I_ENode> source) {

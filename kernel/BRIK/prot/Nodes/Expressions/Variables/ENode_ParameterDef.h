@@ -120,6 +120,9 @@ class ENode_ParameterDef : public ENode {
     void SetValue(smart_ptr<I_ENode> holder);
     // mValue unless it is an expression over this very variable.
     I_ENode* ReadableValue();
+    // A getter read from ReadableValue(): T() and NULL when there is none.
+    template <class T, class Read>
+    T ReadThrough(Read read);
 
     String mName;
     smart_ptr<ENode_TypeDef> mTypeDef;
