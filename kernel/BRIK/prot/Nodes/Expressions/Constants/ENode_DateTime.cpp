@@ -73,14 +73,17 @@ const DTFormat* FormatOfValue(const smart_ptr<I_Value>& value, u32 id) {
 
 // ENode_DateTime_Imp
 
-ENode_DateTime_Imp::ENode_DateTime_Imp(smart_ptr<I_Value> value)
-    : ENode_Const(kNode_IntConst), mText(value ? value->get_String(-1) : String()) {}
+ENode_DateTime_Imp::ENode_DateTime_Imp(smart_ptr<I_Value> value, i32 exprType, u32 valueType)
+    : ENode_DateTime_Imp(value ? value->get_String(-1) : String(), exprType, valueType) {}
 
-ENode_DateTime_Imp::ENode_DateTime_Imp(String&& text, smart_ptr<I_Database>)
-    : ENode_Const(kNode_IntConst), mText(std::move(text)) {}
+ENode_DateTime_Imp::ENode_DateTime_Imp(String&& text, i32 exprType, u32 valueType)
+    : ENode_Const(kNode_IntConst), mText(std::move(text)) {
+    mType = exprType;
+    mValueType = static_cast<i32>(valueType);
+}
 
-ENode_DateTime_Imp::ENode_DateTime_Imp(const char* text, smart_ptr<I_Database>)
-    : ENode_Const(kNode_IntConst), mText(text ? String(text) : String()) {}
+ENode_DateTime_Imp::ENode_DateTime_Imp(const char* text, i32 exprType, u32 valueType)
+    : ENode_DateTime_Imp(text ? String(text) : String(), exprType, valueType) {}
 
 ENode_DateTime_Imp::ENode_DateTime_Imp(const ENode_DateTime_Imp& other)
     : ENode_Const(other), mText(other.mText), mDatabase(other.mDatabase) {}
@@ -150,21 +153,16 @@ bool ENode_DateTime_Imp::BeginAssign(I_ENode* source, String& text) {
 
 // ENode_Date
 
-ENode_Date::ENode_Date(String&& text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(std::move(text), nullptr) {
-    mType = kExpr_DATE;
-    mValueType = static_cast<i32>(kTypeDate);
+ENode_Date::ENode_Date(String&& text, smart_ptr<I_Database> db)
+    : ENode_DateTime_Imp(std::move(text), kExpr_DATE, kTypeDate) {
     if (db) ParseText(db);
 }
 
-ENode_Date::ENode_Date(const char* text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(text, nullptr) {
-    mType = kExpr_DATE;
-    mValueType = static_cast<i32>(kTypeDate);
+ENode_Date::ENode_Date(const char* text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(text, kExpr_DATE, kTypeDate) {
     if (db) ParseText(db);
 }
 
-ENode_Date::ENode_Date(smart_ptr<I_Value> value) : ENode_DateTime_Imp(value) {
-    mType = kExpr_DATE;
-    mValueType = static_cast<i32>(kTypeDate);
+ENode_Date::ENode_Date(smart_ptr<I_Value> value) : ENode_DateTime_Imp(value, kExpr_DATE, kTypeDate) {
     mEncoded = value ? value->get_Long() : 0;
     mIsNull = !value || value->get_IsNull();
     TakeFormat(FormatOfValue<I_ValueDate>(value, iid::I_ValueDate));
@@ -209,21 +207,16 @@ void ENode_Date::Assign(smart_ptr<I_ENode> source) {
 
 // ENode_Time
 
-ENode_Time::ENode_Time(String&& text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(std::move(text), nullptr) {
-    mType = kExpr_TIME;
-    mValueType = static_cast<i32>(kTypeTime);
+ENode_Time::ENode_Time(String&& text, smart_ptr<I_Database> db)
+    : ENode_DateTime_Imp(std::move(text), kExpr_TIME, kTypeTime) {
     if (db) ParseText(db);
 }
 
-ENode_Time::ENode_Time(const char* text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(text, nullptr) {
-    mType = kExpr_TIME;
-    mValueType = static_cast<i32>(kTypeTime);
+ENode_Time::ENode_Time(const char* text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(text, kExpr_TIME, kTypeTime) {
     if (db) ParseText(db);
 }
 
-ENode_Time::ENode_Time(smart_ptr<I_Value> value) : ENode_DateTime_Imp(value) {
-    mType = kExpr_TIME;
-    mValueType = static_cast<i32>(kTypeTime);
+ENode_Time::ENode_Time(smart_ptr<I_Value> value) : ENode_DateTime_Imp(value, kExpr_TIME, kTypeTime) {
     mEncoded = value ? value->get_ULong() : 0;
     mIsNull = !value || value->get_IsNull();
     TakeFormat(FormatOfValue<I_ValueTime>(value, iid::I_ValueTime));
@@ -268,21 +261,16 @@ void ENode_Time::Assign(smart_ptr<I_ENode> source) {
 // ENode_DateTime
 
 ENode_DateTime::ENode_DateTime(String&& text, smart_ptr<I_Database> db)
-    : ENode_DateTime_Imp(std::move(text), nullptr) {
-    mType = kExpr_DATETIME;
-    mValueType = static_cast<i32>(kTypeDateTime);
+    : ENode_DateTime_Imp(std::move(text), kExpr_DATETIME, kTypeDateTime) {
     if (db) ParseText(db);
 }
 
-ENode_DateTime::ENode_DateTime(const char* text, smart_ptr<I_Database> db) : ENode_DateTime_Imp(text, nullptr) {
-    mType = kExpr_DATETIME;
-    mValueType = static_cast<i32>(kTypeDateTime);
+ENode_DateTime::ENode_DateTime(const char* text, smart_ptr<I_Database> db)
+    : ENode_DateTime_Imp(text, kExpr_DATETIME, kTypeDateTime) {
     if (db) ParseText(db);
 }
 
-ENode_DateTime::ENode_DateTime(smart_ptr<I_Value> value) : ENode_DateTime_Imp(value) {
-    mType = kExpr_DATETIME;
-    mValueType = static_cast<i32>(kTypeDateTime);
+ENode_DateTime::ENode_DateTime(smart_ptr<I_Value> value) : ENode_DateTime_Imp(value, kExpr_DATETIME, kTypeDateTime) {
     mEncoded = value ? value->get_LLong() : 0;
     mIsNull = !value || value->get_IsNull();
     TakeFormat(FormatOfValue<I_ValueDateTime>(value, iid::I_ValueDateTime));

@@ -33,11 +33,10 @@ class ENode_DateTime_Imp : public ENode_Const {
     const String& get_Text() const { return mText; }
 
   protected:
-    // The value's text.
-    explicit ENode_DateTime_Imp(smart_ptr<I_Value> value);
-    // The database is not kept: the subclass decides whether to parse with it.
-    ENode_DateTime_Imp(String&& text, smart_ptr<I_Database> ignored);
-    ENode_DateTime_Imp(const char* text, smart_ptr<I_Database> ignored);
+    // The value's text. The subclass decides whether to parse the text with a database.
+    ENode_DateTime_Imp(smart_ptr<I_Value> value, i32 exprType, u32 valueType);
+    ENode_DateTime_Imp(String&& text, i32 exprType, u32 valueType);
+    ENode_DateTime_Imp(const char* text, i32 exprType, u32 valueType);
 
     // Parses 8-bit text into the encoded value.
     virtual void ParseEncoded(const char* text, const DTFormat* format) = 0;

@@ -8,7 +8,38 @@
 
 namespace brik {
 
-class ENode_Int : public ENode_Const {
+// What the three number kinds share: the value, its decimal text and the getters built on them.
+template <typename Number>
+class ENode_Number : public ENode_Const {
+  public:
+    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
+    String get_String(REC_ID record, i32 maxChars) override;
+    u32 CalcStringLength(REC_ID record) override;
+    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
+    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
+    void Assign(smart_ptr<I_ENode> source) override;
+    smart_ptr<I_Value> get_Value() override;
+
+  protected:
+    ENode_Number(Number value, i32 nodeKind, i32 exprType, u32 valueType, int textRoom);
+    ENode_Number(const ENode_Number& other) = default;
+
+    // A new value drops the cached text.
+    void SetNumber(Number value) {
+        mValue = value;
+        mIsNull = false;
+        mLength = 0;
+    }
+
+    Number mValue;
+    String mText;
+};
+
+extern template class ENode_Number<i64>;
+extern template class ENode_Number<u64>;
+extern template class ENode_Number<double>;
+
+class ENode_Int : public ENode_Number<i64> {
   public:
     explicit ENode_Int(i64 value);
     ENode_Int(const ENode_Int& other) = default;
@@ -18,25 +49,15 @@ class ENode_Int : public ENode_Const {
     i32 get_Long(REC_ID record) override;
     i64 get_LLong(REC_ID record) override;
     double get_Double(REC_ID record) override;
-    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
-    String get_String(REC_ID record, i32 maxChars) override;
-    u32 CalcStringLength(REC_ID record) override;
-    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
-    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
-    void put_LLong(i64 value) override;
-    void Assign(smart_ptr<I_ENode> source) override;
-    smart_ptr<I_Value> get_Value() override;
+    void put_LLong(i64 value) override { SetNumber(value); }
     void DumpValue(I_OStream& out) const override;
 
   protected:
     ENode_Int(i64 value, u32 valueType);
     virtual const char* get_DumpLabel() const { return "ENode_Int( "; }
-
-    i64 mValue;
-    String mText;
 };
 
-class ENode_UInt : public ENode_Const {
+class ENode_UInt : public ENode_Number<u64> {
   public:
     explicit ENode_UInt(u64 value);
     ENode_UInt(const ENode_UInt& other) = default;
@@ -46,26 +67,16 @@ class ENode_UInt : public ENode_Const {
     i32 get_Long(REC_ID record) override;
     i64 get_LLong(REC_ID record) override;
     double get_Double(REC_ID record) override;
-    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
-    String get_String(REC_ID record, i32 maxChars) override;
-    u32 CalcStringLength(REC_ID record) override;
-    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
-    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
     // Stores the number's 64 bits, so an unsigned holder of a variable takes a new value.
-    void put_LLong(i64 value) override;
-    void Assign(smart_ptr<I_ENode> source) override;
-    smart_ptr<I_Value> get_Value() override;
+    void put_LLong(i64 value) override { SetNumber(static_cast<u64>(value)); }
     void DumpValue(I_OStream& out) const override;
 
   protected:
     ENode_UInt(u64 value, u32 valueType);
     virtual const char* get_DumpLabel() const { return "ENode_UInt( "; }
-
-    u64 mValue;
-    String mText;
 };
 
-class ENode_Double : public ENode_Const {
+class ENode_Double : public ENode_Number<double> {
   public:
     explicit ENode_Double(double value);
     ENode_Double(const ENode_Double& other) = default;
@@ -76,22 +87,12 @@ class ENode_Double : public ENode_Const {
     i32 get_Long(REC_ID record) override;
     i64 get_LLong(REC_ID record) override;
     double get_Double(REC_ID record) override;
-    char16_t* get_String(REC_ID record, char16_t* buffer, u32 maxChars) override;
-    String get_String(REC_ID record, i32 maxChars) override;
-    u32 CalcStringLength(REC_ID record) override;
-    // Fixed, also after preparation recomputes the class: the text is formatted once per value.
-    void CalcLengthClass() override { mLengthClass = kLength_Fixed; }
-    void put_Double(double value) override;
-    void Assign(smart_ptr<I_ENode> source) override;
-    smart_ptr<I_Value> get_Value() override;
+    void put_Double(double value) override { SetNumber(value); }
     void DumpValue(I_OStream& out) const override;
 
   protected:
     ENode_Double(double value, u32 valueType);
     virtual const char* get_DumpLabel() const { return "ENode_Double( "; }
-
-    double mValue;
-    String mText;
 };
 
 // The widths: each names its value type and dump label.
