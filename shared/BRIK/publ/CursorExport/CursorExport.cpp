@@ -214,21 +214,9 @@ class Doc {
     }
     Doc& Line(const char16_t* text) { return Put(text).Put(kCRLF); }
 
-    // Escaped as String::addJsonEncoding does: controls as \u00hh (lower-case), '"', '/' and '\'
-    // after a backslash.
+    // Escaped as String::addJsonEncoding does.
     Doc& Json(const char16_t* p, std::size_t n) {
-        static const char16_t kHex[] = u"0123456789abcdef";
-        for (std::size_t i = 0; i < n; ++i) {
-            const char16_t u = p[i];
-            if (u <= 0x1F) {
-                mText.append(u"\\u00");
-                mText.push_back(kHex[u >> 4]);
-                mText.push_back(kHex[u & 0xF]);
-            } else {
-                if (u == u'"' || u == u'/' || u == u'\\') mText.push_back(u'\\');
-                mText.push_back(u);
-            }
-        }
+        AddJsonEncoding_(p, p + n, mText);
         return *this;
     }
     Doc& Json(const String& text) { return Json(text.c_str(), static_cast<std::size_t>(text.length())); }

@@ -12,6 +12,16 @@ namespace {
 
 const char16_t kUnknown[] = u"UNKNOWN";
 
+// The formatter's text for code, an absent or null parameter passed as "UNKNOWN".
+String FormatWithParams(const xException& e, u32 code) {
+    const char16_t* texts[4];
+    for (u32 i = 0; i < 4; ++i) {
+        const char16_t* text = e.has_Param(i + 1) ? e.get_Param(i + 1).c_str() : nullptr;
+        texts[i] = text ? text : kUnknown;
+    }
+    return gpFormatErrorMessage(code, texts);
+}
+
 template <class Ch>
 String* MakeParam(const Ch* text) {
     return text ? new String(text) : nullptr;
@@ -146,12 +156,7 @@ String xException::get_ErrorString() {
         if (mConnection) return mConnection->get_ErrorDescription();
         return String(kUnknown);
     }
-    const char16_t* texts[4];
-    for (int i = 0; i < 4; ++i) {
-        const char16_t* text = mParams[i] ? mParams[i]->c_str() : nullptr;
-        texts[i] = text ? text : kUnknown;
-    }
-    return gpFormatErrorMessage(mCode, texts);
+    return FormatWithParams(*this, mCode);
 }
 
 namespace zsql {
@@ -162,12 +167,7 @@ String xZSQLException::get_ErrorString() {
         return has_Param(1) ? get_Param(1) : String(kUnknown);
     }
     if (!gpFormatErrorMessage) return String(kUnknown);
-    const char16_t* texts[4];
-    for (u32 i = 0; i < 4; ++i) {
-        const char16_t* text = has_Param(i + 1) ? get_Param(i + 1).c_str() : nullptr;
-        texts[i] = text ? text : kUnknown;
-    }
-    return gpFormatErrorMessage(code, texts);
+    return FormatWithParams(*this, code);
 }
 
 }  // namespace zsql

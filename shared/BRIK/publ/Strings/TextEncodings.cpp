@@ -243,6 +243,21 @@ bool ContainInvalidXMLChar(const String& text) {
     return false;
 }
 
+void AddJsonEncoding_(const char16_t* first, const char16_t* last, std::u16string& out) {
+    static const char16_t kHex[] = u"0123456789abcdef";
+    for (const char16_t* p = first; p < last; ++p) {
+        const char16_t u = *p;
+        if (u <= 0x1F) {
+            out += u"\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            if (u == u'"' || u == u'/' || u == u'\\') out += u'\\';
+            out += u;
+        }
+    }
+}
+
 u32 EscapeStringU(char16_t* out, const char16_t* in, unsigned) { return EscapeInto(out, in); }
 u32 EscapeStringA(char* out, const char* in, unsigned) { return EscapeInto(out, in); }
 char16_t* EscapeStringU(const char16_t* in, unsigned len) { return EscapeNew(in, len); }

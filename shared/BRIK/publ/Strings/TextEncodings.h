@@ -1,4 +1,4 @@
-// Stateless text conversions: XML entities, quote escaping, file signatures, Base64 and
+// Stateless text conversions: XML entities, JSON and quote escaping, file signatures, Base64 and
 // binary-digit text. Safe from any thread.
 #pragma once
 
@@ -19,6 +19,10 @@ void RemoveXmlEncoding_(const char16_t* first, const char16_t* last, String& out
 void RemoveXmlEncoding_(const char* first, const char* last, String& out);
 // True when a unit is not a valid XML 1.0 character (surrogates count as invalid).
 bool ContainInvalidXMLChar(const String& text);
+
+// JSON string escaping: control codes (U+0000-U+001F) as \u00hh (lower-case digits); '"', '/' and
+// '\' after a backslash. Appends to out.
+void AddJsonEncoding_(const char16_t* first, const char16_t* last, std::u16string& out);
 
 // Backslash before every apostrophe and backslash. out needs 2 * length(in) + 1 units.
 // Answers the units written, without the terminating zero.

@@ -555,22 +555,9 @@ void String_ICU::removeXmlEncoding() {
 }
 
 void String_ICU::addJsonEncoding() {
-    static const char16_t kHex[] = u"0123456789abcdef";
     std::u16string out;
     out.reserve(static_cast<std::size_t>(mLength) + 8);
-    for (i32 i = 0; i < mLength; ++i) {
-        const char16_t u = mText[i];
-        if (u <= 0x1F) {
-            out += u"\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        } else if (u == u'"' || u == u'/' || u == u'\\') {
-            out += u'\\';
-            out += u;
-        } else {
-            out += u;
-        }
-    }
+    AddJsonEncoding_(mText, mText + mLength, out);
     if (static_cast<i32>(out.size()) != mLength) SetUnits(out.data(), static_cast<i32>(out.size()));
 }
 
