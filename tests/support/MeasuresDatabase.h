@@ -42,9 +42,7 @@ class MeasuresDatabase {
     }
     // Replays the journal first; leaves no table when the crash came before it was made.
     void Open() {
-        mStorage = smart_ptr<DbStorage>(new DbStorage(nullptr, 1));
-        mStorage->put_Location(smart_ptr<I_Location>(CreateDiskLocation(mPath.c_str())));
-        mStorage->Open();
+        mStorage = OpenDbStorage(mPath);
         smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
         if (RestoreFromJournal(journal.get())) {
             for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)

@@ -17,9 +17,15 @@ constexpr u32 ERR_SEQUENCE_BAD_INCREMENT_VALUE = 0x52507;
 constexpr u32 ERR_SP_NAME_NOT_UNIQUE = 0x92502;
 constexpr u32 ERR_LINK_NAME_IS_TAKEN = 0x81501;
 
-bool HasSequence(I_Database* database, const String& name) {
+// The look-up runs with warnings off; the caller throws after they are back on.
+template <class Lookup>
+bool FoundQuietly(Lookup lookup) {
     WarningsModeSaver quiet(0);
-    return database->get_Sequence(name) != nullptr;
+    return lookup();
+}
+
+bool HasSequence(I_Database* database, const String& name) {
+    return FoundQuietly([&] { return database->get_Sequence(name) != nullptr; });
 }
 
 }  // namespace
@@ -53,23 +59,14 @@ String MakeSequenceName(I_Database* database, i64 number) {
 }
 
 void CheckNewProcedureName(I_Database* database, const String& name) {
-    if (!database) return;
-    bool taken = false;
-    {
-        WarningsModeSaver quiet(0);
-        taken = database->get_StoredProcedure(name) != nullptr;
-    }
-    if (taken) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, name.c_str());
+    if (database && FoundQuietly([&] { return database->get_StoredProcedure(name) != nullptr; }))
+        throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, name.c_str());
 }
 
 void CheckNewLinkName(I_Database* database, const String& name) {
     if (!database) return;
-    bool taken = false;
-    {
-        WarningsModeSaver quiet(0);
-        taken = database->get_Table(name) != nullptr || database->get_Link(name) != nullptr;
-    }
-    if (taken) throw xLinkError(ERR_LINK_NAME_IS_TAKEN, name.c_str());
+    if (FoundQuietly([&] { return database->get_Table(name) != nullptr || database->get_Link(name) != nullptr; }))
+        throw xLinkError(ERR_LINK_NAME_IS_TAKEN, name.c_str());
 }
 
 }  // namespace brik

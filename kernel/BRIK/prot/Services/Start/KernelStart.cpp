@@ -1,5 +1,4 @@
 #include "Services/Start/KernelStart.h"
-#include "Structure/Tables/Table.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -24,6 +23,7 @@
 #include "Services/Strings/InitBackpointers.h"
 #include "Services/Tasks/Tasks.h"
 #include "Strings/String.h"
+#include "Structure/Tables/Table.h"
 #include "Threads/ThreadInit.h"
 #include "Threads/ThreadPool.h"
 #include "Values/Value_Registry.h"

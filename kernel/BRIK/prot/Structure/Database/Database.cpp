@@ -9,6 +9,7 @@
 #include "Interfaces/I_Field.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Services/SchemaNames/SchemaNames.h"
 #include "Services/Seams/TableMaker.h"
 #include "Services/Start/KernelStart.h"
 #include "Structure/Database/BuiltInTypes.h"
@@ -560,11 +561,8 @@ I_Storage* Database_imp::get_Index(const String& name) const {
 }
 
 bool Database_imp::HasIndexNamed(const String& name) const {
-    const unsigned short saved = gWarningsMode.get();
-    gWarningsMode.set(0);
-    I_Storage* index = get_Index(name);
-    gWarningsMode.set(saved);
-    return index != nullptr;
+    WarningsModeSaver quiet(0);
+    return get_Index(name) != nullptr;
 }
 
 // ---------------------------------------------------------------- index styles
@@ -597,10 +595,8 @@ smart_ptr<I_IndexStyle> Database_imp::CreateIndexStyle(const String& name, bool 
     if (!temporary) CheckDatabaseWritable();
     smart_ptr<I_IndexStyle> existing;
     {
-        const unsigned short saved = gWarningsMode.get();
-        gWarningsMode.set(0);
+        WarningsModeSaver quiet(0);
         existing = get_IndexStyle(name);
-        gWarningsMode.set(saved);
     }
     if (existing) {
         if (IsLoadingSchema()) return existing;

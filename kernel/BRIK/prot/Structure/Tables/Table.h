@@ -161,6 +161,8 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 
   private:
+    // The first (or last) live record becomes current; none leaves the table on no record.
+    bool EdgeRecordEx(bool last, const ArrayOfFields* fields);
     void ThrowIfBadFieldName(const String& name) const;
     bool DiskWritesChecked() const;
     RecordLocks& Locks();

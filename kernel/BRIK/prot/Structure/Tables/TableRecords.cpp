@@ -15,37 +15,28 @@ namespace brik {
 // Every step starts from the current record: the storage's own position is set first (GoToRecID),
 // so asking for BOF or EOF between steps never changes what the next step gives.
 
-bool Table::FirstRecordEx(const ArrayOfFields* fields) {
+bool Table::EdgeRecordEx(bool last, const ArrayOfFields* fields) {
     if (!mStorage || !mRecord) return false;
     if (mStorage->get_RecordCount() == 0) {
         mRecord->put_RecID(0);
         return false;
     }
-    const REC_ID r = mStorage->FirstRecID();
+    const REC_ID r = last ? mStorage->LastRecID() : mStorage->FirstRecID();
     if (r == 0) return false;
     mRecord->put_RecID(r);
     LoadRecordValues(fields);
     return true;
 }
 
-bool Table::LastRecordEx(const ArrayOfFields* fields) {
-    if (!mStorage || !mRecord) return false;
-    if (mStorage->get_RecordCount() == 0) {
-        mRecord->put_RecID(0);
-        return false;
-    }
-    const REC_ID r = mStorage->LastRecID();
-    if (r == 0) return false;
-    mRecord->put_RecID(r);
-    LoadRecordValues(fields);
-    return true;
-}
+bool Table::FirstRecordEx(const ArrayOfFields* fields) { return EdgeRecordEx(false, fields); }
+
+bool Table::LastRecordEx(const ArrayOfFields* fields) { return EdgeRecordEx(true, fields); }
 
 bool Table::NextRecordEx(const ArrayOfFields* fields) {
     if (!mStorage || !mRecord) return false;
     const REC_ID current = mRecord->get_RecID();
     if (current == 0 || current == mStorage->get_PhysicalRecordCount()) return false;
-    // The current record may have gone meanwhile: step from the nearest live one below it.
+    // The current record may have gone meanwhile: step to the nearest live one after it.
     REC_ID r = 0;
     if (mStorage->GoToRecID(current) == current) {
         r = mStorage->NextRecID();
