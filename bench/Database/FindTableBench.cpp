@@ -11,10 +11,11 @@
 #include "Interfaces/I_Field.h"
 #include "Interfaces/I_Table.h"
 #include "Services/Seams/TableMaker.h"
-#include "Services/Start/KernelStart.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Values/I_Value.h"
+
+#include "RatioReport.h"
 
 namespace {
 
@@ -96,37 +97,14 @@ void BM_FindTable_UnorderedMap(benchmark::State& state) {
 BENCHMARK(BM_FindTable_Database)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindTable_UnorderedMap)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            // Adjusted time is in the run's unit (microseconds).
-            mNsPerLookup[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e3 / kTables;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double db = mNsPerLookup["BM_FindTable_Database"];
-        const double map = mNsPerLookup["BM_FindTable_UnorderedMap"];
-        std::printf("\nns/lookup among %u tables: database %.1f, unordered_map %.1f, ratio %.2f\n", kTables, db,
-                    map, map > 0 ? db / map : 0.0);
-    }
-
-  private:
-    std::map<std::string, double> mNsPerLookup;
-};
+// Run times are in microseconds.
+void Summary(zbench::RunTimes& us) {
+    const double db = us["BM_FindTable_Database"] * 1e3 / kTables;
+    const double map = us["BM_FindTable_UnorderedMap"] * 1e3 / kTables;
+    std::printf("\nns/lookup among %u tables: database %.1f, unordered_map %.1f, ratio %.2f\n", kTables, db, map,
+                map > 0 ? db / map : 0.0);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ZeloraInit(1048576);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ZeloraShutDown();
-    return 0;
-}
+int main(int argc, char** argv) { return zbench::RunWithSummary(argc, argv, Summary); }

@@ -17,7 +17,8 @@
 #include "Nodes/Expressions/Predicates/ComparisonFactory.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_In.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
-#include "Services/Start/KernelStart.h"
+
+#include "RatioReport.h"
 
 namespace {
 
@@ -150,38 +151,15 @@ BENCHMARK(BM_Text_Loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_In_Nodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_In_Loop)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            mNsPerRow[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e6 / static_cast<double>(kRows);
-        }
+void Summary(zbench::RunTimes& ms) {
+    std::printf("\nns/row (nodes, loop, ratio)\n");
+    for (const char* name : {"Range", "Text", "In"}) {
+        const double nodes = ms[std::string("BM_") + name + "_Nodes"] * 1e6 / static_cast<double>(kRows);
+        const double loop = ms[std::string("BM_") + name + "_Loop"] * 1e6 / static_cast<double>(kRows);
+        std::printf("%-6s %8.2f %8.2f %8.1f\n", name, nodes, loop, loop > 0 ? nodes / loop : 0.0);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nns/row (nodes, loop, ratio)\n");
-        for (const char* name : {"Range", "Text", "In"}) {
-            const double nodes = mNsPerRow[std::string("BM_") + name + "_Nodes"];
-            const double loop = mNsPerRow[std::string("BM_") + name + "_Loop"];
-            std::printf("%-6s %8.2f %8.2f %8.1f\n", name, nodes, loop, loop > 0 ? nodes / loop : 0.0);
-        }
-    }
-
-  private:
-    std::map<std::string, double> mNsPerRow;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ZeloraInit(1048576);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ZeloraShutDown();
-    return 0;
-}
+int main(int argc, char** argv) { return zbench::RunWithSummary(argc, argv, Summary); }

@@ -13,7 +13,8 @@
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Functions/FunctionRegistry.h"
-#include "Services/Start/KernelStart.h"
+
+#include "RatioReport.h"
 
 namespace {
 
@@ -85,36 +86,14 @@ void BM_Inline(benchmark::State& state) {
 BENCHMARK(BM_Nodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inline)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            mNsPerRead[r.run_name.function_name] =
-                r.GetAdjustedRealTime() * 1e6 / static_cast<double>(kReads);  // ms per run
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double nodes = mNsPerRead["BM_Nodes"];
-        const double plain = mNsPerRead["BM_Inline"];
-        std::printf("\nns/read: nodes %.2f, inline %.2f, ratio %.1f\n", nodes, plain, plain > 0 ? nodes / plain : 0.0);
-    }
+double NsPerRead(double ms) { return ms * 1e6 / static_cast<double>(kReads); }
 
-  private:
-    std::map<std::string, double> mNsPerRead;
-};
+void Summary(zbench::RunTimes& ms) {
+    const double nodes = NsPerRead(ms["BM_Nodes"]);
+    const double plain = NsPerRead(ms["BM_Inline"]);
+    std::printf("\nns/read: nodes %.2f, inline %.2f, ratio %.1f\n", nodes, plain, plain > 0 ? nodes / plain : 0.0);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ZeloraInit(1048576);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ZeloraShutDown();
-    return 0;
-}
+int main(int argc, char** argv) { return zbench::RunWithSummary(argc, argv, Summary); }

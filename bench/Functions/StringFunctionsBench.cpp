@@ -18,7 +18,8 @@
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/FunctionRegistry.h"
-#include "Services/Start/KernelStart.h"
+
+#include "RatioReport.h"
 
 namespace {
 
@@ -196,45 +197,22 @@ BENCHMARK(BM_RegexPatternPerRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArithmeticNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArithmeticInline)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            mNsPerRead[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e6 / static_cast<double>(kReads);
-        }
+void Summary(zbench::RunTimes& ms) {
+    const char* const pairs[][2] = {{"BM_UpperNodes", "BM_UpperIcu"},
+                                    {"BM_LengthNodes", "BM_LengthIcu"},
+                                    {"BM_SubstrNodes", "BM_SubstrIcu"},
+                                    {"BM_ReplaceNodes", "BM_ReplaceIcu"},
+                                    {"BM_RegexPatternPerRecord", "BM_RegexConstantPattern"},
+                                    {"BM_ArithmeticNodes", "BM_ArithmeticInline"}};
+    std::printf("\n");
+    for (const auto& pair : pairs) {
+        const double first = ms[pair[0]] * 1e6 / static_cast<double>(kReads);
+        const double second = ms[pair[1]] * 1e6 / static_cast<double>(kReads);
+        std::printf("ns/read: %s %.2f, %s %.2f, ratio %.1f\n", pair[0], first, pair[1], second,
+                    second > 0 ? first / second : 0.0);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const char* const pairs[][2] = {{"BM_UpperNodes", "BM_UpperIcu"},
-                                        {"BM_LengthNodes", "BM_LengthIcu"},
-                                        {"BM_SubstrNodes", "BM_SubstrIcu"},
-                                        {"BM_ReplaceNodes", "BM_ReplaceIcu"},
-                                        {"BM_RegexPatternPerRecord", "BM_RegexConstantPattern"},
-                                        {"BM_ArithmeticNodes", "BM_ArithmeticInline"}};
-        std::printf("\n");
-        for (const auto& pair : pairs) {
-            const double first = mNsPerRead[pair[0]];
-            const double second = mNsPerRead[pair[1]];
-            std::printf("ns/read: %s %.2f, %s %.2f, ratio %.1f\n", pair[0], first, pair[1], second,
-                        second > 0 ? first / second : 0.0);
-        }
-    }
-
-  private:
-    std::map<std::string, double> mNsPerRead;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ZeloraInit(1048576);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ZeloraShutDown();
-    return 0;
-}
+int main(int argc, char** argv) { return zbench::RunWithSummary(argc, argv, Summary); }

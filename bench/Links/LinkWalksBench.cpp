@@ -11,8 +11,9 @@
 
 #include "Interfaces/I_Field.h"
 #include "Interfaces/I_Table.h"
-#include "Services/Start/KernelStart.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
+
+#include "RatioReport.h"
 
 namespace {
 
@@ -120,35 +121,13 @@ void BM_FindDescendants_Multimap(benchmark::State& state) {
 BENCHMARK(BM_FindDescendants_Link)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDescendants_Multimap)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                mMs[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double link = mMs["BM_FindDescendants_Link"];
-        const double map = mMs["BM_FindDescendants_Multimap"];
-        std::printf("\nms per walk of %u records: link %.1f, unordered_multimap %.1f, ratio %.2f\n", kRecords, link,
-                    map, map > 0 ? link / map : 0.0);
-    }
-
-  private:
-    std::map<std::string, double> mMs;
-};
+void Summary(zbench::RunTimes& ms) {
+    const double link = ms["BM_FindDescendants_Link"];
+    const double map = ms["BM_FindDescendants_Multimap"];
+    std::printf("\nms per walk of %u records: link %.1f, unordered_multimap %.1f, ratio %.2f\n", kRecords, link, map,
+                map > 0 ? link / map : 0.0);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ZeloraInit(1048576);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    ZeloraShutDown();
-    return 0;
-}
+int main(int argc, char** argv) { return zbench::RunWithSummary(argc, argv, Summary); }

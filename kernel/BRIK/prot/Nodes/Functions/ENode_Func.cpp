@@ -135,6 +135,20 @@ void ENode_Func::ResizeArgs(u16 capacity) {
     mArgCapacity = capacity;
 }
 
+String ENode_Func::NumberText(REC_ID record) {
+    String text;
+    if (get_Type() == kExpr_INT) {
+        const i64 value = get_LLong(record);
+        if (mIsNull) return String();
+        text.setLLong(value);
+    } else {
+        const double value = get_Double(record);
+        if (mIsNull) return String();
+        text.setDouble(value);
+    }
+    return text;
+}
+
 void ENode_Func::put_ArgCountWord(u32 word) {
     mMinArgs = static_cast<u16>(word & 0xFFFFu);
     mMaxArgs = static_cast<u16>(word >> 16);
@@ -570,6 +584,20 @@ void ENode_Func::Flatten() {
     smart_ptr<FuncArgs> arguments(new FuncArgs(static_cast<u32>(flat.size())));
     for (const smart_ptr<I_ENode>& node : flat) arguments->AddItem(node.get());
     SetArguments(arguments);
+}
+
+void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
+              const char* helpText) {
+    node.put_DisplayName(displayName);
+    node.put_ArgCountWord(countWord);
+    node.put_ArgumentsText(String(argumentsText));
+    node.put_HelpText(String(helpText));
+}
+
+void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
+              const char* helpText, u32 category) {
+    Describe(node, displayName, countWord, argumentsText, helpText);
+    node.put_Category(category);
 }
 
 }  // namespace brik

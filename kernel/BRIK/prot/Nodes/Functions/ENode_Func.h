@@ -141,6 +141,8 @@ class ENode_Func : public ENode {
     u16 get_ArgCapacity() const { return mArgCapacity; }
 
   protected:
+    // The value as an integer or double text by the result type; empty for NULL.
+    String NumberText(REC_ID record);
     // Argument at a position from 0; the caller checks the position.
     I_ENode* Arg(u32 index) const { return mArgs[index].get(); }
     // Raises 0x9050C or 0x9050D when count is outside the limits.
@@ -168,5 +170,11 @@ class ENode_Func : public ENode {
     void ResizeArgs(u16 capacity);
     void TakeArguments(const FuncArgs& arguments);
 };
+
+// Sets the descriptive fields a function factory gives every node it makes.
+void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
+              const char* helpText);
+void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
+              const char* helpText, u32 category);
 
 }  // namespace brik

@@ -89,12 +89,9 @@ void NormalizationArgs::ReadMode(REC_ID record) {
 // ---- NORMALIZE
 
 ENode_Func_Normalize::ENode_Func_Normalize() {
-    put_DisplayName("Normalize");
-    put_ArgCountWord(ArgCountWord(1, 2));
-    put_ArgumentsText(String(kArgumentsText));
-    put_HelpText(String(
-        "Normalize a string.The string will be normalized according the specified normalization mode and "
-        "options.inSourceStr - the string to normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD)."));
+    Describe(*this, "Normalize", ArgCountWord(1, 2), kArgumentsText,
+             "Normalize a string.The string will be normalized according the specified normalization mode and "
+             "options.inSourceStr - the string to normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD).");
 }
 
 ENode_Func_Normalize::ENode_Func_Normalize(const ENode_Func_Normalize& other)
@@ -162,12 +159,9 @@ u32 ENode_Func_Normalize::CalcStringLength(REC_ID record) {
 // ---- ISNORMALIZED
 
 ENode_Func_IsNormalized::ENode_Func_IsNormalized() {
-    put_DisplayName("IsNormalized");
-    put_ArgCountWord(ArgCountWord(1, 2));
-    put_ArgumentsText(String(kArgumentsText));
-    put_HelpText(String(
-        "Returns TRUE if the given string is a normalized unicode string.inSourceStr - the string to "
-        "normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD)."));
+    Describe(*this, "IsNormalized", ArgCountWord(1, 2), kArgumentsText,
+             "Returns TRUE if the given string is a normalized unicode string.inSourceStr - the string to "
+             "normalize.inNormalizationMode = (NFC | NFD | NFKC | NFKD).");
 }
 
 ENode_Func_IsNormalized::ENode_Func_IsNormalized(const ENode_Func_IsNormalized& other)

@@ -4,11 +4,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "Interfaces/I_Field.h"
 #include "Nodes/Expressions/Base/NumberConversions.h"
+#include "Nodes/Functions/ENode_Func_String.h"
 #include "Values/I_Value.h"
 #include "Values/I_ValueVariant.h"
 #include "Values/Value_Registry.h"
@@ -21,29 +21,6 @@ constexpr u32 kOneArg = ArgCountWord(1, 1);
 constexpr u32 kOneOrTwoArgs = ArgCountWord(1, 2);
 constexpr u32 kTwoArgs = ArgCountWord(2, 2);
 constexpr u32 kNoArgs = ArgCountWord(0, 0);
-
-void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
-              const char* helpText, u32 category) {
-    node.put_DisplayName(displayName);
-    node.put_ArgCountWord(countWord);
-    node.put_ArgumentsText(String(argumentsText));
-    node.put_HelpText(String(helpText));
-    node.put_Category(category);
-}
-
-// Copies at most maxChars units of a text and a zero; null for a NULL value.
-char16_t* CopyOut(const String& text, bool isNull, char16_t* buffer, u32 maxChars) {
-    if (isNull || !buffer) return nullptr;
-    const u32 n = std::min(static_cast<u32>(text.length()), maxChars);
-    if (n) std::memcpy(buffer, text.c_str(), n * sizeof(char16_t));
-    buffer[n] = 0;
-    return buffer + n;
-}
-
-String Cut(String text, i32 maxChars) {
-    if (maxChars >= 0 && text.length() > maxChars) text.truncate(maxChars);
-    return text;
-}
 
 // Powers of ten by repeated multiplication, the same doubles as the kernel's start-up table.
 constexpr auto MakePowersOfTen() {
@@ -85,22 +62,10 @@ ENode_Func_Num::ENode_Func_Num() { mCategory = kFuncCat_Numeric; }
 
 char16_t* ENode_Func_Num::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
     const String text = get_String(record, -1);
-    return CopyOut(text, mIsNull, buffer, maxChars);
+    return CopyTextOut(text, mIsNull, buffer, maxChars);
 }
 
-String ENode_Func_Num::get_String(REC_ID record, i32 maxChars) {
-    String text;
-    if (get_Type() == kExpr_INT) {
-        const i64 value = get_LLong(record);
-        if (mIsNull) return String();
-        text.setLLong(value);
-    } else {
-        const double value = get_Double(record);
-        if (mIsNull) return String();
-        text.setDouble(value);
-    }
-    return Cut(std::move(text), maxChars);
-}
+String ENode_Func_Num::get_String(REC_ID record, i32 maxChars) { return CutText(NumberText(record), maxChars); }
 
 void ENode_Func_Num::CalcLengthClass() { mLengthClass = kLength_Fixed; }
 
@@ -140,7 +105,7 @@ double ENode_Func_Int::get_Double(REC_ID record) { return static_cast<double>(ge
 
 char16_t* ENode_Func_Int::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
     const String text = get_String(record, -1);
-    return CopyOut(text, mIsNull, buffer, maxChars);
+    return CopyTextOut(text, mIsNull, buffer, maxChars);
 }
 
 String ENode_Func_Int::get_String(REC_ID record, i32 maxChars) {
@@ -148,7 +113,7 @@ String ENode_Func_Int::get_String(REC_ID record, i32 maxChars) {
     if (mIsNull) return String();
     String text;
     text.setLLong(value);
-    return Cut(std::move(text), maxChars);
+    return CutText(std::move(text), maxChars);
 }
 
 void ENode_Func_Int::CalcLengthClass() { mLengthClass = kLength_Fixed; }
@@ -169,7 +134,7 @@ i64 ENode_Func_Double::get_LLong(REC_ID record) {
 
 char16_t* ENode_Func_Double::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
     const String text = get_String(record, -1);
-    return CopyOut(text, mIsNull, buffer, maxChars);
+    return CopyTextOut(text, mIsNull, buffer, maxChars);
 }
 
 String ENode_Func_Double::get_String(REC_ID record, i32 maxChars) {
@@ -177,7 +142,7 @@ String ENode_Func_Double::get_String(REC_ID record, i32 maxChars) {
     if (mIsNull) return String();
     String text;
     text.setDouble(value);
-    return Cut(std::move(text), maxChars);
+    return CutText(std::move(text), maxChars);
 }
 
 void ENode_Func_Double::CalcLengthClass() { mLengthClass = kLength_Fixed; }

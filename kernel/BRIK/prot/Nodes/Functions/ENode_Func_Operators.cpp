@@ -113,11 +113,8 @@ smart_ptr<FuncArgs> ArgList(std::initializer_list<I_ENode*> nodes) {
 }
 
 void PutModuloSettings(ENode_Func& node) {
-    node.put_Category(kFuncCat_Service);
-    node.put_DisplayName("%");
-    node.put_ArgCountWord(ArgCountWord(2, 0xFFFF));
-    node.put_ArgumentsText(String("N, M [, ... ,argN]"));
-    node.put_HelpText(String("Modulo (like the % operator in C). Returns the remainder of N divided by M."));
+    Describe(node, "%", ArgCountWord(2, 0xFFFF), "N, M [, ... ,argN]",
+             "Modulo (like the % operator in C). Returns the remainder of N divided by M.", kFuncCat_Service);
 }
 
 void PutOperatorSettings(ENode_Func& node, const char* displayName) {
@@ -140,19 +137,7 @@ char16_t* ENode_Func_Oper::get_String(REC_ID record, char16_t* buffer, u32 maxCh
     return CopyTextOut(text, mIsNull, buffer, maxChars);
 }
 
-String ENode_Func_Oper::get_String(REC_ID record, i32 maxChars) {
-    String text;
-    if (get_Type() == kExpr_INT) {
-        const i64 value = get_LLong(record);
-        if (mIsNull) return String();
-        text.setLLong(value);
-    } else {
-        const double value = get_Double(record);
-        if (mIsNull) return String();
-        text.setDouble(value);
-    }
-    return CutText(std::move(text), maxChars);
-}
+String ENode_Func_Oper::get_String(REC_ID record, i32 maxChars) { return CutText(NumberText(record), maxChars); }
 
 void ENode_Func_Oper::CalcLengthClass() {
     if (mOperatorSettings)

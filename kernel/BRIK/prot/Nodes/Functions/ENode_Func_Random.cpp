@@ -21,11 +21,7 @@ double Draw(smart_ptr<Random>& generator) {
 }
 
 void DescribeRange(ENode_Func& node, const char* displayName) {
-    node.put_DisplayName(displayName);
-    node.put_ArgCountWord(ArgCountWord(2, 2));
-    node.put_ArgumentsText(String("minValue, maxValue"));
-    node.put_HelpText(String(kRangeHelp));
-    node.put_Category(kFuncCat_Numeric);
+    Describe(node, displayName, ArgCountWord(2, 2), "minValue, maxValue", kRangeHelp, kFuncCat_Numeric);
 }
 
 std::string PairText(const String& first, const String& second) {

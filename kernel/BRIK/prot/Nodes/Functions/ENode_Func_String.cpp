@@ -26,14 +26,6 @@ constexpr u32 kTwoArgs = ArgCountWord(2, 2);
 constexpr u32 kThreeArgs = ArgCountWord(3, 3);
 constexpr u32 kAnyFromOne = ArgCountWord(1, 0xFFFF);
 
-void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
-              const char* helpText) {
-    node.put_DisplayName(displayName);
-    node.put_ArgCountWord(countWord);
-    node.put_ArgumentsText(String(argumentsText));
-    node.put_HelpText(String(helpText));
-}
-
 const char16_t* Units(const String& text) { return text.c_str() ? text.c_str() : u""; }
 u32 Length(const String& text) { return static_cast<u32>(text.length()); }
 
