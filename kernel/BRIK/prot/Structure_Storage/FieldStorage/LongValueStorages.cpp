@@ -47,6 +47,19 @@ String SegmentOwnerName(I_Field* field, I_TableStorage* tableStorage) {
     return name;
 }
 
+namespace {
+
+// The field's segment file, or none when the table makes no file for it.
+smart_ptr<SegmentFile> MakeSegmentFile(I_Field* field, I_TableStorage* tableStorage, bool temporary,
+                                       u32 segmentSize) {
+    smart_ptr<I_File> segments = tableStorage->MakeFile(kFileKindSegments, field->get_ID(), 0, false, temporary);
+    if (!segments) return nullptr;
+    field->PrepareFile(segments.get());
+    return smart_ptr<SegmentFile>(new SegmentFile(segments, segmentSize, SegmentOwnerName(field, tableStorage)));
+}
+
+}  // namespace
+
 void AttachVarCharSwapper(VarCharFile* file) {
     smart_ptr<I_File> storage = file ? file->get_FileStorage() : nullptr;
     auto* host = QueryInterfaceAs<I_AspectHost>(storage.get(), iid::I_AspectHost);
@@ -77,12 +90,8 @@ void BLOBStorage::CreateFiles() {
     // References only: the value file is not encrypted.
     mValueFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(file));
     if (mDataFile) return;
-    smart_ptr<I_File> segments =
-        mTableStorage->MakeFile(kFileKindSegments, mField->get_ID(), 0, false, get_IsTemporary());
-    if (!segments) return;
-    mField->PrepareFile(segments.get());
-    mDataFile = smart_ptr<LogicalFile_Imp>(
-        new SegmentFile(segments, FieldSegmentSize(), SegmentOwnerName(mField, mTableStorage)));
+    smart_ptr<SegmentFile> segments = MakeSegmentFile(mField, mTableStorage, get_IsTemporary(), FieldSegmentSize());
+    if (segments) mDataFile = smart_ptr<LogicalFile_Imp>(segments.get());
 }
 
 void BLOBStorage::RenameFiles() {
@@ -157,11 +166,8 @@ void BinaryExStorage::CreateFiles() {
         }
     }
     if (!mExtraFile && mTableStorage) {
-        smart_ptr<I_File> segments =
-            mTableStorage->MakeFile(kFileKindSegments, mField->get_ID(), 0, false, get_IsTemporary());
-        if (!segments) return;
-        mField->PrepareFile(segments.get());
-        smart_ptr<SegmentFile> file(new SegmentFile(segments, mSegmentSize, SegmentOwnerName(mField, mTableStorage)));
+        smart_ptr<SegmentFile> file = MakeSegmentFile(mField, mTableStorage, get_IsTemporary(), mSegmentSize);
+        if (!file) return;
         mSegmentFile = file.get();
         mExtraFile = smart_ptr<LogicalFile_Imp>(file.get());
     }
