@@ -69,6 +69,21 @@ void AttachVarCharSwapper(VarCharFile* file) {
     new File_Aspect_ByteSwapped(host, smart_ptr<I_Page_ByteSwapper>(new VarChar_ByteSwapper(file)));
 }
 
+VarCharFile* MakeVarCharFiles(I_Field* field, I_TableStorage* tableStorage, bool temporary,
+                              smart_ptr<LogicalFile_Imp>& valueFile, smart_ptr<LogicalFile_Imp>& refFile) {
+    smart_ptr<VarCharFile> items(new VarCharFile(valueFile->get_FileStorage()));
+    valueFile = smart_ptr<LogicalFile_Imp>(items.get());
+    // Its pages follow the volume's byte order like every other var-char file's.
+    AttachVarCharSwapper(items.get());
+    smart_ptr<I_File> refs =
+        tableStorage ? tableStorage->MakeFile(kFileKindVarCharRefs, field->get_ID(), 0, false, temporary) : nullptr;
+    if (refs) {
+        refFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(refs));
+        items->put_RefFile(refFile.get());
+    }
+    return items.get();
+}
+
 // ---------------------------------------------------------------------------------------------
 // BLOBStorage
 
@@ -150,21 +165,8 @@ void BinaryExStorage::Close() {
 void BinaryExStorage::CreateFiles() {
     FldStorage::CreateFiles();
     if (mFlags & kFldMethod) return;
-    if (mValueFile && !mVarCharFile) {
-        smart_ptr<VarCharFile> items(new VarCharFile(mValueFile->get_FileStorage()));
-        mVarCharFile = items.get();
-        mValueFile = smart_ptr<LogicalFile_Imp>(items.get());
-        // Its pages follow the volume's byte order like every other var-char file's.
-        AttachVarCharSwapper(mVarCharFile);
-        if (mTableStorage) {
-            smart_ptr<I_File> refs =
-                mTableStorage->MakeFile(kFileKindVarCharRefs, mField->get_ID(), 0, false, get_IsTemporary());
-            if (refs) {
-                mDataFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(refs));
-                mVarCharFile->put_RefFile(mDataFile.get());
-            }
-        }
-    }
+    if (mValueFile && !mVarCharFile)
+        mVarCharFile = MakeVarCharFiles(mField, mTableStorage, get_IsTemporary(), mValueFile, mDataFile);
     if (!mExtraFile && mTableStorage) {
         smart_ptr<SegmentFile> file = MakeSegmentFile(mField, mTableStorage, get_IsTemporary(), mSegmentSize);
         if (!file) return;
