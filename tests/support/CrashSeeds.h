@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "CrashLoop.h"
 #include "ScratchFolder.h"
@@ -20,9 +21,9 @@ class CrashKernel {
 };
 
 // run(folder, seed) for seeds 1..iterations; a failing seed is reported with how to repeat it.
+// For programs whose kernel is already running.
 template <class Fn>
-void RunCrashSeeds(const char* folderPrefix, u64 iterations, Fn run) {
-    CrashKernel kernel;
+void RunSeeds(const char* folderPrefix, u64 iterations, Fn run) {
     CrashLoop loop;
     loop.iterations = iterations;
     loop.scalable = true;
@@ -32,6 +33,12 @@ void RunCrashSeeds(const char* folderPrefix, u64 iterations, Fn run) {
         run(folder.path(), seed);
         return true;
     });
+}
+
+template <class Fn>
+void RunCrashSeeds(const char* folderPrefix, u64 iterations, Fn run) {
+    CrashKernel kernel;
+    RunSeeds(folderPrefix, iterations, std::move(run));
 }
 
 }  // namespace brik::test

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "../LogicalFile/CrashDatabase.h"
-#include "CrashLoop.h"
+#include "CrashSeeds.h"
 #include "FaultDisk.h"
 #include "MeasuresDatabase.h"
 #include "ScratchFolder.h"
@@ -79,31 +79,12 @@ TEST(TableObjectEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
 constexpr u32 kMeasureCrashSteps = 30;
 constexpr u32 kMeasureCrashLoaded = 800;
 
-class MeasuresWorkload : public FlushedStates<Measures> {
+class MeasuresWorkload : public TableEditWorkload<MeasuresWorkload, Measures> {
   public:
-    MeasuresWorkload(u64 seed, MeasuresDatabase& db) : mRng(seed), mDb(db) {}
-
-    void Populate() {
-        for (u32 i = 0; i < kMeasureCrashLoaded; ++i) Insert();
-        Flush();
-    }
-
-    void Step() {
-        const u32 op = Below(10);
-        if (op == 0) {
-            Flush();
-            return;
-        }
-        const u32 batch = 1 + Below(40);
-        for (u32 i = 0; i < batch; ++i) {
-            if (op < 5 || mModel.empty()) Insert();
-            else if (op < 8) Remove();
-            else Change();
-        }
-    }
+    MeasuresWorkload(u64 seed, MeasuresDatabase& db) : TableEditWorkload(seed, kMeasureCrashLoaded), mDb(db) {}
 
   private:
-    u32 Below(u32 n) { return static_cast<u32>(mRng() % n); }
+    friend TableEditWorkload;
 
     MeasureRow NewRow() {
         MeasureRow row;
@@ -114,24 +95,14 @@ class MeasuresWorkload : public FlushedStates<Measures> {
         return row;
     }
 
-    REC_ID Pick() {
-        auto it = mModel.lower_bound(1 + Below(mModel.rbegin()->first));
-        return it == mModel.end() ? mModel.begin()->first : it->first;
-    }
-
     void Insert() {
         const MeasureRow row = NewRow();
         mModel[mDb.Add(row)] = row;
     }
 
-    void Remove() {
-        const REC_ID r = Pick();
-        mDb.T().get_TableStorage()->RemoveRecord(r);
-        mModel.erase(r);
-    }
+    void RemoveRecord(REC_ID r) { mDb.T().get_TableStorage()->RemoveRecord(r); }
 
-    void Change() {
-        const REC_ID r = Pick();
+    void Change(REC_ID r) {
         const MeasureRow row = NewRow();
         mDb.Change(r, row);
         mModel[r] = row;
@@ -139,9 +110,7 @@ class MeasuresWorkload : public FlushedStates<Measures> {
 
     void Flush() { Flushed([this] { mDb.Flush(); }, mModel); }
 
-    std::mt19937_64 mRng;
     MeasuresDatabase& mDb;
-    Measures mModel;
 };
 
 void RunMeasuresCrash(const std::string& folder, u64 seed) {
@@ -162,15 +131,7 @@ void RunMeasuresCrash(const std::string& folder, u64 seed) {
 
 TEST(TableObjectCrash, EveryCrashReopensToAFlushedState) {
     // The kernel runs for the whole program here.
-    CrashLoop loop;
-    loop.iterations = 8;
-    loop.scalable = true;
-    loop.maxFailures = 2;
-    loop.Run([&](u64 seed) {
-        ScratchFolder folder("ztableobjcrash");
-        RunMeasuresCrash(folder.path(), seed);
-        return true;
-    });
+    RunSeeds("ztableobjcrash", 8, [](const std::string& folder, u64 seed) { RunMeasuresCrash(folder, seed); });
 }
 
 }  // namespace tableobject

@@ -151,6 +151,57 @@ class FlushedStates {
     std::vector<State> mAcceptable;
 };
 
+// A seeded run of edits on a table whose model maps record to row: loaded records flushed, then
+// per step a flush (one in ten) or a batch of inserts, removals or changes. Derived offers
+// Insert(), RemoveRecord(r), Change(r) and Flush(), which records the model with Flushed.
+template <class Derived, class Model>
+class TableEditWorkload : public FlushedStates<Model> {
+  public:
+    void Populate() {
+        for (u32 i = 0; i < mLoaded; ++i) Self().Insert();
+        Self().Flush();
+    }
+
+    void Step() {
+        const u32 op = Below(10);
+        if (op == 0) {
+            Self().Flush();
+            return;
+        }
+        const u32 batch = 1 + Below(40);
+        for (u32 i = 0; i < batch; ++i) {
+            if (op < 5 || mModel.empty()) Self().Insert();
+            else if (op < 8) Remove();
+            else Self().Change(Pick());
+        }
+    }
+
+  protected:
+    TableEditWorkload(u64 seed, u32 loaded) : mRng(seed), mLoaded(loaded) {}
+
+    u32 Below(u32 n) { return static_cast<u32>(mRng() % n); }
+
+    std::mt19937_64 mRng;
+    Model mModel;
+
+  private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // An existing record, found from a random point of the record range.
+    REC_ID Pick() {
+        auto it = mModel.lower_bound(1 + Below(mModel.rbegin()->first));
+        return it == mModel.end() ? mModel.begin()->first : it->first;
+    }
+
+    void Remove() {
+        const REC_ID r = Pick();
+        Self().RemoveRecord(r);
+        mModel.erase(r);
+    }
+
+    u32 mLoaded;
+};
+
 // One power cut in a seeded workload.
 struct CrashRun {
     u64 seed;

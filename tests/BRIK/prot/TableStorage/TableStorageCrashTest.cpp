@@ -19,31 +19,12 @@ namespace {
 constexpr u32 kCrashSteps = 30;
 constexpr u32 kCrashLoaded = 1500;
 
-class PeopleWorkload : public FlushedStates<People> {
+class PeopleWorkload : public TableEditWorkload<PeopleWorkload, People> {
   public:
-    PeopleWorkload(u64 seed, PeopleDatabase& db) : mRng(seed), mDb(db) {}
-
-    void Populate() {
-        for (u32 i = 0; i < kCrashLoaded; ++i) Insert();
-        Flush();
-    }
-
-    void Step() {
-        const u32 op = Below(10);
-        if (op == 0) {
-            Flush();
-            return;
-        }
-        const u32 batch = 1 + Below(40);
-        for (u32 i = 0; i < batch; ++i) {
-            if (op < 5 || mModel.empty()) Insert();
-            else if (op < 8) Remove();
-            else Change();
-        }
-    }
+    PeopleWorkload(u64 seed, PeopleDatabase& db) : TableEditWorkload(seed, kCrashLoaded), mDb(db) {}
 
   private:
-    u32 Below(u32 n) { return static_cast<u32>(mRng() % n); }
+    friend TableEditWorkload;
 
     PersonRow NewRow() {
         PersonRow row;
@@ -54,24 +35,14 @@ class PeopleWorkload : public FlushedStates<People> {
         return row;
     }
 
-    REC_ID Pick() {
-        auto it = mModel.lower_bound(1 + Below(mModel.rbegin()->first));
-        return it == mModel.end() ? mModel.begin()->first : it->first;
-    }
-
     void Insert() {
         const PersonRow row = NewRow();
         mModel[InsertPerson(mDb.Table(), row)] = row;
     }
 
-    void Remove() {
-        const REC_ID r = Pick();
-        mDb.Table().Storage().RemoveRecord(r);
-        mModel.erase(r);
-    }
+    void RemoveRecord(REC_ID r) { mDb.Table().Storage().RemoveRecord(r); }
 
-    void Change() {
-        const REC_ID r = Pick();
+    void Change(REC_ID r) {
         PersonRow& row = mModel[r];
         row.u = mNextUnique++;
         Value_long u(row.u);
@@ -80,9 +51,7 @@ class PeopleWorkload : public FlushedStates<People> {
 
     void Flush() { Flushed([this] { mDb.Flush(); }, mModel); }
 
-    std::mt19937_64 mRng;
     PeopleDatabase& mDb;
-    People mModel;
     i32 mNextUnique = 1;
 };
 

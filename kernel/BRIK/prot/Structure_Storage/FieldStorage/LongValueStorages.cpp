@@ -47,6 +47,19 @@ String SegmentOwnerName(I_Field* field, I_TableStorage* tableStorage) {
     return name;
 }
 
+namespace {
+
+// The field's segment file, or none when the table makes no file for it.
+smart_ptr<SegmentFile> MakeSegmentFile(I_Field* field, I_TableStorage* tableStorage, bool temporary,
+                                       u32 segmentSize) {
+    smart_ptr<I_File> segments = tableStorage->MakeFile(kFileKindSegments, field->get_ID(), 0, false, temporary);
+    if (!segments) return nullptr;
+    field->PrepareFile(segments.get());
+    return smart_ptr<SegmentFile>(new SegmentFile(segments, segmentSize, SegmentOwnerName(field, tableStorage)));
+}
+
+}  // namespace
+
 void AttachVarCharSwapper(VarCharFile* file) {
     smart_ptr<I_File> storage = file ? file->get_FileStorage() : nullptr;
     auto* host = QueryInterfaceAs<I_AspectHost>(storage.get(), iid::I_AspectHost);
@@ -54,6 +67,21 @@ void AttachVarCharSwapper(VarCharFile* file) {
     if (host->get_Aspect(kAspectSlot_ByteSwapped)) host->RemoveAspect(kAspectSlot_ByteSwapped);
     // The host keeps the aspect.
     new File_Aspect_ByteSwapped(host, smart_ptr<I_Page_ByteSwapper>(new VarChar_ByteSwapper(file)));
+}
+
+VarCharFile* MakeVarCharFiles(I_Field* field, I_TableStorage* tableStorage, bool temporary,
+                              smart_ptr<LogicalFile_Imp>& valueFile, smart_ptr<LogicalFile_Imp>& refFile) {
+    smart_ptr<VarCharFile> items(new VarCharFile(valueFile->get_FileStorage()));
+    valueFile = smart_ptr<LogicalFile_Imp>(items.get());
+    // Its pages follow the volume's byte order like every other var-char file's.
+    AttachVarCharSwapper(items.get());
+    smart_ptr<I_File> refs =
+        tableStorage ? tableStorage->MakeFile(kFileKindVarCharRefs, field->get_ID(), 0, false, temporary) : nullptr;
+    if (refs) {
+        refFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(refs));
+        items->put_RefFile(refFile.get());
+    }
+    return items.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -77,12 +105,8 @@ void BLOBStorage::CreateFiles() {
     // References only: the value file is not encrypted.
     mValueFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(file));
     if (mDataFile) return;
-    smart_ptr<I_File> segments =
-        mTableStorage->MakeFile(kFileKindSegments, mField->get_ID(), 0, false, get_IsTemporary());
-    if (!segments) return;
-    mField->PrepareFile(segments.get());
-    mDataFile = smart_ptr<LogicalFile_Imp>(
-        new SegmentFile(segments, FieldSegmentSize(), SegmentOwnerName(mField, mTableStorage)));
+    smart_ptr<SegmentFile> segments = MakeSegmentFile(mField, mTableStorage, get_IsTemporary(), FieldSegmentSize());
+    if (segments) mDataFile = smart_ptr<LogicalFile_Imp>(segments.get());
 }
 
 void BLOBStorage::RenameFiles() {
@@ -141,27 +165,11 @@ void BinaryExStorage::Close() {
 void BinaryExStorage::CreateFiles() {
     FldStorage::CreateFiles();
     if (mFlags & kFldMethod) return;
-    if (mValueFile && !mVarCharFile) {
-        smart_ptr<VarCharFile> items(new VarCharFile(mValueFile->get_FileStorage()));
-        mVarCharFile = items.get();
-        mValueFile = smart_ptr<LogicalFile_Imp>(items.get());
-        // Its pages follow the volume's byte order like every other var-char file's.
-        AttachVarCharSwapper(mVarCharFile);
-        if (mTableStorage) {
-            smart_ptr<I_File> refs =
-                mTableStorage->MakeFile(kFileKindVarCharRefs, mField->get_ID(), 0, false, get_IsTemporary());
-            if (refs) {
-                mDataFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(refs));
-                mVarCharFile->put_RefFile(mDataFile.get());
-            }
-        }
-    }
+    if (mValueFile && !mVarCharFile)
+        mVarCharFile = MakeVarCharFiles(mField, mTableStorage, get_IsTemporary(), mValueFile, mDataFile);
     if (!mExtraFile && mTableStorage) {
-        smart_ptr<I_File> segments =
-            mTableStorage->MakeFile(kFileKindSegments, mField->get_ID(), 0, false, get_IsTemporary());
-        if (!segments) return;
-        mField->PrepareFile(segments.get());
-        smart_ptr<SegmentFile> file(new SegmentFile(segments, mSegmentSize, SegmentOwnerName(mField, mTableStorage)));
+        smart_ptr<SegmentFile> file = MakeSegmentFile(mField, mTableStorage, get_IsTemporary(), mSegmentSize);
+        if (!file) return;
         mSegmentFile = file.get();
         mExtraFile = smart_ptr<LogicalFile_Imp>(file.get());
     }

@@ -16,6 +16,11 @@ String SegmentOwnerName(I_Field* field, I_TableStorage* tableStorage);
 // left there by an earlier object over the same storage file is replaced.
 void AttachVarCharSwapper(VarCharFile* file);
 
+// Takes valueFile over as a var-char file (swapper attached) and makes its reference file into
+// refFile when the table makes one; returns the var-char file, kept by valueFile.
+VarCharFile* MakeVarCharFiles(I_Field* field, I_TableStorage* tableStorage, bool temporary,
+                              smart_ptr<LogicalFile_Imp>& valueFile, smart_ptr<LogicalFile_Imp>& refFile);
+
 // Value file (kind 3): u32 per record, the first segment of the record's value, 0 for none.
 // Data file (kind 7): the segment file, with the field's segment size.
 class BLOBStorage : public FldStorage {

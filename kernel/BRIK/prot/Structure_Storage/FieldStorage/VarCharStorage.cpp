@@ -25,17 +25,9 @@ void VarCharStorage::SetRecordCount(u32 n) {
 void VarCharStorage::CreateFiles() {
     FldStorage::CreateFiles();
     if ((mFlags & kFldMethod) || !mValueFile || mVarCharFile) return;
-    smart_ptr<VarCharFile> items(new VarCharFile(mValueFile->get_FileStorage()));
-    items->put_FieldID(mField->get_ID());
-    items->put_FieldName(mField->get_Name());
-    mVarCharFile = items.get();
-    mValueFile = smart_ptr<LogicalFile_Imp>(items.get());
-    AttachVarCharSwapper(mVarCharFile);
-    if (!mTableStorage) return;
-    smart_ptr<I_File> refs = mTableStorage->MakeFile(kFileKindVarCharRefs, mField->get_ID(), 0, false, get_IsTemporary());
-    if (!refs) return;
-    mDataFile = smart_ptr<LogicalFile_Imp>(MakeLogicalFileOnRAM(refs));
-    mVarCharFile->put_RefFile(mDataFile.get());
+    mVarCharFile = MakeVarCharFiles(mField, mTableStorage, get_IsTemporary(), mValueFile, mDataFile);
+    mVarCharFile->put_FieldID(mField->get_ID());
+    mVarCharFile->put_FieldName(mField->get_Name());
 }
 
 void VarCharStorage::RenameFiles() {
