@@ -4,6 +4,7 @@
 // optimised builds, 20,000 in debug ones to keep them quick).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
