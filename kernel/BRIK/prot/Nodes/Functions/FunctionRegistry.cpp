@@ -1,6 +1,7 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Nodes/Functions/ENode_Func_DateTime.h"
 #include "Nodes/Functions/ENode_Func_Normalize.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
@@ -69,6 +70,7 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterSubstringFunctions(registry);
     RegisterOperatorFunctions(registry);
     RegisterNormalizeFunctions(registry);
+    RegisterDateTimeFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

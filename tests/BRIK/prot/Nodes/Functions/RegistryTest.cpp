@@ -53,7 +53,14 @@ const char* const kRegisteredSoFar[] = {
     "next_int_rand", "rand", "rand_double", "next_double_rand", "value_type_str", "mod", "length", "value_size",
     "concat", "left", "right", "substr", "locate", "insert", "insert_str", "replace", "regex_replace", "reverse",
     "ltrim", "rtrim", "btrim", "upper", "lower", "space", "repeat", "lpad", "rpad", "strspn", "strcspn",
-    "isnormalized", "normalize", "head", "tail", "chr", "initcap", "greatest"};
+    "isnormalized", "normalize", "head", "tail", "chr", "initcap", "greatest",
+    // Dates and times.
+    "dateadd", "datediff", "dateround", "datetrunc", "datetrunc2", "day", "dayofmonth", "month", "quarter", "week",
+    "year", "datepart", "dayofweek", "weekday", "dayofyear", "to_days", "from_days", "hour", "minute", "second",
+    "sec_to_time", "time_to_sec", "now", "curdate", "current_date", "curtime", "current_time", "dayname",
+    "monthname", "datename", "getdate", "gettime", "unix_timestamp", "from_unix_timestamp", "to_utc", "from_utc",
+    "isvalidtimezonename", "getcanonicaltimezonename", "rand_date", "next_date_rand", "rand_time", "next_time_rand",
+    "rand_datetime", "next_datetime_rand"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;
