@@ -35,11 +35,14 @@ TEST(DateArithmetic, DateAddClampsMonthEndsAndKeepsMilliseconds) {
         {"garbage", "day", 1, "NULL"},
     };
     for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.date);
+        SCOPED_TRACE(c.part);
         smart_ptr<ENode_Func> node = Fn("dateadd", {Str(c.date), Str(c.part), Int(c.delta)}, db.get());
         EXPECT_EQ(node->get_Type(), kExpr_DATETIME);
         EXPECT_EQ(Text(*node), c.answer) << c.date << " + " << c.delta << " " << c.part;
     }
-    EXPECT_EQ(Text(*Fn("dateadd", {Str("2024-03-05"), Str("day"), Null()}, db.get())), "NULL");
+    EXPECT_EQ(Text(*Fn("dateadd", {Str("2024-03-05"), Str("day"), smart_ptr<I_ENode>(new Packed(kExpr_INT, 1, true))}, db.get())),
+              "NULL");
 }
 
 TEST(DateArithmetic, DateAddAcrossDaylightSavingChanges) {
@@ -85,8 +88,8 @@ TEST(DateArithmetic, RoundAndTruncateResetTheNextLargerUnit) {
     ZoneScope utc(u"UTC");
     smart_ptr<FormatDatabase> db(new FormatDatabase);
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"second", "2024-03-05 13:45:30:000", "2024-03-05 13:46:00:000"},
-        {"minute", "2024-03-05 13:45:00:000", "2024-03-05 14:00:00:000"},
+        {"second", "2024-03-05 13:45:00:000", "2024-03-05 13:46:00:000"},
+        {"minute", "2024-03-05 13:00:00:000", "2024-03-05 14:00:00:000"},
         {"hour", "2024-03-05 00:00:00:000", "2024-03-06 00:00:00:000"},
         {"day", "2024-03-01 00:00:00:000", "2024-04-01 00:00:00:000"},
         {"month", "2024-01-01 00:00:00:000", "2025-01-01 00:00:00:000"},
