@@ -29,6 +29,8 @@ I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : 
 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }
 
+I_Method* Field_Imp::get_Method() const { return mStorage ? mStorage->get_Method() : nullptr; }
+
 u64 Field_Imp::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
 
 bool Field_Imp::HasFlags(u16 mask) const {

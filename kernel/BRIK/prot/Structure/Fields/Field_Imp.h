@@ -17,6 +17,7 @@ class FldStorage;
 struct I_Record;
 struct I_CompiledDefault;
 struct I_FldStorageMaster;
+struct I_Method;
 struct I_TableEx;
 
 // Flags word bits beside those of the field storage.
@@ -130,6 +131,15 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
     void ChangeID(u16 id) { mID = id; }
+    // The formula of a calculated field (null for a stored one); borrowed from the storage.
+    I_Method* get_Method() const;
+    // Borrowed.
+    I_Table* get_TablePtr() const { return get_Table(); }
+    // Kept for the owner, never read by the field and not stored.
+    void put_Tag(const String& tag) { mTag = tag; }
+    const String& get_Tag() const { return mTag; }
+    void put_UserData(void* data) { mUserData = data; }
+    void* get_UserData() const { return mUserData; }
     // Drops the storage (its files stay) and the record; the table cuts its fields loose so when it goes.
     void OnDatabaseDestroy();
 
