@@ -216,6 +216,11 @@ void Table::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encry
     Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
 }
 
+void Table::ChangeIndirectTableCount(bool add) {
+    if (add) ++mIndirectTableCount;
+    else if (mIndirectTableCount != 0) --mIndirectTableCount;
+}
+
 REC_ID_Value* Table::SelectClientLastRecord() {
     const u64 client = GetClientContext()->clientId;
     if (client != 0 && client != mCurrentClient) {
@@ -256,7 +261,8 @@ bool Table::get_NeedSwap() const {
 
 void Table::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
     GlobalEngineLocker lock;
-    const bool wasOpen = mStorage && mStorage->get_IsOpen();
+    // Closing a storage in memory drops its records, and a table there is never encrypted: it stays open.
+    const bool wasOpen = mStorage && mStorage->get_IsOpen() && mStorage->get_StorageType() != kTableStorage_RAM;
     if (wasOpen) mStorage->Close();
     try {
         Encryptable_Imp::UseEncryptionKey(key);

@@ -115,6 +115,7 @@ class Table : public I_TableEx,
     smart_ptr<I_Record> get_Record() const { return mRecord; }
     const Table_Statistics& get_Statistics() const { return mStatistics; }
     u32 get_MethodFieldCount() const { return mMethodFields->get_Count(); }
+    u32 get_FieldConstraintSetCount() const { return mFieldConstraintSets->get_Count(); }
 
     // ---- fields
     u16 get_FieldCount() const override;
@@ -124,6 +125,9 @@ class Table : public I_TableEx,
     smart_ptr<I_Field> CreateField(const String& name, u32 type, u16 flags,
                                    smart_ptr<I_PropertyContainer> properties) override;
     void DropField(smart_ptr<I_Field> field);
+    // The whole field array, system fields first (null without a record buffer).
+    const ArrayOfFields* get_Fields() const;
+    const ArrayOfFields* get_FieldArray() const { return mRecord ? &mRecord->get_Fields() : nullptr; }
 
     // ---- navigation
     bool FirstRecord() override;
@@ -155,6 +159,13 @@ class Table : public I_TableEx,
     I_Record* get_RecordPtr() const override { return mRecord.get(); }
     u16 get_SystemFieldCount() const override { return mSystemFieldState; }
     u16 GetNextFieldID() override;
+    void put_Alias(const String&) {}
+    String get_Alias() const { return String(); }
+    bool get_IsIndirect() const { return false; }
+    bool get_IsBaseTable() const { return true; }
+    bool get_HasIndirectTables() const { return mIndirectTableCount != 0; }
+    // An indirect table built on this one counts itself in (true) and out (false).
+    void ChangeIndirectTableCount(bool add);
     bool get_IsCreatedOnLoad() const override { return mCreatedOnLoad; }
     bool get_ForceReadFlag() const override { return mForceRead != 0; }
     I_Field* FindFieldByName(const String& name) const override;
@@ -247,6 +258,7 @@ class Table : public I_TableEx,
     u16 mNextFieldID = 1;
     // One set per user field position: the constraint positions that use the field.
     smart_ptr<ArrayOfSmartPtrs<BitSet>> mFieldConstraintSets;
+    i32 mIndirectTableCount = 0;
     Table_Statistics mStatistics;
     u8 mFtsUpdateMode = 0;
     bool mFtsUpdating = false;

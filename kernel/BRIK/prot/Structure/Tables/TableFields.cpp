@@ -63,6 +63,11 @@ smart_ptr<I_Field> Table::GetFieldByID(u16 id) const {
     return smart_ptr<I_Field>(field);
 }
 
+const ArrayOfFields* Table::get_Fields() const {
+    GlobalEngineLocker lock;
+    return get_FieldArray();
+}
+
 I_Field* Table::FindFieldByIndex(u16 position) const {
     if (!mRecord || position == 0 || u32(position) + mSystemFieldState > 0xFFFF) return nullptr;
     return mRecord->get_Field(static_cast<u16>(position + mSystemFieldState));
