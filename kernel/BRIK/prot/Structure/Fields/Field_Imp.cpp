@@ -7,6 +7,7 @@
 #include "Methods/I_Method.h"
 #include "Services/Client/ClientContext.h"
 #include "Properties/I_Property.h"
+#include "Properties/Properties.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DefaultExpression.h"
 #include "Structure/Tables/I_TableEx.h"
@@ -30,6 +31,10 @@ u32 Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : 0; }
 I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : nullptr; }
 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }
+
+smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
+    return smart_ptr<I_PropertyContainer>(new PropertyContainer());
+}
 
 I_Method* Field_Imp::get_Method() const { return mStorage ? mStorage->get_Method() : nullptr; }
 
@@ -137,7 +142,7 @@ void Field_Imp::CreateStorageMaster() {
 }
 
 void Field_Imp::RecreateValues() {
-    CreateValues(get_Type(), mStorage ? mStorage->get_Flags() : 0, nullptr);
+    CreateValues(get_Type(), mStorage ? mStorage->get_Flags() : 0, get_Properties().get());
     CreateStorageMaster();
     if (mDefaultValue) {
         smart_ptr<I_Value> converted = mValue->Clone(false);

@@ -60,7 +60,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     bool get_Nullable() const override;
     bool get_IsMethod() const override { return HasFlags(kFldMethodFlag); }
     bool get_Identity() const override { return HasFlags(kFldIdentityFlag); }
-    smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
+    // A new container; the typed classes put their creation properties in it.
+    smart_ptr<I_PropertyContainer> get_Properties() const override;
     u32 get_MaxLength() const override;
     void put_Value(smart_ptr<I_Value> value) override;
     I_IndexStyle* get_IndexStyle() const override { return nullptr; }

@@ -191,7 +191,7 @@ class Table : public I_TableEx,
     // The calling client's entry (the thread's client context; client 0 keeps the current one).
     REC_ID_Value* SelectClientLastRecord();
     // The next selection looks the client up again.
-    void ForgetClient(u64 clientId);
+    void ForgetClient(u64 clientId) override;
 
     // ---- full-text (the full-text subsystem gives these their bodies; none is made yet)
     bool get_HasFtsManager() const { return false; }
