@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "BlockEncryptor/Encryptor.h"
+#include "Methods/I_Method.h"
+#include "Properties/Properties.h"
 #include "Records/I_ForeignPlugin.h"
 #include "Services/Client/ClientContext.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Tables/Record_Imp.h"
+#include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "TableStorage/TableStorage_Indirect.h"
 #include "TableStorage/TableStorage_Join.h"
 #include "CrashSeeds.h"
@@ -241,6 +244,91 @@ TEST_F(TableFaces, ARefusedDropChangesNothing) {
     EXPECT_EQ(t->get_FieldConstraintSetCount(), 2u);
     EXPECT_EQ(FieldEx(c)->get_Position(), 4u);
     EXPECT_EQ(t->get_Field(u16(2)), c);
+}
+
+// A formula that reads one field: 8 x the record number, counted.
+class ProbeMethod : public I_Method {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(ProbeMethod)
+  public:
+    explicit ProbeMethod(I_Field* reads) : mReads(reads) {}
+    const String& get_Text() const override { return mText; }
+    void put_Text(const String&) override {}
+    void put_Text(const char16_t*) override {}
+    bool get_IsCompiled() override { return true; }
+    i32 get_Level() override { return kVolatile; }
+    u32 get_Kind() const override { return kKindSQL; }
+    void put_Kind(u32) override {}
+    void Invalidate() override { ++invalidated; }
+    void ResetValues() override {}
+    bool Compile() override { return true; }
+    void CalcValue(u32 recordId, I_Value* value) override { value->put_Long(static_cast<i32>(recordId) * 8); }
+    bool get_IsDirty() const override { return dirty; }
+    bool UsesField(smart_ptr<I_Field> field) const override { return field.get() == mReads; }
+    void put_Field(smart_ptr<I_Field>) override {}
+    void put_ReadMode(bool) override {}
+    String get_Description(i32) override { return mText; }
+
+    int invalidated = 0;
+    bool dirty = false;
+
+  private:
+    I_Field* mReads;
+    String mText;
+};
+
+TEST_F(TableFaces, CalculatedFieldsFollowTheLocaleAndKeepWhatTheyRead) {
+    smart_ptr<Table> t = MakeTable("t", 3, kTblPermanent);
+    smart_ptr<I_Field> a = t->CreateField(String("a"), 8, 0, nullptr);
+    AddThroughBuffer(*t, [&] { FieldEx(a)->get_Value(kForAdd)->put_Long(4); });
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("a * 2"))));
+    smart_ptr<I_Field> m = t->CreateField(String("m"), 8, 0, smart_ptr<I_PropertyContainer>(properties.get()));
+    ASSERT_TRUE(m->get_IsMethod());
+    EXPECT_EQ(t->get_MethodFieldCount(), 1u);
+    smart_ptr<ProbeMethod> method(new ProbeMethod(a.get()));
+    auto* storage = dynamic_cast<FldStorage*>(m->get_FldStorage());
+    ASSERT_TRUE(storage);
+    storage->put_Method(smart_ptr<I_Method>(method.get()));
+
+    db->put_LocaleName("de_DE");
+    EXPECT_EQ(method->invalidated, 1);
+    // The formula answers the old value and the dirty state.
+    EXPECT_EQ(FieldEx(m)->get_OldValue(1)->get_Long(), 8);
+    EXPECT_FALSE(FieldEx(m)->get_IsDirty());
+    method->dirty = true;
+    EXPECT_TRUE(FieldEx(m)->get_IsDirty());
+
+    // A field the formula reads cannot go, and nothing is told of the attempt.
+    class Watcher : public Consumer_Imp {
+        BRIK_REFCOUNTED()
+        BRIK_INTERFACE_TABLE_BEGIN(Watcher)
+        BRIK_INTERFACE(I_Consumer, iid::I_Consumer)
+        BRIK_INTERFACE_TABLE_END()
+      public:
+        ~Watcher() override { RemoveAllGoods(); }
+        ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kView; }
+        String get_Description() const override { return String("view 'w'"); }
+    };
+    smart_ptr<Watcher> watcher(new Watcher());
+    watcher->AddGoods(t.get());
+    try {
+        t->DropField(a);
+        FAIL() << "no error";
+    } catch (xFieldError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x8050Cu);
+        EXPECT_EQ(MessageOf(e), "Field \"a\" is used by some method(s).");
+    }
+    EXPECT_EQ(t->get_ConsumerCount(), 1u);
+    EXPECT_EQ(t->get_Field(String("a")), a);
+    ASSERT_TRUE(t->put_RecID(1));
+    EXPECT_EQ(a->get_Value()->get_Long(), 4);
+
+    // The formula does not hold its own field; once it goes, so can the field it read.
+    t->DropField(m);
+    EXPECT_EQ(t->get_MethodFieldCount(), 0u);
+    t->DropField(a);
+    EXPECT_EQ(t->get_FieldCount(), 0u);
 }
 
 TEST_F(TableFaces, SelectionTablesKeepTheirRecordsInSets) {
