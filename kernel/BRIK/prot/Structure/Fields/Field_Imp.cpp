@@ -28,6 +28,11 @@ Field_Imp::~Field_Imp() {
 
 u32 Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : 0; }
 
+String Field_Imp::get_TypeString(const char* locale) const {
+    GlobalEngineLocker lock;
+    return mValue ? mValue->get_TypeString(locale) : String();
+}
+
 I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : nullptr; }
 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }

@@ -38,6 +38,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
 
     // ---- I_Field
     u32 get_Type() const override;
+    // The current value's type text.
+    String get_TypeString(const char* locale = nullptr) const;
     smart_ptr<I_Value> get_Value() const override { return mValue; }
     u32 ReadValueCounted(REC_ID r, I_Value* value) const;
     void ReadValue(REC_ID r, I_Value* value) const override { ReadValueCounted(r, value); }
