@@ -228,6 +228,7 @@ class Table : public I_TableEx,
     bool DiskWritesChecked() const;
     RecordLocks& Locks();
     std::unique_ptr<LockConflict> Conflict(const LockFailure* failure);
+    void CheckFormulaRecordLocks() const;
     // Every refusal of a drop, before anything changes.
     void CheckFieldDroppable(I_Field* field) const;
     void CheckFieldConstraintsAllowDrop(I_Field* field) const;

@@ -7,7 +7,9 @@
 #include "Methods/I_Method.h"
 #include "Properties/Properties.h"
 #include "Records/I_ForeignPlugin.h"
+#include "FileLocks/FileLocks.h"
 #include "Services/Client/ClientContext.h"
+#include "Sets/ArraySet.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Tables/Record_Imp.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
@@ -281,6 +283,11 @@ TEST_F(TableFaces, CalculatedFieldsFollowTheLocaleAndKeepWhatTheyRead) {
     smart_ptr<Table> t = MakeTable("t", 3, kTblPermanent);
     smart_ptr<I_Field> a = t->CreateField(String("a"), 8, 0, nullptr);
     AddThroughBuffer(*t, [&] { FieldEx(a)->get_Value(kForAdd)->put_Long(4); });
+    smart_ptr<ArraySet> one(new ArraySet(1));
+    one->Append(1);
+    // Without formulas, locking the records they read locks nothing more.
+    EXPECT_FALSE(t->LockRecords(one.get(), kLockExclusive, 3, true));
+    EXPECT_TRUE(t->UnlockRecords(one.get(), 3, true));
     smart_ptr<PropertyContainer> properties(new PropertyContainer());
     properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(String("a * 2"))));
     smart_ptr<I_Field> m = t->CreateField(String("m"), 8, 0, smart_ptr<I_PropertyContainer>(properties.get()));
@@ -323,6 +330,13 @@ TEST_F(TableFaces, CalculatedFieldsFollowTheLocaleAndKeepWhatTheyRead) {
     EXPECT_EQ(t->get_Field(String("a")), a);
     ASSERT_TRUE(t->put_RecID(1));
     EXPECT_EQ(a->get_Value()->get_Long(), 4);
+
+    // The records a formula reads cannot be locked with the record yet: refused before any lock.
+    EXPECT_EQ(CodeOf([&] { t->LockRecords(one.get(), kLockExclusive, 3, true); }), 0xA000u);
+    EXPECT_EQ(t->get_RecordLockState(1), 0u);
+    EXPECT_FALSE(t->LockRecords(one.get(), kLockExclusive, 3, false));
+    EXPECT_EQ(CodeOf([&] { t->UnlockRecords(one.get(), 3, true); }), 0xA000u);
+    EXPECT_TRUE(t->UnlockRecords(one.get(), 3, false));
 
     // The formula does not hold its own field; once it goes, so can the field it read.
     t->DropField(m);
