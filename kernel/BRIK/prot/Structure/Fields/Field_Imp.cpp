@@ -4,7 +4,10 @@
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Methods/I_Method.h"
+#include "Services/Client/ClientContext.h"
 #include "Properties/I_Property.h"
+#include "Properties/Properties.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DefaultExpression.h"
 #include "Structure/Tables/I_TableEx.h"
@@ -25,9 +28,20 @@ Field_Imp::~Field_Imp() {
 
 u32 Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : 0; }
 
+String Field_Imp::get_TypeString(const char* locale) const {
+    GlobalEngineLocker lock;
+    return mValue ? mValue->get_TypeString(locale) : String();
+}
+
 I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : nullptr; }
 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }
+
+smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
+    return smart_ptr<I_PropertyContainer>(new PropertyContainer());
+}
+
+I_Method* Field_Imp::get_Method() const { return mStorage ? mStorage->get_Method() : nullptr; }
 
 u64 Field_Imp::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
 
@@ -58,6 +72,26 @@ void Field_Imp::OnRecordRemoved(REC_ID r) {
     smart_ptr<I_Value> value = mValue->Clone(false);
     ReadValue(r, value.get());
     index->DeleteRecord(value.get(), r);
+}
+
+String Field_Imp::get_AffectedName() const {
+    String text;
+    if (I_Table* table = get_Table()) {
+        text.append(table->get_Name());
+        text.append(".");
+    }
+    text.append(mName);
+    return text;
+}
+
+void Field_Imp::NotifyRenamed() {
+    if (!mDefaultExpression.isEmpty() && !mCompiledDefault) {
+        try {
+            CompileDefault();
+        } catch (const xException&) {
+        }
+    }
+    Consumer_Imp::NotifyRenamed();
 }
 
 String Field_Imp::get_Description() const {
@@ -113,7 +147,7 @@ void Field_Imp::CreateStorageMaster() {
 }
 
 void Field_Imp::RecreateValues() {
-    CreateValues(get_Type(), mStorage ? mStorage->get_Flags() : 0, nullptr);
+    CreateValues(get_Type(), mStorage ? mStorage->get_Flags() : 0, get_Properties().get());
     CreateStorageMaster();
     if (mDefaultValue) {
         smart_ptr<I_Value> converted = mValue->Clone(false);
@@ -186,6 +220,15 @@ void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
     mValue->put_IsNull(isNull);
 }
 
+bool Field_Imp::get_IsDirty() const {
+    const u32 type = get_Type();
+    if (get_IsMethod() && type != 28 && type != 29) {
+        I_Method* method = get_Method();
+        return method && method->get_IsDirty();
+    }
+    return mDirty != 0;
+}
+
 void Field_Imp::put_IsDirty(bool dirty) {
     mDirty = dirty ? 1 : 0;
     if (!dirty) mChangeState = 0;
@@ -253,7 +296,17 @@ smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
     if (!mDirty && r != 0) {
         I_Table* table = get_Table();
         I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
-        if (ts && ts->get_RecordExists(r) && !get_IsMethod()) ReadValueCounted(r, mOldValue.get());
+        if (ts && ts->get_RecordExists(r)) {
+            if (!get_IsMethod()) {
+                ReadValueCounted(r, mOldValue.get());
+            } else if (I_Method* method = get_Method()) {
+                // A formula that cannot be computed leaves the old value as it was.
+                try {
+                    method->CalcValue(r, mOldValue.get());
+                } catch (const xException&) {
+                }
+            }
+        }
     }
     return mOldValue;
 }
@@ -287,17 +340,24 @@ void Field_Imp::CompileDefault() {
         throw xFieldError(0x80514, mName.c_str());
     }
     RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
+    for (I_Goods* goods : compiled->get_UsedObjects())
+        if (goods) AddGoods(goods);
 }
 
 void Field_Imp::EvaluateDefault(I_Value* value) {
-    if (!mCompiledDefault) {
+    const bool wasCompiled = mCompiledDefault != nullptr;
+    if (!wasCompiled) {
         try {
             CompileDefault();
         } catch (const xException&) {
         }
     }
-    if (mCompiledDefault) mCompiledDefault->Evaluate(value);
-    else value->put_IsNull(true);
+    if (!mCompiledDefault) {
+        value->put_IsNull(true);
+        return;
+    }
+    if (I_Table* table = wasCompiled ? get_Table() : nullptr) SetCurrentDb(table->get_Database());
+    mCompiledDefault->Evaluate(value);
 }
 
 void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {

@@ -27,6 +27,8 @@ struct I_TableEx : public I_Table {
     // The current record's values into the fields (all when null), after the key check.
     virtual void LoadRecordValues(const ArrayOfFields* fields) = 0;
     virtual void AdoptFieldEncryption(I_Field* field) = 0;
+    // A client that goes: its last inserted record is forgotten.
+    virtual void ForgetClient(u64 clientId) = 0;
 };
 
 }  // namespace brik

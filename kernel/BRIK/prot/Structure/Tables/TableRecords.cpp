@@ -3,6 +3,8 @@
 #include "Values/I_Value.h"
 #include "FileLocks/FileLocks.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Methods/I_Method.h"
+#include "Structure/Fields/Field_Imp.h"
 #include "Services/Seams/TableMaker.h"
 #include "Sets/I_Set.h"
 #include "Structure/Tables/Table.h"
@@ -190,15 +192,24 @@ std::unique_ptr<LockConflict> Table::LockRecord(REC_ID r, u8 kind, u16 client) {
     return Conflict(failure.get());
 }
 
+// The records an SQL formula reads are locked through its expression, which cannot lock yet: a
+// table with such a formula refuses before anything is locked.
+void Table::CheckFormulaRecordLocks() const {
+    for (I_Field* f : *mMethodFields) {
+        auto* field = dynamic_cast<Field_Imp*>(f);
+        I_Method* method = field ? field->get_Method() : nullptr;
+        if (method && method->get_Kind() == I_Method::kKindSQL) throw xFeatureError(0xA000, "Record locks through formulas");
+    }
+}
+
 std::unique_ptr<LockConflict> Table::LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords) {
-    // Formulas that read other tables come with calculated fields; none exist yet.
-    (void)withFormulaRecords;
     if (!mStorage) return std::unique_ptr<LockConflict>(new LockConflict{this, 0});
     smart_ptr<I_Set> all;
     if (!set) {
         all = SelectAllRecords();
         set = all.get();
     }
+    if (withFormulaRecords) CheckFormulaRecordLocks();
     LockFailurePtr failure = Locks().LockRecords(set, kind, client);
     mStatistics.Increment(8);
     return Conflict(failure.get());
@@ -212,13 +223,13 @@ bool Table::UnlockRecord(REC_ID r, u16 client) {
 }
 
 bool Table::UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords) {
-    (void)withFormulaRecords;
     if (!mStorage) return false;
     smart_ptr<I_Set> all;
     if (!set) {
         all = SelectAllRecords();
         set = all.get();
     }
+    if (withFormulaRecords) CheckFormulaRecordLocks();
     Locks();
     const bool done = mLocks->UnlockRecords(set, client);
     mStatistics.Increment(11);

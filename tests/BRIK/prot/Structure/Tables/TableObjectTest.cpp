@@ -268,6 +268,9 @@ TEST_F(TableObject, RecIDAndOIDReadTheRecordNumber) {
     EXPECT_EQ(recID->get_Value()->get_ULong(), 5u);
     EXPECT_EQ(oid->get_Value()->get_LLong(), 12884901893);
     EXPECT_EQ(FieldImp(recID)->get_FlagsAlwaysOFF(), 0x0343u);
+    // Their values are plain numbers: the type text is the value's.
+    EXPECT_EQ(Utf8(FieldImp(recID)->get_TypeString()), "Unsigned Long");
+    EXPECT_EQ(Utf8(FieldImp(oid)->get_TypeString()), "Long Long");
     EXPECT_TRUE(recID->get_IsMethod());
     EXPECT_FALSE(recID->get_Nullable());
     FieldEx(recID)->SetIndexedFlag(true);
