@@ -1,7 +1,11 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Nodes/Functions/ENode_Func_Array.h"
+#include "Nodes/Functions/ENode_Func_Conditional.h"
+#include "Nodes/Functions/ENode_Func_JSON.h"
 #include "Nodes/Functions/ENode_Func_Normalize.h"
+#include "Nodes/Functions/NodeFactories.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
@@ -69,6 +73,10 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterSubstringFunctions(registry);
     RegisterOperatorFunctions(registry);
     RegisterNormalizeFunctions(registry);
+    RegisterArrayFunctions(registry);
+    RegisterJsonFunctions(registry);
+    RegisterConditionalFunctions(registry);
+    RegisterNotFunction(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }
