@@ -181,12 +181,13 @@ double ENode_Func_NullIf::get_Double(REC_ID record) {
 }
 
 String ENode_Func_NullIf::get_String(REC_ID record, i32 maxChars) {
-    const String first = Arg(0)->get_String(record, maxChars);
+    // Whole texts are compared: two texts that differ only past the limit are not equal.
+    const String first = Arg(0)->get_String(record, -1);
     const bool firstNull = Arg(0)->get_IsNull();
-    const String second = Arg(1)->get_String(record, maxChars);
+    const String second = Arg(1)->get_String(record, -1);
     const bool secondNull = Arg(1)->get_IsNull();
     mIsNull = firstNull || secondNull || first.compare(second) == 0;
-    return mIsNull ? String() : first;
+    return mIsNull ? String() : CutText(first, maxChars);
 }
 
 char16_t* ENode_Func_NullIf::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
