@@ -272,32 +272,38 @@ String ENode_Func_JSON_Extract_Path::get_String(REC_ID record, i32 maxChars) {
     if (mIsNull) return String();
     if (!mAllConstant) RefreshSteps(record);
     if (current.isEmpty() || mSteps.get_Count() == 0) return String(u"", 0);
+    // One parse; each step selects from a copy of the value the step before selected, which is the
+    // tree that printing and parsing that value again would give.
+    std::unique_ptr<Json> tree = Parse(current);
+    if (!tree->get_HasTree()) {
+        mIsNull = true;
+        return String();
+    }
+    std::unique_ptr<Json> selected;
+    const Json* at = tree.get();
     for (u32 i = 0; i < mSteps.get_Count(); ++i) {
-        std::unique_ptr<Json> tree = Parse(current);
-        if (!tree->get_HasTree()) {
-            mIsNull = true;
-            return String();
-        }
-        std::unique_ptr<Json> selected;
-        if (tree->get_Type() == Json::kArray) {
+        Json* next = nullptr;
+        if (at->get_Type() == Json::kArray) {
             const i32 position = StepText(i).parseInt();
             if (position < 1) {
                 mIsNull = true;
                 return String();
             }
-            selected.reset(tree->get_ArrayItem(position - 1));
-        } else if (tree->get_Type() == Json::kObject) {
-            selected.reset(tree->get_ObjectItem(StepText(i)));
+            next = at->get_ArrayItem(position - 1);
+        } else if (at->get_Type() == Json::kObject) {
+            next = at->get_ObjectItem(StepText(i));
         } else {
             // A scalar ends the walk; the steps left are not used.
             break;
         }
-        if (!selected) {
+        if (!next) {
             mIsNull = true;
             return String();
         }
-        current = selected->PrintUnformatted();
+        selected.reset(next);
+        at = next;
     }
+    if (selected) current = selected->PrintUnformatted();
     if (current.isEmpty()) {
         mIsNull = true;
         return String();
