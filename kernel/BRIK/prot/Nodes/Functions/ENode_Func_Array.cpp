@@ -56,7 +56,7 @@ i32 CompareItems(REC_ID record, i32 kind, I_ENode* a, I_ENode* b) {
 }
 
 // The index argument: a constant one is read once (unless it reads 0); NULL reads as 0.
-i32 FetchIndex(I_ENode* argument, REC_ID record, Fresh<i32>& kept) {
+i32 FetchIndex(I_ENode* argument, REC_ID record, ReadingCache<i32>& kept) {
     if (kept.value != 0) return kept.value;
     const i32 index = static_cast<i32>(argument->get_LLong(record));
     if (IsConstant(argument)) kept.value = index;

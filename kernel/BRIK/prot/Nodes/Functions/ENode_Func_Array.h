@@ -23,12 +23,12 @@ struct ArrayCache {
 
 // A value kept between readings that a clone starts again from its first value.
 template <class T>
-struct Fresh {
+struct ReadingCache {
     T value;
 
-    explicit Fresh(T initial = T()) : value(initial), mInitial(initial) {}
-    Fresh(const Fresh& other) : value(other.mInitial), mInitial(other.mInitial) {}
-    Fresh& operator=(const Fresh&) = delete;
+    explicit ReadingCache(T initial = T()) : value(initial), mInitial(initial) {}
+    ReadingCache(const ReadingCache& other) : value(other.mInitial), mInitial(other.mInitial) {}
+    ReadingCache& operator=(const ReadingCache&) = delete;
 
   private:
     T mInitial;
@@ -85,7 +85,7 @@ BRIK_ARRAY_CLASS_BEGIN(ENode_Func_Length_Array, ENode_Func_Int)
     i64 get_LLong(REC_ID record) override;
 
   private:
-    Fresh<i64> mLength{-1};
+    ReadingCache<i64> mLength{-1};
 BRIK_ARRAY_CLASS_END()
 
 // The first position from the start (at least 1) whose item has the value's type and text; 0 when
@@ -95,11 +95,11 @@ BRIK_ARRAY_CLASS_BEGIN(ENode_Func_Array_Position, ENode_Func_Int)
     i64 get_LLong(REC_ID record) override;
 
   private:
-    Fresh<String> mValueText;
+    ReadingCache<String> mValueText;
     ArrayCache mArray;
-    Fresh<bool> mValueKept{false};
-    Fresh<i64> mStart{-1};
-    Fresh<i64> mResult{-1};
+    ReadingCache<bool> mValueKept{false};
+    ReadingCache<i64> mStart{-1};
+    ReadingCache<i64> mResult{-1};
 BRIK_ARRAY_CLASS_END()
 
 // 1 when the first array holds every item of the second (compared in the first's item type).
@@ -168,7 +168,7 @@ BRIK_ARRAY_CLASS_BEGIN(ENode_Func_Array_Set, ENode_Func_Array)
     smart_ptr<ENode_Array> get_Array(REC_ID record) override;
 
   private:
-    Fresh<i32> mIndex{0};
+    ReadingCache<i32> mIndex{0};
 BRIK_ARRAY_CLASS_END()
 
 BRIK_ARRAY_CLASS_BEGIN(ENode_Func_Array_Fill, ENode_Func_Array)
@@ -193,11 +193,11 @@ BRIK_ARRAY_CLASS_BEGIN(ENode_Func_Array_To_String, ENode_Func_String)
 
   private:
     ArrayCache mArray;
-    Fresh<String> mDelimiter;
-    Fresh<bool> mDelimiterKept{false};
-    Fresh<bool> mDelimiterNull{false};
-    Fresh<String> mNullText;
-    Fresh<bool> mNullTextKept{false};
+    ReadingCache<String> mDelimiter;
+    ReadingCache<bool> mDelimiterKept{false};
+    ReadingCache<bool> mDelimiterNull{false};
+    ReadingCache<String> mNullText;
+    ReadingCache<bool> mNullTextKept{false};
 BRIK_ARRAY_CLASS_END()
 
 BRIK_ARRAY_CLASS_BEGIN(ENode_Func_Array_To_JSON, ENode_Func_String)
@@ -235,7 +235,7 @@ class ENode_Array_Element : public ENode_Func {
     I_ENode* Current(REC_ID record);
 
     ArrayCache mArray;
-    Fresh<i32> mIndex{0};
+    ReadingCache<i32> mIndex{0};
 };
 
 // The array functions and json_to_array.

@@ -124,6 +124,27 @@ JoinIndex ENode_Func_Case::get_JoinIndex() {
     return taken;
 }
 
+void ENode_Func_Case::put_ReadMode(bool mode) {
+    VisitParts([mode](I_ENode* part) {
+        part->put_ReadMode(mode);
+        return true;
+    });
+}
+
+void ENode_Func_Case::put_ValueLoaded(bool loaded) {
+    VisitParts([loaded](I_ENode* part) {
+        part->put_ValueLoaded(loaded);
+        return true;
+    });
+}
+
+void ENode_Func_Case::put_CurrentRecords(const REC_ID* records) {
+    VisitParts([records](I_ENode* part) {
+        part->put_CurrentRecords(records);
+        return true;
+    });
+}
+
 void ENode_Func_Case::EvaluateGroup(u32 first, u32 second) {
     VisitParts([=](I_ENode* part) {
         part->EvaluateGroup(first, second);

@@ -44,6 +44,10 @@ class ENode_Func_Case : public ENode_Func {
     bool get_HasAggregate() override;
     bool get_HasWindowFunction() override;
     JoinIndex get_JoinIndex() override;
+    // The settings handed down to every part.
+    void put_ReadMode(bool mode) override;
+    void put_ValueLoaded(bool loaded) override;
+    void put_CurrentRecords(const REC_ID* records) override;
     void EvaluateGroup(u32 first, u32 second) override;
     void put_GroupSet(smart_ptr<I_Set> set) override;
     void put_SecondGroupSet(smart_ptr<I_Set> set) override;

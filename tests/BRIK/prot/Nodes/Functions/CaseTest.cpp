@@ -51,6 +51,16 @@ class AggregateLeaf : public ENode {
     }
 };
 
+// A leaf that notes the current records handed to it.
+class RecordsLeaf : public ENode {
+  public:
+    RecordsLeaf() : ENode(kNode_Field) { mType = kExpr_INT; }
+    RecordsLeaf(const RecordsLeaf& other) = default;
+    smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new RecordsLeaf(*this)); }
+    void put_CurrentRecords(const REC_ID* records) override { seen = records; }
+    const REC_ID* seen = nullptr;
+};
+
 std::string DumpOf(const I_Node& node) {
     String text;
     smart_ptr<String_Stream> stream(new String_Stream(&text));
@@ -117,6 +127,15 @@ TEST(CaseForms, WalksReachEveryPart) {
     smart_ptr<ENode_Func_SimpleCase> column = Simple(smart_ptr<I_ENode>(new TestColumn({1.0}, 2)), {Int(1)}, {Int(2)});
     EXPECT_TRUE(column->get_UsesFields());
     EXPECT_EQ(column->get_JoinIndex(), (JoinIndex{JoinIndex::Kind::SingleTable, 2}));
+
+    auto* switchLeaf = new RecordsLeaf();
+    auto* elseLeaf = new RecordsLeaf();
+    smart_ptr<ENode_Func_SimpleCase> handed =
+        Simple(smart_ptr<I_ENode>(switchLeaf), {Int(1)}, {Int(2)}, smart_ptr<I_ENode>(elseLeaf));
+    const REC_ID records[2] = {4, 9};
+    handed->put_CurrentRecords(records);
+    EXPECT_EQ(switchLeaf->seen, records);
+    EXPECT_EQ(elseLeaf->seen, records);
 }
 
 TEST(CaseForms, DumpListsTheParts) {
