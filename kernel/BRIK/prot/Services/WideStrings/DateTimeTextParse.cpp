@@ -73,6 +73,13 @@ class Reader {
     bool mGoing = true;
 };
 
+bool Refuse(int& year, u16& month, u16& day) {
+    year = 0;
+    month = 0;
+    day = 0;
+    return false;
+}
+
 }  // namespace
 
 bool ParseDateText(const String& text, int& year, u16& month, u16& day, const DTFormat& format) {
@@ -110,8 +117,28 @@ bool ParseDateText(const String& text, int& year, u16& month, u16& day, const DT
                 read.Separator(sep);
                 read.Unsigned(day);
                 break;
-            default:
+            // The orders with the year second or first and the day before the month: every part
+            // must be read, else the text is no date.
+            case kMYD:
+                if (!(read.Unsigned(month) && read.Separator(sep) && read.Signed(year) && read.Separator(sep) &&
+                      read.Unsigned(day)))
+                    return Refuse(year, month, day);
+                haveYear = true;
                 break;
+            case kDYM:
+                if (!(read.Unsigned(day) && read.Separator(sep) && read.Signed(year) && read.Separator(sep) &&
+                      read.Unsigned(month)))
+                    return Refuse(year, month, day);
+                haveYear = true;
+                break;
+            case kYDM:
+                if (!(read.Signed(year) && read.Separator(sep) && read.Unsigned(day) && read.Separator(sep) &&
+                      read.Unsigned(month)))
+                    return Refuse(year, month, day);
+                haveYear = true;
+                break;
+            default:
+                return Refuse(year, month, day);
         }
         if (negative) year = -year;
         // Only a two-digit year written in the text is widened: a negative year or one the text does

@@ -58,7 +58,14 @@ const char* const kRegisteredSoFar[] = {
     "array_length", "array_append", "array_concat", "array_prepend", "array_position", "array_positions",
     "array_contains", "array_overlap", "array_remove", "array_replace", "array_set", "array_to_string",
     "array_to_json", "json_to_array", "array_fill", "json_length", "json_extract_path", "json_typeof", "json_format",
-    "json_insert", "json_set", "json_build_object", "json_build_array", "json_object", "ifnull", "isnull", "not"};
+    "json_insert", "json_set", "json_build_object", "json_build_array", "json_object", "ifnull", "isnull", "not",
+    // Dates and times.
+    "dateadd", "datediff", "dateround", "datetrunc", "datetrunc2", "day", "dayofmonth", "month", "quarter", "week",
+    "year", "datepart", "dayofweek", "weekday", "dayofyear", "to_days", "from_days", "hour", "minute", "second",
+    "sec_to_time", "time_to_sec", "now", "curdate", "current_date", "curtime", "current_time", "dayname",
+    "monthname", "datename", "getdate", "gettime", "unix_timestamp", "from_unix_timestamp", "to_utc", "from_utc",
+    "isvalidtimezonename", "getcanonicaltimezonename", "rand_date", "next_date_rand", "rand_time", "next_time_rand",
+    "rand_datetime", "next_datetime_rand"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;

@@ -47,8 +47,15 @@ TEST(ParseDateText, SplitsByTheFormat) {
         // Read as far as the text goes; a year the text does not hold is not widened.
         {u"31.12", kDMY, u'.', 20, true, 0, 12, 31},
         {u"31..1999", kDMY, u'.', 0, true, 0, 0, 31},
-        // Orders other than the three read nothing.
-        {u"12.1999.31", kMYD, u'.', 0, true, 0, 0, 0},
+        // The other three orders read every part in their order, or refuse the text.
+        {u"12.1999.31", kMYD, u'.', 0, true, 1999, 12, 31},
+        {u"31.1999.12", kDYM, u'.', 0, true, 1999, 12, 31},
+        {u"1999.31.12", kYDM, u'.', 0, true, 1999, 12, 31},
+        {u"-44.15.3", kYDM, u'.', 20, true, -44, 3, 15},
+        {u"1.95.2", kDYM, u'.', 20, true, 1995, 2, 1},
+        {u"12.1999", kMYD, u'.', 0, false, 0, 0, 0},
+        {u"x.1999.31", kDYM, u'.', 0, false, 0, 0, 0},
+        {u"1999.31.12", 9, u'.', 0, false, 0, 0, 0},
         // Overlong parts saturate: 65537 must not wrap to a valid day 1.
         {u"65537.1.2000", kDMY, u'.', 0, true, 2000, 1, 65535},
         {u"hello", kDMY, u'.', 0, false, 0, 0, 0},

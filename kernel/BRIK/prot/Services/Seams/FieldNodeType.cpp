@@ -1,0 +1,23 @@
+#include "Services/Seams/FieldNodeType.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+
+namespace brik {
+
+namespace {
+
+std::atomic<FieldNodeTypeReader> gReader{nullptr};
+
+}  // namespace
+
+void SetFieldNodeTypeReader(FieldNodeTypeReader reader) { gReader.store(reader); }
+
+u32 FieldNodeValueType(I_ENode& node) {
+    const FieldNodeTypeReader reader = gReader.load();
+    if (!reader) throw xFeatureError(0xA000, "Field node");
+    return reader(node);
+}
+
+}  // namespace brik
