@@ -1,13 +1,17 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Nodes/Functions/ENode_Func_Array.h"
+#include "Nodes/Functions/ENode_Func_Conditional.h"
 #include "Nodes/Functions/ENode_Func_DateTime.h"
+#include "Nodes/Functions/ENode_Func_JSON.h"
 #include "Nodes/Functions/ENode_Func_Normalize.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
+#include "Nodes/Functions/NodeFactories.h"
 #include "Services/Start/KernelStart.h"
 
 namespace brik {
@@ -70,6 +74,10 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterSubstringFunctions(registry);
     RegisterOperatorFunctions(registry);
     RegisterNormalizeFunctions(registry);
+    RegisterArrayFunctions(registry);
+    RegisterJsonFunctions(registry);
+    RegisterConditionalFunctions(registry);
+    RegisterNotFunction(registry);
     RegisterDateTimeFunctions(registry);
 }
 

@@ -54,6 +54,11 @@ const char* const kRegisteredSoFar[] = {
     "concat", "left", "right", "substr", "locate", "insert", "insert_str", "replace", "regex_replace", "reverse",
     "ltrim", "rtrim", "btrim", "upper", "lower", "space", "repeat", "lpad", "rpad", "strspn", "strcspn",
     "isnormalized", "normalize", "head", "tail", "chr", "initcap", "greatest",
+    // Arrays, JSON, IFNULL and NOT.
+    "array_length", "array_append", "array_concat", "array_prepend", "array_position", "array_positions",
+    "array_contains", "array_overlap", "array_remove", "array_replace", "array_set", "array_to_string",
+    "array_to_json", "json_to_array", "array_fill", "json_length", "json_extract_path", "json_typeof", "json_format",
+    "json_insert", "json_set", "json_build_object", "json_build_array", "json_object", "ifnull", "isnull", "not",
     // Dates and times.
     "dateadd", "datediff", "dateround", "datetrunc", "datetrunc2", "day", "dayofmonth", "month", "quarter", "week",
     "year", "datepart", "dayofweek", "weekday", "dayofyear", "to_days", "from_days", "hour", "minute", "second",

@@ -1,0 +1,25 @@
+#include "Services/Seams/FieldReference.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+#include "Nodes/Expressions/Base/I_ENode.h"
+
+namespace brik {
+
+namespace {
+
+std::atomic<FieldReferenceMaker> gMaker{nullptr};
+
+}  // namespace
+
+void SetFieldReferenceMaker(FieldReferenceMaker maker) { gMaker.store(maker); }
+
+smart_ptr<I_ENode> MakeFieldReferenceNode(const FieldReferenceRequest& request) {
+    FieldReferenceMaker maker = gMaker.load();
+    smart_ptr<I_ENode> node = maker ? maker(request) : nullptr;
+    if (!node) throw xFeatureError(0xA000, "Field reference");
+    return node;
+}
+
+}  // namespace brik
