@@ -1,6 +1,11 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Nodes/Functions/ENode_Func_Binary.h"
+#include "Nodes/Functions/ENode_Func_Format.h"
+#include "Nodes/Functions/ENode_Func_List.h"
+#include "Nodes/Functions/ENode_Func_RandRegExp.h"
+#include "Nodes/Functions/ENode_Func_RandText.h"
 #include "Nodes/Functions/ENode_Func_Normalize.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
@@ -69,6 +74,11 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterSubstringFunctions(registry);
     RegisterOperatorFunctions(registry);
     RegisterNormalizeFunctions(registry);
+    RegisterBinaryFunctions(registry);
+    RegisterFormatFunctions(registry);
+    RegisterListFunctions(registry);
+    RegisterRandTextFunctions(registry);
+    RegisterRandRegExpFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

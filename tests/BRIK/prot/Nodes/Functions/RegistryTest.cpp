@@ -53,7 +53,11 @@ const char* const kRegisteredSoFar[] = {
     "next_int_rand", "rand", "rand_double", "next_double_rand", "value_type_str", "mod", "length", "value_size",
     "concat", "left", "right", "substr", "locate", "insert", "insert_str", "replace", "regex_replace", "reverse",
     "ltrim", "rtrim", "btrim", "upper", "lower", "space", "repeat", "lpad", "rpad", "strspn", "strcspn",
-    "isnormalized", "normalize", "head", "tail", "chr", "initcap", "greatest"};
+    "isnormalized", "normalize", "head", "tail", "chr", "initcap", "greatest",
+    "str_encode", "str_decode", "md5", "murmurhash", "tobin", "frombin", "rawtohex", "hex", "binary_left",
+    "binary_length", "uuid", "format", "list_itemcount", "list_nthitem", "sortlist", "enum_list",
+    "convert_enum_value_to", "convert_enum_value_from", "rand_string", "next_string_rand", "rand_binary",
+    "next_binary_rand", "rand_regexp"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;
