@@ -234,7 +234,7 @@ String ENode_Func_FromBin::get_String(REC_ID record, i32 maxChars) {
     String text;
     char16_t* out = text.getBuffer(static_cast<i32>(8 * count + 1));
     for (size_t i = 0; i < count; ++i)
-        for (u32 bit = 0; bit < 8; ++bit) out[8 * i + bit] = (bytes[i] >> (7 - bit) & 1u) ? u'1' : u'0';
+        for (u32 bit = 0; bit < 8; ++bit) out[8 * i + bit] = ((static_cast<u32>(bytes[i]) >> (7 - bit)) & 1u) ? u'1' : u'0';
     out[8 * count] = 0;
     text.releaseBuffer(static_cast<i32>(8 * count));
     return CutText(std::move(text), maxChars);
