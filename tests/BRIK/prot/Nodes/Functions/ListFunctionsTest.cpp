@@ -83,7 +83,8 @@ class EnumFunctions : public ::testing::Test {
   protected:
     EnumFunctions() {
         database->Add("Color", smart_ptr<I_Type>(new EnumType("Color", {u"Red", u"Green", u"Blue"},
-                                                              {{u"ru", {u"Krasny", u"Zeleny", u"Siniy"}}})));
+                                                              {{u"ru", {u"Krasny", u"Zeleny", u"Siniy"}},
+                                                               {u"en", {u"Scarlet", u"Lime", u"Navy"}}})));
         database->Add("Plain", smart_ptr<I_Type>(new PlainType));
     }
     smart_ptr<TypesDatabase> database{new TypesDatabase};
@@ -116,6 +117,9 @@ TEST_F(EnumFunctions, ConversionsAreInverse) {
         "convert_enum_value_to", {Str(u"Color"), strtest::Column({u"Red", std::nullopt}), Str(u"ru")}, database.get());
     EXPECT_EQ(Show(strtest::ReadText(*column, 1, -1)), "Krasny");
     EXPECT_EQ(Show(strtest::ReadText(*column, 2, -1)), "NULL");
+    // Without a locale: the client's language, here none, so the global properties' ("en").
+    EXPECT_EQ(Show(Read("convert_enum_value_to", {Str(u"Color"), Str(u"Green")}, database.get())), "Lime");
+    EXPECT_EQ(Show(Read("convert_enum_value_from", {Str(u"Color"), Str(u"Navy")}, database.get())), "Blue");
     ExpectError([&] { Read("convert_enum_value_to", {Str(u"Color"), Str(u"Pink"), Str(u"ru")}, database.get()); },
                 0x62509, "Pink");
 }
