@@ -135,10 +135,10 @@ void GetMD5(const String& text, unsigned char* out) {
 void GetMD5OfBytes(const void* data, unsigned long long length, unsigned char digest[16]) {
     Md5 md5;
     const u8* bytes = static_cast<const u8*>(data);
-    // Update takes size_t: fed in pieces so a 32-bit size_t never truncates.
-    constexpr unsigned long long kPiece = 1ull << 30;
+    // Update takes size_t: fed in chunks so a 32-bit size_t never truncates.
+    constexpr unsigned long long kChunk = 1ull << 30;
     while (length > 0) {
-        const unsigned long long n = length < kPiece ? length : kPiece;
+        const unsigned long long n = length < kChunk ? length : kChunk;
         md5.Update(bytes, static_cast<size_t>(n));
         bytes += n;
         length -= n;

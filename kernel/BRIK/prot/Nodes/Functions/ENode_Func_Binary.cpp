@@ -176,10 +176,10 @@ i64 ENode_Func_MurMurHash::get_LLong(REC_ID record) {
     const std::string bytes = EightBitForm(text);
     const u8* data = reinterpret_cast<const u8*>(bytes.data());
     size_t left = bytes.size();
-    // Add takes an int: long forms go in pieces (the hash is incremental).
-    constexpr size_t kPiece = 1u << 30;
+    // Add takes an int: long forms go in chunks (the hash is incremental).
+    constexpr size_t kChunk = 1u << 30;
     while (left > 0) {
-        const size_t n = std::min(left, kPiece);
+        const size_t n = std::min(left, kChunk);
         mHash.Add(data, static_cast<int>(n));
         data += n;
         left -= n;
