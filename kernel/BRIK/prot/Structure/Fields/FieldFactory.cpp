@@ -2,6 +2,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Strings/String.h"
+#include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Fields/ZField_Numeric.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/I_TableEx.h"

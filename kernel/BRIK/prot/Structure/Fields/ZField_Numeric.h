@@ -18,10 +18,4 @@ class ZLong : public ZField_Numeric_imp {
     using ZField_Numeric_imp::ZField_Numeric_imp;
 };
 
-class ZDouble : public ZField_Numeric_imp {
-    BRIK_FIELD_CLASS(ZDouble)
-  public:
-    using ZField_Numeric_imp::ZField_Numeric_imp;
-};
-
 }  // namespace brik
