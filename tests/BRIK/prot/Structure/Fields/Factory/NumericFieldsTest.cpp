@@ -8,6 +8,7 @@
 #include "Indexes/Unique/Index_Unique.h"
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/ZField_Numeric.h"
+#include "Records/I_ForeignPlugin.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 
 namespace brik::test {
@@ -58,7 +59,8 @@ TEST_F(NumericFields, EveryPartSharesOneCount) {
     auto* consumer = static_cast<I_Consumer*>(f->QueryInterface(iid::I_Consumer));
     auto* encryptable = static_cast<I_Encryptable*>(f->QueryInterface(iid::I_Encryptable));
     auto* encryptableEx = static_cast<I_EncryptableEx*>(f->QueryInterface(iid::I_EncryptableEx));
-    ASSERT_TRUE(consumer && encryptable && encryptableEx);
+    auto* plugin = static_cast<I_ForeignPlugin*>(f->QueryInterface(iid::I_ForeignPlugin));
+    ASSERT_TRUE(consumer && encryptable && encryptableEx && plugin);
     EXPECT_EQ(consumer, static_cast<I_Consumer*>(f));
     EXPECT_EQ(encryptable, static_cast<I_Encryptable*>(f));
     EXPECT_NE(static_cast<void*>(consumer), field);
@@ -66,7 +68,9 @@ TEST_F(NumericFields, EveryPartSharesOneCount) {
     EXPECT_EQ(static_cast<I_Field*>(f)->AddRef(), 1u);
     EXPECT_EQ(consumer->AddRef(), 2u);
     EXPECT_EQ(encryptableEx->AddRef(), 3u);
-    EXPECT_EQ(encryptable->get_RefsCount(), 3u);
+    EXPECT_EQ(plugin->AddRef(), 4u);
+    EXPECT_EQ(encryptable->get_RefsCount(), 4u);
+    EXPECT_EQ(plugin->Release(), 3u);
     EXPECT_EQ(encryptable->Release(), 2u);
     EXPECT_EQ(static_cast<I_Field*>(f)->Release(), 1u);
     EXPECT_EQ(gDestroyed, 0);
