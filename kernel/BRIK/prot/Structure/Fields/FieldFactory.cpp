@@ -99,7 +99,9 @@ void CheckIdentity(const String& name, u32 type, smart_ptr<I_PropertyContainer>&
 
 void CheckEnumType(const String& name, u32 type, I_PropertyContainer* properties) {
     smart_ptr<I_Property> property = properties ? properties->get_Property(u"EnumType") : nullptr;
-    smart_ptr<I_Unknown> object = property ? property->get_I_Unknown() : nullptr;
+    // A property of another kind holds no type object either.
+    smart_ptr<I_Unknown> object =
+        property && property->get_Type() == kPropertyIUnknown ? property->get_I_Unknown() : nullptr;
     auto* enumerated = QueryInterfaceAs<I_Type_Enumerated>(object.get(), iid::I_Type_Enumerated);
     if (!enumerated) ThrowTypeNotFound();
     const u16 maximum = enumerated->get_MaxIdentCount();

@@ -116,6 +116,8 @@ TEST_F(FieldFactory, TypeChecksRefuseBeforeAnyFieldIsMade) {
         {"Enum16 over no enumeration", 34, 0,
          With({smart_ptr<I_Property>(new PropertyIUnknown(String("EnumType"), smart_ptr<I_Unknown>(new PropertyContainer())))}),
          0x96501, "", ""},
+        {"Enum8 over a number", 33, 0, With({smart_ptr<I_Property>(new PropertyLong(String("EnumType"), 255))}),
+         0x96501, "", ""},
         {"Array without item type", 39, 0,
          With({smart_ptr<I_Property>(new Prop_ArrayItemCount(5))}), 0x96501, "", ""},
         {"Array of arrays", 39, 0,
