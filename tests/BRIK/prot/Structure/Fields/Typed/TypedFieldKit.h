@@ -7,6 +7,7 @@
 #include "Properties/Properties.h"
 #include "Structure/Fields/TypedFieldClass.h"
 #include "TableTestKit.h"
+#include "Values/DateTime/DateTimeHelpers.h"
 
 namespace brik::test {
 
@@ -59,16 +60,23 @@ inline smart_ptr<I_PropertyContainer> Props(std::initializer_list<std::pair<cons
     return smart_ptr<I_PropertyContainer>(props.get());
 }
 
+// The test database with a date and time format of its own that a test may change.
+class TypedTestDatabase : public TableTestDatabase {
+  public:
+    DTFormat* get_DTFormat() override { return &format; }
+    DTFormat format;
+};
+
 // A table in memory with the crash kernel's services, for one test.
 class TypedTable {
   public:
-    TypedTable() : db(new TableTestDatabase()) { table = MakeMemoryTable(db.get(), "t", 3); }
+    TypedTable() : db(new TypedTestDatabase()) { table = MakeMemoryTable(db.get(), "t", 3); }
     ~TypedTable() { table = nullptr; }
     TypedTable(const TypedTable&) = delete;
     TypedTable& operator=(const TypedTable&) = delete;
 
     CrashKernel kernel;
-    smart_ptr<TableTestDatabase> db;
+    smart_ptr<TypedTestDatabase> db;
     smart_ptr<Table> table;
 };
 
