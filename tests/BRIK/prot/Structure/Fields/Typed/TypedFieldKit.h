@@ -4,6 +4,7 @@
 
 #include "CrashSeeds.h"
 #include "MemorySchema.h"
+#include "Interfaces/I_IndexStyle.h"
 #include "Properties/Properties.h"
 #include "Structure/Fields/TypedFieldClass.h"
 #include "TableTestKit.h"
@@ -60,11 +61,35 @@ inline smart_ptr<I_PropertyContainer> Props(std::initializer_list<std::pair<cons
     return smart_ptr<I_PropertyContainer>(props.get());
 }
 
-// The test database with a date and time format of its own that a test may change.
+// A style with its options, as the database's styles carry them.
+class TestIndexStyle : public PropertyContainer, public I_IndexStyle {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(TestIndexStyle)
+    BRIK_INTERFACE(I_IndexStyle, ::brik::iid::I_IndexStyle)
+    BRIK_INTERFACE(I_PropertyContainer, ::brik::iid::I_PropertyContainer)
+    BRIK_INTERFACE_TABLE_END()
+  public:
+    TestIndexStyle(const String& name, bool temporary, u32 id) : mName(name), mTemporary(temporary), mID(id) {}
+    u32 get_ID() const override { return mID; }
+    const String& get_Name() const override { return mName; }
+    bool get_IsTemporary() const override { return mTemporary; }
+
+    String mName;
+    bool mTemporary;
+    u32 mID;
+};
+
+// The test database with a date and time format of its own that a test may change, and index
+// styles with options.
 class TypedTestDatabase : public TableTestDatabase {
   public:
     DTFormat* get_DTFormat() override { return &format; }
+    smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
+        ++stylesMade;
+        return smart_ptr<I_IndexStyle>(new TestIndexStyle(name, temporary, temporary ? 0 : stylesMade));
+    }
     DTFormat format;
+    u32 stylesMade = 0;
 };
 
 // A table in memory with the crash kernel's services, for one test.
