@@ -21,6 +21,7 @@ namespace brik {
 namespace {
 
 constexpr u32 kMaxLengthTooBig = 0x80511;
+constexpr u32 kVarCharCorrupted = 0x99503;
 
 I_TableStorage* StorageOf(const Field_Imp& field) {
     I_Table* table = field.get_Table();
@@ -46,7 +47,7 @@ u32 Swap32(u32 v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF00
     text.append(fieldName);
     text.append("\": ");
     text.append(what);
-    ThrowVarCharCorrupted("brik::ConvertLegacy", __LINE__, text);
+    throw xInternalError(kVarCharCorrupted, text.c_str());
 }
 
 }  // namespace
