@@ -2,12 +2,15 @@
 // itself when it exists; until then compiling reports "not available".
 #pragma once
 
+#include <vector>
+
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
 
 namespace brik {
 
 class String;
+struct I_Goods;
 struct I_Table;
 struct I_Value;
 
@@ -17,6 +20,9 @@ struct I_CompiledDefault : public I_Unknown {
     virtual bool get_RefersToField() const = 0;
     // The expression's value into value (the current record's values, RecID 0).
     virtual void Evaluate(I_Value* value) = 0;
+    // The schema objects the expression uses (sequences, types...), borrowed: the field hears of
+    // their changes.
+    virtual std::vector<I_Goods*> get_UsedObjects() const { return {}; }
 };
 
 using DefaultExpressionCompiler = smart_ptr<I_CompiledDefault> (*)(I_Table* table, const String& text);

@@ -4,6 +4,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Methods/I_Method.h"
+#include "Services/Client/ClientContext.h"
 #include "Properties/I_Property.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DefaultExpression.h"
@@ -28,6 +30,8 @@ u32 Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : 0; }
 I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : nullptr; }
 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }
+
+I_Method* Field_Imp::get_Method() const { return mStorage ? mStorage->get_Method() : nullptr; }
 
 u64 Field_Imp::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
 
@@ -60,9 +64,30 @@ void Field_Imp::OnRecordRemoved(REC_ID r) {
     index->DeleteRecord(value.get(), r);
 }
 
+String Field_Imp::get_AffectedName() const {
+    String text;
+    if (I_Table* table = get_Table()) {
+        text.append(table->get_Name());
+        text.append(".");
+    }
+    text.append(mName);
+    return text;
+}
+
+void Field_Imp::NotifyRenamed() {
+    if (!mDefaultExpression.isEmpty() && !mCompiledDefault) {
+        try {
+            CompileDefault();
+        } catch (const xException&) {
+        }
+    }
+    Consumer_Imp::NotifyRenamed();
+}
+
+// "field 't.f'", the table left out while the field has none.
 String Field_Imp::get_Description() const {
     String text("field '");
-    text.append(mName);
+    text.append(get_AffectedName());
     text.append("'");
     return text;
 }
@@ -186,6 +211,15 @@ void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
     mValue->put_IsNull(isNull);
 }
 
+bool Field_Imp::get_IsDirty() const {
+    const u32 type = get_Type();
+    if (get_IsMethod() && type != 28 && type != 29) {
+        I_Method* method = get_Method();
+        return method && method->get_IsDirty();
+    }
+    return mDirty != 0;
+}
+
 void Field_Imp::put_IsDirty(bool dirty) {
     mDirty = dirty ? 1 : 0;
     if (!dirty) mChangeState = 0;
@@ -253,7 +287,17 @@ smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
     if (!mDirty && r != 0) {
         I_Table* table = get_Table();
         I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
-        if (ts && ts->get_RecordExists(r) && !get_IsMethod()) ReadValueCounted(r, mOldValue.get());
+        if (ts && ts->get_RecordExists(r)) {
+            if (!get_IsMethod()) {
+                ReadValueCounted(r, mOldValue.get());
+            } else if (I_Method* method = get_Method()) {
+                // A formula that cannot be computed leaves the old value as it was.
+                try {
+                    method->CalcValue(r, mOldValue.get());
+                } catch (const xException&) {
+                }
+            }
+        }
     }
     return mOldValue;
 }
@@ -287,17 +331,24 @@ void Field_Imp::CompileDefault() {
         throw xFieldError(0x80514, mName.c_str());
     }
     RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
+    for (I_Goods* goods : compiled->get_UsedObjects())
+        if (goods) AddGoods(goods);
 }
 
 void Field_Imp::EvaluateDefault(I_Value* value) {
-    if (!mCompiledDefault) {
+    const bool wasCompiled = mCompiledDefault != nullptr;
+    if (!wasCompiled) {
         try {
             CompileDefault();
         } catch (const xException&) {
         }
     }
-    if (mCompiledDefault) mCompiledDefault->Evaluate(value);
-    else value->put_IsNull(true);
+    if (!mCompiledDefault) {
+        value->put_IsNull(true);
+        return;
+    }
+    if (I_Table* table = wasCompiled ? get_Table() : nullptr) SetCurrentDb(table->get_Database());
+    mCompiledDefault->Evaluate(value);
 }
 
 void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {

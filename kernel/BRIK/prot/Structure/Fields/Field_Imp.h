@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "Base/smart_ptr.h"
+#include "Records/ForeignPlugin.h"
 #include "Services/Statistics/Statistics.h"
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
@@ -17,6 +18,7 @@ class FldStorage;
 struct I_Record;
 struct I_CompiledDefault;
 struct I_FldStorageMaster;
+struct I_Method;
 struct I_TableEx;
 
 // Flags word bits beside those of the field storage.
@@ -27,7 +29,9 @@ inline constexpr u16 kFldIndexHashed = 0x0200;
 
 // Field_Statistics counters: 0 index-served text searches, 1 scans, 2 null searches, 3 reads, 4 writes.
 
-class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp, public noncopyable {
+// The schema face (system-table rows of the field) comes with field persistence.
+class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp, public ForeignPlugin_imp,
+                  public noncopyable {
   public:
     explicit Field_Imp(String name);
     ~Field_Imp() override;
@@ -86,7 +90,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     bool get_IsNull() const override;
     void put_IsNull(bool isNull, EValueAccess access) override;
     smart_ptr<I_Value> get_Value(EValueAccess access) override;
-    bool get_IsDirty() const override { return mDirty != 0; }
+    // A calculated field (but RecID and OID) answers its formula's state.
+    bool get_IsDirty() const override;
     void put_IsDirty(bool dirty) override;
     smart_ptr<I_Value> get_DefaultValue() const override { return mDefaultValue; }
     void put_DefaultValue(smart_ptr<I_Value> value) override;
@@ -116,6 +121,12 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // ---- Consumer_Imp, Encryptable_Imp
     ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kField; }
     String get_Description() const override;
+    // An uncompiled default expression is compiled first (errors swallowed), then the goods hear.
+    void NotifyRenamed() override;
+    // A goods changed: the compiled default goes and compiles again on its next use.
+    void OnGoodsAffected() override { ResetCompiledDefault(); }
+    // "t.f" (the field's name alone without a table).
+    String get_AffectedName() const override;
     u32 GetEncryptionPropertyID(u32 which) const override { return which == 0 ? 91 : which == 1 ? 92 : 0; }
 
     // ---- Field_Imp's own
@@ -130,6 +141,15 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
     void ChangeID(u16 id) { mID = id; }
+    // The formula of a calculated field (null for a stored one); borrowed from the storage.
+    I_Method* get_Method() const;
+    // Borrowed.
+    I_Table* get_TablePtr() const { return get_Table(); }
+    // Kept for the owner, never read by the field and not stored.
+    void put_Tag(const String& tag) { mTag = tag; }
+    const String& get_Tag() const { return mTag; }
+    void put_UserData(void* data) { mUserData = data; }
+    void* get_UserData() const { return mUserData; }
     // Drops the storage (its files stay) and the record; the table cuts its fields loose so when it goes.
     void OnDatabaseDestroy();
 
@@ -174,6 +194,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)           \
     BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)     \
     BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx) \
+    BRIK_INTERFACE(I_ForeignPlugin, ::brik::iid::I_ForeignPlugin) \
     BRIK_INTERFACE_TABLE_END()
 
 }  // namespace brik

@@ -6,12 +6,19 @@
 #include "Values/I_Value.h"
 #include "Strings/String.h"
 #include "Structure/Tables/I_TableEx.h"
+#include "TableStorage/TableStorage_Join.h"
 
 namespace brik {
 
 namespace {
 
 I_FieldEx* Ex(I_Field* field) { return QueryInterfaceAs<I_FieldEx>(field, iid::I_FieldEx); }
+
+// A formula evaluated over the source records of a join row (and the join's own row) comes with
+// the calculated fields of joined tables.
+void EvaluateJoinFormula(I_FieldEx*, const std::vector<REC_ID>&, REC_ID) {
+    throw xFeatureError(0xA000, "Formula over joined records");
+}
 
 }  // namespace
 
@@ -175,13 +182,49 @@ void Record_Separate::RecoverFailedStore() {
     }
 }
 
+// ---- Record_Join
+
+Record_Join::~Record_Join() = default;
+
+void Record_Join::put_RecID(REC_ID r) {
+    if (mJoinStorage) mJoinStorage->GoToRecID(r);
+    mRecID = r;
+}
+
+void Record_Join::LoadValues(const ArrayOfFields* fields) {
+    if (!mJoinStorage) return;
+    std::vector<REC_ID> sources(mJoinStorage->get_TableCount(), 0);
+    if (mRecID != 0 && !sources.empty()) mJoinStorage->ReadRow(sources.data());
+    const ArrayOfFields& list = fields ? *fields : *mFields;
+    for (I_Field* field : list) {
+        I_FieldEx* f = Ex(field);
+        if (!f) continue;
+        const u32 s = f->get_JoinColumnIndex();
+        const bool calculated = f->get_IsMethod();
+        if (s == 0) {
+            if (calculated) EvaluateJoinFormula(f, sources, mRecID);
+            continue;
+        }
+        const REC_ID source = s <= sources.size() ? sources[s - 1] : 0;
+        if (source != 0) {
+            f->LoadValue(source);
+        } else if (!calculated || f->get_StorageOwner() != f) {
+            // No matching record in that source (an outer join): the field reads NULL.
+            f->put_IsNull(true, kUndefined);
+            f->put_IsDirty(false);
+        } else {
+            EvaluateJoinFormula(f, sources, 0);
+        }
+    }
+}
+
 smart_ptr<I_Record> CreateRecordBuffer(u32 storageKind, I_TableEx* table, bool caseSensitive) {
     switch (storageKind) {
         case 1:
         case 3:
         case 4: return smart_ptr<I_Record>(new Record_Separate(table, caseSensitive));
         case 2: return smart_ptr<I_Record>(new Record_Solid(table, caseSensitive));
-        case 5: throw xFeatureError(0xA000, "Joined table");
+        case 5: return smart_ptr<I_Record>(new Record_Join(table, caseSensitive));
         default: return nullptr;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "Base/smart_ptr.h"
 #include "Structure/Tables/I_Record.h"
+#include "TableStorage/TableStorage_Join.h"
 
 namespace brik {
 
@@ -78,7 +79,28 @@ class Record_Solid : public Record_Imp {
     using Record_Imp::Record_Imp;
 };
 
-// Null for the kinds that have no buffer (6 and anything unknown); 5 (joins) is not available yet.
+// The buffer of a joined table: its fields read the records of the source tables that the join
+// storage's current row names.
+class Record_Join : public Record_Imp {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(Record_Join)
+    BRIK_INTERFACE(I_Record, ::brik::iid::I_Record)
+    BRIK_INTERFACE_TABLE_END()
+  public:
+    using Record_Imp::Record_Imp;
+    ~Record_Join() override;
+    // The join storage moves to the row first.
+    void put_RecID(REC_ID r) override;
+    void LoadValues(const ArrayOfFields* fields) override;
+    I_TableStorage_Join* get_JoinStorage() const { return mJoinStorage.get(); }
+    // Takes a reference to the new storage and lets the old one go.
+    void put_JoinStorage(smart_ptr<I_TableStorage_Join> storage) { mJoinStorage = std::move(storage); }
+
+  private:
+    smart_ptr<I_TableStorage_Join> mJoinStorage;
+};
+
+// Null for the kinds that have no buffer (6 and anything unknown).
 smart_ptr<I_Record> CreateRecordBuffer(u32 storageKind, I_TableEx* table, bool caseSensitive);
 
 }  // namespace brik

@@ -11,13 +11,18 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Services/Client/ClientContext.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Services/Seams/FullText.h"
 #include "Services/Seams/TableMaker.h"
+#include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Methods/I_Method.h"
 #include "Structure/Tables/Record_Imp.h"
+#include "Structure/Tables/SchemaItems.h"
 #include "TableStorage/TableStorage.h"
 
 namespace brik {
@@ -34,18 +39,29 @@ bool DatabaseCaseSensitive(I_Database* database) {
     return ex && ex->get_IdentsCaseSensitive();
 }
 
+I_SchemaStorable* StorableOf(I_Database* database) {
+    return QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable);
+}
+
 }  // namespace
 
 Table::Table(I_Database* database, String name, u32 id, u32 kind, u32 storageType, u32 storageKind)
-    : mDatabase(database), mKind(kind), mMethodFields(new ArrayOfFields(4)), mName(std::move(name)), mID(id) {
+    : I_SchemaStorable_Impl(StorableOf(database), schema_kind::kTable),
+      Localizable_Imp(false, true, false),
+      mDatabase(database),
+      mKind(kind),
+      mMethodFields(new ArrayOfFields(4)),
+      mName(std::move(name)),
+      mID(id),
+      mCurrentClientLastRecord(new REC_ID_Value()),
+      mFieldConstraintSets(new ArrayOfSmartPtrs<BitSet>(16)) {
     mRefCount.fetch_add(1);
     try {
-        mCreatedOnLoad = database && !database->get_IsOpen();
         const bool caseSensitive = DatabaseCaseSensitive(database);
-        if (storageKind == kStorageSeparate || storageKind == kStorageSolid)
+        if (auto* parent = QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable)) put_Parent(parent, false);
+        mCreatedOnLoad = database && !database->get_IsOpen();
+        if (storageKind >= kStorageSeparate && storageKind <= kStorageIndirectArraySet)
             mStorage = smart_ptr<I_TableStorage>(CreateTableStorage(this, kind, storageType, storageKind));
-        else if (storageKind == kStorageIndirectBitSet || storageKind == kStorageIndirectArraySet)
-            throw xFeatureError(0xA000, "Table over a record set");
         mRecord = CreateRecordBuffer(storageKind, this, caseSensitive);
         if (kind != kTblResultTable && mRecord) {
             if (mSystemFieldState == 0) {
@@ -58,6 +74,7 @@ Table::Table(I_Database* database, String name, u32 id, u32 kind, u32 storageTyp
             }
         }
     } catch (...) {
+        CutFieldsLoose();
         mRecord = nullptr;
         mStorage = nullptr;
         mRefCount.fetch_sub(1);
@@ -66,13 +83,20 @@ Table::Table(I_Database* database, String name, u32 id, u32 kind, u32 storageTyp
     mRefCount.fetch_sub(1);
 }
 
-Table::~Table() {
-    RemoveAllGoods();
+void Table::CutFieldsLoose() {
     // The fields keep a raw pointer to the buffer: cut them loose before it goes.
-    if (mRecord) {
-        for (I_Field* f : mRecord->get_Fields())
-            if (auto* field = dynamic_cast<Field_Imp*>(f)) field->OnDatabaseDestroy();
-    }
+    if (!mRecord) return;
+    for (I_Field* f : mRecord->get_Fields())
+        if (auto* field = dynamic_cast<Field_Imp*>(f)) field->OnDatabaseDestroy();
+}
+
+Table::~Table() {
+    ReleaseTableFtsManager(this);
+    RemoveAllGoods();
+    CutFieldsLoose();
+    mCurrentClientLastRecord = nullptr;
+    mClientLastRecords.clear();
+    mFieldConstraintSets = nullptr;
     mLocks.reset();
     mMethodFields = nullptr;
     mRecord = nullptr;
@@ -190,6 +214,67 @@ void Table::UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encrypto
 void Table::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
     if (get_IsTemporary() || (mStorage && mStorage->get_StorageType() == kTableStorage_RAM)) return;
     Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
+}
+
+void Table::ChangeIndirectTableCount(bool add) {
+    if (add) ++mIndirectTableCount;
+    else if (mIndirectTableCount != 0) --mIndirectTableCount;
+}
+
+REC_ID_Value* Table::SelectClientLastRecord() {
+    const u64 client = GetClientContext()->clientId;
+    if (client != 0 && client != mCurrentClient) {
+        mCurrentClient = client;
+        smart_ptr<REC_ID_Value>& entry = mClientLastRecords[client];
+        if (!entry) entry = smart_ptr<REC_ID_Value>(new REC_ID_Value());
+        mCurrentClientLastRecord = entry;
+    }
+    return mCurrentClientLastRecord.get();
+}
+
+void Table::ForgetClient(u64 clientId) {
+    mClientLastRecords.erase(clientId);
+    mCurrentClient = 0;
+}
+
+FtsManager* Table::get_FtsManager() { return MakeTableFtsManager(this); }
+
+void Table::EndFtsUpdate(u8 mode) {
+    mFtsUpdateMode = mode;
+    mFtsUpdating = false;
+}
+
+void Table::BeginFtsUpdate() { mFtsUpdating = true; }
+
+void Table::OnLocaleChanged() {
+    for (I_Field* f : *mMethodFields) {
+        auto* field = dynamic_cast<Field_Imp*>(f);
+        if (I_Method* method = field ? field->get_Method() : nullptr) method->Invalidate();
+    }
+}
+
+bool Table::get_NeedSwap() const {
+    GlobalEngineLocker lock;
+    auto* database = QueryInterfaceAs<I_Localizable>(mDatabase, iid::I_Localizable);
+    return database && database->get_NeedSwap();
+}
+
+void Table::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
+    GlobalEngineLocker lock;
+    // Closing a storage in memory drops its records, and a table there is never encrypted: it stays open.
+    const bool wasOpen = mStorage && mStorage->get_IsOpen() && mStorage->get_StorageType() != kTableStorage_RAM;
+    if (wasOpen) mStorage->Close();
+    try {
+        Encryptable_Imp::UseEncryptionKey(key);
+        if (Encryptable_Imp::get_IsEncrypted() && mRecord) {
+            for (I_Field* f : mRecord->get_Fields())
+                if (auto* field = dynamic_cast<Field_Imp*>(f)) field->PropagateEncryptors();
+        }
+    } catch (...) {
+        if (wasOpen) mStorage->Open();
+        throw;
+    }
+    if (wasOpen) mStorage->Open();
 }
 
 smart_ptr<I_Set> Table::SelectAllRecords() const {

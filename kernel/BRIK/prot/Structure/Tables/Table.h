@@ -4,18 +4,26 @@
 
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 
 #include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/smart_ptr.h"
+#include "Records/ForeignPlugin.h"
+#include "Services/Localizable/Localizable_Imp.h"
 #include "Services/Statistics/Statistics.h"
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
 #include "Structure/Tables/I_TableEx.h"
+#include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Values/Value_Numeric.h"
 
 namespace brik {
 
+class BitSet;
+class FtsManager;
 class RecordLocks;
+struct I_Schema;
 struct I_Set;
 struct I_TableStorage;
 struct LockFailure;
@@ -33,18 +41,32 @@ inline constexpr u32 kStorageJoinArray = 6;
 // locked, 9 sorts, 10 records unlocked, 11 record sets unlocked, 12 updates, 13 key-values created,
 // 14 key-values dropped.
 
+// The last record a client inserted into a table.
+using REC_ID_Value = Value_ulong;
+
 // The record that could not be locked (RecID 0: an empty set was given).
 struct LockConflict {
     I_Table* table;
     REC_ID recID;
 };
 
-class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public Encryptable_Imp, public noncopyable {
+// The constrainable part (constraints of the table) comes with the constraints.
+class Table : public I_TableEx,
+              public I_SchemaStorable_Impl,
+              public Consumer_Imp,
+              public Goods_Imp,
+              public Encryptable_Imp,
+              public ForeignPlugin_imp,
+              public Localizable_Imp,
+              public noncopyable {
     BRIK_INTERFACE_TABLE_BEGIN(Table)
     BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)
     BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)
     BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx)
+    BRIK_INTERFACE(I_ForeignPlugin, ::brik::iid::I_ForeignPlugin)
     BRIK_INTERFACE(I_Goods, ::brik::iid::I_Goods)
+    BRIK_INTERFACE(I_Localizable, ::brik::iid::I_Localizable)
+    BRIK_INTERFACE(I_SchemaStorable, ::brik::iid::I_SchemaStorable)
     BRIK_INTERFACE(I_Table, ::brik::iid::I_Table)
     BRIK_INTERFACE(I_TableEx, ::brik::iid::I_TableEx)
     BRIK_INTERFACE_TABLE_END()
@@ -93,6 +115,7 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     smart_ptr<I_Record> get_Record() const { return mRecord; }
     const Table_Statistics& get_Statistics() const { return mStatistics; }
     u32 get_MethodFieldCount() const { return mMethodFields->get_Count(); }
+    u32 get_FieldConstraintSetCount() const { return mFieldConstraintSets->get_Count(); }
 
     // ---- fields
     u16 get_FieldCount() const override;
@@ -102,6 +125,9 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     smart_ptr<I_Field> CreateField(const String& name, u32 type, u16 flags,
                                    smart_ptr<I_PropertyContainer> properties) override;
     void DropField(smart_ptr<I_Field> field);
+    // The whole field array, system fields first (null without a record buffer).
+    const ArrayOfFields* get_Fields() const;
+    const ArrayOfFields* get_FieldArray() const { return mRecord ? &mRecord->get_Fields() : nullptr; }
 
     // ---- navigation
     bool FirstRecord() override;
@@ -133,6 +159,13 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     I_Record* get_RecordPtr() const override { return mRecord.get(); }
     u16 get_SystemFieldCount() const override { return mSystemFieldState; }
     u16 GetNextFieldID() override;
+    void put_Alias(const String&) {}
+    String get_Alias() const { return String(); }
+    bool get_IsIndirect() const { return false; }
+    bool get_IsBaseTable() const { return true; }
+    bool get_HasIndirectTables() const { return mIndirectTableCount != 0; }
+    // An indirect table built on this one counts itself in (true) and out (false).
+    void ChangeIndirectTableCount(bool add);
     bool get_IsCreatedOnLoad() const override { return mCreatedOnLoad; }
     bool get_ForceReadFlag() const override { return mForceRead != 0; }
     I_Field* FindFieldByName(const String& name) const override;
@@ -146,12 +179,39 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     void AdoptFieldEncryption(I_Field* field) override;
     smart_ptr<I_FieldEx> CreateFieldEx(const String& name, u32 type, u16 flags,
                                        smart_ptr<I_PropertyContainer> properties);
+    // Some calculated field but this one reads the field in its formula (and is indexed, when asked).
+    bool FieldFeedsIndexedCalculatedField(I_Field* field, bool indexedOnly) const;
+    void CheckFieldNotInCompoundIndex(I_Field* field) const;
     void CheckStorageOpen() const;
     void CheckNotReadOnly() const;
     // The whole selection of live records (null without a storage).
     smart_ptr<I_Set> SelectAllRecords() const;
 
+    // ---- last inserted record per client
+    // The calling client's entry (the thread's client context; client 0 keeps the current one).
+    REC_ID_Value* SelectClientLastRecord();
+    // The next selection looks the client up again.
+    void ForgetClient(u64 clientId);
+
+    // ---- full-text (the full-text subsystem gives these their bodies; none is made yet)
+    bool get_HasFtsManager() const { return false; }
+    // Made on demand by the full-text subsystem ("not available" until it exists).
+    FtsManager* get_FtsManager();
+    void ResetFtsManager() {}
+    void EndFtsUpdate(u8 mode);
+    void BeginFtsUpdate();
+    u8 get_FtsUpdateMode() const { return mFtsUpdateMode; }
+    bool get_FtsUpdating() const { return mFtsUpdating; }
+
     // ---- mixins
+    // Schema: a table made while its database opens inherits its state; a temporary one stores nothing.
+    bool get_InheritedState() const override { return get_IsCreatedOnLoad(); }
+    bool get_IsPersistent() const override { return !get_IsTemporary(); }
+    // Locale changes: the formulas of the calculated fields compile again on their next use.
+    void OnLocaleChanged() override;
+    bool get_NeedSwap() const override;
+    // Under the engine lock: the storage is closed while the key is applied and opened again after.
+    void UseEncryptionKey(smart_ptr<EncryptionKey> key) override;
     ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kTable; }
     String get_Description() const override;
     u32 GetEncryptionPropertyID(u32 which) const override { return which == 0 ? 61 : which == 1 ? 62 : 0; }
@@ -163,10 +223,21 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
   private:
     // The first (or last) live record becomes current; none leaves the table on no record.
     bool EdgeRecordEx(bool last, const ArrayOfFields* fields);
+    void CutFieldsLoose();
     void ThrowIfBadFieldName(const String& name) const;
     bool DiskWritesChecked() const;
     RecordLocks& Locks();
     std::unique_ptr<LockConflict> Conflict(const LockFailure* failure);
+    // Every refusal of a drop, before anything changes.
+    void CheckFieldDroppable(I_Field* field) const;
+    void CheckFieldConstraintsAllowDrop(I_Field* field) const;
+    void DropFieldConstraints(I_Field* field);
+    // The user position's field constraint set goes with its field; the maps follow.
+    void AddFieldConstraintSet();
+    void RemoveFieldConstraintSet(u16 userPosition);
+    // The schema owner counts a change that writes no row.
+    void CountSchemaChange() const;
+    I_Schema* SchemaOwner() const;
 
     mutable std::atomic<u32> mRefCount{0};
     smart_ptr<I_TableStorage> mStorage;
@@ -181,8 +252,16 @@ class Table : public I_TableEx, public Consumer_Imp, public Goods_Imp, public En
     u32 mID;
     u8 mForceRead = 0;
     u8 mIndexChanges = 1;
+    std::unordered_map<u64, smart_ptr<REC_ID_Value>> mClientLastRecords;
+    u64 mCurrentClient = 0;
+    smart_ptr<REC_ID_Value> mCurrentClientLastRecord;
     u16 mNextFieldID = 1;
+    // One set per user field position: the constraint positions that use the field.
+    smart_ptr<ArrayOfSmartPtrs<BitSet>> mFieldConstraintSets;
+    i32 mIndirectTableCount = 0;
     Table_Statistics mStatistics;
+    u8 mFtsUpdateMode = 0;
+    bool mFtsUpdating = false;
     bool mCreatedOnLoad = false;
 };
 

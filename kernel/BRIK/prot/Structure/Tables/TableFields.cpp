@@ -7,8 +7,12 @@
 #include "Exceptions/Exceptions.h"
 #include "Values/I_Value.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_SchemaStorable.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Methods/I_Method.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Services/Seams/FullText.h"
+#include "Sets/BitSet.h"
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
@@ -57,6 +61,11 @@ smart_ptr<I_Field> Table::GetFieldByID(u16 id) const {
     I_Field* field = FindFieldByID(id);
     if (!field) WarnNotFound("Get Field", "No field with ID " + std::to_string(id), mName);
     return smart_ptr<I_Field>(field);
+}
+
+const ArrayOfFields* Table::get_Fields() const {
+    GlobalEngineLocker lock;
+    return get_FieldArray();
 }
 
 I_Field* Table::FindFieldByIndex(u16 position) const {
@@ -135,32 +144,102 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
         mNextFieldID = nextID;
         throw;
     }
+    if (!get_IsLoading() && mRecord->get_FieldCount() - mSystemFieldState == mFieldConstraintSets->get_Count() + 1u)
+        AddFieldConstraintSet();
+    // Fields answer their schema face once they are stored; the system fields have no rows.
+    auto* storable = QueryInterfaceAs<I_SchemaStorable>(field.get(), iid::I_SchemaStorable);
+    if (storable && IsSystemFieldType(type)) storable->put_IsStoreDisabled(true);
     if (field->get_IsMethod() && !IsSystemFieldType(type)) mMethodFields->AddItem(field.get());
-    if (mStorage && mStorage->get_IsOpen()) field->CreateStorageFiles();
+    if (mStorage && mStorage->get_IsOpen()) {
+        field->CreateStorageFiles();
+        auto* imp = dynamic_cast<Field_Imp*>(field.get());
+        const bool temporaryField = imp && imp->get_IsTemporary();
+        if (!get_IsTemporary() && !temporaryField) {
+            if (storable) storable->Store(false, false);
+        } else if (mStorage->get_TableKind() != kTblResultTable) {
+            CountSchemaChange();
+        }
+    }
     mStatistics.Increment(2);
     return field;
 }
 
+void Table::AddFieldConstraintSet() {
+    // No constraints are kept yet: a field's set starts empty and no map has anything to rebuild.
+    mFieldConstraintSets->AddItem(new BitSet(0));
+}
+
+void Table::RemoveFieldConstraintSet(u16 userPosition) {
+    if (userPosition >= 1 && userPosition <= mFieldConstraintSets->get_Count())
+        mFieldConstraintSets->RemoveItemAt(userPosition - 1u);
+}
+
+I_Schema* Table::SchemaOwner() const {
+    auto* owner = QueryInterfaceAs<I_SchemaStorable>(mDatabase, iid::I_SchemaStorable);
+    return owner ? owner->get_Schema().get() : nullptr;
+}
+
+void Table::CountSchemaChange() const {
+    if (I_Schema* schema = SchemaOwner()) schema->AddChange();
+}
+
+bool Table::FieldFeedsIndexedCalculatedField(I_Field* field, bool indexedOnly) const {
+    for (I_Field* f : *mMethodFields) {
+        auto* calculated = dynamic_cast<Field_Imp*>(f);
+        if (!calculated || f == field) continue;
+        I_Method* method = calculated->get_Method();
+        if (method && method->UsesField(smart_ptr<I_Field>(field)) && (!indexedOnly || calculated->get_Indexed()))
+            return true;
+    }
+    return false;
+}
+
+void Table::CheckFieldDroppable(I_Field* field) const {
+    if (IsSystemFieldType(field->get_Type())) throw xFieldError(0x80513, field->get_Name().c_str());
+    if (DiskWritesChecked()) CheckNotReadOnly();
+    if (FieldFeedsIndexedCalculatedField(field, false)) throw xFieldError(0x8050C, field->get_Name().c_str());
+    CheckFieldConstraintsAllowDrop(field);
+    CheckFieldNotInCompoundIndex(field);
+}
+
+// A primary key or a compound unique constraint over the field refuses its drop. The table keeps
+// no constraints yet: nothing refuses.
+void Table::CheckFieldConstraintsAllowDrop(I_Field*) const {}
+
+// A compound index over the field refuses its drop (0x83508). The table keeps no compound indexes yet.
+void Table::CheckFieldNotInCompoundIndex(I_Field*) const {}
+
+// The single-field constraints over the field go with it. The table keeps no constraints yet.
+void Table::DropFieldConstraints(I_Field*) {}
+
 void Table::DropField(smart_ptr<I_Field> field) {
     GlobalEngineLocker lock;
     // A field of another table keeps its files.
-    if (!field || !mRecord || mRecord->get_FieldPosition(field.get()) == 0) return;
-    const u32 type = field->get_Type();
-    if (IsSystemFieldType(type)) throw xFieldError(0x80513, field->get_Name().c_str());
-    if (DiskWritesChecked()) CheckNotReadOnly();
-    // Constraint, compound-index and formula lists are empty here: nothing else can refuse.
+    if (!field || !mRecord) return;
+    const u16 position = mRecord->get_FieldPosition(field.get());
+    if (position == 0) return;
+    // Every refusal comes before the first change: a refused drop leaves the field with all it had.
+    CheckFieldDroppable(field.get());
     String reason;
     if (WarningsOn()) {
         reason = String("Drop field ");
         reason.append(field->get_Name());
     }
     WarnConsumersAffected(reason);
+    DropFieldConstraints(field.get());
+    RemoveFieldFromFtsIndexes(this, field->get_ID());
     if (I_FldStorage* storage = field->get_FldStorage()) storage->ThrowOut();
     auto* imp = dynamic_cast<Field_Imp*>(field.get());
     mRecord->RemoveField(field.get());
+    if (position > mSystemFieldState) RemoveFieldConstraintSet(static_cast<u16>(position - mSystemFieldState));
     if (imp && imp->get_IsMethod()) mMethodFields->RemoveItem(field.get());
     if (mRecord->get_FieldCount() <= mSystemFieldState && mStorage && mStorage->get_IsOpen()) mStorage->Truncate(0);
     if (imp) UnRegisterChildObject(static_cast<I_Encryptable*>(static_cast<Encryptable_Imp*>(imp)));
+    if (I_Schema* schema = SchemaOwner()) {
+        auto* storable = QueryInterfaceAs<I_SchemaStorable>(field.get(), iid::I_SchemaStorable);
+        if (get_IsTemporary() || (imp && imp->get_IsTemporary()) || !storable) schema->AddChange();
+        else schema->RemoveItem(storable);
+    }
     mStatistics.Increment(5);
 }
 

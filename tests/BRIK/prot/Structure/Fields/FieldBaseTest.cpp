@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Properties/Properties.h"
+#include "Services/Client/ClientContext.h"
 #include "Services/Seams/DefaultExpression.h"
+#include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/ZField_Numeric.h"
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
 #include "CrashSeeds.h"
@@ -67,7 +69,7 @@ class FieldBase : public ::testing::Test {
 };
 
 TEST_F(FieldBase, NewFieldAndFlagMasks) {
-    smart_ptr<ZLong> f(new ZLong(String("n")));
+    smart_ptr<ZField_Numeric_imp> f(new ZField_Numeric_imp(String("n")));  // the base masks
     EXPECT_EQ(f->get_ID(), 0u);
     EXPECT_TRUE(f->get_DefaultExpression().isEmpty());
     EXPECT_FALSE(f->get_DefaultValue());
@@ -214,6 +216,71 @@ TEST_F(FieldBase, ValuesCountReadsAndWrites) {
     ASSERT_TRUE(table->FirstRecord());
     EXPECT_EQ(f.get_Statistics().Get(3), reads + 1);
     EXPECT_EQ(f.get_Statistics().Get(4), 2);
+}
+
+// A sequence the default expressions below use.
+class UsedSequence : public Goods_Imp {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(UsedSequence)
+    BRIK_INTERFACE(I_Goods, iid::I_Goods)
+    BRIK_INTERFACE_TABLE_END()
+  public:
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kSequence; }
+    String get_Description() const override { return String("sequence 's'"); }
+};
+
+UsedSequence* gUsed = nullptr;
+std::vector<std::string>* gCompiled = nullptr;
+
+class DefaultUsingSequence : public StubDefault {
+  public:
+    using StubDefault::StubDefault;
+    std::vector<I_Goods*> get_UsedObjects() const override { return {gUsed}; }
+};
+
+smart_ptr<I_CompiledDefault> CompileUsingSequence(I_Table*, const String& text) {
+    gCompiled->push_back(Utf8(text));
+    return smart_ptr<I_CompiledDefault>(new DefaultUsingSequence(Utf8(text)));
+}
+
+TEST_F(FieldBase, DefaultExpressionFollowsWhatItUses) {
+    Field_Imp& f = LongWithTwoRecords();
+    smart_ptr<UsedSequence> sequence(new UsedSequence());
+    std::vector<std::string> compiled;
+    gUsed = sequence.get();
+    gCompiled = &compiled;
+    SetDefaultExpressionCompiler(&CompileUsingSequence);
+
+    f.put_DefaultExpression(String("3"));
+    ASSERT_EQ(sequence->get_ConsumerCount(), 1u);
+    EXPECT_EQ(sequence->get_Consumer(1), static_cast<I_Consumer*>(&f));
+
+    // The sequence changed: the compiled default goes, and the field is let go.
+    sequence->WarnConsumersAffected(String());
+    EXPECT_EQ(sequence->get_ConsumerCount(), 0u);
+    EXPECT_EQ(f.get_GoodsCount(), 0u);
+
+    // The next use compiles again, under the table's database.
+    SetCurrentDb(nullptr);
+    ASSERT_TRUE(table->put_RecID(1));
+    f.SetBlank(kForAdd);
+    EXPECT_EQ(f.get_Value()->get_Long(), 3);
+    EXPECT_EQ(sequence->get_ConsumerCount(), 1u);
+    f.SetBlank(kForAdd);
+    EXPECT_EQ(GetCurrentDb(), static_cast<I_Database*>(db.get()));
+    SetCurrentDb(nullptr);
+
+    // A new text: an old text left uncompiled is compiled first, so its users hear of the change.
+    sequence->WarnConsumersAffected(String());
+    f.put_DefaultExpression(String("4"));
+    EXPECT_EQ(compiled, (std::vector<std::string>{"3", "3", "3", "4"}));
+    EXPECT_EQ(sequence->get_ConsumerCount(), 1u);
+    EXPECT_EQ(Utf8(f.get_AffectedName()), "t.f");
+
+    f.put_DefaultExpression(String());
+    EXPECT_EQ(sequence->get_ConsumerCount(), 0u);
+    gUsed = nullptr;
+    gCompiled = nullptr;
 }
 
 }  // namespace
