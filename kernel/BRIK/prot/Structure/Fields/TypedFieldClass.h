@@ -8,7 +8,8 @@
     BRIK_INTERFACE(I_FieldEx, ::brik::iid::I_FieldEx)             \
     BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)           \
     BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)     \
-    BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx)
+    BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx) \
+    BRIK_INTERFACE(I_ForeignPlugin, ::brik::iid::I_ForeignPlugin)
 
 // A field class answering one more face.
 #define BRIK_FIELD_CLASS_WITH(Class, Face, id) \

@@ -5,7 +5,7 @@
 
 #include "Interfaces/I_IndexStyle.h"
 #include "Services/Localizable/Localizable_Imp.h"
-#include "Structure/Fields/Field_Imp.h"
+#include "Structure/Fields/TypedFieldClass.h"
 #include "Values/Value_string.h"
 
 namespace brik {
@@ -76,11 +76,7 @@ void EncodeForStorage(const Value_string& text, Value_string& target, I_Converte
 class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(ZString)
-    BRIK_INTERFACE(I_Field, ::brik::iid::I_Field)
-    BRIK_INTERFACE(I_FieldEx, ::brik::iid::I_FieldEx)
-    BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)
-    BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)
-    BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx)
+    BRIK_FIELD_BASE_INTERFACES()
     BRIK_INTERFACE(I_FldString, ::brik::iid::I_FldString)
     BRIK_INTERFACE(I_Localizable, ::brik::iid::I_Localizable)
     BRIK_INTERFACE_TABLE_END()

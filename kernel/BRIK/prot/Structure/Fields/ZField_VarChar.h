@@ -47,11 +47,7 @@ u32 ConvertLegacyVarBinarySlots(LogicalFile_Imp& old, bool swap, VarCharFile& ta
 class ZVarChar : public ZString {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(ZVarChar)
-    BRIK_INTERFACE(I_Field, ::brik::iid::I_Field)
-    BRIK_INTERFACE(I_FieldEx, ::brik::iid::I_FieldEx)
-    BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)
-    BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)
-    BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx)
+    BRIK_FIELD_BASE_INTERFACES()
     BRIK_INTERFACE(I_FldString, ::brik::iid::I_FldString)
     BRIK_INTERFACE(I_Localizable, ::brik::iid::I_Localizable)
     BRIK_INTERFACE_TABLE_END()
