@@ -7,6 +7,7 @@
 #include "Strings/String.h"
 #include "Strings/TextHooks.h"
 #include "Structure/Fields/ZField_Approx.h"
+#include "Structure/Fields/ZField_Binary.h"
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_DateTime.h"
 #include "Structure/Fields/ZField_Numeric.h"
@@ -60,8 +61,8 @@ const FieldClassRow kFieldClasses[] = {
     {18, "ZDateTime", &Make<ZDateTime>},
     {19, "ZString", &Make<ZString>},
     {20, "ZVarChar", &Make<ZVarChar>},
-    {21, "ZFixedBinary", nullptr},
-    {22, "ZVarBinary", nullptr},
+    {21, "ZFixedBinary", &Make<ZFixedBinary>},
+    {22, "ZVarBinary", &Make<ZVarBinary>},
     {23, "ZBlob", nullptr},
     {24, "ZText", nullptr},
     {25, "ZPicture", nullptr},

@@ -52,7 +52,8 @@ class ZVarChar : public ZString {
     BRIK_INTERFACE(I_Localizable, ::brik::iid::I_Localizable)
     BRIK_INTERFACE_TABLE_END()
   public:
-    using ZString::ZString;
+    // A var-char field is born with the longest length.
+    explicit ZVarChar(String name) : ZString(std::move(name)) { mMaxLength = kMaxVarCharLength; }
 
     // At most 2044 (0x80511); the current length changes nothing.
     bool put_MaxLength(u32 maxLength) override;
