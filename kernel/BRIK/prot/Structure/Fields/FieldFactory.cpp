@@ -10,6 +10,7 @@
 #include "Structure/Fields/ZField_Binary.h"
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_DateTime.h"
+#include "Structure/Fields/ZField_Enum.h"
 #include "Structure/Fields/ZField_Numeric.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
@@ -69,8 +70,8 @@ const FieldClassRow kFieldClasses[] = {
     {28, "ZRecID", &Make<ZRecID>},
     {29, "ZOID", &Make<ZOID>},
     {30, "ZObjectPtr", nullptr},
-    {33, "ZEnum8", nullptr},
-    {34, "ZEnum16", nullptr},
+    {33, "ZEnum8", &Make<ZEnum8>},
+    {34, "ZEnum16", &Make<ZEnum16>},
     {37, "ZMoney", &Make<ZMoney>},
     {38, "ZVariant", nullptr},
     {39, "ZArray", nullptr},
