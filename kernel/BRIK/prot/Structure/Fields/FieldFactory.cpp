@@ -7,7 +7,12 @@
 #include "Strings/String.h"
 #include "Strings/TextHooks.h"
 #include "Structure/Fields/ZField_Approx.h"
+#include "Structure/Fields/ZField_Binary.h"
+#include "Structure/Fields/ZField_Boolean.h"
+#include "Structure/Fields/ZField_DateTime.h"
+#include "Structure/Fields/ZField_Enum.h"
 #include "Structure/Fields/ZField_Numeric.h"
+#include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/I_TableEx.h"
 #include "Values/Array/Value_Array.h"
@@ -39,7 +44,7 @@ struct FieldClassRow {
 // Picture a quality of 50, Variant not compressed, Array item type Long with 20 items, ObjectPtr an
 // empty link part and a plug-in data object of its own.
 const FieldClassRow kFieldClasses[] = {
-    {2, "ZBoolean", nullptr},
+    {2, "ZBoolean", &Make<ZBoolean>},
     {3, "ZByte", &Make<ZByte>},
     {4, "ZField_Numeric_imp", &Make<ZField_Numeric_imp>},
     {5, "ZField_Numeric_imp", &Make<ZField_Numeric_imp>},
@@ -49,24 +54,24 @@ const FieldClassRow kFieldClasses[] = {
     {9, "ZULong", &Make<ZULong>},
     {10, "ZLLong", &Make<ZLLong>},
     {11, "ZULLong", &Make<ZULLong>},
-    {12, "ZFloat", nullptr},
+    {12, "ZFloat", &Make<ZFloat>},
     {13, "ZDouble", &Make<ZDouble>},
     {15, "ZDouble", &Make<ZDouble>},
-    {16, "ZDate", nullptr},
-    {17, "ZTime", nullptr},
-    {18, "ZDateTime", nullptr},
-    {19, "ZString", nullptr},
-    {20, "ZVarChar", nullptr},
-    {21, "ZFixedBinary", nullptr},
-    {22, "ZVarBinary", nullptr},
+    {16, "ZDate", &Make<ZDate>},
+    {17, "ZTime", &Make<ZTime>},
+    {18, "ZDateTime", &Make<ZDateTime>},
+    {19, "ZString", &Make<ZString>},
+    {20, "ZVarChar", &Make<ZVarChar>},
+    {21, "ZFixedBinary", &Make<ZFixedBinary>},
+    {22, "ZVarBinary", &Make<ZVarBinary>},
     {23, "ZBlob", nullptr},
     {24, "ZText", nullptr},
     {25, "ZPicture", nullptr},
     {28, "ZRecID", &Make<ZRecID>},
     {29, "ZOID", &Make<ZOID>},
     {30, "ZObjectPtr", nullptr},
-    {33, "ZEnum8", nullptr},
-    {34, "ZEnum16", nullptr},
+    {33, "ZEnum8", &Make<ZEnum8>},
+    {34, "ZEnum16", &Make<ZEnum16>},
     {37, "ZMoney", &Make<ZMoney>},
     {38, "ZVariant", nullptr},
     {39, "ZArray", nullptr},
