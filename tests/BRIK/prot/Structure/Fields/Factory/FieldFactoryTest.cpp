@@ -92,6 +92,14 @@ TEST_F(FieldFactory, ShortFieldsArePlainNumericFieldsToldApartByTheirStorage) {
     EXPECT_EQ(s->get_Table(), static_cast<I_Table*>(table.get()));
 }
 
+TEST_F(FieldFactory, VariableLengthFieldsStartAtTheLongestVarChar) {
+    for (u32 type : {20u, 22u}) {
+        smart_ptr<I_PropertyContainer> none;
+        smart_ptr<I_FieldEx> f = CreateFieldByType(table.get(), String(type == 20 ? "vc" : "vb"), type, 0, none);
+        EXPECT_EQ(f->get_MaxLength(), 2044u) << type;
+    }
+}
+
 TEST_F(FieldFactory, TypeChecksRefuseBeforeAnyFieldIsMade) {
     struct Case {
         const char* what;

@@ -94,6 +94,10 @@ TEST_F(NumericFields, IndexKindFollowsTheClassRule) {
         {"long", 8, 0x0002, false, 3},           {"long forced", 8, 0x0002, true, 3},
         {"unique short", 4, 0x0004, false, 2},   {"unique money forced", 37, 0x0004, true, 3},
         {"unique ullong", 11, 0x0004, false, 2}, {"umedium", 7, 0x0002, false, 3},
+        // The string and binary classes choose by hashing first.
+        {"unique string", 19, 0x0004, false, 5}, {"unique string forced", 19, 0x0004, true, 4},
+        {"hashed unique string", 19, 0x0204, false, 7}, {"hashed string", 19, 0x0202, false, 6},
+        {"hashed unique varbinary", 22, 0x0204, false, 7}, {"unique varbinary", 22, 0x0004, false, 2},
     };
     int n = 0;
     for (const Case& c : cases) {
