@@ -61,6 +61,8 @@ class KitTable : public I_Table {
     const String& get_Name() const override { return mName; }
     u32 get_ID() const override { return mRequest.id; }
     bool get_IsTemporary() const override { return mRequest.kind != kTblPermanent; }
+    u32 get_TableKind() const override { return mRequest.kind; }
+    I_Database* get_Database() const override { return mRequest.database; }
     void CheckNamesForCaseChange(bool) const override {}
     void ApplyIdentsCaseSensitive(bool sensitive) override { mCaseRule = sensitive ? 1 : 0; }
 
