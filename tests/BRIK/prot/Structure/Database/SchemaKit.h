@@ -119,6 +119,9 @@ inline u32 CodeOf(const std::function<void()>& action) {
     return 0;
 }
 
-inline std::u16string U(const String& text) { return std::u16string(text.c_str()); }
+inline std::u16string U(const String& text) {
+    const char16_t* p = text.c_str();
+    return p ? std::u16string(p) : std::u16string();
+}
 
 }  // namespace brik::dbtest
