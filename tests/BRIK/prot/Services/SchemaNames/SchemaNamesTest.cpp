@@ -251,6 +251,41 @@ smart_ptr<Type_Imp_Storable> Derived(I_Database* db, const char* name, Type_Imp_
 
 }  // namespace
 
+namespace {
+
+// Answers the index names it was given; counts the lookups made with warnings on.
+class IndexNames : public I_Database {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(IndexNames)
+    BRIK_INTERFACE(I_Database, iid::I_Database)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    smart_ptr<I_Type> CreateType(const String&, u32) override { return nullptr; }
+    void DropType(smart_ptr<I_Type>) override {}
+    DTFormat* get_DTFormat() override { return nullptr; }
+    bool HasIndexNamed(const String& name) const override {
+        if (gWarningsMode.get() != 0) ++loud;
+        for (const char16_t* n : names)
+            if (name == String(n)) return true;
+        return false;
+    }
+    std::vector<const char16_t*> names;
+    mutable int loud = 0;
+};
+
+}  // namespace
+
+TEST(SchemaNames, ConstraintsAndIndexesShareTheIndexNames) {
+    smart_ptr<IndexNames> db(new IndexNames());
+    db->names = {u"Index_4", u"pk"};
+    WarningsCapture warnings;
+    EXPECT_EQ(CodeOf([&] { CheckNewConstraintName(db.get(), String("pk")); }), 0x2350Au);
+    EXPECT_EQ(CodeOf([&] { CheckNewConstraintName(db.get(), String("free")); }), 0u);
+    EXPECT_EQ(U(MakeIndexName(db.get(), 4)), u"Index_44");
+    EXPECT_EQ(db->loud, 0);
+}
+
 TEST(SchemaNames, DerivedTypesAreCheckedAndDroppedBottomUp) {
     smart_ptr<DropRecorder> db(new DropRecorder());
     smart_ptr<Type_Imp_Storable> root = Derived(db.get(), "root", nullptr);

@@ -102,6 +102,21 @@ TEST_F(TableFields, DirtyFieldsAreTheChangedOnes) {
     EXPECT_TRUE(CollectDirtyFields(table.get(), 1, false));
 }
 
+TEST_F(TableFields, LoadVerticalReadsEveryValueOfEveryField) {
+    for (i32 i = 1; i <= 5; ++i) {
+        test::AddThroughBuffer(*table, [&] {
+            FieldEx(a)->get_Value(kForAdd)->put_Long(i);
+            FieldEx(b)->get_Value(kForAdd)->put_Long(10 * i);
+        });
+    }
+    table->get_TableStorage()->RemoveRecord(3);
+    const long long before = test::FieldImp(a)->get_Statistics().Get(3);
+    LoadVertical_Table(smart_ptr<I_Table>(table.get()));
+    // The four live records, once each.
+    EXPECT_EQ(test::FieldImp(a)->get_Statistics().Get(3) - before, 4);
+    EXPECT_EQ(FieldEx(a)->get_Value(kUndefined)->get_Long(), 5);  // the record buffer is untouched
+}
+
 TEST_F(TableFields, DumpListsNoTemporaryField) {
     const EDumpSortOrder saved = gDumpSortOrder.load();
     gDumpSortOrder = kSchemaDefined;
