@@ -5,13 +5,6 @@
 
 namespace brik {
 
-namespace {
-constexpr const char* kCategoryKeywords[14] = {
-    "zcUnknownType",  "zcIntegerType",   "zcUIntegerType", "zcRealType",   "zcStringType",
-    "zcDateType",     "zcTimeType",      "zcDateTimeType", "zcBinaryType", "zcScalarType",
-    "zcCompositeType", "zcEnumeratedType", "zcMoneyType",  "zcCollectionType"};
-}  // namespace
-
 u32 MaxCharsOfCategory(u32 category) {
     switch (category) {
         case kTypeCategoryInteger: return 20;
@@ -40,14 +33,6 @@ const char* BuiltInTypeName(u32 category) {
         case kTypeCategoryMoney: return "Money";
         default: return "";
     }
-}
-
-const char* TypeCategory2String(u32 category) { return category < 14 ? kCategoryKeywords[category] : ""; }
-
-u32 String2TypeCategory(const String& keyword) {
-    for (u32 c = 0; c < 14; ++c)
-        if (keyword.caseCompare(kCategoryKeywords[c], -1) == 0) return c;
-    return 0;
 }
 
 smart_ptr<I_Type> NewTypeOfCategory(u32 id, I_Database* database, u32 category) {

@@ -31,9 +31,6 @@ u32 MaxCharsOfCategory(u32 category);
 // "Integer", "UInteger", "Real", "String", "Date", "Time", "DateTime", "Binary", "Money"; empty
 // for any other category.
 const char* BuiltInTypeName(u32 category);
-// The category's keyword ("zcIntegerType" ...), compared without case; unknown keywords read as 0.
-const char* TypeCategory2String(u32 category);
-u32 String2TypeCategory(const String& keyword);
 
 template <u32 Category>
 class BuiltInType final : public Type_Imp, public noncopyable {
