@@ -61,7 +61,7 @@ void Type_Enum::AddIdent(const String& ident) {
     if (get_IdentAsLong(ident) != 0) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, ident.c_str());
     mIdents->AddItem(ident);
     mMaxChars = std::max(mMaxChars, static_cast<u32>(ident.length()));
-    WriteIdents();
+    if (smart_ptr<I_Schema> schema = StoringSchema()) WriteIdents(schema.get());
     Touch();
 }
 
@@ -74,9 +74,7 @@ String Type_Enum::IdentsText() const {
     return text;
 }
 
-void Type_Enum::WriteIdents() {
-    smart_ptr<I_Schema> schema = StoringSchema();
-    if (!schema) return;
+void Type_Enum::WriteIdents(I_Schema* schema) {
     const String text = IdentsText();
     if (text.length() > kMaxPlainTextLength) schema->PutTextProperty(this, kPropTypeEnumIdents, text, true);
     else schema->PutStringProperty(this, kPropTypeEnumIdents, text);
@@ -86,9 +84,7 @@ void Type_Enum::SaveSchemaItem() {
     Type_Imp_Storable::SaveSchemaItem();
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
-    const String text = IdentsText();
-    if (text.length() > kMaxPlainTextLength) schema->PutTextProperty(this, kPropTypeEnumIdents, text, true);
-    else schema->PutStringProperty(this, kPropTypeEnumIdents, text);
+    WriteIdents(schema.get());
     schema->PutIntProperty(this, kPropTypeEnumMaxIdentCount, mMaxIdentCount);
 }
 

@@ -49,7 +49,8 @@ class Type_Enum final : public Type_Imp_Storable, public I_Type_Enumerated, publ
   private:
     // ":en:" and each identifier followed by ",".
     String IdentsText() const;
-    void WriteIdents();
+    // 128 as a string, or in the text column beyond 503 units.
+    void WriteIdents(I_Schema* schema);
     void ParseIdents(const String& text);
 
     smart_ptr<ArrayOfClasses<String>> mIdents;

@@ -104,6 +104,26 @@ TEST(TypeFactory, EnumeratedIdentsAreCheckedAndSurviveTheSchema) {
     EXPECT_EQ(loaded->get_MaxChars(), 5u);
 }
 
+TEST(TypeFactory, LongIdentListsGoToTheTextColumnAndComeBack) {
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
+    smart_ptr<test::MemorySchema> schema(new test::MemorySchema());
+    schema->Open();
+    Imp(db)->put_Schema(schema);
+    smart_ptr<Type_Enum> type(new Type_Enum(6, db.get()));
+    type->Store(false, false);
+    for (int i = 0; i < 30; ++i) {
+        String ident("identifier_number_");
+        ident.addInt(i + 10);
+        type->AddIdent(ident);
+    }
+    EXPECT_TRUE(schema->IsTextValue(type->get_ItemID(), kPropTypeEnumIdents));
+    smart_ptr<Type_Enum> loaded(new Type_Enum(0, db.get()));
+    loaded->put_ItemID(type->get_ItemID());
+    loaded->LoadSchemaItem();
+    EXPECT_EQ(loaded->get_IdentCount(), 30u);
+    EXPECT_EQ(U(loaded->get_IdentAsString(30)), u"identifier_number_39");
+}
+
 TEST(TypeFactory, EnumeratedTypeRefusesTheIdentPastItsMaximum) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
     smart_ptr<Type_Enum> type(new Type_Enum(1, db.get()));
