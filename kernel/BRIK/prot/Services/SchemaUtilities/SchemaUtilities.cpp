@@ -241,7 +241,7 @@ smart_ptr<BitSet> CollectDirtyFields(I_Table* table, u32 mode, bool strict) {
 
 smart_ptr<I_Field> CreateFieldWithProperties(I_Table* table, const String& name, u32 type, u16 flags,
                                              smart_ptr<I_PropertyContainer> properties) {
-    smart_ptr<I_FieldEx> field = CreateFieldByType(table, name, type, flags, std::move(properties));
+    smart_ptr<I_FieldEx> field = CreateFieldByType(table, name, type, flags, properties);
     return smart_ptr<I_Field>(field ? dynamic_cast<I_Field*>(field.get()) : nullptr);
 }
 
