@@ -231,6 +231,14 @@ void ZVarBinary::SetValueNull() {
     if (!get_IsMethod() && r != 0) WriteStored(r, mValue.get());
 }
 
+void ZVarBinary::OnRecordRemoved(REC_ID r) {
+    Field_Imp::OnRecordRemoved(r);
+    if (get_IsMethod() || r == 0 || !VarCharFileOf(*this)) return;
+    smart_ptr<I_Value> none = mValue->Clone(false);
+    none->put_IsNull(true);
+    WriteStored(r, none.get());
+}
+
 bool ZVarBinary::put_MaxLength(u32 maxLength) {
     GlobalEngineLocker lock;
     CheckFieldSchemaWritable(this);
