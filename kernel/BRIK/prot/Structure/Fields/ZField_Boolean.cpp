@@ -199,8 +199,22 @@ smart_ptr<I_RowSet> ZBoolean::FindValue(I_Value* value, I_RowSet* selection) {
     I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
     const u32 n = ts ? ts->get_PhysicalRecordCount() : 0;
     if (n == 0) return nullptr;
-    // A calculated field is searched by a scan of its values, not built yet.
-    if (get_IsMethod()) throw xFeatureError(0xA000, "Boolean field scan");
+    // A calculated field has no bits: its values are computed and compared record by record.
+    if (get_IsMethod()) {
+        smart_ptr<I_RowSet> within(selection);
+        if (!within) within = ts->get_Selection();
+        if (!within) return nullptr;
+        const bool wanted = value->get_Boolean();
+        smart_ptr<ArraySet> hits(new ArraySet(0));
+        smart_ptr<I_Value> scratch = mValue->Clone(false);
+        smart_ptr<I_SetIterator> it = within->MakeNewIterator();
+        for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) {
+            if (!ts->get_RecordExists(r)) continue;
+            ReadBit(r, scratch.get());
+            if (!scratch->get_IsNull() && scratch->get_Boolean() == wanted) hits->Append(r);
+        }
+        return MakeNewRowSet(smart_ptr<I_Set>(hits.get()));
+    }
     smart_ptr<BitSet> bits = ReadBits(get_BitFile(), n);
     if (!value->get_Boolean()) bits->Invert();
     if (get_Nullable()) {
