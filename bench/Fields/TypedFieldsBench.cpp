@@ -16,6 +16,7 @@
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "FileOfBits/FileOfBits.h"
+#include "Properties/Properties.h"
 #include "Values/Value_Registry.h"
 
 namespace {
@@ -69,12 +70,13 @@ BENCHMARK(BM_Boolean_FindValue)->Unit(benchmark::kMillisecond);
 
 void BM_VectorBool_Count(benchmark::State& state) {
     Bits& d = BitData();
+    u32 count = 0;
     for (auto _ : state) {
-        std::vector<u32> found;
-        for (u32 i = 0; i < kBits; ++i)
-            if (d.flags[i]) found.push_back(i + 1);
-        benchmark::DoNotOptimize(found.data());
+        count = 0;
+        for (u32 i = 0; i < kBits; ++i) count += d.flags[i] ? 1u : 0u;
+        benchmark::DoNotOptimize(count);
     }
+    state.counters["found"] = count;
 }
 BENCHMARK(BM_VectorBool_Count)->Unit(benchmark::kMillisecond);
 
