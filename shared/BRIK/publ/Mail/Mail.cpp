@@ -96,14 +96,14 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-// Every piece between commas is a recipient as it stands; an empty list adds none.
+// Every item between commas is a recipient as it stands; an empty list adds none.
 bool AddRecipients(curl_slist*& list, const std::string& text) {
     if (text.empty()) return true;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        curl_slist* grown = curl_slist_append(list, piece.c_str());
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        curl_slist* grown = curl_slist_append(list, item.c_str());
         if (!grown) return false;
         list = grown;
         if (comma == std::string::npos) return true;

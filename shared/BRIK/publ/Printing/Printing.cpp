@@ -222,14 +222,14 @@ PrintOptions ParsePrintOptions(smart_ptr<zsql::I_ZReport> report, const String& 
     while (start <= length) {
         i32 comma = options.find(u',', start);
         if (comma < 0) comma = length;
-        String piece = options.mid(start, comma - start);
-        piece.trim();
-        const i32 equals = piece.find(u'=', 0);
+        String item = options.mid(start, comma - start);
+        item.trim();
+        const i32 equals = item.find(u'=', 0);
         if (equals >= 1) {
-            String key = piece.mid(0, equals);
+            String key = item.mid(0, equals);
             key.trim();
             key.toLower();
-            String value = piece.mid(equals + 1);
+            String value = item.mid(equals + 1);
             value.trim();
             map[key] = value;
         }

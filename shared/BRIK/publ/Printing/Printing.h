@@ -54,7 +54,7 @@ extern SendReportToPrinterFunc gSendReportToPrinterFunc;
 String GetDefaultSystemPrinter();
 // The default printer first, then the others in the system's order; empty when there is none.
 smart_ptr<ArrayOfClasses<String>> GetPrintersNames();
-// The report's defaults ("fit-to-page", "landscape", "paper") overridden by the "key=value" pieces of
+// The report's defaults ("fit-to-page", "landscape", "paper") overridden by the "key=value" items of
 // the comma-separated text; empty for a null report.
 PrintOptions ParsePrintOptions(smart_ptr<zsql::I_ZReport> report, const String& options);
 // The printer's defaults with the options applied; malloc'd (free it), null for a null or unknown
