@@ -8,6 +8,7 @@
 #include "Strings/TextHooks.h"
 #include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Fields/ZField_Binary.h"
+#include "Structure/Fields/ZField_Blob.h"
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_DateTime.h"
 #include "Structure/Fields/ZField_Enum.h"
@@ -64,7 +65,7 @@ const FieldClassRow kFieldClasses[] = {
     {20, "ZVarChar", &Make<ZVarChar>},
     {21, "ZFixedBinary", &Make<ZFixedBinary>},
     {22, "ZVarBinary", &Make<ZVarBinary>},
-    {23, "ZBlob", nullptr},
+    {23, "ZBlob", &Make<ZBlob>},
     {24, "ZText", nullptr},
     {25, "ZPicture", nullptr},
     {28, "ZRecID", &Make<ZRecID>},
@@ -76,7 +77,7 @@ const FieldClassRow kFieldClasses[] = {
     {38, "ZVariant", nullptr},
     {39, "ZArray", nullptr},
     {40, "ZJSON", nullptr},
-    {41, "ZJSONB", nullptr},
+    {41, "ZJSONB", &Make<ZJSONB>},
 };
 
 const FieldClassRow* FindClassRow(u32 type) {
