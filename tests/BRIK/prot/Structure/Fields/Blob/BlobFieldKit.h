@@ -53,6 +53,16 @@ inline std::string Pattern(size_t n, u32 seed) {
     return s;
 }
 
+// Long values made of one block over and over: quick to deflate, still not all one byte.
+inline std::string Repeated(size_t n, u32 seed) {
+    const std::string block = Pattern(4093, seed);
+    std::string s;
+    s.reserve(n);
+    while (s.size() + block.size() <= n) s += block;
+    s += block.substr(0, n - s.size());
+    return s;
+}
+
 // A table in memory with one BLOB-family field "b" of the given class; the kernel runs for the
 // whole program (BlobKernel.cpp).
 template <class F = ZBlob>
