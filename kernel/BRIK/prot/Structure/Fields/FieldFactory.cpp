@@ -12,6 +12,7 @@
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_DateTime.h"
 #include "Structure/Fields/ZField_Enum.h"
+#include "Structure/Fields/ZField_Text.h"
 #include "Structure/Fields/ZField_Numeric.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
@@ -66,7 +67,7 @@ const FieldClassRow kFieldClasses[] = {
     {21, "ZFixedBinary", &Make<ZFixedBinary>},
     {22, "ZVarBinary", &Make<ZVarBinary>},
     {23, "ZBlob", &Make<ZBlob>},
-    {24, "ZText", nullptr},
+    {24, "ZText", &Make<ZText>},
     {25, "ZPicture", nullptr},
     {28, "ZRecID", &Make<ZRecID>},
     {29, "ZOID", &Make<ZOID>},
@@ -76,7 +77,7 @@ const FieldClassRow kFieldClasses[] = {
     {37, "ZMoney", &Make<ZMoney>},
     {38, "ZVariant", nullptr},
     {39, "ZArray", nullptr},
-    {40, "ZJSON", nullptr},
+    {40, "ZJSON", &Make<ZJSON>},
     {41, "ZJSONB", &Make<ZJSONB>},
 };
 

@@ -198,6 +198,16 @@ void ZBlob::CreateStorageMaster() {
 
 void ZBlob::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
     GlobalEngineLocker lock;
+    const bool hadCompressor = mCompressor != nullptr;
+    FinishConvert(table, type, flags, properties);
+    // A table whose files are open already has records to compress.
+    if (!hadCompressor && mCompressor && TableStorage() && get_SegmentFile()) CompressAll();
+}
+
+// Every class of the family makes its compressor here when the flags ask for one, so data
+// written after a conversion are read back the way they were written.
+void ZBlob::FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
+    GlobalEngineLocker lock;
     (void)type;
     if (properties) {
         if (smart_ptr<I_Property> size = properties->get_Property(u"segmentSize"))
@@ -212,12 +222,7 @@ void ZBlob::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Proper
         mStorage = smart_ptr<FldStorage>(new BLOBStorage(smart_ptr<I_Field>(this), ts, computed));
     }
     CreateStorageMaster();
-    if ((computed & kFldCompressed) && !mCompressor) {
-        MakeCompressor();
-        // A table whose files are open already has records to compress.
-        I_TableStorage* ts = TableStorage();
-        if (ts && get_SegmentFile()) CompressAll();
-    }
+    if ((computed & kFldCompressed) && !mCompressor) MakeCompressor();
 }
 
 void ZBlob::MakeCompressor() { mCompressor = smart_ptr<ZipCompressor>(new ZipCompressor(9, 32768)); }
@@ -339,6 +344,21 @@ u32 ZBlob::WriteChain(const char* data, u32 length) {
         throw;
     }
     return chain;
+}
+
+std::vector<char> ZBlob::ReadChain(u32 chain) const {
+    SegmentFile* file = get_SegmentFile();
+    if (chain == 0 || !file) return {};
+    if (file->get_IsCompressed(chain)) {
+        std::vector<char> bytes(file->get_UncompressedLength(chain));
+        ZipCompressor compressor(9, 32768);
+        ReadCompressedData(*file, mCompressor ? *mCompressor : compressor, chain, bytes.data(),
+                           static_cast<u32>(bytes.size()));
+        return bytes;
+    }
+    std::vector<char> bytes(file->get_RecordLength(chain));
+    file->ReadRecord(bytes.data(), static_cast<u32>(bytes.size()), chain);
+    return bytes;
 }
 
 std::vector<char> ZBlob::ReadAll() const {

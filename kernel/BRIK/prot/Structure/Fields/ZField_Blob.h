@@ -60,6 +60,9 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
     u16 get_FlagsAlwaysOFF() const override { return 0x036E; }
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    // The field made for a converted column: as at creation, but no pass over the records (the
+    // data arrive later); the compressor is made when the flags ask for it, for every class.
+    virtual void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties);
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     void CreateStorageMaster() override;
     void put_DefaultValue(smart_ptr<I_Value>) override {}
@@ -133,6 +136,8 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
   protected:
     // The bytes of the current value (inflated when compressed); empty without a chain.
     std::vector<char> ReadAll() const;
+    // A chain's bytes as the value holds them (inflated when the chain is compressed).
+    std::vector<char> ReadChain(u32 chain) const;
     u32 ChainNumber(const I_Value* value) const;
     void SetChain(I_Value* value, u32 chain) const;
     void RememberOldData();
