@@ -14,6 +14,7 @@
 #include "Structure/Fields/ZField_Enum.h"
 #include "Structure/Fields/ZField_Text.h"
 #include "Structure/Fields/ZField_Numeric.h"
+#include "Structure/Fields/ZField_Picture.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/I_TableEx.h"
@@ -68,7 +69,7 @@ const FieldClassRow kFieldClasses[] = {
     {22, "ZVarBinary", &Make<ZVarBinary>},
     {23, "ZBlob", &Make<ZBlob>},
     {24, "ZText", &Make<ZText>},
-    {25, "ZPicture", nullptr},
+    {25, "ZPicture", &Make<ZPicture>},
     {28, "ZRecID", &Make<ZRecID>},
     {29, "ZOID", &Make<ZOID>},
     {30, "ZObjectPtr", nullptr},
