@@ -191,9 +191,11 @@ void ZBlob::CreateValues(u32, u16, I_PropertyContainer*) {
     mOldValue->put_IsNull(true);
 }
 
+// Every class of the family keeps a u32 reference per record: the master of the BLOB type.
 void ZBlob::CreateStorageMaster() {
-    if (mMaster) return;
-    Field_Imp::CreateStorageMaster();
+    if (mMaster || !mStorage) return;
+    mMaster = smart_ptr<I_FldStorageMaster>(MakeFldStorageMaster(kTypeBLOB, get_Nullable(), get_IsMethod(),
+                                                                 smart_ptr<I_FldStorage>(mStorage.get())));
 }
 
 void ZBlob::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
