@@ -8,6 +8,7 @@
 #include "Strings/TextHooks.h"
 #include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Fields/ZField_Binary.h"
+#include "Structure/Fields/ZField_BinaryEx.h"
 #include "Structure/Fields/ZField_Blob.h"
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_DateTime.h"
@@ -76,8 +77,8 @@ const FieldClassRow kFieldClasses[] = {
     {33, "ZEnum8", &Make<ZEnum8>},
     {34, "ZEnum16", &Make<ZEnum16>},
     {37, "ZMoney", &Make<ZMoney>},
-    {38, "ZVariant", nullptr},
-    {39, "ZArray", nullptr},
+    {38, "ZVariant", &Make<ZVariant>},
+    {39, "ZArray", &Make<ZArray>},
     {40, "ZJSON", &Make<ZJSON>},
     {41, "ZJSONB", &Make<ZJSONB>},
 };
