@@ -1,5 +1,6 @@
 // The BLOB family end to end on a database storage with its rollback journal: a table of a
-// compressed BLOB, a UTF-8 Text, a JSON, a Picture and a JSONB field written through the record
+// compressed BLOB, a UTF-8 Text, a JSON, a Picture, a JSONB, an Array(Long, 20) and a compressed
+// Variant field written through the record
 // buffer and read back after a reopen; and power cuts at seeded points (during writes, compaction
 // and switching compression) that reopen to exactly a flushed state, every field's self-check
 // clean and no orphan chain once compacted.
@@ -19,10 +20,16 @@
 #include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
 #include "Streams/Streams.h"
+#include "Properties/Properties.h"
+#include "Structure/Fields/ZField_BinaryEx.h"
 #include "Structure/Fields/ZField_Picture.h"
 #include "Structure/Fields/ZField_Text.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 #include "TableTestKit.h"
+#include "Values/Binary/Value_Raw.h"
+#include "Values/I_ValueArray.h"
+#include "Values/I_ValueVariant.h"
+#include "Values/Value_Registry.h"
 
 namespace brik::test {
 namespace blobfields {
@@ -35,9 +42,11 @@ struct Row {
     std::string json;
     std::string pic;
     std::string jb;
+    std::vector<i32> items;  // 20 Long items
+    std::string var;         // the variant's VarBinary bytes
     bool operator==(const Row& o) const {
         return blobNull == o.blobNull && blob == o.blob && textNull == o.textNull && text == o.text &&
-               json == o.json && pic == o.pic && jb == o.jb;
+               json == o.json && pic == o.pic && jb == o.jb && items == o.items && var == o.var;
     }
 };
 using Rows = std::map<REC_ID, Row>;
@@ -49,6 +58,8 @@ std::string Differences(const Row& a, const Row& b) {
     if (a.json != b.json) out += " json";
     if (a.pic != b.pic) out += " pic";
     if (a.jb != b.jb) out += " jb";
+    if (a.items != b.items) out += " items";
+    if (a.var != b.var) out += " var";
     return out;
 }
 
@@ -80,6 +91,9 @@ Row MakeRow(std::mt19937_64& rng) {
     row.json = "{\"n\": " + std::to_string(rng() % 1000) + ", \"s\": \"" + Bytes(rng, true).substr(0, 300) + "\"}";
     row.pic = rng() % 3 == 0 ? std::string() : "\xFF\xD8\xFF" + Bytes(rng, false);
     row.jb = Bytes(rng, false).substr(0, 700);
+    row.items.resize(20);
+    for (i32& v : row.items) v = static_cast<i32>(rng() % 100000) - 50000;
+    row.var = Bytes(rng, false) + "v";
     return row;
 }
 
@@ -159,6 +173,16 @@ class BlobDatabase {
         F(3).get_Value(access)->put_String(String(row.json.c_str()));
         PutBlob(F(4), row.pic);
         PutBlob(F(5), row.jb);
+        auto* array = QueryInterfaceAs<I_ValueArray>(F(6).get_Value(access).get(), iid::I_ValueArray);
+        F(6).get_ValuePtr()->put_IsNull(false);
+        for (u32 i = 0; i < 20; ++i) {
+            smart_ptr<I_Value> v(internal::CreateValue(kTypeLong, 0));
+            v->put_Long(row.items[i]);
+            array->put_ValueAt(i + 1, v);
+        }
+        smart_ptr<I_Value> inner(new Value_varbinary(row.var.data(), row.var.data() + row.var.size()));
+        auto* variant = QueryInterfaceAs<I_ValueVariant>(F(7).get_Value(access).get(), iid::I_ValueVariant);
+        variant->put_VariantValue(smart_ptr<const I_Value>(inner.get()));
     }
     REC_ID Add(const Row& row) {
         PutRow(row, kForAdd);
@@ -185,6 +209,11 @@ class BlobDatabase {
             row.json = Utf8(F(3).get_Value()->get_String());
             row.pic = BlobOf(F(4));
             row.jb = BlobOf(F(5));
+            auto* array = QueryInterfaceAs<I_ValueArray>(F(6).get_Value().get(), iid::I_ValueArray);
+            for (u32 i = 1; i <= 20; ++i) row.items.push_back(array->get_ValueAt(i)->get_Long());
+            auto* variant = QueryInterfaceAs<I_ValueVariant>(F(7).get_Value().get(), iid::I_ValueVariant);
+            smart_ptr<I_Value> inner = variant->get_VariantValue();
+            if (inner) row.var.assign(inner->begin(), inner->get_ByteLength());
             rows[mTable->get_RecID()] = row;
         }
         return rows;
@@ -194,9 +223,11 @@ class BlobDatabase {
         smart_ptr<String_Stream> stream(new String_Stream(&text));
         bool ok = mTable->get_TableStorage()->Diagnose(nullptr);
         for (u16 i = 1; i <= 5; ++i) ok = B(i).DiagnoseToStream(stream.get(), 4) && ok;
+        for (u16 i = 6; i <= 7; ++i) ok = X(i).DiagnoseToStream(stream.get(), 4) && ok;
         if (report) *report = Utf8(text);
         return ok;
     }
+    FldBinaryEx_Imp& X(u16 position) const { return dynamic_cast<FldBinaryEx_Imp&>(F(position)); }
     // Segments in use or free beyond what the records name: none once compacted.
     u32 OrphanSegments() {
         u32 orphans = 0;
@@ -211,6 +242,21 @@ class BlobDatabase {
             smart_ptr<BitSet> deleted = file->get_DeletedSegments();
             for (u32 s = 1; s <= count; ++s)
                 if (!used->Include(s) && !chains->Include(s) && !deleted->Include(s)) ++orphans;
+        }
+        // The long values of the array and variant fields are freed as they are replaced.
+        for (u16 i = 6; i <= 7; ++i) {
+            FldBinaryEx_Imp& f = X(i);
+            SegmentFile* file = f.get_SegmentFile();
+            file->LoadHeader();
+            const u32 count = file->get_SegmentCount();
+            if (count == 0) continue;
+            BitSet used(count);
+            for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord())
+                if (const u32 c = f.ReadSegmentRef(mTable->get_RecID())) used.Append(c);
+            smart_ptr<BitSet> chains = file->CollectRecordSegments(used);
+            smart_ptr<BitSet> deleted = file->get_DeletedSegments();
+            for (u32 s = 1; s <= count; ++s)
+                if (!used.Include(s) && !chains->Include(s) && !deleted->Include(s)) ++orphans;
         }
         return orphans;
     }
@@ -229,6 +275,11 @@ class BlobDatabase {
         mTable->CreateField(String("json"), kTypeJSON, 0, nullptr);
         mTable->CreateField(String("pic"), kTypePicture, 0, nullptr);
         mTable->CreateField(String("jb"), kTypeJSONB, 0, nullptr);
+        smart_ptr<PropertyContainer> layout(new PropertyContainer());
+        layout->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeLong)));
+        layout->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(20)));
+        mTable->CreateField(String("items"), kTypeArray, 0, smart_ptr<I_PropertyContainer>(layout.get()));
+        mTable->CreateField(String("var"), kTypeVariant, 0x0010, nullptr);
     }
 
     std::string mPath;
@@ -316,6 +367,7 @@ class BlobWorkload : public TableEditWorkload<BlobWorkload, Rows> {
         const u32 extra = Below(4);
         if (extra == 1) mDb.CompactAll();
         if (extra == 2) mDb.B(2).put_Compressed(!mDb.B(2).get_Compressed());
+        if (extra == 3) mDb.X(7).put_Compressed(!mDb.X(7).get_Compressed());
         Flushed([this] { mDb.Flush(); }, mModel);
     }
 
