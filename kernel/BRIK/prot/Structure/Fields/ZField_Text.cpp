@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_Table.h"
+#include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Localization/I_Converter.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
@@ -139,6 +141,15 @@ void ZText::ReadValue(REC_ID r, I_Value* value) const {
     smart_ptr<I_Value> chain = mValue->Clone(false);
     ZBlob::ReadValue(r, chain.get());
     ReadTextOfChain(ChainNumber(chain.get()), value);
+}
+
+void ZText::OnRecordRemoved(REC_ID r) {
+    if (I_Index* index = mStorage ? mStorage->get_Index() : nullptr) {
+        smart_ptr<I_Value> text = mText->Clone(false);
+        ReadValue(r, text.get());
+        index->DeleteRecord(text.get(), r);
+    }
+    ZBlob::OnRecordRemoved(r);
 }
 
 u32 ZText::LoadValue(REC_ID r) {

@@ -43,6 +43,8 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     I_Value* get_ValuePtr() const override { return mText.get(); }
     bool get_IsValueChanged() const override;
 
+    // The record's text leaves the index (when there is one) before its chain goes.
+    void OnRecordRemoved(REC_ID r) override;
     void ReadValue(REC_ID r, I_Value* value) const override;
     u32 LoadValue(REC_ID r) override;
     void WriteValue(REC_ID r, I_Value* value) override;
