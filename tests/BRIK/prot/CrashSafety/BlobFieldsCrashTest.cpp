@@ -4,7 +4,7 @@
 // buffer and read back after a reopen; and power cuts at seeded points (during writes, compaction
 // and switching compression) that reopen to exactly a flushed state, every field's self-check
 // clean and no orphan chain once compacted.
-// ZELORA_BLOB_RECORDS sets the record count of the end-to-end run (2,000 in optimised builds,
+// ZELORA_BLOB_RECORDS sets the record count of the end-to-end run, three values of 1 MiB besides (2,000 in optimised builds,
 // 300 in debug ones).
 #include <gtest/gtest.h>
 
@@ -313,6 +313,18 @@ TEST(BlobFieldsEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
             const Row row = MakeRow(rng);
             ASSERT_EQ(db.Add(row), i);
             model[i] = row;
+        }
+        // A few values of 1 MiB in every BLOB-family column.
+        for (u32 k = 0; k < 3; ++k) {
+            Row row = MakeRow(rng);
+            row.blobNull = false;
+            row.blob = Bytes(rng, false);
+            row.blob.resize(1048576, static_cast<char>('0' + k));
+            row.textNull = false;
+            row.text.resize(1048576, static_cast<char>('a' + k));
+            row.pic = "\xFF\xD8\xFF" + std::string(1048573, static_cast<char>(k));
+            row.var = std::string(1048576, static_cast<char>('x' + k));
+            model[db.Add(row)] = row;
         }
         for (REC_ID r = 5; r <= n; r += 17) {
             const Row row = MakeRow(rng);
