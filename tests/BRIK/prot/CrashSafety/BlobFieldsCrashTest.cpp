@@ -4,8 +4,8 @@
 // buffer and read back after a reopen; and power cuts at seeded points (during writes, compaction
 // and switching compression) that reopen to exactly a flushed state, every field's self-check
 // clean and no orphan chain once compacted.
-// ZELORA_BLOB_RECORDS sets the record count of the end-to-end run, three values of 1 MiB besides (2,000 in optimised builds,
-// 300 in debug ones).
+// ZELORA_BLOB_RECORDS sets the record count of the end-to-end run (2,000 in optimised builds,
+// 300 in debug ones); three values of 1 MiB come besides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
