@@ -32,6 +32,10 @@ struct I_ClientHandler : public I_Unknown {
     }
     // The number of the connection this handler serves; "#" tables are named with it.
     virtual u32 get_ConnectionNumber() const { throw xFeatureError(0xA000, "I_ClientHandler::get_ConnectionNumber"); }
+    // The server's system interface; handed out only on an administrator's connection, else null.
+    virtual smart_ptr<I_Unknown> get_ServerInterface() const {
+        throw xFeatureError(0xA000, "I_ClientHandler::get_ServerInterface");
+    }
 };
 
 }  // namespace brik

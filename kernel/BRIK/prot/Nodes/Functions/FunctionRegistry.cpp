@@ -9,6 +9,7 @@
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
+#include "Nodes/Functions/ENode_Func_Service.h"
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
 #include "Nodes/Functions/NodeFactories.h"
@@ -79,6 +80,7 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterConditionalFunctions(registry);
     RegisterNotFunction(registry);
     RegisterDateTimeFunctions(registry);
+    RegisterServiceHookFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

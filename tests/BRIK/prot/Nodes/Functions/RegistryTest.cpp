@@ -65,7 +65,9 @@ const char* const kRegisteredSoFar[] = {
     "sec_to_time", "time_to_sec", "now", "curdate", "current_date", "curtime", "current_time", "dayname",
     "monthname", "datename", "getdate", "gettime", "unix_timestamp", "from_unix_timestamp", "to_utc", "from_utc",
     "isvalidtimezonename", "getcanonicaltimezonename", "rand_date", "next_date_rand", "rand_time", "next_time_rand",
-    "rand_datetime", "next_datetime_rand"};
+    "rand_datetime", "next_datetime_rand",
+    // Extensions and sleep.
+    "load_extension", "sleep"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;
