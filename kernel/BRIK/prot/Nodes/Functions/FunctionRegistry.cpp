@@ -68,6 +68,14 @@ smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> argumen
     return node;
 }
 
+smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> arguments, smart_ptr<I_DatabaseEx> database) {
+    String key(name ? name : "");
+    key.toLower();
+    FunctionRegistry* registry = nullptr;
+    if (database && GetBuiltinFunctionRegistry().count(key) == 0) registry = database->get_FunctionRegistry();
+    return MakeFunction(name, std::move(arguments), registry);
+}
+
 void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterNumericFunctions(registry);
     RegisterRandomFunctions(registry);

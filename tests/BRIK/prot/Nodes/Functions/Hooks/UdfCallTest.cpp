@@ -8,9 +8,10 @@ using namespace hooktest;
 
 [[maybe_unused]] ::testing::Environment* const gKernel = ::testing::AddGlobalTestEnvironment(new KernelRunning);
 
+// CREATE FUNCTION's registration, then the call resolved through the database's registry.
 smart_ptr<ENode_Func> MakeCall(HookDatabase& db, const char* name, i32 resultType, smart_ptr<FuncArgs> args) {
     RegisterStoredFunction(db.mFunctions, String(name), resultType);
-    smart_ptr<ENode_Func> node = MakeFunction(name, std::move(args), &db.mFunctions);
+    smart_ptr<ENode_Func> node = MakeFunction(name, std::move(args), smart_ptr<I_DatabaseEx>(&db));
     PrepareIn(*node, &db);
     return node;
 }
@@ -155,10 +156,12 @@ TEST(StoredFunctionCall, ABuiltinOfTheSameNameWins) {
     smart_ptr<HookDatabase> db(new HookDatabase);
     db->AddProcedure("abs");
     RegisterStoredFunction(db->mFunctions, String("abs"), kExpr_INT);
-    smart_ptr<ENode_Func> node = MakeFunction("ABS", Args({Int(-4)}), &db->mFunctions);
+    smart_ptr<ENode_Func> node = MakeFunction("ABS", Args({Int(-4)}), smart_ptr<I_DatabaseEx>(db.get()));
     EXPECT_TRUE(node->get_IsStandard());
     EXPECT_EQ(node->get_LLong(0), 4);
     EXPECT_TRUE(gHookCalls.empty());
+    // A name no registry holds.
+    ExpectMethodError([&] { MakeFunction("NoSuch", Args({}), smart_ptr<I_DatabaseEx>(db.get())); }, 0x90511, "NoSuch");
 }
 
 }  // namespace udftest
