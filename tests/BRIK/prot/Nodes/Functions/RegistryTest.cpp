@@ -66,6 +66,11 @@ const char* const kRegisteredSoFar[] = {
     "monthname", "datename", "getdate", "gettime", "unix_timestamp", "from_unix_timestamp", "to_utc", "from_utc",
     "isvalidtimezonename", "getcanonicaltimezonename", "rand_date", "next_date_rand", "rand_time", "next_time_rand",
     "rand_datetime", "next_datetime_rand",
+    // Binary, hash, format, lists and random text.
+    "str_encode", "str_decode", "md5", "murmurhash", "tobin", "frombin", "rawtohex", "hex", "binary_left",
+    "binary_length", "uuid", "format", "list_itemcount", "list_nthitem", "sortlist", "enum_list",
+    "convert_enum_value_to", "convert_enum_value_from", "rand_string", "next_string_rand", "rand_binary",
+    "next_binary_rand", "rand_regexp",
     // Extensions and sleep.
     "load_extension", "sleep"};
 
