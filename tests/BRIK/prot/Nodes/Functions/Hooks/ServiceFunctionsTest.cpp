@@ -71,6 +71,37 @@ int ModuleCount(const char* path, int which) {
     return n;
 }
 
+TEST(ServiceFunctions, RegistryRowsCarryTheirTexts) {
+    struct Row {
+        const char* key;
+        u16 minArgs;
+        u16 maxArgs;
+        const char* arguments;
+        const char* help;
+    } rows[] = {
+        {"load_extension", 1, 2, "inAbsOrRelativePath [,inEntryFuncName]",
+         "Loads a Zelora extension from a shared library or JS/Python script."},
+        {"sleep", 1, 1, "inSec",
+         "This function using for debugging. Returns 1 if function was successfully completed, otherwise 0.\n"
+         "This function has the following restrictions:\n"
+         "1) The maximum sleep time is 10 minutes. If the received number is more than 10 minutes, it is reduced to "
+         "10 minutes\n"
+         "2) Argument must be constant value\".\n"
+         "3) It will be executed only once (Not for each record in \"SELECT sleep(10) FROM t1\".\n"
+         "4) Only admin can use it under zserver"},
+    };
+    for (const Row& row : rows) {
+        smart_ptr<ENode_Func> node(CreateFuncNode(String(row.key), GetBuiltinFunctionRegistry()));
+        ASSERT_TRUE(node) << row.key;
+        EXPECT_EQ(Narrow(node->get_CategoryName()), "Service functions") << row.key;
+        EXPECT_EQ(node->get_MinArgs(), row.minArgs) << row.key;
+        EXPECT_EQ(node->get_MaxArgs(), row.maxArgs) << row.key;
+        EXPECT_EQ(Narrow(node->get_ArgumentsText()), row.arguments) << row.key;
+        EXPECT_EQ(Narrow(node->get_HelpText()), row.help) << row.key;
+        EXPECT_EQ(node->get_Type(), kExpr_INT) << row.key;
+    }
+}
+
 TEST(SleepFunction, PausesOnceOnTheFirstReadingWithinTenMinutes) {
     FakeClock clock;
     smart_ptr<ENode_Func> node = Prepared("SLEEP", Args({Int(2)}));
