@@ -62,8 +62,11 @@ smart_ptr<I_PropertyContainer> FldApproximate_Imp::get_Properties() const {
 }
 
 void FldApproximate_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {
-    u16 precision = NumberProperty(properties, u"Precision", get_DefaultPrecision());
-    u16 scale = NumberProperty(properties, u"Scale", get_DefaultScale());
+    // Values made again (a change of nullability) keep the numbers the field has.
+    const u16 currentPrecision = mApprox ? mApprox->get_Precision() : get_DefaultPrecision();
+    const u16 currentScale = mApprox ? mApprox->get_Scale() : get_DefaultScale();
+    u16 precision = NumberProperty(properties, u"Precision", currentPrecision);
+    u16 scale = NumberProperty(properties, u"Scale", currentScale);
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable), &precision, &scale);
     if (!value) throw xFeatureError(0xA000, "Field value");
     mValue = smart_ptr<I_Value>(value);

@@ -80,7 +80,9 @@ void FldBinary_Imp::StoreSchemaAttributes() const {
 // ---- ZFixedBinary
 
 void ZFixedBinary::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {
-    int length = static_cast<u16>(MaxLenProperty(properties, static_cast<i32>(kDefaultFixedBinaryLength)));
+    // Values made again (a change of nullability) keep the length the field has.
+    const i32 current = mValue ? static_cast<i32>(mValue->get_Allocated()) : static_cast<i32>(kDefaultFixedBinaryLength);
+    int length = static_cast<u16>(MaxLenProperty(properties, current));
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable), &length);
     if (!value) throw xFeatureError(0xA000, "Field value");
     mValue = smart_ptr<I_Value>(value);
@@ -229,6 +231,14 @@ void ZVarBinary::SetValueNull() {
     mValue->put_IsNull(true);
     const REC_ID r = get_RecID();
     if (!get_IsMethod() && r != 0) WriteStored(r, mValue.get());
+}
+
+void ZVarBinary::OnRecordRemoved(REC_ID r) {
+    Field_Imp::OnRecordRemoved(r);
+    if (get_IsMethod() || r == 0 || !VarCharFileOf(*this)) return;
+    smart_ptr<I_Value> none = mValue->Clone(false);
+    none->put_IsNull(true);
+    WriteStored(r, none.get());
 }
 
 bool ZVarBinary::put_MaxLength(u32 maxLength) {

@@ -54,6 +54,8 @@ class ZVarBinary : public FldBinary_Imp {
     void WriteValue(REC_ID r, I_Value* value) override;
     void StoreValue(REC_ID r) override;
     void SetValueNull() override;
+    // A removed record keeps no bytes: its item is emptied (the self-check demands it).
+    void OnRecordRemoved(REC_ID r) override;
 
     bool Diagnose(I_OStream* stream, u32 level);
     // The format upgrade: the older value file of slots becomes a var-char file.

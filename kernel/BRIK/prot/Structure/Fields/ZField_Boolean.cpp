@@ -67,13 +67,8 @@ void ZBoolean::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Pro
         mStorage = smart_ptr<FldStorage>(new BitFieldStorage(smart_ptr<I_Field>(this), ts, computed));
     }
     CreateStorageMaster();
-    TakeBitFile();
 }
 
-void ZBoolean::CreateStorageFiles() {
-    Field_Imp::CreateStorageFiles();
-    TakeBitFile();
-}
 
 // Stored bits are read here; only a calculated field goes through a master.
 void ZBoolean::CreateStorageMaster() {
@@ -81,7 +76,10 @@ void ZBoolean::CreateStorageMaster() {
     if (get_IsMethod()) Field_Imp::CreateStorageMaster();
 }
 
-void ZBoolean::TakeBitFile() { mBitFile = mStorage ? dynamic_cast<FileOfBits*>(mStorage->get_ValueFile()) : nullptr; }
+// Taken from the storage at each use: the table storage makes and replaces the files on its own.
+FileOfBits* ZBoolean::get_BitFile() const {
+    return mStorage ? dynamic_cast<FileOfBits*>(mStorage->get_ValueFile()) : nullptr;
+}
 
 void ZBoolean::ReadBit(REC_ID r, I_Value* value) const {
     if (get_IsMethod()) {
@@ -97,17 +95,19 @@ void ZBoolean::ReadBit(REC_ID r, I_Value* value) const {
         }
     }
     value->put_IsNull(false);
-    value->put_Boolean(mBitFile && r != 0 ? mBitFile->get_Bit(r) : false);
+    FileOfBits* bits = get_BitFile();
+    value->put_Boolean(bits && r != 0 ? bits->get_Bit(r) : false);
 }
 
 void ZBoolean::WriteBit(REC_ID r, I_Value* value) {
     CheckEncryptionKey();
-    if (!mBitFile || r == 0) return;
+    FileOfBits* bits = get_BitFile();
+    if (!bits || r == 0) return;
     const bool isNull = value->get_IsNull();
     if (get_Nullable()) {
         if (FileOfBits* nulls = mStorage->get_NullsFile()) nulls->put_Bit(r, isNull);
     }
-    mBitFile->put_Bit(r, isNull ? false : value->get_Boolean());
+    bits->put_Bit(r, isNull ? false : value->get_Boolean());
 }
 
 void ZBoolean::ReadValue(REC_ID r, I_Value* value) const { ReadBit(r, value); }
@@ -199,9 +199,23 @@ smart_ptr<I_RowSet> ZBoolean::FindValue(I_Value* value, I_RowSet* selection) {
     I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
     const u32 n = ts ? ts->get_PhysicalRecordCount() : 0;
     if (n == 0) return nullptr;
-    // A calculated field is searched by a scan of its values, not built yet.
-    if (get_IsMethod()) throw xFeatureError(0xA000, "Boolean field scan");
-    smart_ptr<BitSet> bits = ReadBits(mBitFile, n);
+    // A calculated field has no bits: its values are computed and compared record by record.
+    if (get_IsMethod()) {
+        smart_ptr<I_RowSet> within(selection);
+        if (!within) within = ts->get_Selection();
+        if (!within) return nullptr;
+        const bool wanted = value->get_Boolean();
+        smart_ptr<ArraySet> hits(new ArraySet(0));
+        smart_ptr<I_Value> scratch = mValue->Clone(false);
+        smart_ptr<I_SetIterator> it = within->MakeNewIterator();
+        for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) {
+            if (!ts->get_RecordExists(r)) continue;
+            ReadBit(r, scratch.get());
+            if (!scratch->get_IsNull() && scratch->get_Boolean() == wanted) hits->Append(r);
+        }
+        return MakeNewRowSet(smart_ptr<I_Set>(hits.get()));
+    }
+    smart_ptr<BitSet> bits = ReadBits(get_BitFile(), n);
     if (!value->get_Boolean()) bits->Invert();
     if (get_Nullable()) {
         if (smart_ptr<I_RowSet> nulls = FindNulls(nullptr)) bits->DifferenceInPlace(nulls->get_Set());
@@ -278,7 +292,6 @@ void ZBoolean::ConvertToBitStorage() {
     }
     bits->Flush();
     storage->ReplaceBitFile(bits);
-    TakeBitFile();
 }
 
 }  // namespace brik

@@ -18,7 +18,6 @@ class ZBoolean : public Field_Imp {
     u16 get_FlagsAlwaysON() const override { return 0x0002; }
 
     void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
-    void CreateStorageFiles() override;
     void CreateStorageMaster() override;
 
     void ReadValue(REC_ID r, I_Value* value) const override;
@@ -44,17 +43,15 @@ class ZBoolean : public Field_Imp {
     // The format upgrade: a value file of one byte per record becomes a file of bits.
     void ConvertToBitStorage();
 
-    FileOfBits* get_BitFile() const { return mBitFile; }
+    // The storage's value file; null while the storage has none.
+    FileOfBits* get_BitFile() const;
 
   private:
     void ReadBit(REC_ID r, I_Value* value) const;
     void WriteBit(REC_ID r, I_Value* value);
-    void TakeBitFile();
     // Live records, narrowed by the selection when there is one.
     smart_ptr<I_RowSet> Narrow(smart_ptr<I_RowSet> rows, I_RowSet* selection) const;
     void GrowNullBits();
-
-    FileOfBits* mBitFile = nullptr;  // the storage's value file
 };
 
 }  // namespace brik

@@ -450,6 +450,17 @@ void ZString::StoreSchemaAttributes() const {
     state.schema->PutIntProperty(side, kFieldAttrIndexStyle, keep ? static_cast<i32>(style->get_ID()) : 0, true);
 }
 
+void ZString::LoadSchemaAttributes() {
+    I_SchemaStorable* side = FieldSchemaSide(this);
+    if (!side) return;
+    LoadSettings(side);
+    u32 id = 0;
+    if (!get_Indexed() || !ReadFieldIntAttribute(this, kFieldAttrIndexStyle, &id) || id == 0) return;
+    I_Table* table = get_Table();
+    I_Database* db = table ? table->get_Database() : nullptr;
+    if (smart_ptr<I_IndexStyle> style = db ? db->get_IndexStyle(id) : nullptr) put_IndexStyle(style.get());
+}
+
 // ---- language settings
 
 bool ZString::get_NeedSwap() const {

@@ -108,8 +108,10 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     // 0x8050F naming "IndexByWords" or "MaxLength".
     void VerifySchemaAttributes() const;
     void StoreSchemaFlags() const;
-    // Maximum length (81) and index style (72, 0 for none or temporary).
+    // Maximum length (81) and index style (72, 0 for none or temporary), with the language settings.
     void StoreSchemaAttributes() const;
+    // The language settings, and for an indexed field the index style of the stored ID.
+    void LoadSchemaAttributes();
 
     // Localizable_Imp
     bool get_NeedSwap() const override;

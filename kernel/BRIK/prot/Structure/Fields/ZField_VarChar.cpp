@@ -254,6 +254,14 @@ void ZVarChar::SetValueNull() {
     if (!get_IsMethod() && r != 0) WriteStored(r, mValue.get());
 }
 
+void ZVarChar::OnRecordRemoved(REC_ID r) {
+    Field_Imp::OnRecordRemoved(r);
+    if (get_IsMethod() || r == 0 || !VarCharFileOf(*this)) return;
+    smart_ptr<I_Value> none = mValue->Clone(false);
+    none->put_IsNull(true);
+    WriteStored(r, none.get());
+}
+
 void ZVarChar::ConvertToMaxLength(u32 maxLength) {
     // Items keep their own length: only values longer than the new maximum are written again, cut.
     I_TableStorage* ts = StorageOf(*this);

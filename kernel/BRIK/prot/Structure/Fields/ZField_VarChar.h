@@ -59,6 +59,8 @@ class ZVarChar : public ZString {
     bool put_MaxLength(u32 maxLength) override;
     void CreateStorageMaster() override;
     void SetValueNull() override;
+    // A removed record keeps no bytes: its item is emptied (the self-check demands it).
+    void OnRecordRemoved(REC_ID r) override;
 
     bool Diagnose(I_OStream* stream, u32 level);
     // Item bytes of the self-check: the maximum length, twice it for two-byte text.

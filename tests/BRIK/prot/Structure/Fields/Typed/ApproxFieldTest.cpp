@@ -150,5 +150,12 @@ TEST_F(ApproxFields, ValuesPerRecordWithNulls) {
     EXPECT_EQ(Utf8(f->get_Value()->get_String()), "   -2.25");
 }
 
+TEST_F(ApproxFields, ValuesMadeAgainKeepTheirNumbers) {
+    auto f = Make<ZFloat>(12, Props({{u"Precision", 10}, {u"Scale", 3}}));
+    f->RecreateValues();
+    EXPECT_EQ(f->get_Precision(), 10u);
+    EXPECT_EQ(f->get_Scale(), 3u);
+}
+
 }  // namespace approx_fields
 }  // namespace brik::test

@@ -96,6 +96,9 @@ TEST_F(BinaryFields, FixedBinaryLengthsAndValues) {
     EXPECT_EQ(Read(*short16, 4), "0123456789abcdef");
     smart_ptr<I_PropertyContainer> props = static_cast<Field_Imp*>(short16.get())->get_Properties();
     EXPECT_EQ(props->get_Property(u"maxlen")->get_Long(), 16);
+    short16->RecreateValues();  // values made again keep the length
+    EXPECT_EQ(short16->get_MaxLength(), 16u);
+    EXPECT_EQ(Read(*short16, 1), "abc");
 }
 
 TEST_F(BinaryFields, IndexKinds) {

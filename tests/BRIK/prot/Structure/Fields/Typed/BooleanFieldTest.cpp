@@ -6,6 +6,7 @@
 
 #include "FileOfBits/FileOfBits.h"
 #include "Sets/ArraySet.h"
+#include "Methods/I_Method.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/ZField_Boolean.h"
@@ -172,6 +173,48 @@ TEST_F(BooleanFields, ByteStorageBecomesBits) {
         EXPECT_EQ(f->get_Value()->get_Boolean(), expected[i] == T) << i;
     }
     EXPECT_EQ(Items(f->FindValue(Bool(T).get(), nullptr)), (std::vector<REC_ID>{2, 3}));
+}
+
+}  // namespace boolean_fields
+}  // namespace brik::test
+
+namespace brik::test {
+namespace boolean_fields {
+
+// A formula that is true for every third record.
+class EveryThird : public I_Method {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(EveryThird)
+  public:
+    const String& get_Text() const override { return mText; }
+    void put_Text(const String&) override {}
+    void put_Text(const char16_t*) override {}
+    bool get_IsCompiled() override { return true; }
+    i32 get_Level() override { return 0; }
+    u32 get_Kind() const override { return 0; }
+    void put_Kind(u32) override {}
+    void Invalidate() override {}
+    void ResetValues() override {}
+    bool Compile() override { return true; }
+    void CalcValue(u32 r, I_Value* value) override {
+        value->put_IsNull(false);
+        value->put_Boolean(r % 3 == 0);
+    }
+    bool get_IsDirty() const override { return false; }
+    bool UsesField(smart_ptr<I_Field>) const override { return false; }
+    void put_Field(smart_ptr<I_Field>) override {}
+    void put_ReadMode(bool) override {}
+    String get_Description(i32) override { return mText; }
+    String mText;
+};
+
+TEST_F(BooleanFields, CalculatedFieldIsSearchedByItsValues) {
+    auto f = Make(0x0020);
+    ASSERT_TRUE(f->get_IsMethod());
+    dynamic_cast<FldStorage*>(f->get_FldStorage())->put_Method(smart_ptr<I_Method>(new EveryThird()));
+    Fill(*f, {F, F, F, F, F, F, F}, {6});
+    EXPECT_EQ(Items(f->FindValue(Bool(T).get(), nullptr)), (std::vector<REC_ID>{3}));
+    EXPECT_EQ(Items(f->FindValue(Bool(F).get(), nullptr)), (std::vector<REC_ID>{1, 2, 4, 5, 7}));
 }
 
 }  // namespace boolean_fields

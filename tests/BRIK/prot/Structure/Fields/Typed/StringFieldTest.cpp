@@ -244,5 +244,28 @@ TEST_F(StringFields, SchemaAttributesAreCheckedAtLoad) {
     EXPECT_EQ(flags & kFldIndexByWords, kFldIndexByWords);
 }
 
+TEST_F(StringFields, StoredStyleComesBackForAnIndexedField) {
+    auto s = Make(kTypeString, 0x0002);
+    smart_ptr<I_IndexStyle> style = t.db->CreateIndexStyle(String("words"), false);
+    s->put_IndexStyle(style.get());
+    bool found = false;
+    EXPECT_EQ(schema->GetIntProperty(s->get_ItemID(), 72, &found), style->get_ID());
+    s->put_StorageEncoding("UTF-8");
+    s->StoreSchemaAttributes();
+
+    smart_ptr<Table> other = MakeMemoryTable(t.db.get(), "t2", 4);
+    smart_ptr<Schemed<ZString>> again(new Schemed<ZString>("s", schema, s->get_ItemID()));
+    MakeTyped(again, *other, kTypeString, 0x0002);
+    again->LoadSchemaAttributes();
+    EXPECT_EQ(static_cast<Field_Imp*>(again.get())->get_IndexStyle(), style.get());
+    EXPECT_EQ(Utf8(again->get_StorageEncoding()), Utf8(s->get_StorageEncoding()));
+    ASSERT_NE(again->get_StorageValue(), nullptr);
+    EXPECT_TRUE(again->get_StorageValue()->get_IsSingleByte());
+
+    // A temporary style is stored as none.
+    s->put_IndexStyle(t.db->CreateIndexStyle(String("tmp"), true).get());
+    EXPECT_EQ(schema->GetIntProperty(s->get_ItemID(), 72, &found), 0u);
+}
+
 }  // namespace string_fields
 }  // namespace brik::test

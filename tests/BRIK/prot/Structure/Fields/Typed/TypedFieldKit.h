@@ -86,8 +86,17 @@ class TypedTestDatabase : public TableTestDatabase {
     DTFormat* get_DTFormat() override { return &format; }
     smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
         ++stylesMade;
-        return smart_ptr<I_IndexStyle>(new TestIndexStyle(name, temporary, temporary ? 0 : stylesMade));
+        smart_ptr<I_IndexStyle> style(new TestIndexStyle(name, temporary, temporary ? 0 : stylesMade));
+        if (!temporary) styles.push_back(style);
+        return style;
     }
+    smart_ptr<I_IndexStyle> get_IndexStyle(u32 id) const override {
+        for (const smart_ptr<I_IndexStyle>& style : styles)
+            if (style->get_ID() == id) return style;
+        return nullptr;
+    }
+    using TableTestDatabase::get_IndexStyle;
+    std::vector<smart_ptr<I_IndexStyle>> styles;
     DTFormat format;
     u32 stylesMade = 0;
 };
