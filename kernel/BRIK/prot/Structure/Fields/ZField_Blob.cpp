@@ -398,6 +398,15 @@ void ZBlob::CopyValueFrom(I_Field* other) {
 
 void ZBlob::AssignDefault() { put_IsNull(true, kForUpdate); }
 
+void ZBlob::put_Value(smart_ptr<I_Value> value) {
+    GlobalEngineLocker lock;
+    if (!value || value->get_IsNull()) {
+        put_IsNull(true, kForUpdate);
+        return;
+    }
+    WriteData(value->begin(), value->get_ByteLength());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Values at a record
 

@@ -69,6 +69,8 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
     void put_DefaultExpression(const String&) override {}
     void put_IsNull(bool isNull, EValueAccess access) override;
     void CopyValueFrom(I_Field* other) override;
+    // A value's bytes become the data (NULL for none): a chain number is never taken from a caller.
+    void put_Value(smart_ptr<I_Value> value) override;
     void AssignDefault() override;
     void SetBlank(EValueAccess access) override { put_IsNull(true, access == kForAdd ? kForAdd : kForUpdate); }
     void OnRecordRemoved(REC_ID r) override;

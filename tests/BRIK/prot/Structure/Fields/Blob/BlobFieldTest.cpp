@@ -13,6 +13,7 @@
 #include "Files/Location.h"
 #include "ScratchFolder.h"
 #include "Structure/Fields/FieldFactory.h"
+#include "Values/Binary/Value_Raw.h"
 
 namespace brik::test {
 namespace blob_fields {
@@ -44,6 +45,15 @@ TEST(BlobField, FamilyAnswersItsTypesAndFlags) {
     EXPECT_EQ(NewFieldOfType(String("x"), 23)->get_Type(), 23u);
     EXPECT_NE(dynamic_cast<ZJSONB*>(NewFieldOfType(String("y"), 41).get()), nullptr);
   } catch (xException& e) { FAIL() << MessageOf(e); }
+}
+
+TEST(BlobField, PutValueWritesTheValuesBytes) {
+    BlobTable<> t;
+    const std::string bytes = "\x01\x02 raw bytes";
+    t.field->put_Value(smart_ptr<I_Value>(new Value_varbinary(bytes.data(), bytes.data() + bytes.size())));
+    EXPECT_EQ(BlobBytes(*t.field), bytes);
+    t.field->put_Value(nullptr);
+    EXPECT_TRUE(t.field->get_IsNull());
 }
 
 TEST(BlobField, NullBufferWithALengthIsRefused) {
