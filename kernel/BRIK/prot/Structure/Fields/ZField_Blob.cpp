@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/File.h"
+#include "Interfaces/I_File_Embedded.h"
 #include "Interfaces/I_Table.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Properties/Properties.h"
@@ -1004,6 +1005,33 @@ bool ZBlob::DiagnoseToStream(I_OStream* stream, u32 level) {
     return ok;
 }
 
-void ZBlob::ReencryptSegmentFile() { throw xFeatureError(0xA000, "ReencryptSegmentFile"); }
+namespace {
+
+I_File_Embedded* EmbeddedOf(LogicalFile_Imp* file) {
+    smart_ptr<I_File> storage = file ? file->get_FileStorage() : nullptr;
+    return QueryInterfaceAs<I_File_Embedded>(storage.get(), iid::I_File_Embedded);
+}
+
+}  // namespace
+
+// Pages still stored under the pair a file had read with it while they are rewritten with the new
+// one. Files of a table in memory are never encrypted: nothing to do for them.
+void ZBlob::ReencryptSegmentFile() {
+    if (I_File_Embedded* values = EmbeddedOf(mStorage ? mStorage->get_ValueFile() : nullptr)) {
+        values->put_Encryptor(nullptr, 0);
+        values->put_Encryptor(nullptr, 1);
+        values->put_EncryptionRequired(false);
+        values->RewriteAllPages();
+    }
+    SegmentFile* segments = get_SegmentFile();
+    if (I_File_Embedded* chains = EmbeddedOf(segments)) {
+        chains->put_Encryptor(mEncryptor.get(), 0);
+        chains->put_Encryptor(mDecryptor.get(), 1);
+        chains->put_EncryptionRequired(mEncryptor != nullptr);
+        chains->RewriteAllPages();
+    }
+    if (segments) segments->Flush();
+    if (LogicalFile_Imp* values = mStorage ? mStorage->get_ValueFile() : nullptr) values->Flush();
+}
 
 }  // namespace brik
