@@ -445,7 +445,7 @@ void ZBlob::StoreValue(REC_ID r) {
         const u32 length = file->get_RecordLength(current);
         const u32 word6 = file->get_UncompressedLength(current);
         const bool compressed = file->get_IsCompressed(current);
-        std::vector<char> piece(std::max<u32>(file->get_SegmentSize(), 1));
+        std::vector<char> buffer(std::max<u32>(file->get_SegmentSize(), 1));
         SegmentCursor from{current, 0};
         SegmentCursor to;
         u32 copy = 0;
@@ -455,9 +455,9 @@ void ZBlob::StoreValue(REC_ID r) {
                 copy = file->WriteRecord(nullptr, 0, 0);
             }
             while (done < length) {
-                const u32 n = std::min<u32>(static_cast<u32>(piece.size()), length - done);
-                file->ReadRecord_SerialAccess(piece.data(), n, done, from);
-                file->WriteRecord_SerialAccess(piece.data(), n, done, to);
+                const u32 n = std::min<u32>(static_cast<u32>(buffer.size()), length - done);
+                file->ReadRecord_SerialAccess(buffer.data(), n, done, from);
+                file->WriteRecord_SerialAccess(buffer.data(), n, done, to);
                 if (copy == 0) copy = file->get_FirstSegment(to.segment);
                 done += n;
             }
