@@ -11,6 +11,7 @@
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DefaultExpression.h"
 #include "Structure/Tables/I_TableEx.h"
+#include "Structure/Tables/SchemaItems.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
 #include "TableStorage/I_TableStorage.h"
@@ -19,11 +20,12 @@
 
 namespace brik {
 
-Field_Imp::Field_Imp(String name) : mName(std::move(name)) {}
+Field_Imp::Field_Imp(String name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(std::move(name)) {}
 
 Field_Imp::~Field_Imp() {
     RemoveAllGoods();
-    if (mStorage) mStorage->put_Field(nullptr);
+    // A clone shares its source's storage: the storage keeps its owner.
+    if (mStorage && !mIsClone) mStorage->put_Field(nullptr);
 }
 
 u32 Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : 0; }
@@ -119,6 +121,11 @@ void Field_Imp::BindToTable(I_Table* table) {
     ZINVARIANT(ex != nullptr, "a field binds to a kernel table");
     mRecord = ex->get_RecordPtr();
     mRecord->AddField(this);
+    // The field's row goes under its table's; a table made while its database opens hands on that state.
+    if (I_SchemaStorable* parent = TableStorable()) {
+        put_ParentStorable(parent);
+        put_InheritedState(parent->get_InheritedState());
+    }
     if (mID == 0) {
         mID = ex->GetNextFieldID();
         mPosition = static_cast<u16>(mRecord->get_FieldCount());
@@ -166,17 +173,12 @@ void Field_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Pr
     BindToTable(table);
     CreateValues(type, computed, properties.get());
     CreateFldStorage(computed);
+    if (properties) ApplyCreationProperties(properties.get());
     CreateStorageMaster();
 }
 
 void Field_Imp::CreateStorageFiles() {
     if (mStorage) mStorage->Create();
-}
-
-void Field_Imp::SetIndexedFlag(bool indexed) {
-    if (!mStorage) return;
-    if (indexed) mStorage->SetFlags(kFldIndexed);
-    else mStorage->ClearFlags(static_cast<u16>(kFldIndexed | kFldUnique));
 }
 
 void Field_Imp::OnDatabaseDestroy() {
