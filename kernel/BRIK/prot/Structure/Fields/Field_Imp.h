@@ -278,7 +278,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // Options: 1 short fields only, 2 refuse a by-words index, 4 refuse a hashed index.
     bool IsIndexUsable(I_Index* index, const I_Value* value, u32 preference, u32 options, const char* name) const;
     // The index of the storage (made when missing), or null.
-    I_Index* get_SearchIndex() const;
+    virtual I_Index* get_SearchIndex() const;
     // A string field answers a prefix LIKE by its starts-with search.
     virtual bool get_HasStartsWith() const { return false; }
     virtual smart_ptr<I_RowSet> FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection);

@@ -205,7 +205,9 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
     properties->Remove(u"maxLen");
     properties->Remove(u"maxlen");
     properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(maxLength)));
-    next->FinishConvert(table, get_Type(), static_cast<u16>(mStorage->get_Flags() & ~kFldIndexed), properties);
+    // Unindexed, and not unique either: unique would bring the index back, and this one is rebuilt below.
+    next->FinishConvert(table, get_Type(), static_cast<u16>(mStorage->get_Flags() & ~(kFldIndexed | kFldUnique)),
+                        properties);
 
     // Until the new column has taken the old one's place, a failure costs only the new files.
     auto dropNew = [&] {

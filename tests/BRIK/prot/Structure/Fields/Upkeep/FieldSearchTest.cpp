@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "Files/File.h"
 #include "Indexes/Core/I_Index.h"
+#include "Indexes/NotUnique/Index_NotUnique.h"
+#include "Values/Value_Numeric.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "UpkeepKit.h"
 
@@ -293,6 +296,63 @@ TEST_F(FieldSearch, DistinctWithoutTheSorterIsNotAvailable) {
     } catch (xFeatureError& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
     }
+}
+
+}  // namespace
+}  // namespace brik::test::upkeep
+
+namespace brik::test::upkeep {
+namespace {
+
+// An index whose value searches always fail.
+class FailingIndex : public Index_NotUnique {
+  public:
+    using Index_NotUnique::Index_NotUnique;
+    smart_ptr<I_RowSet> FindAsArraySet(const I_Value*, u32) override { throw xIndexError(0x83000); }
+    smart_ptr<I_RowSet> FindAsBitSet(const Range*, u32) override { throw xIndexError(0x83000); }
+    using Index_NotUnique::FindAsArraySet;
+    using Index_NotUnique::FindAsBitSet;
+};
+
+// Searches go to the failing index; the field's own index is what Reindex rebuilds.
+class FailingSearchLong : public ZLong {
+  public:
+    using ZLong::ZLong;
+    I_Index* get_SearchIndex() const override {
+        if (!failing) {
+            static const Value_long key(0);
+            failing = smart_ptr<FailingIndex>(new FailingIndex(&key, nullptr, smart_ptr<I_File>(new File_RAM()), 7,
+                                                               String("failing")));
+            failing->Create();
+        }
+        return failing.get();
+    }
+    mutable smart_ptr<FailingIndex> failing;
+};
+
+using FieldSearchRetry = UpkeepTest;
+
+TEST_F(FieldSearchRetry, FailingIndexIsReindexedThreeTimesThenTheCallerHearsIt) {
+    FailingSearchLong& f = Add(new FailingSearchLong(String("f")), 8, 0);
+    Write([&] { f.get_Value(kForAdd)->put_Long(1); });
+    f.put_Indexed(true);
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        WarningsCapture warnings;
+        try {
+            if (which == 0) f.FindValue(Long(1), nullptr, 0);
+            else f.FindRange(MakeRange(Long(0), true, Long(2), true), nullptr, 0);
+            FAIL() << "the failure was swallowed";
+        } catch (xIndexError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x83000u);
+        }
+        const auto lines = warnings.Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("Reindex of", 0) == 0; }),
+                  3);
+    }
+    // The scan is not affected.
+    EXPECT_EQ(Ids(f.FindValue(Long(1), nullptr, 1)), std::vector<REC_ID>{1});
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ class StringField : public Field_Imp {
         mOldValue = mValue->Clone(false);
     }
     u16 get_FlagsAlwaysOFF() const override { return 0x0040; }
+    // The string index kinds (hashed: the hash kinds).
+    u32 GetIndexKind(bool forceNotUnique) const override {
+        const bool unique = !forceNotUnique && get_Unique();
+        if (get_IndexHashed()) return unique ? 7 : 6;
+        return unique ? 5 : 4;
+    }
     bool get_HasStartsWith() const override { return true; }
     smart_ptr<I_RowSet> FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection) override {
         ++startsWithCalls;
