@@ -40,7 +40,11 @@ I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }
 
 smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
-    return smart_ptr<I_PropertyContainer>(new PropertyContainer());
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    // A calculated field hands on its SQL method.
+    if (I_Method* method = get_Method(); method && method->get_Kind() == I_Method::kKindSQL)
+        properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(method->get_Text())));
+    return smart_ptr<I_PropertyContainer>(properties.get());
 }
 
 I_Method* Field_Imp::get_Method() const { return mStorage ? mStorage->get_Method() : nullptr; }
@@ -182,6 +186,7 @@ void Field_Imp::CreateStorageFiles() {
 }
 
 void Field_Imp::OnDatabaseDestroy() {
+    GlobalEngineLocker lock;
     mRecord = nullptr;
     if (mStorage) mStorage->put_Field(nullptr);
     mStorage = nullptr;

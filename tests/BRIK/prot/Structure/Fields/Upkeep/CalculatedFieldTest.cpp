@@ -49,6 +49,10 @@ TEST_F(CalculatedField, TreeWinsOverText) {
     ASSERT_NE(text.get_Method(), nullptr);
     EXPECT_EQ(Utf8(text.get_MethodText()), "a + 1");
     EXPECT_TRUE(text.get_IsMethod());
+    // Its properties carry the method on, to a conversion or a copy.
+    smart_ptr<I_Property> carried = text.get_Properties()->get_Property(u"METHOD_TEXT");
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(Utf8(carried->get_String()), "a + 1");
 }
 
 TEST_F(CalculatedField, IndexOnAVolatileFormulaWarnsAndIndexes) {

@@ -192,6 +192,21 @@ TEST_F(FieldSearch, InvertSelectionSkipsNullsAndEmptySelectionGivesAll) {
     EXPECT_EQ(Ids(full.InvertSelection(empty)).size(), kNumbers.size());
 }
 
+TEST_F(FieldSearch, RecordIdsAreSearchedByNumber) {
+    Fill(false);
+    auto* recId = dynamic_cast<Field_Imp*>(table->get_Field(String("RecID")).get());
+    ASSERT_NE(recId, nullptr);
+    smart_ptr<I_Value> four(internal::CreateValue(9, 0));
+    four->put_ULong(4);
+    smart_ptr<I_Value> six(internal::CreateValue(9, 0));
+    six->put_ULong(6);
+    for (u32 preference : {0u, 1u}) {
+        EXPECT_EQ(Ids(recId->FindValue(four, nullptr, preference)), std::vector<REC_ID>{4});
+        EXPECT_EQ(Ids(recId->FindRange(MakeRange(four, true, six, false), Selection(), preference)),
+                  (std::vector<REC_ID>{4, 5}));
+    }
+}
+
 TEST_F(FieldSearch, NullValueOfAFieldWithoutNulls) {
     ZLong& f = AddLong("f", 0);
     Write([&] { f.get_Value(kForAdd)->put_Long(1); });
