@@ -132,4 +132,20 @@ void GetMD5(const String& text, unsigned char* out) {
     }
 }
 
+void GetMD5OfBytes(const void* data, unsigned long long length, unsigned char digest[16]) {
+    Md5 md5;
+    const u8* bytes = static_cast<const u8*>(data);
+    // Update takes size_t: fed in chunks so a 32-bit size_t never truncates.
+    constexpr unsigned long long kChunk = 1ull << 30;
+    while (length > 0) {
+        const unsigned long long n = length < kChunk ? length : kChunk;
+        md5.Update(bytes, static_cast<size_t>(n));
+        bytes += n;
+        length -= n;
+    }
+    u8 raw[16];
+    md5.Final(raw);
+    std::memcpy(digest, raw, 16);
+}
+
 }  // namespace brik

@@ -10,4 +10,7 @@ class String;
 // writes exactly 32 bytes to out, no terminator.
 void GetMD5(const String& text, unsigned char* out);
 
+// The RFC 1321 digest of length bytes as 16 raw bytes.
+void GetMD5OfBytes(const void* data, unsigned long long length, unsigned char digest[16]);
+
 }  // namespace brik

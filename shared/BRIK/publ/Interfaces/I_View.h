@@ -10,6 +10,8 @@ class String;
 
 struct I_View : public I_Unknown {
     virtual const String& get_Name() const { throw xFeatureError(0xA000, "I_View::get_Name"); }
+    // A temporary view is never stored nor dumped.
+    virtual bool get_IsTemporary() const { throw xFeatureError(0xA000, "I_View::get_IsTemporary"); }
 };
 
 }  // namespace brik

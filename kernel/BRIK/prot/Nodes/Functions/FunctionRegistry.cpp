@@ -5,6 +5,11 @@
 #include "Nodes/Functions/ENode_Func_Conditional.h"
 #include "Nodes/Functions/ENode_Func_DateTime.h"
 #include "Nodes/Functions/ENode_Func_JSON.h"
+#include "Nodes/Functions/ENode_Func_Binary.h"
+#include "Nodes/Functions/ENode_Func_Format.h"
+#include "Nodes/Functions/ENode_Func_List.h"
+#include "Nodes/Functions/ENode_Func_RandRegExp.h"
+#include "Nodes/Functions/ENode_Func_RandText.h"
 #include "Nodes/Functions/ENode_Func_Normalize.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
@@ -79,6 +84,11 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterConditionalFunctions(registry);
     RegisterNotFunction(registry);
     RegisterDateTimeFunctions(registry);
+    RegisterBinaryFunctions(registry);
+    RegisterFormatFunctions(registry);
+    RegisterListFunctions(registry);
+    RegisterRandTextFunctions(registry);
+    RegisterRandRegExpFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

@@ -65,7 +65,12 @@ const char* const kRegisteredSoFar[] = {
     "sec_to_time", "time_to_sec", "now", "curdate", "current_date", "curtime", "current_time", "dayname",
     "monthname", "datename", "getdate", "gettime", "unix_timestamp", "from_unix_timestamp", "to_utc", "from_utc",
     "isvalidtimezonename", "getcanonicaltimezonename", "rand_date", "next_date_rand", "rand_time", "next_time_rand",
-    "rand_datetime", "next_datetime_rand"};
+    "rand_datetime", "next_datetime_rand",
+    // Binary, hash, format, lists and random text.
+    "str_encode", "str_decode", "md5", "murmurhash", "tobin", "frombin", "rawtohex", "hex", "binary_left",
+    "binary_length", "uuid", "format", "list_itemcount", "list_nthitem", "sortlist", "enum_list",
+    "convert_enum_value_to", "convert_enum_value_from", "rand_string", "next_string_rand", "rand_binary",
+    "next_binary_rand", "rand_regexp"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;
