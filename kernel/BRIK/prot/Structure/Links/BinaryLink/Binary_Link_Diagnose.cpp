@@ -46,6 +46,19 @@ std::vector<std::pair<REC_ID, REC_ID>> Entries(I_Index* index) {
     return entries;
 }
 
+// The entries sorted, for lookups of one pair.
+struct PairSet {
+    std::vector<std::pair<REC_ID, REC_ID>> pairs;
+    explicit PairSet(std::vector<std::pair<REC_ID, REC_ID>> entries) : pairs(std::move(entries)) {
+        std::sort(pairs.begin(), pairs.end());
+    }
+    bool Holds(REC_ID key, REC_ID value) const { return std::binary_search(pairs.begin(), pairs.end(), std::make_pair(key, value)); }
+    bool HasKey(REC_ID key) const {
+        auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(key, REC_ID(0)));
+        return it != pairs.end() && it->first == key;
+    }
+};
+
 }  // namespace
 
 bool Binary_Link_Imp::CheckColumnAgainstColumn(I_OStream* out, EVerboseLevel level, Side checked) {
@@ -113,18 +126,19 @@ bool Binary_Link_Imp::CheckIndexAgainstColumn(I_OStream* out, EVerboseLevel leve
     Problems p{out, level};
     I_Table* partnerTable = TableOf(columnSide);
     const u32 n = static_cast<u32>(mSides[columnSide].column->get_Length() / 4);
+    const PairSet index(Entries(mSides[indexSide].index.get()));
     bool zeroKeyChecked = false;
     for (REC_ID i = 1; i <= n; ++i) {
         const REC_ID e = ColumnEntry(columnSide, i);
         if (e != 0) {
-            if (!IndexHolds(indexSide, e, i))
+            if (!index.Holds(e, i))
                 p.Report("Column [key,value] [" + N(i) + "," + N(e) + "]" + " is not found in Index.\n");
             if (!TableHasRecord(partnerTable, i))
                 p.Report("No RecID " + N(i) + " in table " + TableName(partnerTable) + " for [" + N(e) + "," + N(i) +
                          "] index pair.\n");
         } else if (!zeroKeyChecked) {
             zeroKeyChecked = true;
-            if (!PartnerListOfZero(indexSide).empty())
+            if (index.HasKey(0))
                 p.Report("Index contains 0 value.\n");
         }
     }
@@ -138,23 +152,17 @@ bool Binary_Link_Imp::CheckIndexAgainstIndex(I_OStream* out, EVerboseLevel level
     Problems p{out, level};
     I_Table* partnerTable = TableOf(reference);
     const auto entries = Entries(mSides[reference].index.get());
+    const PairSet checkedIndex(Entries(mSides[checked].index.get()));
     for (const auto& [k, d] : entries) {
-        if (!IndexHolds(checked, d, k))
+        if (!checkedIndex.Holds(d, k))
             p.Report("Etalon [key,value] [" + N(d) + "," + N(k) + "]" + " is not found in checked index.\n");
         if (!TableHasRecord(partnerTable, k))
             p.Report("No RecID " + N(k) + " in table " + TableName(partnerTable) + " for [" + N(d) + "," + N(k) +
                      "] index pair.\n");
     }
-    if (entries.empty() && !Entries(mSides[checked].index.get()).empty()) p.Report("Checked index is not empty.\n");
+    if (entries.empty() && !checkedIndex.pairs.empty()) p.Report("Checked index is not empty.\n");
     section.put_Verdict(p.ok ? 1 : 0);
     return p.ok;
-}
-
-std::vector<REC_ID> Binary_Link_Imp::PartnerListOfZero(Side side) const {
-    std::vector<REC_ID> ids;
-    for (const auto& [k, v] : Entries(mSides[side].index.get()))
-        if (k == 0) ids.push_back(v);
-    return ids;
 }
 
 bool Binary_Link_Imp::Diagnose(I_OStream* stream, EVerboseLevel level) {

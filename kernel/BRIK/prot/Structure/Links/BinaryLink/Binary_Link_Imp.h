@@ -182,7 +182,6 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     bool CheckColumnAgainstIndex(I_OStream* out, EVerboseLevel level, Side columnSide);
     bool CheckIndexAgainstColumn(I_OStream* out, EVerboseLevel level, Side indexSide);
     bool CheckIndexAgainstIndex(I_OStream* out, EVerboseLevel level, Side checked);
-    std::vector<REC_ID> PartnerListOfZero(Side side) const;
 
     I_Table* mLeft;
     I_Table* mRight;
