@@ -2,6 +2,8 @@
 // links surviving close and reopen, and the link maker.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "BinaryLinkKit.h"
 #include "Files/File.h"
 #include "IndexFactory/CreateIndex.h"
@@ -92,8 +94,21 @@ TEST(BinaryLinkStorage, ColumnsAndIndexesInTheVolumesByteOrder) {
 
 using Model = std::map<REC_ID, std::vector<REC_ID>>;
 
-TEST(BinaryLinkStorage, HundredThousandRecordsLinkedSurviveCloseAndReopen) {
-    constexpr u32 kRecords = 100000;
+// ZELORA_LINK_RECORDS sets the record count of each table (100,000 in optimised builds, 20,000 in
+// debug ones to keep them quick).
+u32 RecordCount() {
+    const char* text = std::getenv("ZELORA_LINK_RECORDS");
+    const long n = text ? std::atol(text) : 0;
+#ifdef NDEBUG
+    constexpr u32 kDefault = 100000;
+#else
+    constexpr u32 kDefault = 20000;
+#endif
+    return n > 0 ? static_cast<u32>(n) : kDefault;
+}
+
+TEST(BinaryLinkStorage, TablesOfManyRecordsLinkedSurviveCloseAndReopen) {
+    const u32 kRecords = RecordCount();
     HooksInstalled hooks;
     test::ScratchFolder folder;
     const std::string path = folder / "big.zdb";
@@ -143,7 +158,8 @@ TEST(BinaryLinkStorage, HundredThousandRecordsLinkedSurviveCloseAndReopen) {
         if (Sorted(Ids(b->FindLinked(l, left, right, kFromParentToChild))) != expectB) ++wrong;
     }
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(Ids(a->FindLinked(5, right, left, kFromParentToChild)), std::vector<REC_ID>{(5 * 7919u) % 10000 + 1});
+    EXPECT_EQ(Ids(a->FindLinked(5, right, left, kFromParentToChild)),
+              std::vector<REC_ID>{(5 * 7919u) % (kRecords / 10) + 1});
     EXPECT_TRUE(a->Diagnose(nullptr, kVerbose_None));
     EXPECT_TRUE(b->Diagnose(nullptr, kVerbose_None));
     a->Close();
