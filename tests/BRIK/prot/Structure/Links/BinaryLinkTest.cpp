@@ -40,6 +40,10 @@ TEST_F(BinaryLinkFixture, RefusalsOfLinkingAndUnlinkingOverEveryKind) {
         EXPECT_FALSE(link->get_IsLinked({7, 3}));
         EXPECT_FALSE(link->get_IsLinked({3, 0}));
         EXPECT_EQ(link->get_Count(), 1u);
+        link->LinkRecords({2, 1});
+        EXPECT_EQ(link->get_LastLinkedLeftRecID(), 3u);
+        EXPECT_EQ(link->get_LastLinkedRightRecID(), 7u);
+        link->UnlinkRecords(LinkedPair{2, 1});
         EXPECT_EQ(CodeOf([&] { link->LinkRecords({3, 7}); }), ERR_LINKED_RECORDS_ALREADY_LINKED);
         EXPECT_EQ(CodeOf([&] { link->UnlinkRecords(LinkedPair{4, 0}); }), ERR_LINKED_RECORDS_NOT_LINKED);
         EXPECT_EQ(CodeOf([&] { link->LinkRecords({11, 1}); }), ERR_TABLE_RECORD_NOT_FOUND);
@@ -57,8 +61,25 @@ TEST_F(BinaryLinkFixture, RefusalsOfLinkingAndUnlinkingOverEveryKind) {
         EXPECT_FALSE(link->get_IsLinked({3, 7}));
         EXPECT_EQ(link->get_Count(), 0u);
         EXPECT_EQ(link->FindLinkedFromManyTo1(7), nullptr);
+        EXPECT_EQ(link->get_LastLinkedLeftRecID(), 0u);
+        EXPECT_EQ(link->get_LastLinkedRightRecID(), 0u);
         EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_None));
     }
+}
+
+TEST_F(BinaryLinkFixture, RecordsOfASetGoThroughTheTablesDeleteSequence) {
+    smart_ptr<Binary_Link_Imp> link = Made(Kind::k1M, kOnDelete_Restrict);
+    link->LinkRecords({1, 5});
+    Link2Ex_Imp::DeleteRecordsOfSet(SetOf({5, 6}), right.get());
+    EXPECT_FALSE(right->Storage().get_RecordExists(5));
+    EXPECT_FALSE(right->Storage().get_RecordExists(6));
+    EXPECT_EQ(link->get_Count(), 0u);
+    link->LinkRecords({2, 7});
+    EXPECT_EQ(CodeOf([&] { Link2Ex_Imp::DeleteRecordsOfSet(SetOf({2}), left.get()); }), ERR_LINK_RESTRICT_VIOLATION);
+    EXPECT_TRUE(left->Storage().get_RecordExists(2));
+    // Without the tables' deletion the seam says so.
+    SetLinkTableHooks(LinkTableHooks{});
+    EXPECT_EQ(CodeOf([&] { Link2Ex_Imp::DeleteRecordsOfSet(SetOf({3}), left.get()); }), ERR_FEATURE_NOT_SUPPORTED);
 }
 
 TEST_F(BinaryLinkFixture, PowerOfTheSidesAndTheRecordNamed) {

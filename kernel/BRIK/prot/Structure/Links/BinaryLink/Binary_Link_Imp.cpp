@@ -280,6 +280,22 @@ RowSetPtr Binary_Link_Imp::ScanSide(Side side) const {
     return MakeNewRowSet(smart_ptr<I_Set>(set));
 }
 
+REC_ID Binary_Link_Imp::LastLinked(Side side) const {
+    GlobalEngineLocker lock;
+    const BinaryLinkSide& s = mSides[side];
+    if (s.column) {
+        for (REC_ID r = static_cast<REC_ID>(s.column->get_Length() / 4); r != 0; --r)
+            if (ColumnEntry(side, r) != 0) return r;
+        return 0;
+    }
+    if (!s.index) return 0;
+    smart_ptr<I_IndexIterator> it = s.index->CreateIterator();
+    if (!it || it->Last() == 0) return 0;
+    smart_ptr<I_Value> key = s.index->get_ValueTemplate()->Clone(false);
+    it->GetValue(key.get());
+    return key->get_ULong();
+}
+
 void Binary_Link_Imp::StoreHalf(Side side, REC_ID record, REC_ID partner) {
     if (mSides[side].column)
         PutColumnEntry(side, record, partner);

@@ -141,6 +141,9 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     I_File* get_File(Side side) const { return mSides[side].file.get(); }
     // The partner recorded for the record in the side's column; 0 beyond its end.
     REC_ID ColumnEntry(Side side, REC_ID record) const;
+    // The highest record of the side that has a partner; 0 when none.
+    REC_ID get_LastLinkedLeftRecID() const { return LastLinked(kLeft); }
+    REC_ID get_LastLinkedRightRecID() const { return LastLinked(kRight); }
 
   protected:
     bool SideIsColumn(Side side) const;
@@ -157,6 +160,7 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     std::vector<REC_ID> PartnerList(Side side, REC_ID record) const;
     u32 PartnerCount(Side side, REC_ID record) const;
     RowSetPtr ScanSide(Side side) const;
+    REC_ID LastLinked(Side side) const;
     // One side's half of a pair: a column entry or an index entry.
     virtual void StoreHalf(Side side, REC_ID record, REC_ID partner);
     virtual void RemoveHalf(Side side, REC_ID record, REC_ID partner);
