@@ -119,8 +119,7 @@ void Binary_Link_Imp::MakeStorages() {
 }
 
 void Binary_Link_Imp::RegisterWithTables() {
-    // The tables keep the link; it must outlive its own registration calls.
-    smart_ptr<I_Link> self(this);
+    // No reference of its own around the calls: a link not yet held by anyone would free itself.
     AddLinkToTable(mLeft, this);
     AddLinkToTable(mRight, this);
 }
