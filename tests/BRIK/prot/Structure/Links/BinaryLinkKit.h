@@ -44,6 +44,11 @@ class DiskDatabase : public test::FakeDatabase {
   public:
     explicit DiskDatabase(smart_ptr<I_DatabaseStorage> storage = nullptr) : FakeDatabase(std::move(storage)) {}
     u32 GetNextFileID(bool temporary) override { return temporary ? mNextTemporary-- : mNext++; }
+    smart_ptr<I_Table> GetTableByID(u32 id) const override {
+        auto it = mTables.find(id);
+        return smart_ptr<I_Table>(it == mTables.end() ? nullptr : it->second);
+    }
+    std::map<u32, I_Table*> mTables;
     u32 mNext = 1;
     u32 mNextTemporary = 0xFFFFFFFFu;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryLinkKit.h"
+#include "MemorySchema.h"
 #include "Streams/Streams.h"
 #include "Structure/Database/Database.h"
 
@@ -160,6 +161,30 @@ TEST_F(BinaryLinkFixture, ExclusivelyLinkedOfManyToMany) {
     smart_ptr<Binary_Link_Imp> recursive = Made(Kind::kMM, kOnDelete_SetNull, left.get(), left.get());
     EXPECT_EQ(CodeOf([&] { recursive->FindExclusivelyLinked(1, left, left, kFromParentToChild); }),
               ERR_LINK_WRONG_TABLE);
+}
+
+TEST_F(BinaryLinkFixture, DefinitionRowsAndOwnerThroughTheSchema) {
+    db->mTables = {{1, left.get()}, {2, right.get()}};
+    smart_ptr<test::MemorySchema> schema(new test::MemorySchema());
+    schema->Open();
+    smart_ptr<Binary_Link_Imp> link = Made(Kind::kM1, kOnDelete_Restrict);
+    link->put_Schema(schema);
+    link->Store(false, false);
+    auto row = [&](i32 p) { return schema->GetIntProperty(link.get(), p, nullptr); };
+    const std::vector<std::pair<i32, u32>> rows = {{103, 2}, {106, 1}, {107, 2}, {108, 0}, {109, 1},
+                                                   {110, 0}, {111, 1}, {112, 3}, {113, 1}, {114, 0}};
+    for (const auto& [p, v] : rows) EXPECT_EQ(row(p), v) << p;
+    link->put_Owner(right);
+    EXPECT_EQ(row(111), 2u);
+    link->LinkRecords({4, 2});
+    link->put_Owner(left);
+    // Loading takes the owner from its row and opens the storages as they are.
+    schema->PutIntProperty(link.get(), 111, 2, true);
+    link->LoadFromSchema();
+    EXPECT_EQ(link->get_Owner().get(), static_cast<I_Table*>(right.get()));
+    EXPECT_TRUE(link->get_IsLinked({4, 2}));
+    schema->PutIntProperty(link.get(), 107, 1, true);
+    EXPECT_EQ(CodeOf([&] { link->LoadFromSchema(); }), ERR_LINK_WRONG_TABLE);
 }
 
 // ---------------------------------------------------------------- delete rules
