@@ -158,6 +158,10 @@ TEST_F(BinaryLinkFixture, ExclusivelyLinkedOfManyToMany) {
     link->LinkRecords({4, 3});
     EXPECT_EQ(Ids(link->FindExclusivelyLinked(1, left, right, kFromParentToChild)), std::vector<REC_ID>{2});
     EXPECT_EQ(Ids(link->FindExclusivelyLinked(3, right, left, kFromParentToChild)), std::vector<REC_ID>{4});
+    EXPECT_EQ(CodeOf([&] { link->LinkRecords_SetToRec(SetOf({5, 6}), 7); }), ERR_FEATURE_NOT_SUPPORTED);
+    EXPECT_EQ(link->FindLinkedFromManyTo1(7), nullptr);
+    link->LinkRecords_RecToSet(5, SetOf({6, 7}));
+    EXPECT_EQ(Ids(link->FindLinkedFrom1ToMany(5)), (std::vector<REC_ID>{6, 7}));
     smart_ptr<Binary_Link_Imp> recursive = Made(Kind::kMM, kOnDelete_SetNull, left.get(), left.get());
     EXPECT_EQ(CodeOf([&] { recursive->FindExclusivelyLinked(1, left, left, kFromParentToChild); }),
               ERR_LINK_WRONG_TABLE);
@@ -185,6 +189,25 @@ TEST_F(BinaryLinkFixture, DefinitionRowsAndOwnerThroughTheSchema) {
     EXPECT_TRUE(link->get_IsLinked({4, 2}));
     schema->PutIntProperty(link.get(), 107, 1, true);
     EXPECT_EQ(CodeOf([&] { link->LoadFromSchema(); }), ERR_LINK_WRONG_TABLE);
+}
+
+TEST_F(BinaryLinkFixture, CopyingThePairsOfAnotherLink) {
+    smart_ptr<Binary_Link_Imp> source = Made(Kind::k1M);
+    source->LinkRecords({1, 2});
+    source->LinkRecords({1, 3});
+    source->LinkRecords({4, 5});
+    smart_ptr<Binary_Link_Imp> target = Made(Kind::kMM);
+    target->CopyLinksFrom(source.get());
+    EXPECT_EQ(PairsOf(*target, 10), PairsOf(*source, 10));
+    EXPECT_EQ(target->get_Count(), 3u);
+    smart_ptr<Binary_Link_Imp> manySource = Made(Kind::kMM);
+    smart_ptr<Binary_Link_Imp> elsewhere = Made(Kind::k1M, kOnDelete_SetNull, right.get(), left.get());
+    smart_ptr<Binary_Link_Imp> empty = Made(Kind::kMM);
+    EXPECT_EQ(CodeOf([&] { empty->CopyLinksFrom(empty.get()); }), ERR_LINK_CONVERT);
+    EXPECT_EQ(CodeOf([&] { empty->CopyLinksFrom(manySource.get()); }), ERR_LINK_CONVERT_SOURCE_LINK_TYPE);
+    EXPECT_EQ(CodeOf([&] { empty->CopyLinksFrom(elsewhere.get()); }), ERR_LINK_CONVERT_DIFFERENT_TABLES);
+    EXPECT_EQ(CodeOf([&] { target->CopyLinksFrom(source.get()); }), ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
+    EXPECT_EQ(empty->get_Count(), 0u);
 }
 
 // ---------------------------------------------------------------- delete rules

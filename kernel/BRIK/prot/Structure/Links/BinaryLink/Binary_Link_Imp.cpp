@@ -502,6 +502,12 @@ void Binary_Link_Imp::LoadFromSchema() {
     Open();
 }
 
+void Binary_Link_Imp::LinkRecords_SetToRec(RowSetPtr lefts, REC_ID right) {
+    GlobalEngineLocker lock;
+    if (BothMany()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Binary_Link_MM::LinkRecords_SetToRec");
+    Link2Ex_Imp::LinkRecords_SetToRec(std::move(lefts), right);
+}
+
 // ---------------------------------------------------------------- copying
 
 void Binary_Link_Imp::CopyLinksFrom(Link2Ex_Imp* link) {

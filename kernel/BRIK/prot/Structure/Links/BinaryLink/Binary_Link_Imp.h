@@ -128,6 +128,8 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     RowSetPtr FindAllLinkedInManyTable() const override { return ScanSide(kLeft); }
     RowSetPtr FindAllLinkedIn1Table() const override { return ScanSide(kRight); }
     void LinkRecords_Checked(const LinkedPair& pair, const bool checks[2], bool checkAlreadyLinked) override;
+    // Not offered by two Many sides: refused before the link is touched.
+    void LinkRecords_SetToRec(RowSetPtr lefts, REC_ID right) override;
     void CopyLinksFrom(Link2Ex_Imp* link) override;
     using Link2Ex_Imp::CopyLinksFrom;
 
