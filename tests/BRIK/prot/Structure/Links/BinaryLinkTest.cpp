@@ -382,6 +382,21 @@ TEST_F(BinaryLinkFixture, OrderedPartnersComeBackInTheirOrder) {
     EXPECT_TRUE(mirror->Diagnose(nullptr, kVerbose_None));
 }
 
+TEST_F(BinaryLinkFixture, AnOrderedListLongerThanAnIndexPage) {
+    smart_ptr<TestTable> many(new TestTable("Many", 5, 5000));
+    smart_ptr<Binary_Link_Imp> link = Made(Kind::k1M_Ordered, kOnDelete_SetNull, left.get(), many.get());
+    std::vector<REC_ID> order;
+    for (REC_ID r = 1; r <= 4000; ++r) order.push_back((r * 2654435761u) % 4999 + 1);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    std::reverse(order.begin(), order.begin() + static_cast<long>(order.size() / 2));
+    smart_ptr<ArraySet> list(new ArraySet(static_cast<u32>(order.size())));
+    for (REC_ID r : order) list->Append(r);
+    Ordered(link.get())->LinkRecordsInOrder(1, list);
+    EXPECT_EQ(Ids(link->FindLinkedFrom1ToMany(1)), order);
+    EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_None));
+}
+
 TEST_F(BinaryLinkFixture, OrderedManyToManyKeepsBothIndexesAgreeing) {
     smart_ptr<Binary_Link_Imp> link = Made(Kind::kMM_Ordered);
     Ordered(link.get())->LinkRecordsInOrder(1, ArrayOf({3, 5, 8}));
