@@ -12,6 +12,9 @@
 #include "Interfaces/I_Table.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
+#include "FileLocks/FileLocks.h"
+#include "Sets/ArraySet.h"
+#include "Sets/BitSet.h"
 #include "TableStorage/I_TableStorage.h"
 
 #include "RatioReport.h"
