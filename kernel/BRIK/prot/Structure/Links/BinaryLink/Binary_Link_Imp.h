@@ -183,7 +183,7 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     void SetOrderedPartners(REC_ID record, smart_ptr<ArraySet> records);
     Side OrderedSide() const { return mRightType == kLinkSide_One && mLeftType == kLinkSide_Many ? kRight : kLeft; }
 
-    // Self-check pieces.
+    // The self-check.
     bool CheckColumnAgainstColumn(I_OStream* out, EVerboseLevel level, Side checked);
     bool CheckColumnAgainstIndex(I_OStream* out, EVerboseLevel level, Side columnSide);
     bool CheckIndexAgainstColumn(I_OStream* out, EVerboseLevel level, Side indexSide);
