@@ -1,7 +1,10 @@
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 
+#include <vector>
+
 #include "Exceptions/Exceptions.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Services/Seams/LinkTables.h"
 #include "Sets/BitSet.h"
 #include "Structure/Database/Database.h"
 #include "TableStorage/I_TableStorage.h"
@@ -196,8 +199,11 @@ void Link2Ex_Imp::LinkRecords_SetToRec(RowSetPtr lefts, REC_ID right) {
 
 void Link2Ex_Imp::DeleteRecordsOfSet(RowSetPtr set, I_Table* table) {
     if (!set || !table) return;
-    // Record deletion belongs to the table, which does not offer it yet.
-    throw xFeatureError(0xA000, "Link2Ex_Imp::DeleteRecordsOfSet");
+    std::vector<REC_ID> ids;
+    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
+    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
+    // The table's own delete sequence, through the seam until tables offer it.
+    for (REC_ID r : ids) DeleteTableRecord(table, r);
 }
 
 void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp*, Link2Ex_Imp*) {

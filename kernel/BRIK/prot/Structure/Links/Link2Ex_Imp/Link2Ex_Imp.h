@@ -83,7 +83,7 @@ class Link2Ex_Imp : public Link_Imp {
     void UnlinkRecords2(REC_ID left, REC_ID right);
     // The caller holds the engine lock.
     void LinkRecords_RecToSet(REC_ID left, RowSetPtr rights);
-    void LinkRecords_SetToRec(RowSetPtr lefts, REC_ID right);
+    virtual void LinkRecords_SetToRec(RowSetPtr lefts, REC_ID right);
     virtual void LinkRecordToSet(REC_ID left, RowSetPtr rights, const bool checks[2], bool checkAlreadyLinked);
     // Deletes every record of the set from the table, in the set's order.
     static void DeleteRecordsOfSet(RowSetPtr set, I_Table* table);

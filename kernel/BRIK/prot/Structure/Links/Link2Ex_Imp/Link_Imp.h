@@ -72,13 +72,13 @@ class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable
     u32 get_ID() const;
     smart_ptr<I_Database> get_Database() const;
     bool get_IsStatic() const;
-    bool get_IsSystem() const { return false; }
+    virtual bool get_IsSystem() const { return false; }
     bool get_IsTemporary() const;
     virtual ELinkKind get_Kind() const = 0;
     const String& get_LinkName() const override;
     void put_LinkName(const String& newName);
     EOnDeletion get_OnDelete() const;
-    void put_OnDelete(EOnDeletion value);
+    virtual void put_OnDelete(EOnDeletion value);
     EOnUpdate get_OnUpdate() const;
     void put_OnUpdate(EOnUpdate value);
     virtual u32 get_KeyValueCount() const { return 0; }
@@ -112,7 +112,7 @@ class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable
     virtual void Compact() {}
     virtual void Defragment() {}
     // Without a stream nothing is written; the answer is whether the link is sound.
-    bool Diagnose(I_OStream* stream, EVerboseLevel level);
+    virtual bool Diagnose(I_OStream* stream, EVerboseLevel level);
     // The same report into a text file at the location (opened or created); none without one.
     bool Diagnose(smart_ptr<I_Location> location, EVerboseLevel level);
     void Repair();
