@@ -82,11 +82,6 @@ bool SM_OnFieldFile::get_IsReadOnly() const {
     return storage->get_IsReadOnly();
 }
 
-u64 SM_OnFieldFile::get_Size() const {
-    FldStorage* storage = StorageOf(mField);
-    LogicalFile_Imp* file = storage ? storage->get_ValueFile() : nullptr;
-    return file ? file->get_Size() : 0;
-}
 
 u32 SM_OnFieldFile::GetKey(REC_ID recID) {
     CheckRecID(recID);

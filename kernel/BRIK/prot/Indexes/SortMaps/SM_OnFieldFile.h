@@ -22,7 +22,8 @@ class SM_OnFieldFile final : public SM_Imp {
     bool get_Exists() const override;
     bool get_IsOpen() const override;
     bool get_IsReadOnly() const override;
-    u64 get_Size() const override;
+    // Its keys are the field's values: an index that counts its map's bytes adds none.
+    u64 get_Size() const override { return 0; }
     // The field's storage owns the files: the map's own life cycle touches nothing.
     void Create() override {}
     void Open() override {}

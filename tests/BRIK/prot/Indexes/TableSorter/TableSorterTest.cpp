@@ -240,3 +240,30 @@ TEST(MapSetOnJoin, RowWithoutRecordOfTheTableHasKeyZeroAtEveryLevel) {
 
 }  // namespace
 }  // namespace brik::test::sorter
+
+namespace brik::test::sorter {
+namespace {
+
+// Without a kept map, the index makes the field's map: a Long field's keys come from the field itself,
+// and dropping that map leaves the field's files alone.
+TEST_F(SorterTest, IndexOpensAndDropsTheMapOfItsField) {
+    ZLong& n = LongField("n", kFldIndexed, {4, 2, 9});
+    WriteRows(3);
+    auto* storage = dynamic_cast<FldStorage*>(n.get_FldStorage());
+    ASSERT_TRUE(storage && storage->get_Index());
+    I_Index* index = storage->get_Index();
+    index->put_SortMap(nullptr);
+    index->OpenSortMap(&n);
+    smart_ptr<I_SM> map = index->get_SortMap();
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(map->get_HoldsOrdinals());
+    EXPECT_EQ(map->GetKey(2), 0x80000002u);
+    index->DropSortMap(&n);
+    EXPECT_FALSE(index->get_SortMap());
+    smart_ptr<I_Value> v = n.get_Value()->Clone(false);
+    n.ReadValue(3, v.get());
+    EXPECT_EQ(v->get_Long(), 9);
+}
+
+}  // namespace
+}  // namespace brik::test::sorter
