@@ -173,6 +173,8 @@ void BuildFieldIndex(I_FieldEx* field, smart_ptr<I_Index> index, smart_ptr<I_Set
     if (!field || !index) return;
     I_Table* table = field->get_Table();
     if (!table) return;
+    // An open index is made anew too: its file cannot be created while open.
+    if (index->get_IsOpen()) index->Close();
     index->Create();
     I_TableStorage* storage = table->get_TableStorage();
     if (!storage || storage->get_RecordCount() == 0) return;
