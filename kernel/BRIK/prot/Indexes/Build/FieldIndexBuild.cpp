@@ -73,7 +73,8 @@ void BulkRoad(I_FieldEx* field, I_Index* index, I_Set* set, u32 n) {
     auto* imp = dynamic_cast<Index_Imp*>(index);
     // Past a quarter of physical memory the pairs would not fit: one insert per record still
     // leaves a complete index.
-    if (!imp || static_cast<u64>(n) * 8 >= getTotalSystemMemory() / 4) {
+    // A hashed index keeps hashes, not the values the pairs' keys stand for.
+    if (!imp || index->get_IsHashed() || static_cast<u64>(n) * 8 >= getTotalSystemMemory() / 4) {
         AddEachRecord(field, index, set);
         return;
     }

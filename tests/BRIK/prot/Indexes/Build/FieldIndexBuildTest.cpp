@@ -136,3 +136,23 @@ TEST_F(IndexBuild, BatchRoadOfDoublesEqualsSortedPairs) {
 
 }  // namespace
 }  // namespace brik::test::indexbuild
+
+namespace brik::test::indexbuild {
+namespace {
+
+// A hashed index keeps hashes: its Long field is inserted record by record, not loaded as sorted pairs.
+TEST_F(IndexBuild, HashedIndexFindsEachValueAfterTheBuild) {
+    ZLong& n = AddLong("n", 0);
+    WriteLongs(n, {7, -3, 7, 1000000, -3, 7});
+    smart_ptr<I_Index> index = MakeIndex(n, 6, "n_hash");
+    ASSERT_TRUE(index->get_IsHashed());
+    BuildFieldIndex(&n, index, nullptr);
+    EXPECT_EQ(index->get_RecordCount(), 6u);
+    for (auto [value, ids] : {std::pair<i32, std::vector<REC_ID>>{7, {1, 3, 6}}, {-3, {2, 5}}, {1000000, {4}}}) {
+        smart_ptr<I_RowSet> found = index->FindAsBitSet(upkeep::Long(value).get(), 6);
+        EXPECT_EQ(Ids(found), ids) << value;
+    }
+}
+
+}  // namespace
+}  // namespace brik::test::indexbuild
