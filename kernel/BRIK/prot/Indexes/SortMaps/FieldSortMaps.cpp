@@ -58,7 +58,9 @@ smart_ptr<I_SM> MakeFileMap(smart_ptr<I_File> file, u32 n, u32 itemSize) {
 
 // Whether the storage keeps a map in a file (else in memory), by its type, the table and the count.
 bool WantsFileMap(I_TableStorage* storage, I_Table* table, u32 n) {
-    if (storage->get_StorageType() != kTableStorage_Disk) return false;
+    // A table of the default storage type lives on the database's disk volumes.
+    const u32 type = storage->get_StorageType();
+    if (type != kTableStorage_Disk && type != kTableStorage_Default) return false;
     bool readOnly = false;
     try {
         readOnly = storage->get_IsReadOnly();
@@ -134,6 +136,8 @@ smart_ptr<I_SM> CreateSortMapForField(I_FieldEx* field) {
             // Named by the field, so the maps of two fields never share a file.
             map = MakeFileMap(storage->MakeFile(kFileKindSortMap, field->get_ID(), 0, true, IsTemporaryTable(table)), n,
                               itemSize);
+            // A storage that cannot make the file keeps the map in memory.
+            if (!map) map = MakeArrayMap(n, itemSize);
         }
     }
     if (map && index) index->put_SortMap(map);
