@@ -1,11 +1,14 @@
 // Finding, making and building the sort map of a field or of a compound index.
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
 #include "Indexes/SortMaps/SM_Imp.h"
 #include "Indexes/SortMaps/SM_OnFieldFile.h"
 #include "Interfaces/I_Table.h"
+#include "Sets/RowSet.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Fields/I_FieldEx.h"
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
@@ -110,6 +113,34 @@ smart_ptr<I_SM> FillFromIndex(smart_ptr<I_SM> map, I_Index* index) {
     }
 }
 
+// Ordinals from the field's values themselves, for an index whose walk is not in value order (hashed).
+smart_ptr<I_SM> FillFromValues(smart_ptr<I_SM> map, I_FieldEx* field) {
+    I_TableStorage* storage = StorageOfField(field);
+    smart_ptr<I_RowSet> rows = storage ? storage->get_Selection() : nullptr;
+    std::vector<std::pair<smart_ptr<I_Value>, REC_ID>> values;
+    if (rows) {
+        smart_ptr<I_SetIterator> it = rows->MakeNewIterator();
+        for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) {
+            smart_ptr<I_Value> v = field->get_Value()->Clone(false);
+            field->ReadValue(r, v.get());
+            if (!v->get_IsNull()) values.emplace_back(std::move(v), r);
+        }
+    }
+    std::stable_sort(values.begin(), values.end(),
+                     [](const auto& a, const auto& b) { return a.first->Compare(*b.first) < 0; });
+    const u32 n = map->get_Count();
+    std::vector<u32> keys(n, 0);
+    u32 ordinal = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i == 0 || values[i].first->Compare(*values[i - 1].first) != 0) ++ordinal;
+        if (values[i].second <= n) keys[values[i].second - 1] = ordinal;
+    }
+    map->Create();
+    map->WriteAllKeys(keys.data(), n);
+    map->Flush();
+    return map;
+}
+
 }  // namespace
 
 smart_ptr<I_SM> CreateSortMapForField(I_FieldEx* field) {
@@ -158,6 +189,7 @@ smart_ptr<I_SM> BuildSortMapForField(I_FieldEx* field) {
     if (!map || !map->get_HoldsOrdinals()) return map;
     I_Index* index = IndexOfField(field);
     if (!index) return nullptr;
+    if (index->get_IsHashed()) return FillFromValues(map, field);
     return FillFromIndex(map, index);
 }
 

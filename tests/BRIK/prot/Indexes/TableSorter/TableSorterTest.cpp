@@ -267,3 +267,25 @@ TEST_F(SorterTest, IndexOpensAndDropsTheMapOfItsField) {
 
 }  // namespace
 }  // namespace brik::test::sorter
+
+namespace brik::test::sorter {
+namespace {
+
+// A hashed index walks its values in hash order: the ordinals come from the values themselves.
+TEST_F(SorterTest, HashedIndexStillGivesOrdinalsInValueOrder) {
+    StringField& s = TextField("s", kFldNullable | kFldIndexed | kFldIndexHashed, {"pear", "apple", "fig", std::nullopt, "apple", "kiwi"});
+    WriteRows(6);
+    ASSERT_TRUE(s.get_IndexHashed());
+    smart_ptr<I_SM> map = GetSortMapForField(&s);
+    ASSERT_TRUE(map);
+    std::vector<u32> keys;
+    for (REC_ID r = 1; r <= 6; ++r) keys.push_back(map->GetKey(r));
+    EXPECT_EQ(keys, (std::vector<u32>{4, 1, 2, 0, 1, 3}));
+    const Sorted down = SortBy({{&s, false}}, {false, false, true});
+    EXPECT_EQ(down.ids.front(), 1u);
+    EXPECT_EQ(down.ids.back(), 4u);
+    EXPECT_EQ(down.starts, (std::vector<u32>{1, 2, 3, 4, 6}));
+}
+
+}  // namespace
+}  // namespace brik::test::sorter
