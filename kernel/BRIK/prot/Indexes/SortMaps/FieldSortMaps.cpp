@@ -135,10 +135,20 @@ smart_ptr<I_SM> FillFromValues(smart_ptr<I_SM> map, I_FieldEx* field) {
         if (i == 0 || values[i].first->Compare(*values[i - 1].first) != 0) ++ordinal;
         if (values[i].second <= n) keys[values[i].second - 1] = ordinal;
     }
-    map->Create();
-    map->WriteAllKeys(keys.data(), n);
-    map->Flush();
-    return map;
+    try {
+        map->Create();
+        map->WriteAllKeys(keys.data(), n);
+        map->Flush();
+        return map;
+    } catch (const xException& e) {
+        try {
+            if (map->get_IsOpen()) map->Close();
+            map->ThrowOut();
+        } catch (const xException&) {
+        }
+        if (dynamic_cast<const xFeatureError*>(&e)) throw;
+        return nullptr;
+    }
 }
 
 }  // namespace
