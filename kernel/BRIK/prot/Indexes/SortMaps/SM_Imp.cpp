@@ -18,8 +18,6 @@ constexpr u32 ERR_INTERNAL = 0x99000;
 // Larger key files are read and written in slices: one call takes a u32 byte count.
 constexpr u64 kMaxWrite = 1u << 30;
 
-[[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what); }
-
 }  // namespace
 
 void ThrowNotCreated() { throw xInternalError(ERR_INTERNAL, "Sort map used before it was created"); }
@@ -231,14 +229,5 @@ void FillSortMapFromIndex(I_Index* index, I_SM* map) {
     }
     if (inRam) map->WriteAllKeys(keys.data(), n);
 }
-
-// ---------------------------------------------------------------- field-bound maps (later)
-
-smart_ptr<I_SM> GetSortMapForField(I_FieldEx*) { NotAvailable("GetSortMapForField"); }
-smart_ptr<I_SM> CreateSortMapForField(I_FieldEx*) { NotAvailable("CreateSortMapForField"); }
-smart_ptr<I_SM> BuildSortMapForField(I_FieldEx*) { NotAvailable("BuildSortMapForField"); }
-smart_ptr<I_SM> GetSortMapForIndex(I_Index*, u32) { NotAvailable("GetSortMapForIndex"); }
-smart_ptr<I_SM> CreateSortMapForIndex(I_Index*, u32) { NotAvailable("CreateSortMapForIndex"); }
-smart_ptr<I_SM> BuildSortMapForIndex(I_Index*, u32) { NotAvailable("BuildSortMapForIndex"); }
 
 }  // namespace brik

@@ -12,6 +12,7 @@ namespace brik {
 
 struct I_Index;
 struct I_FieldEx;
+struct I_Table;
 
 // Raises for a map used before Create.
 [[noreturn]] void ThrowNotCreated();
@@ -151,13 +152,17 @@ u32 FindFirstNotAbove(u32 a, const u32* items, u32 n);
 // does not reach keep 0.
 void FillSortMapFromIndex(I_Index* index, I_SM* map);
 
-// Maps bound to a field or a compound index come with the sorting of fields and index builds; until
-// then these raise 0xA000 naming themselves.
+// The map of a field: the one its index caches while its count is the table's physical record count,
+// else a new one (built from the index when it holds ordinals). Null when none can be made.
 smart_ptr<I_SM> GetSortMapForField(I_FieldEx* field);
+// A new map for the field (not created): a field-file map for integers, dates and times of at most
+// 4 bytes, else a memory or file map by the table's storage; registered with the field's index.
 smart_ptr<I_SM> CreateSortMapForField(I_FieldEx* field);
+// Makes sure the field is indexed, then creates, fills and flushes a new map.
 smart_ptr<I_SM> BuildSortMapForField(I_FieldEx* field);
-smart_ptr<I_SM> GetSortMapForIndex(I_Index* index, u32 tableNo);
-smart_ptr<I_SM> CreateSortMapForIndex(I_Index* index, u32 tableNo);
-smart_ptr<I_SM> BuildSortMapForIndex(I_Index* index, u32 tableNo);
+// The same for a compound index of the table (keys always 4 bytes).
+smart_ptr<I_SM> GetSortMapForIndex(I_Index* index, I_Table* table);
+smart_ptr<I_SM> CreateSortMapForIndex(I_Index* index, I_Table* table);
+smart_ptr<I_SM> BuildSortMapForIndex(I_Index* index, I_Table* table);
 
 }  // namespace brik

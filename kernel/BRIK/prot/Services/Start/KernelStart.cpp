@@ -9,6 +9,7 @@
 
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
+#include "Indexes/Sorters/TableSorter.h"
 #include "Files/BackupHooks.h"
 #include "Files/I_Location.h"
 #include "Hooks/EngineHooks.h"
@@ -222,6 +223,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         seams::InvokeObjectModelInitHandlers();
         // The database makes its tables through the table classes from now on.
         InstallTableMaker();
+        // Distinct searches of fields sort through the table sorter.
+        InstallTableSorter();
         InstallFieldSteps();
 
         gpFormatErrorMessage = &FormatErrorMessageU;

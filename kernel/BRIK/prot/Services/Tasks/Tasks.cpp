@@ -226,6 +226,10 @@ void Task_Manager_ctpl::RunStep(smart_ptr<I_Task_MT> task) {
             if (ex) ex->OnException(xExternalError(0x54000), nullptr);
         }
         task->put_State(I_Task::kFinished);
+    } else if (task->get_State() == I_Task::kCancelled) {
+        // A task cancelled before its turn leaves its parent's children too, or the parent would keep
+        // it (and the monitor it registered with) alive.
+        task->put_State(I_Task::kCancelled);
     }
     std::lock_guard<std::mutex> lock(mMutex);
     for (auto it = mTasks.begin(); it != mTasks.end(); ++it) {

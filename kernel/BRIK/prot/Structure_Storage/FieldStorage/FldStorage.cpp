@@ -5,6 +5,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "IndexFactory/CreateIndex.h"
+#include "Indexes/Build/FieldIndexBuild.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Field.h"
 #include "Interfaces/I_File_Embedded.h"
@@ -14,6 +15,7 @@
 #include "Services/Logs/KernelLogs.h"
 #include "Sets/I_Set.h"
 #include "Sets/RowSet.h"
+#include "Structure/Fields/I_FieldEx.h"
 #include "Values/I_Value.h"
 
 namespace brik {
@@ -471,6 +473,12 @@ void FldStorage::CreateTemporaryIndex() {
 
 void FldStorage::FindWithIndexHelper(I_Field* field, smart_ptr<I_Index> index, smart_ptr<I_Set> selection) {
     if (!field || !index) return;
+    // A stored field's new index is built in one run from its values (sorted pairs or batches).
+    auto* stored = QueryInterfaceAs<I_FieldEx>(field, iid::I_FieldEx);
+    if (stored && !selection && !index->get_IsOpen() && !stored->get_IsMethod()) {
+        BuildFieldIndex(stored, index, nullptr);
+        return;
+    }
     if (!index->get_IsOpen()) index->Create();
     I_Table* table = field->get_Table();
     I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;

@@ -199,13 +199,6 @@ TEST(SortMap, KeptMapFollowsItsIndexUntilANewValue) {
     index->AddRecord(Long(5).get(), 1);  // a new value: an ordinal map cannot follow
     EXPECT_FALSE(index->get_SortMap());
     EXPECT_FALSE(map->get_Exists());
-    // Without a kept map, a field's map is not made yet.
-    try {
-        index->OpenSortMap(reinterpret_cast<I_FieldEx*>(index.get()));
-        ADD_FAILURE();
-    } catch (xFeatureError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
-    }
 }
 
 }  // namespace
