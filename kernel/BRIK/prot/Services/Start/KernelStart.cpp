@@ -14,6 +14,7 @@
 #include "Hooks/EngineHooks.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
+#include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
@@ -219,6 +220,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         seams::InvokeObjectModelInitHandlers();
         // The database makes its tables through the table classes from now on.
         InstallTableMaker();
+        // Column references and field arguments are field nodes from now on.
+        InstallFieldNodeSeams();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 
