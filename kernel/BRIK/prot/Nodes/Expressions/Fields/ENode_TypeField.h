@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Nodes/Expressions/Fields/ENode_Field.h"
+#include "Nodes/Expressions/Fields/ENode_Field_Desc.h"
 
 namespace brik {
 
