@@ -31,6 +31,8 @@ class ENode_Pred_In : public ENode_Pred_CmpOp {
     smart_ptr<I_ENode> Preprocess_alg(Environment& env) override;
     String get_Description(i32 level) override;
     i32 get_PredKind() override { return kPred_In; }
+    // Folds a decided membership, else drops repeated items.
+    smart_ptr<I_ENode> Simplify() override;
     // Rebinds x, which is no child, to the joined table's fields.
     void RebindToTable(smart_ptr<I_Table> table) override;
 
