@@ -64,6 +64,8 @@ class SchemaTestDatabase : public I_Database, public I_SchemaStorable_Impl {
         mProcedures.erase(it);
         mProcedures[newName] = kept;
     }
+    // No user-defined aggregates here.
+    bool HasAggregateNamed(const String&) const override { return false; }
     void AddProcedure(I_StoredProcedure* procedure) {
         mProcedures[procedure->get_Name()] = smart_ptr<I_StoredProcedure>(procedure);
     }

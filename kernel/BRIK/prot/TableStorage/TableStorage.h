@@ -14,9 +14,6 @@ struct I_DatabaseStorage;
 struct I_Field;
 struct I_FldStorage;
 
-// Errors of this folder.
-inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
-
 class TableStorage_Imp : public I_TableStorage {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(TableStorage_Imp)

@@ -83,6 +83,8 @@ class xException {
 BRIK_DECLARE_EXCEPTION(xSuccess, xException, 0x00000)
 BRIK_DECLARE_EXCEPTION(xWarning, xException, 0x01000)
 BRIK_DECLARE_EXCEPTION(xFeatureError, xException, 0x0A000)
+// The code of every "not available" / unsupported-feature refusal.
+inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 BRIK_DECLARE_EXCEPTION(xConstraintError, xException, 0x23000)
 BRIK_DECLARE_EXCEPTION(xTransactionStateError, xException, 0x25000)
 BRIK_DECLARE_EXCEPTION(xInvalidCharSetError, xException, 0x2C000)

@@ -32,6 +32,8 @@ struct I_ClientHandler : public I_Unknown {
     }
     // The number of the connection this handler serves; "#" tables are named with it.
     virtual u32 get_ConnectionNumber() const { throw xFeatureError(0xA000, "I_ClientHandler::get_ConnectionNumber"); }
+    // The connection's dump sort order: 0 schema-defined, 1 sorted by name.
+    virtual u32 get_DumpSortOrder() const { throw xFeatureError(0xA000, "I_ClientHandler::get_DumpSortOrder"); }
 };
 
 }  // namespace brik

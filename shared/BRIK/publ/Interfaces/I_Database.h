@@ -19,6 +19,8 @@ struct I_Table;
 struct I_Link;
 struct I_KeyValue;
 struct I_IndexStyle;
+struct I_View;
+struct I_Trigger;
 struct DTFormat;
 
 using ArrayOfTables = ArrayOfSmartPtrs<smart_ptr<I_Table>>;
@@ -201,6 +203,47 @@ struct I_Database : public I_Unknown {
 
     // What selection tables ask of their base table's database.
     virtual bool get_IsReadOnly() const { throw xFeatureError(0xA000, "I_Database::get_IsReadOnly"); }
+
+    // The schema services' lookups. Views, triggers, stored procedures and sequences: counts and
+    // 1-based lookups (null outside 1..count); by name null when absent. New references.
+    virtual u32 get_ViewCount() const { throw xFeatureError(0xA000, "I_Database::get_ViewCount"); }
+    virtual smart_ptr<I_View> get_View(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_View");
+    }
+    virtual smart_ptr<I_View> get_View(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_View");
+    }
+    virtual u32 get_TriggerCount() const { throw xFeatureError(0xA000, "I_Database::get_TriggerCount"); }
+    virtual smart_ptr<I_Trigger> get_Trigger(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_Trigger");
+    }
+    virtual smart_ptr<I_Trigger> get_Trigger(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::get_Trigger");
+    }
+    virtual u32 get_ProcedureCount() const { throw xFeatureError(0xA000, "I_Database::get_ProcedureCount"); }
+    virtual smart_ptr<I_StoredProcedure> get_StoredProcedure(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_StoredProcedure");
+    }
+    virtual u32 get_SequenceCount() const { throw xFeatureError(0xA000, "I_Database::get_SequenceCount"); }
+    virtual smart_ptr<I_Sequence> get_Sequence(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Database::get_Sequence");
+    }
+    // A user-defined aggregate of that name (lower-case) exists.
+    virtual bool HasAggregateNamed(const String& name) const {
+        (void)name;
+        throw xFeatureError(0xA000, "I_Database::HasAggregateNamed");
+    }
+    // A client has departed: the database forgets its per-client state and drops its "#" tables.
+    virtual void OnClientDestroy(u64 clientId) {
+        (void)clientId;
+        throw xFeatureError(0xA000, "I_Database::OnClientDestroy");
+    }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

@@ -2,14 +2,24 @@
 #pragma once
 
 #include "Base/I_Unknown.h"
+#include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
 
 namespace brik {
 
 class String;
+struct I_Table;
 
 struct I_Link : public I_Unknown {
     virtual const String& get_LinkName() const { throw xFeatureError(0xA000, "I_Link::get_LinkName"); }
+    // The rest the schema services read. A temporary link is never stored nor dumped.
+    virtual bool get_IsTemporary() const { throw xFeatureError(0xA000, "I_Link::get_IsTemporary"); }
+    virtual u32 get_BranchCount() const { throw xFeatureError(0xA000, "I_Link::get_BranchCount"); }
+    // The table of branch index (1-based), with a new reference.
+    virtual smart_ptr<I_Table> get_Table(u32 index) const {
+        (void)index;
+        throw xFeatureError(0xA000, "I_Link::get_Table");
+    }
 };
 
 }  // namespace brik

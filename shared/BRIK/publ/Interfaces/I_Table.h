@@ -90,6 +90,8 @@ struct I_Table : public I_Unknown {
     virtual smart_ptr<BitSet> SelectNoneRecords() const {
         throw xFeatureError(0xA000, "I_Table::SelectNoneRecords");
     }
+    // The ETableKind the table was made with (0 permanent, 1 temporary, 2 system, 3 result).
+    virtual u32 get_TableKind() const { throw xFeatureError(0xA000, "I_Table::get_TableKind"); }
 };
 
 }  // namespace brik

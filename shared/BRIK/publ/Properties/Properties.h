@@ -270,6 +270,18 @@ class Prop_MethodSql : public Prop_Method {
     explicit Prop_MethodSql(const char16_t* text) : Prop_Method(text, kLanguageSql) {}
 };
 
+// Options of an index style: words of this length or shorter, and the words listed, are not
+// indexed by a by-words index.
+class Prop_IgnoreLength : public PropertyLong {
+  public:
+    explicit Prop_IgnoreLength(u32 value) : PropertyLong(u"IgnoreLength", static_cast<i32>(value)) {}
+};
+
+class Prop_IgnoreWords : public PropertyString {
+  public:
+    explicit Prop_IgnoreWords(const String& text) : PropertyString(u"IgnoreWords", text) {}
+};
+
 class Prop_MaxLen : public PropertyLong {
   public:
     explicit Prop_MaxLen(u32 value) : PropertyLong(u"maxlen", static_cast<i32>(value)) {}

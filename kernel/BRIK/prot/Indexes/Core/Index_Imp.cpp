@@ -28,7 +28,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0x0A000;
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
 constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
 constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;

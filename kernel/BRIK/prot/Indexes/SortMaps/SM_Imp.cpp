@@ -14,7 +14,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0x0A000;
 constexpr u32 ERR_INTERNAL = 0x99000;
 // Larger key files are read and written in slices: one call takes a u32 byte count.
 constexpr u64 kMaxWrite = 1u << 30;

@@ -17,7 +17,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0x0A000;
 constexpr u32 ERR_INTERNAL = 0x99000;
 // The largest string entry: record id, length byte, 255 bytes.
 constexpr u64 kLargestStringEntry = 260;

@@ -12,7 +12,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 
 using Variables = std::vector<smart_ptr<ENode_ParameterDef>>;
 

@@ -52,6 +52,19 @@ extern GTLS_Var<unsigned short> gWarningsMode;
 extern GTLS_Var<unsigned short> gTunesMode;
 extern GTLS_Var<unsigned short> gReportsMode;
 
+// Sets the calling thread's warnings mode (by the GTLS_Var rule) for the scope and restores it
+// on every exit. Lookups that expect to find nothing run under WarningsModeSaver(0).
+class WarningsModeSaver {
+  public:
+    explicit WarningsModeSaver(unsigned short mode) : mSaved(gWarningsMode.get()) { gWarningsMode.set(mode); }
+    WarningsModeSaver(const WarningsModeSaver&) = delete;
+    WarningsModeSaver& operator=(const WarningsModeSaver&) = delete;
+    ~WarningsModeSaver() { gWarningsMode.set(mSaved); }
+
+  private:
+    unsigned short mSaved;
+};
+
 extern smart_ptr<ArrayOfClasses<String>> gWarnings;
 extern smart_ptr<ArrayOfClasses<String>> gTunes;
 extern smart_ptr<ArrayOfClasses<String>> gOutputs;

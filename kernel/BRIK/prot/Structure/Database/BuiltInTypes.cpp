@@ -1,16 +1,21 @@
 #include "Structure/Database/BuiltInTypes.h"
 
+#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/Database/Type_Enum.h"
+
 namespace brik {
 
 u32 MaxCharsOfCategory(u32 category) {
     switch (category) {
-        case kTypeCategoryInteger: return 11;    // -2147483648
-        case kTypeCategoryUInteger: return 10;   // 4294967295
-        case kTypeCategoryReal: return 24;       // shortest round-trip double with sign and exponent
-        case kTypeCategoryDate: return 10;       // dd/mm/yyyy
-        case kTypeCategoryTime: return 12;       // hh:mm:ss.mmm
-        case kTypeCategoryDateTime: return 23;   // date, blank, time
-        case kTypeCategoryMoney: return 21;      // 64-bit value with sign and four decimals
+        case kTypeCategoryInteger: return 20;
+        case kTypeCategoryUInteger: return 20;
+        case kTypeCategoryReal: return 40;
+        case kTypeCategoryString: return 0xFFFFFFFFu;
+        case kTypeCategoryDate: return 11;
+        case kTypeCategoryTime: return 12;
+        case kTypeCategoryDateTime: return 24;
+        case kTypeCategoryBinary: return 0xFFFFFFFFu;
+        case kTypeCategoryMoney: return 21;
         default: return 0;
     }
 }
@@ -30,7 +35,7 @@ const char* BuiltInTypeName(u32 category) {
     }
 }
 
-smart_ptr<I_Type> NewTypeOfCategory(u32 category, u32 id, I_Database* database) {
+smart_ptr<I_Type> NewTypeOfCategory(u32 id, I_Database* database, u32 category) {
     switch (category) {
         case kTypeCategoryInteger: return smart_ptr<I_Type>(new Type_Integer(id, database));
         case kTypeCategoryUInteger: return smart_ptr<I_Type>(new Type_UInteger(id, database));
@@ -41,7 +46,10 @@ smart_ptr<I_Type> NewTypeOfCategory(u32 category, u32 id, I_Database* database) 
         case kTypeCategoryDateTime: return smart_ptr<I_Type>(new Type_DateTime(id, database));
         case kTypeCategoryBinary: return smart_ptr<I_Type>(new Type_Binary(id, database));
         case kTypeCategoryMoney: return smart_ptr<I_Type>(new Type_Money(id, database));
-        default: return nullptr;
+        case kTypeCategoryEnumerated: return smart_ptr<I_Type>(static_cast<Type_Imp*>(new Type_Enum(id, database)));
+        default:
+            if (category > kTypeCategoryCollection) return nullptr;
+            throw xTypeError(ERR_TYPE_UNKNOWN_CATEGORY);
     }
 }
 

@@ -1,4 +1,4 @@
-// The factory of kernel databases.
+// The factory of kernel databases for applications that embed the kernel.
 #pragma once
 
 #include "Base/smart_ptr.h"
@@ -7,9 +7,10 @@
 
 namespace brik {
 
-// Under the engine lock: a new Database with its first reference. The system objects (the two
-// system tables and the schema holder) are made by the database's life cycle once it exists;
-// until then the database is made without them.
+// Under the engine lock: a new, not yet created or opened Database holding the caller's one
+// reference (kStorage_Default is disk). With ownCaches it holds four caches of its own, sized as
+// the kernel's, freed with it. Then the database's schema set-up runs (the system-objects seam,
+// Services/Seams/SchemaSeams.h, until the database's life cycle makes its system tables).
 smart_ptr<I_Database> CreateDatabase(EStorageType storage, bool ownCaches);
 
 }  // namespace brik

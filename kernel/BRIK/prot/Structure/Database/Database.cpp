@@ -10,6 +10,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/SchemaNames/SchemaNames.h"
+#include "Services/Seams/SchemaSeams.h"
 #include "Services/Seams/TableMaker.h"
 #include "Services/Start/KernelStart.h"
 #include "Structure/Database/BuiltInTypes.h"
@@ -249,8 +250,7 @@ I_Table* Database_imp::GetTableAt(u32 index) const {
 
 I_Table* Database_imp::FindTable(const String& name) const {
     if (name.isEmpty()) return nullptr;
-    // Only "#" names need a per-client copy.
-    I_Table* table = name.c_str()[0] == u'#' ? mTables.Find(MakeClientTableName(name)) : mTables.Find(name);
+    I_Table* table = mTables.Find(ResolveLocalTableName(name));
     if (!table) WarnMissing("Get Table", "table", "name", name);
     return table;
 }
@@ -466,6 +466,36 @@ smart_ptr<I_StoredProcedure> Database_imp::GetStoredProcedureByID(u32 id) const 
 void Database_imp::OnStoredProcedureRenamed(I_StoredProcedure* procedure, const String& newName) {
     mProcedures.names.Remove(procedure->get_Name(), procedure);
     mProcedures.names.Add(newName, procedure);
+}
+
+// ---------------------------------------------------------------- aggregates
+
+bool Database_imp::HasAggregateNamed(const String& name) const { return !name.isEmpty() && mAggregateNames.Find(name); }
+
+void Database_imp::RegisterAggregateName(const String& name, void* aggregate) { mAggregateNames.Add(name, aggregate); }
+
+// ---------------------------------------------------------------- client departure
+
+void Database_imp::ForgetTemporaryTable(I_Table* table) {
+    smart_ptr<I_Table> keep(table);
+    mTables.names.Remove(table->get_Name(), table);
+    mTables.items->RemoveItem(table);
+    mStatistics.Increment(dbstat::kTemporaryTableDropped);
+}
+
+void Database_imp::OnClientDestroy(u64 clientId) {
+    mLastRecIdByClient.erase(clientId);
+    mCurrentClient = 0;
+    std::vector<smart_ptr<I_Table>> own;
+    for (I_Table* table : *mTables.items) {
+        if (!table) continue;
+        TableForgetClient(table, clientId);
+        String name = table->get_Name();
+        if (!name.isEmpty() && name.c_str()[0] == u'#' && StripOwnLocalTempSuffix(name)) own.emplace_back(table);
+    }
+    for (const smart_ptr<I_Table>& table : own) ForgetTemporaryTable(table.get());
+    for (I_Sequence* sequence : *mSequences.items)
+        if (sequence) sequence->ForgetClient(clientId);
 }
 
 // ---------------------------------------------------------------- types

@@ -200,10 +200,10 @@ class Database_imp : public I_Database,
     std::vector<void*>* get_SmallList() { return &mSmallList; }
 
     // Counts without the engine lock.
-    u32 get_SequenceCount() const { return mSequences.Count(); }
-    u32 get_ProcedureCount() const { return mProcedures.Count(); }
-    u32 get_TriggerCount() const { return mTriggers.Count(); }
-    u32 get_ViewCount() const { return mViews.Count(); }
+    u32 get_SequenceCount() const override { return mSequences.Count(); }
+    u32 get_ProcedureCount() const override { return mProcedures.Count(); }
+    u32 get_TriggerCount() const override { return mTriggers.Count(); }
+    u32 get_ViewCount() const override { return mViews.Count(); }
     u32 get_BuiltInTypeCount() const { return mBuiltInTypeCount; }
 
     // Indexes: 1-based after the system tables' indexes; borrowed, no engine lock.
@@ -223,26 +223,32 @@ class Database_imp : public I_Database,
     void RenameView(I_View* view, const String& oldName, const String& newName);
     void RenameType(I_Type* type, const String& newName);
     void RegisterSequence(I_Sequence* sequence);
-    smart_ptr<I_Sequence> get_Sequence(u32 index) const;
+    smart_ptr<I_Sequence> get_Sequence(u32 index) const override;
     smart_ptr<I_Sequence> GetSequenceByID(u32 id) const;
     void AddStoredProcedure(I_StoredProcedure* procedure);
-    smart_ptr<I_StoredProcedure> get_StoredProcedure(u32 index) const;
+    smart_ptr<I_StoredProcedure> get_StoredProcedure(u32 index) const override;
     smart_ptr<I_StoredProcedure> GetStoredProcedureByID(u32 id) const;
     // With a new reference.
     smart_ptr<ArrayOfTables> get_TablesRef() const { return mTables.items; }
     smart_ptr<ArrayOfTables> get_SystemTables() const { return mSystemTables; }
     void AddTableName(I_Table* table);
     void AddTrigger(I_Trigger* trigger);
-    smart_ptr<I_Trigger> get_Trigger(const String& name) const;
-    smart_ptr<I_Trigger> get_Trigger(u32 index) const;
+    smart_ptr<I_Trigger> get_Trigger(const String& name) const override;
+    smart_ptr<I_Trigger> get_Trigger(u32 index) const override;
     void AddType(I_Type* type);
     // The type is one of this database's.
     bool HoldsType(const I_Type* type) const;
     // ERR_TYPE_NAME_NOT_UNIQUE when a type has the name.
     void CheckNewTypeName(const String& name) const;
     void RegisterView(I_View* view);
-    smart_ptr<I_View> get_View(const String& name) const;
-    smart_ptr<I_View> get_View(u32 index) const;
+    smart_ptr<I_View> get_View(const String& name) const override;
+    smart_ptr<I_View> get_View(u32 index) const override;
+    // User-defined aggregates are known by name only until their objects exist.
+    bool HasAggregateNamed(const String& name) const override;
+    void RegisterAggregateName(const String& name, void* aggregate);
+    // Forgets the client's last record id, lets each table and sequence forget the client and
+    // drops the "#" tables that belong to the calling thread's client (callers hold the lock).
+    void OnClientDestroy(u64 clientId) override;
 
     // Identifier generators: persistent from 1, temporary from 0xFFFFFFFF down.
     u32 GetNextKeyValueID(bool temporary) { return NextID(kKeyValueCounter, temporary); }
@@ -302,6 +308,8 @@ class Database_imp : public I_Database,
     void CheckDatabaseWritable() const;
     void ApplyIdentsCaseSensitive(bool sensitive);
     bool IsLoadingSchema() const;
+    // Removes a temporary table from the collections; its last reference frees it.
+    void ForgetTemporaryTable(I_Table* table);
 
     bool mDestroying = false;
 

@@ -1,19 +1,16 @@
 #include "Structure/Database/Type_Imp.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
 #include "Structure/Database/BuiltInTypes.h"
+#include "Services/Utilities/RunTimeStamp.h"
 #include "Structure/Database/Database.h"
 
 namespace brik {
 
 namespace {
-// One counter for every type of the process: a stamp tells whether any type changed since.
-std::atomic<u32> gTypeChangeCounter{0};
-
 bool IsAsciiLetterOrDigit(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
@@ -31,7 +28,8 @@ Type_Imp::Type_Imp(u32 id, I_Database* database) : mID(id), mDatabase(database) 
 
 Type_Imp::~Type_Imp() = default;
 
-void Type_Imp::Touch() { mTimeStamp = gTypeChangeCounter.fetch_add(1) + 1; }
+// The process-wide run stamp: a new type takes the next value, and so does every change.
+void Type_Imp::Touch() { mTimeStamp = GetRunTimeStamp(); }
 
 void Type_Imp::ThrowInternalCategory() const {
     throw xTypeError(ERR_TYPE_HAS_INTERNAL_CATEGORY, mName.c_str());

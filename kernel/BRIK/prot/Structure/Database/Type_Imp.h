@@ -120,7 +120,7 @@ class Type_Imp_Storable : public Type_Imp, public Goods_Imp, public I_SchemaStor
     void Resolve();
     u32 get_PendingBaseID() const { return mPendingBaseID; }
 
-  private:
+  protected:
     // Step 1 of every setter: ERR_DB_READ_ONLY on a read-only schema the type is registered in.
     void CheckWritable() const;
     // ERR_TYPE_IN_USE when an object uses the type.
@@ -128,6 +128,7 @@ class Type_Imp_Storable : public Type_Imp, public Goods_Imp, public I_SchemaStor
     // The schema when the type is registered and stored, else null.
     smart_ptr<I_Schema> StoringSchema() const;
 
+  private:
     u32 mCategory;
 };
 

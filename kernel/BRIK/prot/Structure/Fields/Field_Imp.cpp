@@ -94,9 +94,10 @@ void Field_Imp::NotifyRenamed() {
     Consumer_Imp::NotifyRenamed();
 }
 
+// "field 't.f'", the table left out while the field has none.
 String Field_Imp::get_Description() const {
     String text("field '");
-    text.append(mName);
+    text.append(get_AffectedName());
     text.append("'");
     return text;
 }

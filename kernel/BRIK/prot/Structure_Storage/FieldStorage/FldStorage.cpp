@@ -20,7 +20,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 
 // The drop-and-recreate step of a reindex on a diagnose worker holds the diagnose lock.
 class DiagnoseStepGuard {

@@ -26,7 +26,8 @@ class KitField : public I_Field {
     BRIK_INTERFACE_TABLE_END()
 
   public:
-    explicit KitField(const char* name) : mName(name) {}
+    explicit KitField(const char* name, I_Table* table = nullptr) : mName(name), mTable(table) {}
+    I_Table* get_Table() const override { return mTable; }
     u32 get_Type() const override { return 0; }
     smart_ptr<I_Value> get_Value() const override { return nullptr; }
     const String& get_Name() const override { return mName; }
@@ -34,6 +35,7 @@ class KitField : public I_Field {
     void put_IndexStyle(I_IndexStyle* style) override { mStyle = style; }
 
     String mName;
+    I_Table* mTable;
     I_IndexStyle* mStyle = nullptr;
 };
 
@@ -51,7 +53,7 @@ class KitTable : public I_Table {
     smart_ptr<I_Field> CreateField(const String& name, u32, u16, smart_ptr<I_PropertyContainer>) override {
         std::string text;
         for (const char16_t* p = name.c_str(); *p; ++p) text += static_cast<char>(*p);
-        mFields.emplace_back(new KitField(text.c_str()));
+        mFields.emplace_back(new KitField(text.c_str(), this));
         return mFields.back();
     }
     smart_ptr<I_Field> get_Field(u16 index) const override {
@@ -61,6 +63,8 @@ class KitTable : public I_Table {
     const String& get_Name() const override { return mName; }
     u32 get_ID() const override { return mRequest.id; }
     bool get_IsTemporary() const override { return mRequest.kind != kTblPermanent; }
+    u32 get_TableKind() const override { return mRequest.kind; }
+    I_Database* get_Database() const override { return mRequest.database; }
     void CheckNamesForCaseChange(bool) const override {}
     void ApplyIdentsCaseSensitive(bool sensitive) override { mCaseRule = sensitive ? 1 : 0; }
 

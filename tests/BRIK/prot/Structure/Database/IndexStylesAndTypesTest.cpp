@@ -167,11 +167,11 @@ TEST(TypeObjects, NamesAreCheckedByTheirRule) {
 
 TEST(TypeObjects, BuiltInTypesRefuseEverySetter) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
-    smart_ptr<I_Type> integer = NewTypeOfCategory(kTypeCategoryInteger, 1, db.get());
+    smart_ptr<I_Type> integer = NewTypeOfCategory(1, db.get(), kTypeCategoryInteger);
     ASSERT_TRUE(integer);
     EXPECT_EQ(integer->get_Category(), 1u);
     EXPECT_EQ(std::u16string(integer->get_TypeName().c_str()), u"Integer");
-    EXPECT_FALSE(NewTypeOfCategory(11, 2, db.get()));
+    EXPECT_FALSE(NewTypeOfCategory(2, db.get(), 14));
     const u32 stamp = integer->get_TimeStamp();
     const std::function<void()> setters[] = {
         [&] { integer->put_DefaultValue(String("1")); },

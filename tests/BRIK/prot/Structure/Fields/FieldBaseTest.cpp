@@ -69,7 +69,7 @@ class FieldBase : public ::testing::Test {
 };
 
 TEST_F(FieldBase, NewFieldAndFlagMasks) {
-    smart_ptr<ZLong> f(new ZLong(String("n")));
+    smart_ptr<ZField_Numeric_imp> f(new ZField_Numeric_imp(String("n")));  // the base masks
     EXPECT_EQ(f->get_ID(), 0u);
     EXPECT_TRUE(f->get_DefaultExpression().isEmpty());
     EXPECT_FALSE(f->get_DefaultValue());

@@ -24,7 +24,6 @@ inline constexpr u32 ERR_INTERNAL = 0x99000;
 inline constexpr u32 ERR_INTERNAL_EMBFILE_NOT_FOUND = 0x99507;
 inline constexpr u32 ERR_INTERNAL_EMBFILE_EOF = 0x99518;
 inline constexpr u32 ERR_INTERNAL_SEGMENTMAP_CORRUPTED = 0x9952A;
-inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 
 // The 20 bytes at the start of a volume, in the machine's order.
 struct VolumeHeader {

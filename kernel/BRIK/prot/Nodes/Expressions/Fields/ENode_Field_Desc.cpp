@@ -24,7 +24,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 constexpr u32 ERR_DB_IDENTIFIER_NOT_FOUND = 0x51500;
 constexpr u32 ERR_INTERRUPT_DUPLICATE_COLUMN = 0x57502;
 constexpr u32 ERR_FIELD_NAME_NOT_UNIQUE = 0x80501;

@@ -22,7 +22,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 
 // The enumeration type a field's "EnumType" property holds, or null.
 smart_ptr<I_Unknown> EnumTypeOf(I_Field* field) {

@@ -13,7 +13,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
 
 smart_ptr<ENode> MakeForDataType(ENode_TypeDef& def) {
     const auto type = static_cast<u32>(def.mDataType);

@@ -1,0 +1,29 @@
+#include "Services/Seams/SchemaSeams.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+
+namespace brik {
+
+void SetUpDatabaseSystemObjects(I_Database*) {}
+
+void TableForgetClient(I_Table*, u64) {}
+
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database*, bool) {
+    throw xFeatureError(0xA000, "User-defined aggregates");
+}
+
+namespace {
+std::atomic<PrimaryKeyReader> gPrimaryKeyReader{nullptr};
+}  // namespace
+
+void SetPrimaryKeyReader(PrimaryKeyReader reader) { gPrimaryKeyReader.store(reader); }
+
+PrimaryKeyInfo ReadPrimaryKey(I_Table* table) {
+    PrimaryKeyReader reader = gPrimaryKeyReader.load();
+    if (!reader) throw xFeatureError(0xA000, "Primary keys");
+    return reader(table);
+}
+
+}  // namespace brik

@@ -1,0 +1,61 @@
+// The enumerated type: the one kind of type a user adds. Its identifiers are numbered from 1 in
+// the order they were added and persist as one lists property with the type's schema row.
+#pragma once
+
+#include "Arrays/Array.h"
+#include "Interfaces/I_Database.h"
+#include "Interfaces/I_Type_Enumerated.h"
+#include "Structure/Database/Type_Imp.h"
+
+namespace brik {
+
+inline constexpr u32 ERR_DB_IDENTIFIER_AMBIGUOUS = 0x51508;
+inline constexpr u32 ERR_ENUM_VALUE_INVALID = 0x62509;
+inline constexpr u32 ERR_TYPE_INSUFFICIENT_SPACE = 0x96512;
+inline constexpr i32 kPropTypeEnumMaxIdentCount = 127;
+inline constexpr i32 kPropTypeEnumIdents = 128;
+
+class Type_Enum final : public Type_Imp_Storable, public I_Type_Enumerated, public noncopyable {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(Type_Enum)
+    BRIK_INTERFACE(I_Type, iid::I_Type)
+    BRIK_INTERFACE(I_Goods, iid::I_Goods)
+    BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)
+    BRIK_INTERFACE(I_ForeignPlugin, iid::I_ForeignPlugin)
+    BRIK_INTERFACE(I_Type_Enumerated, iid::I_Type_Enumerated)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    // Unnamed, no identifiers, at most 255; bound to the database's schema side (type row 6).
+    Type_Enum(u32 id, I_Database* database);
+
+    u32 get_Category() const override { return kTypeCategoryEnumerated; }
+    // The longest identifier ever stored.
+    u32 get_MaxChars() const override { return mMaxChars; }
+
+    u16 get_MaxIdentCount() const override { return mMaxIdentCount; }
+    // 255 or 65535 (else xFeatureError "Not enum8 or enum16"), not below the identifier count
+    // (0x96512); refused while the type is used (0x96509).
+    void put_MaxIdentCount(u16 count) override;
+    u16 get_IdentCount() const override { return static_cast<u16>(mIdents->get_Count()); }
+    String get_IdentAsString(u16 number) const override;
+    u16 get_IdentAsLong(const String& ident) const override;
+    // A valid identifier (0x62509), room for it (0x96512), not there yet (0x51508).
+    void AddIdent(const String& ident) override;
+
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
+
+  private:
+    // ":en:" and each identifier followed by ",".
+    String IdentsText() const;
+    // 128 as a string, or in the text column beyond 503 units.
+    void WriteIdents(I_Schema* schema);
+    void ParseIdents(const String& text);
+
+    smart_ptr<ArrayOfClasses<String>> mIdents;
+    u32 mMaxChars = 0;
+    u16 mMaxIdentCount = 255;
+};
+
+}  // namespace brik

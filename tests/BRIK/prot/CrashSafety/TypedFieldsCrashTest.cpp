@@ -1,0 +1,365 @@
+// The typed fields end to end on a database storage with its rollback journal: a table of String
+// (UTF-8), VarChar, FixedBinary, VarBinary, nullable Boolean, Date, DateTime, Float and Enum8
+// fields written through the record buffer and read back after a reopen; and power cuts at seeded
+// points that reopen to exactly a flushed state with every field's self-check clean.
+// ZELORA_TABLE_RECORDS sets the record count (50,000 in optimised builds, 5,000 in debug ones).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "../LogicalFile/CrashDatabase.h"
+#include "AbandonStorage.h"
+#include "CrashSeeds.h"
+#include "FaultDisk.h"
+#include "Interfaces/I_Type.h"
+#include "Properties/Properties.h"
+#include "RollbackJournal/RollbackJournal.h"
+#include "ScratchFolder.h"
+#include "Streams/Streams.h"
+#include "Structure/Fields/ZField_Approx.h"
+#include "Structure/Fields/ZField_Binary.h"
+#include "Structure/Fields/ZField_Boolean.h"
+#include "Structure/Fields/ZField_VarChar.h"
+#include "TableTestKit.h"
+
+namespace brik::test {
+namespace typedfields {
+
+// The enumeration the Enum8 field is made over (the database's types are stand-ins here).
+class Colours : public I_Type_Enumerated {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(Colours)
+    BRIK_INTERFACE(I_Type_Enumerated, ::brik::iid::I_Type_Enumerated)
+    BRIK_INTERFACE_TABLE_END()
+  public:
+    u16 get_MaxIdentCount() const override { return 255; }
+    void put_MaxIdentCount(u16) override {}
+    u16 get_IdentCount() const override { return 3; }
+    String get_IdentAsString(u16 n) const override {
+        static const char* names[] = {"", "red", "green", "blue"};
+        return n <= 3 ? String(names[n]) : String();
+    }
+    u16 get_IdentAsLong(const String& ident) const override {
+        for (u16 n = 1; n <= 3; ++n)
+            if (get_IdentAsString(n) == ident) return n;
+        return 0;
+    }
+    void AddIdent(const String&) override {}
+};
+
+struct Row {
+    bool sNull = false;
+    std::string s;  // UTF-8, at most 30 bytes
+    bool vNull = false;
+    std::u16string v;
+    std::string fb;
+    std::string vb;
+    u8 b = 0;  // 0 false, 1 true, 2 NULL
+    i32 date = 0;
+    i64 stamp = 0;
+    float f = 0;
+    u8 e = 1;
+    bool operator==(const Row& o) const {
+        return sNull == o.sNull && (sNull || s == o.s) && vNull == o.vNull && (vNull || v == o.v) && fb == o.fb &&
+               vb == o.vb && b == o.b && date == o.date && stamp == o.stamp && f == o.f && e == o.e;
+    }
+};
+using Rows = std::map<REC_ID, Row>;
+
+// Which columns of two rows differ, for the failure messages.
+std::string Differences(const Row& a, const Row& b) {
+    std::string out;
+    if (a.sNull != b.sNull || (!a.sNull && a.s != b.s)) out += " s(" + a.s + "|" + b.s + ")";
+    if (a.vNull != b.vNull || (!a.vNull && a.v != b.v)) out += " v";
+    if (a.fb != b.fb) out += " fb";
+    if (a.vb != b.vb) out += " vb";
+    if (a.b != b.b) out += " b";
+    if (a.date != b.date) out += " date";
+    if (a.stamp != b.stamp) out += " stamp";
+    if (a.f != b.f) out += " f";
+    if (a.e != b.e) out += " e";
+    return out;
+}
+
+Row MakeRow(std::mt19937_64& rng) {
+    auto below = [&](u32 n) { return static_cast<u32>(rng() % n); };
+    Row row;
+    row.sNull = below(5) == 0;
+    static const char* words[] = {"ёж", "abc", "кот", "zelora", "ü", "field", "день"};
+    while (!row.sNull) {
+        const std::string w = words[below(7)];
+        if (row.s.size() + w.size() > 30) break;
+        row.s += w;
+        if (below(3) == 0) break;
+    }
+    row.vNull = below(6) == 0;
+    if (!row.vNull) {
+        const u32 n = below(501);
+        for (u32 i = 0; i < n; ++i) row.v.push_back(static_cast<char16_t>(below(4) == 0 ? 0x0430 + below(32) : 'a' + below(26)));
+    }
+    row.fb.resize(below(17));
+    for (char& c : row.fb) c = static_cast<char>(below(256));
+    row.vb.resize(below(301));
+    for (char& c : row.vb) c = static_cast<char>(below(256));
+    row.b = static_cast<u8>(below(3));
+    row.date = static_cast<i32>(((1900 + below(200)) << 9) | ((1 + below(12)) << 5) | (1 + below(28)));
+    const u32 time = (below(24) << 27) | (below(60) << 21) | (below(60) << 15) | below(1000);
+    row.stamp = (i64(row.date) << 32) | time;
+    row.f = static_cast<float>(static_cast<i32>(below(2000000)) - 1000000) / 8.0f;
+    row.e = static_cast<u8>(1 + below(3));
+    return row;
+}
+
+void PutBytes(I_Value* value, const std::string& bytes) {
+    const u32 n = std::min<u32>(static_cast<u32>(bytes.size()), value->get_Allocated());
+    if (n) std::memcpy(const_cast<char*>(value->begin()), bytes.data(), n);
+    value->put_ByteLength(n);
+    value->put_IsNull(false);
+}
+
+class TypedDatabase {
+  public:
+    static constexpr u32 kTableID = 22;
+
+    explicit TypedDatabase(std::string path) : mPath(std::move(path)) {}
+    ~TypedDatabase() { Abandon(); }
+    TypedDatabase(const TypedDatabase&) = delete;
+    TypedDatabase& operator=(const TypedDatabase&) = delete;
+
+    void Create(bool foreign) {
+        mStorage = CreateDbStorage(mPath, foreign);
+        mJournal = StartJournal(CreateRollbackJournal(mStorage.get()));
+        MakeTable();
+        mTable->get_TableStorage()->Create();
+    }
+    void Open() {
+        mStorage = OpenDbStorage(mPath);
+        smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
+        if (RestoreFromJournal(journal.get())) {
+            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)
+                if (mStorage->IsOwnVolume(slot)) mStorage->get_Volume(slot)->Reload();
+        }
+        mJournal = StartJournal(journal);
+        MakeTable();
+        if (!mTable->get_TableStorage()->get_Exists()) {
+            mTable = nullptr;
+            return;
+        }
+        mTable->get_TableStorage()->Open();
+    }
+    void Flush() {
+        mTable->get_TableStorage()->Flush();
+        FlushDatabaseStorage(mStorage.get(), mJournal.get());
+    }
+    void Close() {
+        if (mTable) mTable->get_TableStorage()->Close();
+        mTable = nullptr;
+        if (mJournal) StopJournal(mJournal.get());
+        mJournal = nullptr;
+        mStorage->Close();
+        mStorage = nullptr;
+    }
+    void Abandon() {
+        try {
+            if (mTable && mTable->get_TableStorage()->get_IsOpen()) mTable->get_TableStorage()->Close();
+        } catch (...) {
+        }
+        mTable = nullptr;
+        test::AbandonStorage(mStorage, mJournal);
+    }
+
+    Table* File() const { return mTable.get(); }
+    Table& T() const { return *mTable; }
+    Field_Imp& F(u16 position) const { return *FieldImp(mTable->get_Field(position)); }
+
+    void PutRow(const Row& row, EValueAccess access) {
+        if (row.sNull) F(1).put_IsNull(true, access);
+        else F(1).get_Value(access)->put_String(String(row.s.c_str()));
+        if (row.vNull) F(2).put_IsNull(true, access);
+        else F(2).get_Value(access)->put_String(row.v.data(), row.v.data() + row.v.size());
+        PutBytes(F(3).get_Value(access).get(), row.fb);
+        PutBytes(F(4).get_Value(access).get(), row.vb);
+        if (row.b == 2) F(5).put_IsNull(true, access);
+        else F(5).get_Value(access)->put_Boolean(row.b == 1);
+        F(6).get_Value(access)->put_Long(row.date);
+        F(7).get_Value(access)->put_LLong(row.stamp);
+        F(8).get_Value(access)->put_Float(row.f);
+        F(9).get_Value(access)->put_Byte(row.e);
+    }
+    REC_ID Add(const Row& row) {
+        return AddThroughBuffer(*mTable, [&] { PutRow(row, kForAdd); });
+    }
+    void Change(REC_ID r, const Row& row) {
+        ASSERT_TRUE(mTable->put_RecID(r));
+        PutRow(row, kForUpdate);
+        mTable->get_RecordPtr()->StoreValues();
+    }
+    Rows ReadAll() {
+        Rows rows;
+        for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) {
+            Row row;
+            row.sNull = F(1).get_IsNull();
+            if (!row.sNull) row.s = Utf8(F(1).get_Value()->get_String());
+            row.vNull = F(2).get_IsNull();
+            if (!row.vNull) {
+                String text = F(2).get_Value()->get_String();
+                row.v.assign(text.c_str() ? text.c_str() : u"", static_cast<size_t>(text.length()));
+            }
+            I_Value* fb = F(3).get_ValuePtr();
+            row.fb.assign(fb->begin(), fb->get_ByteLength());
+            I_Value* vb = F(4).get_ValuePtr();
+            row.vb.assign(vb->begin(), vb->get_ByteLength());
+            row.b = F(5).get_IsNull() ? 2 : F(5).get_Value()->get_Boolean() ? 1 : 0;
+            row.date = F(6).get_Value()->get_Long();
+            row.stamp = F(7).get_Value()->get_LLong();
+            row.f = F(8).get_Value()->get_Float();
+            row.e = F(9).get_Value()->get_Byte();
+            rows[mTable->get_RecID()] = row;
+        }
+        return rows;
+    }
+    // The self-checks of the fields that keep files of their own.
+    bool DiagnoseFields(std::string* report) {
+        String text;
+        smart_ptr<String_Stream> stream(new String_Stream(&text));
+        bool ok = dynamic_cast<ZVarChar&>(F(2)).Diagnose(stream.get(), 4);
+        ok = dynamic_cast<ZFixedBinary&>(F(3)).Diagnose(stream.get(), 4) && ok;
+        ok = dynamic_cast<ZVarBinary&>(F(4)).Diagnose(stream.get(), 4) && ok;
+        ok = mTable->get_TableStorage()->Diagnose(nullptr) && ok;
+        if (report) *report = Utf8(text);
+        return ok;
+    }
+
+  private:
+    // The fields are made again in code on every open: they take the same ids and settings.
+    void MakeTable() {
+        mDb = smart_ptr<TableTestDatabase>(new TableTestDatabase(mStorage.get()));
+        mTable = smart_ptr<Table>(new Table(mDb.get(), String("typed"), kTableID, 0, 0, kStorageSeparate));
+        auto number = [](const char16_t* name, i32 v) {
+            smart_ptr<PropertyContainer> props(new PropertyContainer());
+            props->Add(smart_ptr<I_Property>(new PropertyLong(name, v)));
+            return smart_ptr<I_PropertyContainer>(props.get());
+        };
+        smart_ptr<I_Field> s = mTable->CreateField(String("s"), kTypeString, kFldNullable, number(u"maxlen", 30));
+        dynamic_cast<ZString*>(s.get())->put_StorageEncoding("UTF-8");
+        mTable->CreateField(String("v"), kTypeVarChar, kFldNullable, number(u"maxlen", 500));
+        mTable->CreateField(String("fb"), kTypeFixedBinary, 0, number(u"maxLen", 16));
+        mTable->CreateField(String("vb"), kTypeVarBinary, 0, number(u"maxLen", 300));
+        mTable->CreateField(String("b"), kTypeBoolean, kFldNullable, nullptr);
+        mTable->CreateField(String("d"), kTypeDate, 0, nullptr);
+        mTable->CreateField(String("dt"), kTypeDateTime, 0, nullptr);
+        smart_ptr<PropertyContainer> approx(new PropertyContainer());
+        approx->Add(smart_ptr<I_Property>(new Prop_Precision(10)));
+        approx->Add(smart_ptr<I_Property>(new Prop_Scale(2)));
+        mTable->CreateField(String("f"), kTypeFloat, 0, smart_ptr<I_PropertyContainer>(approx.get()));
+        smart_ptr<PropertyContainer> colours(new PropertyContainer());
+        colours->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Type_Enumerated>(new Colours()))));
+        mTable->CreateField(String("e"), kTypeEnum8, 0, smart_ptr<I_PropertyContainer>(colours.get()));
+    }
+
+    std::string mPath;
+    smart_ptr<DbStorage> mStorage;
+    smart_ptr<RollbackJournal> mJournal;
+    smart_ptr<TableTestDatabase> mDb;
+    smart_ptr<Table> mTable;
+};
+
+u32 RecordCount() {
+    const char* text = std::getenv("ZELORA_TABLE_RECORDS");
+    const long n = text ? std::atol(text) : 0;
+#ifdef NDEBUG
+    constexpr u32 kDefault = 50000;
+#else
+    constexpr u32 kDefault = 5000;
+#endif
+    return n > 0 ? static_cast<u32>(n) : kDefault;
+}
+
+TEST(TypedFieldsEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
+    const u32 n = RecordCount();
+    ScratchFolder folder("ztypedfields");
+    const std::string path = folder.path() + "/typed.zdb";
+    std::mt19937_64 rng(42);
+    Rows model;
+    {
+        TypedDatabase db(path);
+        db.Create(false);
+        for (u32 i = 1; i <= n; ++i) {
+            const Row row = MakeRow(rng);
+            ASSERT_EQ(db.Add(row), i);
+            model[i] = row;
+        }
+        for (REC_ID r = 5; r <= n; r += 97) {
+            const Row row = MakeRow(rng);
+            db.Change(r, row);
+            model[r] = row;
+        }
+        for (REC_ID r = 7; r <= n; r += 11) {
+            db.T().get_TableStorage()->RemoveRecord(r);
+            model.erase(r);
+        }
+        db.Flush();
+        db.Close();
+    }
+    TypedDatabase db(path);
+    db.Open();
+    ASSERT_TRUE(db.File());
+    std::string report;
+    EXPECT_TRUE(db.DiagnoseFields(&report)) << report;
+    const Rows seen = db.ReadAll();
+    ASSERT_EQ(seen.size(), model.size());
+    for (const auto& [r, row] : model) {
+        auto it = seen.find(r);
+        ASSERT_NE(it, seen.end()) << r;
+        ASSERT_TRUE(it->second == row) << "record " << r << ":" << Differences(it->second, row);
+    }
+    db.Close();
+}
+
+class TypedWorkload : public TableEditWorkload<TypedWorkload, Rows> {
+  public:
+    TypedWorkload(u64 seed, TypedDatabase& db) : TableEditWorkload(seed, 300), mDb(db) {}
+
+  private:
+    friend TableEditWorkload;
+
+    void Insert() {
+        const Row row = MakeRow(mRng);
+        mModel[mDb.Add(row)] = row;
+    }
+    void RemoveRecord(REC_ID r) { mDb.T().get_TableStorage()->RemoveRecord(r); }
+    void Change(REC_ID r) {
+        const Row row = MakeRow(mRng);
+        mDb.Change(r, row);
+        mModel[r] = row;
+    }
+    void Flush() { Flushed([this] { mDb.Flush(); }, mModel); }
+
+    TypedDatabase& mDb;
+};
+
+void RunTypedCrash(const std::string& folder, u64 seed) {
+    FaultDisk disk(folder + "/", seed);
+    const auto crash =
+        RunUntilCrash<TypedDatabase, TypedWorkload>(disk, folder, {seed, 11, seed % 2 == 0, 20, "typed.zdb"});
+    SCOPED_TRACE(crash.where);
+    TypedDatabase db(folder + "/typed.zdb");
+    if (!ReopenAfterCrash(db)) return;
+    std::string report;
+    EXPECT_TRUE(db.DiagnoseFields(&report)) << report;
+    const Rows seen = db.ReadAll();
+    const bool matched = std::find(crash.acceptable.begin(), crash.acceptable.end(), seen) != crash.acceptable.end();
+    EXPECT_TRUE(matched) << "the reopened table holds " << seen.size() << " records, not one of the flushed states";
+    db.Close();
+}
+
+TEST(TypedFieldsCrash, EveryCrashReopensToAFlushedState) {
+    RunSeeds("ztypedcrash", 8, [](const std::string& folder, u64 seed) { RunTypedCrash(folder, seed); });
+}
+
+}  // namespace typedfields
+}  // namespace brik::test
