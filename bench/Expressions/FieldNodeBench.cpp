@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Interfaces/I_Field.h"
+#include "Properties/I_Property.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Fields/ENode_TypeField.h"
 #include "Nodes/Expressions/Predicates/ComparisonFactory.h"
@@ -46,6 +47,7 @@ class QtyField : public I_Field {
     u32 get_Type() const override { return kTypeLong; }
     smart_ptr<I_Value> get_Value() const override { return mValue; }
     void ReadValue(REC_ID recID, I_Value* value) const override { value->put_Long(Quantities()[recID - 1]); }
+    smart_ptr<I_PropertyContainer> get_Properties() const override { return nullptr; }
 
   private:
     smart_ptr<I_Value> mValue;
