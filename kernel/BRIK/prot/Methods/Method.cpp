@@ -1,11 +1,17 @@
 #include "Methods/Method.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/I_Database.h"
+#include "Interfaces/I_Dependencies.h"
 #include "Interfaces/I_Field.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Interfaces/I_Table.h"
+#include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
 #include "Properties/Properties.h"
+#include "Services/Client/ClientContext.h"
+#include "Services/Logs/KernelLogs.h"
+#include "Services/Utilities/ValueUtilities.h"
 #include "Values/I_Value.h"
 
 namespace brik {
@@ -14,11 +20,27 @@ namespace {
 
 constexpr u32 kErrFeatureNotSupported = 0x0A000;
 constexpr u32 kErrDbReadOnly = 0x51503;
+constexpr i32 kPropMethodText = 84;
+// Longer texts go to the schema's long-text form.
+constexpr i32 kMaxShortText = 503;
 
-// Seam: evaluating and inspecting a compiled expression comes with the expression layer.
-[[noreturn]] void ExpressionOperationMissing(const char* what) {
-    throw xFeatureError(kErrFeatureNotSupported, std::string("Expression ") + what + " is not available");
-}
+// The table's database for the time of one compilation or evaluation, the previous one back on
+// every way out.
+class CurrentDbScope {
+  public:
+    explicit CurrentDbScope(I_Database* db) : mSaved(GetCurrentDb()), mChanged(db != nullptr) {
+        if (mChanged) SetCurrentDb(db);
+    }
+    ~CurrentDbScope() {
+        if (mChanged) SetCurrentDb(mSaved);
+    }
+    CurrentDbScope(const CurrentDbScope&) = delete;
+    CurrentDbScope& operator=(const CurrentDbScope&) = delete;
+
+  private:
+    I_Database* mSaved;
+    bool mChanged;
+};
 
 }  // namespace
 
@@ -54,24 +76,79 @@ void Method_SQL::put_Table(I_Table* table) {
 }
 
 void Method_SQL::put_Text(const char16_t* text) {
-    if (auto* storable = QueryInterfaceAs<I_SchemaStorable>(mField, iid::I_SchemaStorable)) {
-        const SchemaStorageState state = storable->get_StorageState();
-        if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
-            throw xDBError(kErrDbReadOnly, "Database is read-only.");
-    }
+    auto* storable = QueryInterfaceAs<I_SchemaStorable>(mField, iid::I_SchemaStorable);
+    SchemaStorageState state;
+    if (storable) state = storable->get_StorageState();
+    if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
+        throw xDBError(kErrDbReadOnly, "Database is read-only.");
     StoreText(text);
     Invalidate();
     Compile();
+    if (storable && state.schema && state.CanWrite && state.IsPersistent) {
+        if (mText.length() > kMaxShortText) state.schema->PutTextProperty(storable, kPropMethodText, mText, true);
+        else state.schema->PutStringProperty(storable, kPropMethodText, mText, true);
+    }
+}
+
+I_Database* Method_SQL::TableDatabase() const {
+    auto* table = QueryInterfaceAs<I_Table>(mTable, iid::I_Table);
+    if (!table) return nullptr;
+    try {
+        return table->get_Database();
+    } catch (const xFeatureError&) {
+        // A table without a database: the current one stays.
+        return nullptr;
+    }
+}
+
+void Method_SQL::RegisterGoods(const std::vector<I_Unknown*>& goods) {
+    auto* consumer = QueryInterfaceAs<I_Consumer>(mField, iid::I_Consumer);
+    if (!consumer) return;
+    for (I_Unknown* entry : goods)
+        if (auto* item = QueryInterfaceAs<I_Goods>(entry, iid::I_Goods)) consumer->AddGoods(item);
+}
+
+void Method_SQL::ReportFailedCompilation() const {
+    if (gWarningsMode.get() == 0 || mExpression) return;
+    String text;
+    I_Table* table = QueryInterfaceAs<I_Table>(mTable, iid::I_Table);
+    if (mField) {
+        try {
+            if (table) {
+                text.append(table->get_Name());
+                text.append(".");
+            }
+            text.append(mField->get_Name());
+        } catch (const xFeatureError&) {
+            text.append(mText);
+        }
+    } else {
+        text.append(mText);
+    }
+    LogWarning("Method compilation failed - ", text.c_str() ? text.c_str() : u"");
 }
 
 bool Method_SQL::Compile() {
-    if (!gMethodCompiler)
-        throw xFeatureError(kErrFeatureNotSupported, "The expression compiler is not available");
     std::vector<I_Unknown*> goods;
-    smart_ptr<I_ENode> expression = gMethodCompiler(mText, mTable, &goods);
-    mExpression = std::move(expression);
-    // Dependencies wait for the field; registering them with it comes with the field layer.
-    mPendingGoods = std::move(goods);
+    try {
+        if (!gMethodCompiler)
+            throw xFeatureError(kErrFeatureNotSupported, "The expression compiler is not available");
+        smart_ptr<I_ENode> expression;
+        {
+            CurrentDbScope current(TableDatabase());
+            expression = gMethodCompiler(mText, mTable, &goods);
+        }
+        // A formula that is a comparison is the comparison itself, not its wrapper.
+        if (auto* wrapper = dynamic_cast<ENode_Pred_Expr*>(expression.get()))
+            expression = smart_ptr<I_ENode>(wrapper->get_Child(1));
+        mExpression = std::move(expression);
+        if (mField && !goods.empty()) RegisterGoods(goods);
+        else mPendingGoods = std::move(goods);
+    } catch (...) {
+        ReportFailedCompilation();
+        throw;
+    }
+    ReportFailedCompilation();
     return true;
 }
 
@@ -91,40 +168,44 @@ bool Method_SQL::get_IsCompiled() {
 
 i32 Method_SQL::get_Level() {
     if (!get_IsCompiled()) return kVolatile;
-    ExpressionOperationMissing("level");
+    return mExpression->get_Level();
 }
 
 void Method_SQL::ResetValues() {
-    if (mExpression) ExpressionOperationMissing("value reset");
+    if (mExpression) mExpression->put_ValueLoaded(false);
 }
 
-void Method_SQL::CalcValue(u32, I_Value* value) {
+void Method_SQL::CalcValue(u32 recordId, I_Value* value) {
     TryCompile();
-    if (mExpression) ExpressionOperationMissing("evaluation");
-    if (value) value->put_IsNull(true);
+    if (!value) return;
+    if (!mExpression) {
+        value->put_IsNull(true);
+        return;
+    }
+    CurrentDbScope current(TableDatabase());
+    AssignFieldValueToValue(value, mExpression.get(), recordId);
 }
 
-bool Method_SQL::get_IsDirty() const {
-    if (mExpression) ExpressionOperationMissing("dirty state");
-    return false;
+bool Method_SQL::get_IsDirty() const { return mExpression && mExpression->get_IsDirty(); }
+
+bool Method_SQL::UsesField(smart_ptr<I_Field> field) const { return mExpression && mExpression->UsesField(field); }
+
+void Method_SQL::put_Field(smart_ptr<I_Field> field) {
+    mField = field.get();
+    if (!mField || mPendingGoods.empty()) return;
+    std::vector<I_Unknown*> goods = std::move(mPendingGoods);
+    mPendingGoods.clear();
+    RegisterGoods(goods);
 }
 
-bool Method_SQL::UsesField(smart_ptr<I_Field>) const {
-    if (mExpression) ExpressionOperationMissing("field use");
-    return false;
-}
-
-void Method_SQL::put_Field(smart_ptr<I_Field> field) { mField = field.get(); }
-
-void Method_SQL::put_ReadMode(bool) {
+void Method_SQL::put_ReadMode(bool flag) {
     TryCompile();
-    if (mExpression) ExpressionOperationMissing("read mode");
+    if (mExpression) mExpression->put_ReadMode(flag);
 }
 
-String Method_SQL::get_Description(i32) {
+String Method_SQL::get_Description(i32 level) {
     TryCompile();
-    if (mExpression) ExpressionOperationMissing("description");
-    return String();
+    return mExpression ? mExpression->get_Description(level) : String();
 }
 
 // ---------------------------------------------------------------- factories

@@ -8,6 +8,7 @@
 
 namespace brik {
 
+struct I_Database;
 struct I_Property;
 struct I_Table;
 
@@ -88,6 +89,12 @@ class Method_SQL : public Method_Imp {
 
   private:
     void TryCompile();
+    // The database of the table, or null when it has none.
+    I_Database* TableDatabase() const;
+    // Registers the goods with the field's consumer face.
+    void RegisterGoods(const std::vector<I_Unknown*>& goods);
+    // The warning of a compilation that left no expression (warnings on).
+    void ReportFailedCompilation() const;
 
     smart_ptr<I_ENode> mExpression;
     I_Unknown* mTable = nullptr;

@@ -4,6 +4,7 @@
 #include "Base/I_Unknown.h"
 #include "Base/Types.h"
 #include "Base/smart_ptr.h"
+#include "Exceptions/Exceptions.h"
 
 namespace brik {
 
@@ -52,6 +53,12 @@ struct I_Trigger : public I_Unknown {
     virtual smart_ptr<I_View> get_SubjectView() const = 0;
     virtual smart_ptr<I_Database> get_SubjectDatabase() const = 0;
     virtual smart_ptr<I_Link> get_SubjectLink() const = 0;
+    // Records a field read through NEW (mode 1) or OLD (mode 2); other modes do nothing.
+    virtual void AddReferencedField(u16 fieldNumber, i32 mode) {
+        (void)fieldNumber;
+        (void)mode;
+        throw xFeatureError(0xA000, "I_Trigger::AddReferencedField");
+    }
 };
 
 }  // namespace brik

@@ -57,6 +57,9 @@ class FakeSchema : public I_Schema {
     void PutIntProperty(I_SchemaStorable*, i32, u32) override {}
     void PutStringProperty(I_SchemaStorable*, i32, const String&) override {}
     void RemoveProperty(I_SchemaStorable*, i32) override {}
+    // The method's text row.
+    void PutStringProperty(I_SchemaStorable*, i32, const String&, bool) override {}
+    void PutTextProperty(I_SchemaStorable*, i32, const String&, bool) override {}
 
   private:
     bool mReadOnly;
@@ -145,9 +148,9 @@ TEST(Method, AFailedCompilationIsRetriedOnFirstUse) {
     EXPECT_TRUE(m->get_IsCompiled());
     EXPECT_EQ(CompilerScope::sCalls, 3);
     EXPECT_EQ(m->get_PendingGoods().size(), 1u);
-    // What the expression itself answers comes with the expression layer: never a made-up value.
-    EXPECT_THROW(m->get_Level(), xFeatureError);
-    EXPECT_THROW(IsNullAfterCalc(*m), xFeatureError);
+    // The expression answers for the method: a plain node's level, and it reads NULL.
+    EXPECT_EQ(m->get_Level(), m->get_Expression()->get_Level());
+    EXPECT_TRUE(IsNullAfterCalc(*m));
 
     m->Invalidate();
     EXPECT_EQ(m->get_Expression(), nullptr);
@@ -157,7 +160,9 @@ TEST(Method, AFailedCompilationIsRetriedOnFirstUse) {
 
 TEST(Method, PutTextThatDoesNotCompileThrowsAfterStoring) {
     CompilerScope compiler;
-    smart_ptr<Method_SQL> m(MakeMethod_SQL(smart_ptr<FakeTable>(new FakeTable()), u"1"));
+    // The table outlives its methods, as a field's table does.
+    smart_ptr<FakeTable> table(new FakeTable());
+    smart_ptr<Method_SQL> m(MakeMethod_SQL(table, u"1"));
     ASSERT_NE(m->get_Expression(), nullptr);
     EXPECT_THROW(m->put_Text(u"?"), xMethodError);
     EXPECT_EQ(m->get_Text(), String(u"?"));

@@ -15,6 +15,7 @@
 #include "Hooks/EngineHooks.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
+#include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
@@ -226,6 +227,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         // Distinct searches of fields sort through the table sorter.
         InstallTableSorter();
         InstallFieldSteps();
+        // Column references and field arguments are field nodes from now on.
+        InstallFieldNodeSeams();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -95,16 +95,18 @@ TEST(DateFunctionBase, ChecksDateLikeArgumentsAtBinding) {
     smart_ptr<FormatDatabase> db(new FormatDatabase);
     {
         FieldTypes seam;
-        smart_ptr<I_ENode> varchar(new FieldLike(kTypeVarChar, kExpr_STRING, u"2024-03-05"));
-        smart_ptr<I_ENode> string(new FieldLike(kTypeString, kExpr_STRING, u"2024-03-05"));
+        smart_ptr<I_ENode> varchar = FieldOf(kTypeVarChar, u"2024-03-05");
+        smart_ptr<I_ENode> string = FieldOf(kTypeString, u"2024-03-05");
         EXPECT_EQ(ErrorOf([&] { Fn("year", {varchar}, db.get()); }), "9050B:year:1");
         smart_ptr<ENode_Func> year = Fn("year", {string}, db.get());
         EXPECT_EQ(year->get_Long(0), 2024);
         EXPECT_EQ(ErrorOf([&] { Fn("datediff", {string, varchar, Str("day")}, db.get()); }), "9050B:datediff:2");
     }
-    // Until field nodes exist, a field argument cannot be checked.
-    smart_ptr<I_ENode> field(new FieldLike(kTypeString, kExpr_STRING, u"2024-03-05"));
+    // Without the field nodes behind their seam, a field argument cannot be checked.
+    SetFieldNodeTypeReader(nullptr);
+    smart_ptr<I_ENode> field = FieldOf(kTypeString, u"2024-03-05");
     EXPECT_EQ(ErrorOf([&] { Fn("year", {field}, db.get()); }), "A000:Field node:");
+    FieldTypes back;
     EXPECT_EQ(ErrorOf([&] { Fn("month", {Int(5)}, db.get()); }), "9050B:month:1");
     EXPECT_EQ(ErrorOf([&] { Fn("from_days", {Str("739315")}, db.get()); }), "9050B:from_days:1");
     for (const char* part : {"Month", "DAY", "dayofweek", "days"}) {

@@ -32,7 +32,7 @@ TEST(DateClockAndZones, UnixSecondsIgnoreZones) {
     // A NULL record reads as NULL, the next one as itself (the column is a field node: its type
     // comes through the seam).
     FieldTypes seam;
-    smart_ptr<I_ENode> column(new TestColumn({86399, std::nullopt, 0}, 1, kExpr_INT));
+    smart_ptr<I_ENode> column = StoredLLongField({86399, std::nullopt, 0});
     smart_ptr<ENode_Func> fromColumn = Fn("from_unix_timestamp", {column}, db.get());
     EXPECT_EQ(Text(*fromColumn, 1), "1970-01-01 23:59:59:000");
     EXPECT_EQ(Text(*fromColumn, 2), "NULL");

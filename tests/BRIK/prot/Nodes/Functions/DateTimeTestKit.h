@@ -1,5 +1,5 @@
 // Helpers of the date and time function tests: a database whose date format the test chooses, a
-// pinned ICU default zone, a text column read per record, field-like nodes of a chosen field type
+// pinned ICU default zone, a text column read per record, field nodes of a chosen field type
 // (read through the field-node seam) and readers of packed results.
 #pragma once
 
@@ -14,7 +14,11 @@
 #include "Nodes/Expressions/Constants/ENode_Str.h"
 #include "Nodes/Functions/ENode_Func_DateTime.h"
 #include "SchemaTestDatabase.h"
+#include "Nodes/Expressions/Fields/ENode_TypeField.h"
+#include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Services/Seams/FieldNodeType.h"
+#include "Services/Seams/FieldReference.h"
+#include "ValueFieldKit.h"
 
 namespace brik {
 namespace datetest {
@@ -99,43 +103,38 @@ class TextColumn : public ENode {
     std::vector<std::optional<std::u16string>> mTexts;
 };
 
-// A field reference stand-in (node kind 5) reading a field of the given value type, with the
-// text it holds; the seam answers its type while a FieldTypes scope lives.
-class FieldLike : public ENode {
-  public:
-    FieldLike(u32 fieldType, i32 exprType, const char16_t* text) : ENode(kNode_Field), mFieldType(fieldType), mText(text) {
-        mType = exprType;
-    }
-    FieldLike(const FieldLike& other) = default;
-    smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new FieldLike(*this)); }
-    i32 get_Level() override { return kImmutable; }
-    String get_String(REC_ID, i32) override {
-        mIsNull = false;
-        return String(mText);
-    }
-    char16_t* get_String(REC_ID, char16_t* buffer, u32 maxChars) override {
-        mIsNull = false;
-        u32 n = 0;
-        for (; mText[n] && n < maxChars; ++n) buffer[n] = mText[n];
-        buffer[n] = 0;
-        return buffer + n;
-    }
-    u32 get_FieldType() const { return mFieldType; }
+// Field nodes over in-memory fields (the field classes of every type are not all built): the
+// kit keeps the fields, which the nodes borrow, until the program ends.
+inline std::vector<smart_ptr<I_Field>>& KeptFields() {
+    static std::vector<smart_ptr<I_Field>> fields;
+    return fields;
+}
 
-  private:
-    u32 mFieldType;
-    const char16_t* mText;
-};
+// A field node of the given value type whose record buffer holds the text.
+inline smart_ptr<I_ENode> FieldOf(u32 fieldType, const char16_t* text) {
+    smart_ptr<test::ValueField> field(new test::ValueField("f", fieldType));
+    field->mValue->put_String(text);
+    KeptFields().push_back(smart_ptr<I_Field>(field.get()));
+    return smart_ptr<I_ENode>(CreateFieldNode(nullptr, field.get(), kRef_Current).get());
+}
 
+// A field node of a LLong field with stored records 1, 2, ... (NULL where empty).
+inline smart_ptr<I_ENode> StoredLLongField(const std::vector<std::optional<i64>>& values) {
+    smart_ptr<test::ValueField> field(new test::ValueField("c", kTypeLLong));
+    for (u32 i = 0; i < values.size(); ++i) {
+        if (values[i]) field->mValue->put_LLong(*values[i]);
+        field->mValue->put_IsNull(!values[i]);
+        field->Store(i + 1);
+    }
+    KeptFields().push_back(smart_ptr<I_Field>(field.get()));
+    return smart_ptr<I_ENode>(CreateFieldNode(nullptr, field.get(), kRef_Current).get());
+}
+
+// The field nodes behind their seams, as the kernel start installs them (again: a test may have
+// taken them out).
 class FieldTypes {
   public:
-    FieldTypes() {
-        SetFieldNodeTypeReader([](I_ENode& node) -> u32 {
-            auto* field = dynamic_cast<FieldLike*>(&node);
-            return field ? field->get_FieldType() : 0u;
-        });
-    }
-    ~FieldTypes() { SetFieldNodeTypeReader(nullptr); }
+    FieldTypes() { InstallFieldNodeSeams(); }
     FieldTypes(const FieldTypes&) = delete;
     FieldTypes& operator=(const FieldTypes&) = delete;
 };

@@ -1,7 +1,10 @@
 #include "ArrayJsonTestKit.h"
+#include "Nodes/Expressions/Fields/ENode_Field_Desc.h"
+#include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
 #include "Nodes/Expressions/Variables/ENode_Upsert.h"
 #include "Nodes/Functions/NodeFactories.h"
+#include "Services/Seams/FieldReference.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {
@@ -98,20 +101,35 @@ TEST(NodeFactories, PredicatesElementsAndReferences) {
     EXPECT_EQ(Narrow(reference->get_Name()), "qty");
     EXPECT_EQ(reference->get_TargetField(), nullptr);
 
-    // Field nodes do not exist yet: every field reference reports "not available".
-    const std::vector<std::function<void()>> references = {
-        [] { MakeFieldDesc(String("f")); },
-        [] { MakeQualifiedFieldDesc(String("t"), String("f")); },
-        [] { MakeTriggerFieldDesc(String("f"), true); },
+    // Without the field nodes behind the seam a field reference is not available.
+    SetFieldReferenceMaker(nullptr);
+    try {
+        MakeFieldDesc(String("f"));
+        ADD_FAILURE() << "a field reference was made";
+    } catch (xFeatureError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+        EXPECT_EQ(Narrow(e.get_Param(1)), "Field reference");
+    }
+    // Installed again, as the kernel start does: unresolved descriptors as written.
+    InstallFieldNodeSeams();
+    struct Reference {
+        smart_ptr<I_ENode> node;
+        const char* qualifier;
+        u32 mode;
     };
-    for (const auto& make : references) {
-        try {
-            make();
-            ADD_FAILURE() << "a field reference was made";
-        } catch (xFeatureError& e) {
-            EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
-            EXPECT_EQ(Narrow(e.get_Param(1)), "Field reference");
-        }
+    const Reference references[] = {
+        {MakeFieldDesc(String("f")), "", kRef_Current},
+        {MakeQualifiedFieldDesc(String("t"), String("f")), "t", kRef_Current},
+        {MakeTriggerFieldDesc(String("f"), true), "", kRef_New},
+        {MakeTriggerFieldDesc(String("f"), false), "", kRef_Old},
+    };
+    for (const Reference& reference : references) {
+        auto* desc = dynamic_cast<ENode_Field_Desc*>(reference.node.get());
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(Narrow(desc->get_ColumnName()), "f");
+        EXPECT_EQ(Narrow(desc->get_Qualifier()), reference.qualifier);
+        EXPECT_EQ(desc->get_Mode(), reference.mode);
+        EXPECT_EQ(desc->get_Field(), nullptr);
     }
 }
 

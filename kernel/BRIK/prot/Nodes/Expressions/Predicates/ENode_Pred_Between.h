@@ -20,6 +20,7 @@ class ENode_Pred_Between : public ENode_Pred_CmpOp {
     smart_ptr<I_ENode> Preprocess_alg(Environment& env) override;
     String get_Description(i32 level) override;
     i32 get_PredKind() override { return kPred_Between; }
+    smart_ptr<I_ENode> Simplify() override;
     bool get_IsNot() const { return mIsNot; }
 
   private:

@@ -7,6 +7,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Table.h"
 #include "Localization/I_Collator.h"
+#include "Nodes/Expressions/Fields/ENode_Field.h"
+#include "Nodes/Expressions/Fields/RebindFields.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/Predicates/ComparisonFactory.h"
 #include "Nodes/Expressions/Registries/NodeRegistry.h"
@@ -122,9 +124,11 @@ String ENode_Pred_In::get_Description(i32 level) {
     return text;
 }
 
-void ENode_Pred_In::RebindToTable(smart_ptr<I_Table>) {
-    // Field rebinding comes with the fields in expressions; an x without fields has nothing to move.
-    if (mLeft->get_UsesFields()) throw xFeatureError(0xA000, "Rebinding IN to a joined table");
+void ENode_Pred_In::RebindToTable(smart_ptr<I_Table> table) {
+    // x is no child: walks over the children never reach it.
+    const i32 kind = mLeft->get_Kind();
+    if (kind == kNode_Func) RebindFieldsToTable(table, mLeft);
+    else if (kind == kNode_Field) RebindFieldNode(table, smart_ptr<ENode_Field>(AsFieldNode(mLeft.get())));
     FindSingleField();
 }
 

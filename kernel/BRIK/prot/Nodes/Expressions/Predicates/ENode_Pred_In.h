@@ -31,7 +31,9 @@ class ENode_Pred_In : public ENode_Pred_CmpOp {
     smart_ptr<I_ENode> Preprocess_alg(Environment& env) override;
     String get_Description(i32 level) override;
     i32 get_PredKind() override { return kPred_In; }
-    // Rebinding an x that reads fields is not available yet (xFeatureError 0xA000).
+    // Folds a decided membership, else drops repeated items.
+    smart_ptr<I_ENode> Simplify() override;
+    // Rebinds x, which is no child, to the joined table's fields.
     void RebindToTable(smart_ptr<I_Table> table) override;
 
     I_ENode* get_Left() const { return mLeft.get(); }

@@ -24,6 +24,8 @@ class ENode_Pred_Like : public ENode_Pred_Primary {
     smart_ptr<I_ENode> Preprocess_alg(Environment& env) override;
     String get_Description(i32 level) override;
     i32 get_PredKind() override { return kPred_Like; }
+    // Children simplified; a constant test folds to TRUE or FALSE.
+    smart_ptr<I_ENode> Simplify() override;
 
     bool get_IsNot() const { return mIsNot; }
 
@@ -75,6 +77,7 @@ class ENode_Pred_RegEx : public ENode_Pred_CmpOp {
     i32 get_Long(REC_ID record) override;
     String get_Description(i32 level) override;
     i32 get_PredKind() override { return kPred_RegEx; }
+    smart_ptr<I_ENode> Simplify() override;
 
     bool get_IsNot() const { return mIsNot; }
 

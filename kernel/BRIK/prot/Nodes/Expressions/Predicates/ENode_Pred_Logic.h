@@ -25,6 +25,8 @@ class ENode_Pred_And : public ENode_Pred {
 
     i32 get_Long(REC_ID record) override;
     i32 get_PredKind() override { return kPred_And; }
+    // Folds TRUE and FALSE operands, flattens nested ANDs and merges ranges on one field.
+    smart_ptr<I_ENode> Simplify() override;
 };
 
 // TRUE at the first TRUE operand (later ones unread); else UNKNOWN when any was; else FALSE.
@@ -36,6 +38,7 @@ class ENode_Pred_Or : public ENode_Pred {
 
     i32 get_Long(REC_ID record) override;
     i32 get_PredKind() override { return kPred_Or; }
+    smart_ptr<I_ENode> Simplify() override;
 };
 
 // Any expression as a predicate: a non-zero value is TRUE, NULL is UNKNOWN. DOUBLE and MONEY are
@@ -47,6 +50,8 @@ class ENode_Pred_Expr : public ENode_Pred {
     smart_ptr<I_Node> Clone() const override;
 
     i32 get_Long(REC_ID record) override;
+    // The operand when it is a predicate itself (a number keeps its wrapper: 0.5 is TRUE).
+    smart_ptr<I_ENode> Simplify() override;
 };
 
 // A bare TRUE, FALSE or UNKNOWN used as a predicate: wraps an ENode_Truth_Value.

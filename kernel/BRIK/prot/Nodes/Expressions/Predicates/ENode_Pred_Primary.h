@@ -56,6 +56,8 @@ class ENode_Pred_IsNull : public ENode_Pred_CmpOp {
 
     i32 get_Long(REC_ID record) override;
     i32 get_PredKind() override { return kPred_IsNull; }
+    // A NOT NULL column folds to a constant.
+    smart_ptr<I_ENode> Simplify() override;
     bool get_IsNot() const { return mIsNot; }
 
   private:

@@ -177,7 +177,10 @@ TEST(PredIn, CopiedTestedValueAndRebinding) {
     EXPECT_NE(copied->get_Left(), static_cast<I_ENode*>(x.get()));
     EXPECT_EQ(Truth(*copy, 0), T);
     EXPECT_EQ(Truth(*copy, 1), F);
-    EXPECT_THROW(copied->RebindToTable(nullptr), xFeatureError);
+    // x is neither a field node nor a function: nothing to rebind, x stays.
+    I_ENode* left = copied->get_Left();
+    EXPECT_NO_THROW(copied->RebindToTable(nullptr));
+    EXPECT_EQ(copied->get_Left(), left);
     smart_ptr<I_ENode> constantIn = In(Int(1), {Int(1)}, false);
     EXPECT_NO_THROW(dynamic_cast<ENode_Pred_In&>(*constantIn).RebindToTable(nullptr));
 }
