@@ -4,6 +4,7 @@
 
 #include "Methods/Method.h"
 #include "Nodes/Expressions/Constants/ENode_Const.h"
+#include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Services/Seams/FieldReference.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "UpkeepKit.h"
@@ -61,19 +62,24 @@ TEST_F(CalculatedField, IndexOnAVolatileFormulaWarnsAndIndexes) {
     {
         WarningsCapture warnings;
         f.put_Indexed(true);
-        const auto lines = warnings.Lines();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "Set indexed warning : Calculated field t.f should not be indexed because its deterministic "
-                            "level 'Volatile' less than 'Immutable'\n");
+        // The failed compilation warns too; the indexing warning comes once.
+        std::vector<std::string> indexing;
+        for (const auto& line : warnings.Lines())
+            if (line.rfind("Set indexed warning", 0) == 0) indexing.push_back(line);
+        ASSERT_EQ(indexing.size(), 1u);
+        EXPECT_EQ(indexing[0], "Set indexed warning : Calculated field t.f should not be indexed because its deterministic "
+                               "level 'Volatile' less than 'Immutable'\n");
     }
     EXPECT_TRUE(f.get_Indexed());
     {
         WarningsCapture warnings;
         f.put_Unique(true);
-        const auto lines = warnings.Lines();
-        ASSERT_GE(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "Set unique indexed warning : Calculated field t.f should not be unique indexed because "
-                            "its deterministic level 'Volatile' less than 'Immutable'\n");
+        std::vector<std::string> unique;
+        for (const auto& line : warnings.Lines())
+            if (line.rfind("Set unique indexed warning", 0) == 0) unique.push_back(line);
+        ASSERT_GE(unique.size(), 1u);
+        EXPECT_EQ(unique[0], "Set unique indexed warning : Calculated field t.f should not be unique indexed because "
+                             "its deterministic level 'Volatile' less than 'Immutable'\n");
     }
     EXPECT_TRUE(f.get_Unique());
 
@@ -92,7 +98,7 @@ TEST_F(CalculatedField, ComputedCloneOfRecIDReadsTheSourceTable) {
     smart_ptr<Table> other = MakeMemoryTable(db.get(), "u", 4);
     smart_ptr<ZLong> clone(new ZLong(String("RecID")));
     clone->InitCloned(source, other.get());
-    SetFieldReferenceMaker(nullptr);
+    InstallFieldNodeSeams();
 
     EXPECT_TRUE(clone->get_IsClone());
     EXPECT_EQ(clone->get_Type(), 9u);  // record ids as ULong values
@@ -109,12 +115,14 @@ TEST_F(CalculatedField, ComputedCloneOfRecIDReadsTheSourceTable) {
 TEST_F(CalculatedField, CloneOfRecIDWithoutFieldNodesIsNotAvailable) {
     auto* source = dynamic_cast<Field_Imp*>(table->get_Field(String("RecID")).get());
     smart_ptr<ZLong> clone(new ZLong(String("RecID")));
+    SetFieldReferenceMaker(nullptr);
     try {
         clone->InitCloned(source, table.get());
-        FAIL() << "made a formula without field nodes";
+        ADD_FAILURE() << "made a formula without field nodes";
     } catch (xFeatureError& e) {
         EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
     }
+    InstallFieldNodeSeams();
     table->get_RecordPtr()->RemoveField(clone.get());
 }
 
