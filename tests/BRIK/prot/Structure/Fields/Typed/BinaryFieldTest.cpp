@@ -199,7 +199,7 @@ TEST_F(BinaryFields, DamagedSlotsFailNamingTheField) {
     const u16 eleven = 11;
     std::memcpy(tooLong.data() + 12, &eleven, 2);
     std::vector<u8> cut = LegacySlots({"abc", "0123456789"}, 10, false);
-    cut.resize(cut.size() - 4);  // the last slot's bytes run past the end
+    cut.erase(cut.end() - 4, cut.end());  // the last slot's bytes run past the end
     u16 id = 810;
     for (const std::vector<u8>& bytes : {tooLong, cut}) {
         auto f = Make<ZVarBinary>(kTypeVarBinary, 0, Props({{u"maxLen", 10}}), "damaged");
