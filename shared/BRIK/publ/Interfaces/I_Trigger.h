@@ -4,6 +4,7 @@
 #include "Base/I_Unknown.h"
 #include "Base/Types.h"
 #include "Base/smart_ptr.h"
+#include "Exceptions/Exceptions.h"
 
 namespace brik {
 
@@ -52,6 +53,13 @@ struct I_Trigger : public I_Unknown {
     virtual smart_ptr<I_View> get_SubjectView() const = 0;
     virtual smart_ptr<I_Database> get_SubjectDatabase() const = 0;
     virtual smart_ptr<I_Link> get_SubjectLink() const = 0;
+
+    // What the table's write paths call: the fields the trigger reads are loaded after Prepare.
+    virtual void Prepare() { throw xFeatureError(0xA000, "I_Trigger::Prepare"); }
+    virtual void Fire(REC_ID r, u32 flag) {
+        (void)r, (void)flag;
+        throw xFeatureError(0xA000, "I_Trigger::Fire");
+    }
 };
 
 }  // namespace brik

@@ -5,9 +5,13 @@
 #include <atomic>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/smart_ptr.h"
+#include "Interfaces/I_KeyValue.h"
+#include "Interfaces/I_Link.h"
 #include "Records/ForeignPlugin.h"
 #include "Services/Localizable/Localizable_Imp.h"
 #include "Services/Statistics/Statistics.h"
@@ -16,6 +20,7 @@
 #include "Structure/Fields/Encryptable_Imp.h"
 #include "Structure/Tables/I_TableEx.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Services/Seams/TableWriteRules.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik {
@@ -25,6 +30,7 @@ class FtsManager;
 class RecordLocks;
 struct I_Schema;
 struct I_Set;
+struct I_Trigger;
 struct I_TableStorage;
 struct LockFailure;
 
@@ -92,10 +98,6 @@ class Table : public I_TableEx,
     u32 get_CompoundIndexCount() const override { return 0; }
     I_Storage* get_CompoundIndex(u32) const override { return nullptr; }
     void CloseCompoundIndexes() override {}
-    u32 get_KeyValueCount() const override { return 0; }
-    I_Storage* get_KeyValue(u32) const override { return nullptr; }
-    bool get_IsTemporary() const override { return mKind == 1; }
-    bool get_IsSystem() const { return mKind == 2; }
     u32 get_TableKind() const { return mKind; }
     void CheckNamesForCaseChange(bool caseSensitive) const override;
     void ApplyIdentsCaseSensitive(bool caseSensitive) override { put_IsCaseSensitive(caseSensitive); }
@@ -220,6 +222,103 @@ class Table : public I_TableEx,
     void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
     void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 
+
+    // Record writes, key-values, links, figures
+    // ---- adding and deleting records: the public forms take the engine lock and run the entry checks
+    REC_ID AddRecord() override;
+    // No lock; row triggers around WriteNewRecord.
+    REC_ID InsertRecord();
+    // No lock, no triggers: constraints, links, the write, indexes, full-text, the last inserted record.
+    REC_ID WriteNewRecord();
+    // Bulk path: the write alone (no checks, triggers, indexing, full-text or bookkeeping).
+    REC_ID WriteNewRecordAt();
+    // The calling client's last inserted record (0 before its first insert).
+    REC_ID get_LastInsertedRecID();
+    // 0: the current record.
+    void DeleteRecord(REC_ID r);
+    // Null: every record.
+    void DeleteAllRecords(const I_Set* set);
+    void Truncate();
+    void Flush();
+    void put_IndexChanges(bool on);
+    // ---- updates
+    void UpdateRecord(REC_ID r);
+    // No lock.
+    void UpdateRecordInternal(REC_ID r);
+    void UpdateAllRecords(const I_Set* set);
+    // No lock: the caller holds it.
+    void UpdateFieldValue(I_Field* field, bool skipChecks, bool skipRecalculation, bool keepIndexes);
+    // Buffer positions (1-based) of the dirty fields; mode 1 drops a field given back its old value and,
+    // with check, refuses one not prepared for update.
+    PositionList get_ChangedFields(u32 mode, bool check);
+    // ---- key-values
+    u32 get_KeyValueCount() const override;
+    // The storage face of a key-value (null when it has none); no warning.
+    I_Storage* get_KeyValue(u32 position) const override;
+    // 1-based; null (and a warning) outside the list.
+    smart_ptr<I_KeyValue> get_KeyValueAt(u32 position) const;
+    smart_ptr<I_KeyValue> get_KeyValue(const String& name) const;
+    smart_ptr<I_KeyValue> GetKeyValueByID(u32 id) const;
+    // Flags: 2 compressed, 4 temporary, 8 in memory whatever the table's storage.
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& name, u32 flags);
+    void DropKeyValue(smart_ptr<I_KeyValue> keyValue);
+    void DropAllKeyValues();
+    // 0 when the persistent ids are used up.
+    u32 GetNextKeyValueID(bool temporary);
+    // ---- links
+    u16 get_LinkCount() const;
+    smart_ptr<I_Link> get_Link(u16 position) const;
+    smart_ptr<I_Link> get_Link(const String& name) const;
+    void RegisterLink(I_Link* link);
+    void UnRegisterLink(I_Link* link);
+    void RegisterLinkName(I_Link* link, const String& newName);
+    void UnRegisterAllLinks();
+    // ---- name, kind, index figures
+    void put_Name(const String& name);
+    bool get_IsSystem() const;
+    bool get_IsTemporary() const override;
+    u32 get_IndexedFieldCount() const;
+    u64 get_IndexesSize() const;
+
+  private:
+    // Storage open, not read-only, the key in use.
+    void CheckWriteEntry() const;
+    // A unique field's index already holding the buffer's value refuses the insert before any write.
+    void CheckUniqueIndexesAccept() const;
+    void FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, u32 flag);
+    bool HasTrigger(u16 event, u16 time, bool rowLevel) const;
+    void LoadTriggerFields(I_Trigger* trigger, REC_ID r);
+    REC_ID DeleteRecordInternal(REC_ID r);
+    REC_ID DoDeleteRecord(REC_ID r);
+    void CheckDeletion(REC_ID r);
+    void DeleteRecordsFast(const I_Set* set);
+    void DeleteEveryRecord(const I_Set& records);
+    void UpdateOneRecord(REC_ID r, PositionList& changed, bool& first, PositionList& affected, bool checks);
+    void CheckRecordUpdate(REC_ID r, const PositionList& changed, const PositionList& affected);
+    void WriteChangedFields(REC_ID r, const PositionList& changed);
+    void UpdateRecordsOneByOne(const I_Set& records, PositionList& changed);
+    void UpdateRecordsByFormula(const I_Set& records, const PositionList& changed);
+    void RecalcCalculatedFields(REC_ID r, const PositionList* changed);
+    void NotifyLinksOfUpdate(REC_ID r);
+    void CutLockFile();
+    void FtsAfterChange(REC_ID r, u32 kind);
+    // The field indexes of a record (null: every field); mode 1 the stored (old) values, 0 the buffer's.
+    void IndexRecordFields(REC_ID r, const PositionList* fields, u32 mode);
+    void UnindexRecordFields(REC_ID r, const PositionList* fields, u32 mode);
+    void IndexOneField(I_Field* field, REC_ID r, u32 mode, bool add);
+    bool IsFollowedByIndex(I_Field* field) const;
+    I_Field* FieldAt(u32 position) const;
+    smart_ptr<I_Set> LiveRecordsOf(const I_Set* set) const;
+
+    smart_ptr<ArrayOfSmartPtrs<I_KeyValue>> mKeyValues;
+    u32 mNextKeyValueID = 1;
+    u32 mNextTempKeyValueID = 0xFFFFFFFF;
+    smart_ptr<ArrayOfSmartPtrs<I_Link>> mLinks;
+    // Link name to link (borrowed: the list holds them).
+    std::vector<std::pair<String, I_Link*>> mLinkNames;
+    // End of record writes, key-values, links, figures
+
+  public:
   private:
     // The first (or last) live record becomes current; none leaves the table on no record.
     bool EdgeRecordEx(bool last, const ArrayOfFields* fields);
