@@ -11,6 +11,7 @@
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DefaultExpression.h"
 #include "Structure/Tables/I_TableEx.h"
+#include "Structure/Tables/SchemaItems.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
 #include "TableStorage/I_TableStorage.h"
@@ -19,11 +20,12 @@
 
 namespace brik {
 
-Field_Imp::Field_Imp(String name) : mName(std::move(name)) {}
+Field_Imp::Field_Imp(String name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(std::move(name)) {}
 
 Field_Imp::~Field_Imp() {
     RemoveAllGoods();
-    if (mStorage) mStorage->put_Field(nullptr);
+    // A clone shares its source's storage: the storage keeps its owner.
+    if (mStorage && !mIsClone) mStorage->put_Field(nullptr);
 }
 
 u32 Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : 0; }
@@ -38,7 +40,11 @@ I_Table* Field_Imp::get_Table() const { return mRecord ? mRecord->get_Table() : 
 I_FldStorage* Field_Imp::get_FldStorage() const { return mStorage.get(); }
 
 smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
-    return smart_ptr<I_PropertyContainer>(new PropertyContainer());
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    // A calculated field hands on its SQL method.
+    if (I_Method* method = get_Method(); method && method->get_Kind() == I_Method::kKindSQL)
+        properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(method->get_Text())));
+    return smart_ptr<I_PropertyContainer>(properties.get());
 }
 
 I_Method* Field_Imp::get_Method() const { return mStorage ? mStorage->get_Method() : nullptr; }
@@ -120,6 +126,11 @@ void Field_Imp::BindToTable(I_Table* table) {
     ZINVARIANT(ex != nullptr, "a field binds to a kernel table");
     mRecord = ex->get_RecordPtr();
     mRecord->AddField(this);
+    // The field's row goes under its table's; a table made while its database opens hands on that state.
+    if (I_SchemaStorable* parent = TableStorable()) {
+        put_ParentStorable(parent);
+        put_InheritedState(parent->get_InheritedState());
+    }
     if (mID == 0) {
         mID = ex->GetNextFieldID();
         mPosition = static_cast<u16>(mRecord->get_FieldCount());
@@ -167,6 +178,7 @@ void Field_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Pr
     BindToTable(table);
     CreateValues(type, computed, properties.get());
     CreateFldStorage(computed);
+    if (properties) ApplyCreationProperties(properties.get());
     CreateStorageMaster();
 }
 
@@ -174,13 +186,8 @@ void Field_Imp::CreateStorageFiles() {
     if (mStorage) mStorage->Create();
 }
 
-void Field_Imp::SetIndexedFlag(bool indexed) {
-    if (!mStorage) return;
-    if (indexed) mStorage->SetFlags(kFldIndexed);
-    else mStorage->ClearFlags(static_cast<u16>(kFldIndexed | kFldUnique));
-}
-
 void Field_Imp::OnDatabaseDestroy() {
+    GlobalEngineLocker lock;
     mRecord = nullptr;
     if (mStorage) mStorage->put_Field(nullptr);
     mStorage = nullptr;

@@ -11,6 +11,9 @@
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
 #include "Structure/Fields/I_FieldEx.h"
+#include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Sets/Range.h"
+#include "Sets/RowSet.h"
 
 namespace brik {
 
@@ -20,6 +23,15 @@ struct I_CompiledDefault;
 struct I_FldStorageMaster;
 struct I_Method;
 struct I_TableEx;
+struct I_OStream;
+struct I_Location;
+class Predicate_Field;
+class ConstFormula;
+struct I_Index;
+
+// Lists the list searches take; their items are converted in place.
+using FieldValueList = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
+using FieldRangeList = ArrayOfSmartPtrs<smart_ptr<Range>>;
 
 // Flags word bits beside those of the field storage.
 inline constexpr u16 kFldIndexByWords = 0x0008;
@@ -29,9 +41,11 @@ inline constexpr u16 kFldIndexHashed = 0x0200;
 
 // Field_Statistics counters: 0 index-served text searches, 1 scans, 2 null searches, 3 reads, 4 writes.
 
-// The schema face (system-table rows of the field) comes with field persistence.
+// The schema face is the field's row of kind Field under its table's row. Its get_Properties has the
+// field's signature: the field answers its creation properties there, and the schema's own (stored)
+// properties are reached through get_SchemaProperties.
 class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp, public ForeignPlugin_imp,
-                  public noncopyable {
+                  public I_SchemaStorable_Impl, public noncopyable {
   public:
     explicit Field_Imp(String name);
     ~Field_Imp() override;
@@ -57,7 +71,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     u32 GetIndexKind(bool forceNotUnique) const override;
     I_Converter* get_IndexConverter() const override { return nullptr; }
     const String& get_IndexName() const override { return mIndexName; }
-    void put_IndexName(const String& name) override { mIndexName = name; }
+    // Persists IndexName when the name changes.
+    void put_IndexName(const String& name) override;
     void ReleaseMethodGoods() override { RemoveAllGoods(); }
     bool get_Nullable() const override;
     bool get_IsMethod() const override { return HasFlags(kFldMethodFlag); }
@@ -83,12 +98,15 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     void CreateStorageFiles() override;
     void MakeAlwaysNullable() override { mAlwaysNullable = 1; }
     bool get_IsAlwaysNullable() const override { return mAlwaysNullable != 0; }
-    void put_Position(u16 position) override { mPosition = position; }
+    // Persists Field_Index.
+    void put_Position(u16 position) override;
     u16 get_Position() const override { return mPosition; }
     void put_JoinColumnIndex(u32 index) override { mJoinColumnIndex = index; }
     u32 get_JoinColumnIndex() const override { return mJoinColumnIndex; }
     I_FieldEx* get_StorageOwner() override { return this; }
+    // The low-level switches the Index and Unique constraints use: no lock, no warnings.
     void SetIndexedFlag(bool indexed) override;
+    virtual void SetUniqueFlag(bool unique);
 
     bool get_IsNull() const override;
     void put_IsNull(bool isNull, EValueAccess access) override;
@@ -143,7 +161,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     const Field_Statistics& get_Statistics() const { return mStatistics; }
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
-    void ChangeID(u16 id) { mID = id; }
+    // The files and the index follow the new id; FieldID persists.
+    void ChangeID(u16 id);
     // The formula of a calculated field (null for a stored one); borrowed from the storage.
     I_Method* get_Method() const;
     // Borrowed.
@@ -156,10 +175,147 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // Drops the storage (its files stay) and the record; the table cuts its fields loose so when it goes.
     void OnDatabaseDestroy();
 
+    // ---- calculated fields
+    String get_MethodText() const;
+    // A stored field ignores it.
+    void put_MethodText(const String& text);
+    void RecompileMethodAndReindex();
+
+    // ---- flags
+    virtual void put_Nullable(bool nullable);
+    virtual void put_Indexed(bool indexed);
+    virtual void put_Unique(bool unique);
+    virtual void put_IndexHashed(bool hashed);
+    void ForceIndexed();
+    virtual void DropIndexing();
+    // The constraint the constraint factory made and added to the table.
+    smart_ptr<I_Unknown> AddConstraint(const char16_t* name, u32 kind, bool temporary,
+                                       smart_ptr<I_PropertyContainer> properties);
+    void CopyIndexConstraintTo(I_Table* table) const;
+    void CheckConstraintName(const String& name) const;
+    bool get_IndexKeptForUnique() const { return mIndexKeptForUnique != 0; }
+
+    // ---- index upkeep (no lock: the table's write path holds it)
+    void AddToIndex(REC_ID r, bool useOld);
+    void RemoveFromIndex(REC_ID r, bool useOld);
+
+    // ---- maintenance
+    void Reindex();
+    virtual void Compact();
+    virtual void Defragment();
+    void Repair();
+    virtual void RepairData(bool forced) { (void)forced; }
+    bool Diagnose(smart_ptr<I_Location> location, u32 level);
+    bool Diagnose(I_OStream* stream, u32 level);
+    bool DiagnoseToLocation(smart_ptr<I_Location> location, u32 level);
+    virtual bool DiagnoseToStream(I_OStream* stream, u32 level);
+    bool DiagnoseIndex(I_OStream* stream, u32 level);
+
+    // ---- life cycle
+    // A conversion target: not registered with the table, ID 0xFFFF, value and null files only.
+    virtual void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties);
+    virtual void InitCloned(Field_Imp* source, I_Table* table);
+    virtual void InitClonedValues(Field_Imp* source, I_Table* table);
+    virtual void ApplyCreationProperties(I_PropertyContainer* properties);
+    void put_Name(const String& name);
+    // Rebuilds the storage for values of the new length; true when it changed.
+    virtual bool put_MaxLength(u32 maxLength);
+    bool get_IsClone() const { return mIsClone != 0; }
+    // The schema's stored properties (FORCE_INDEXED among them).
+    smart_ptr<I_PropertyContainer> get_SchemaProperties() const { return I_SchemaStorable_Impl::get_Properties(); }
+
+    // ---- schema store and load
+    bool get_IsPersistent() const override { return !get_IsTemporary(); }
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
+    virtual void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
+    virtual void VerifySchemaAttributes() const;
+    virtual void StoreSchemaFlags() const;
+    void LoadDefaultValue();
+    // True when there is none.
+    bool LoadDefaultExpression();
+    void StoreDefaultValue() const;
+    void StoreDefaultExpression() const;
+    // The common rule: refuse a change of a persistent field of a read-only schema (0x51503).
+    void CheckPersistWritable() const;
+    // After a change: a persistent field writes the property, a temporary one counts a change.
+    void PersistInt(i32 property, i32 value) const;
+    void PersistString(i32 property, const String& value) const;
+
+    // ---- searches (a null answer: no record)
+    virtual smart_ptr<I_RowSet> FindLike(smart_ptr<I_Value> pattern, u16 escape, smart_ptr<I_RowSet> selection,
+                                         u32 preference);
+    virtual smart_ptr<I_RowSet> FindILike(smart_ptr<I_Value> pattern, u16 escape, smart_ptr<I_RowSet> selection,
+                                          u32 preference);
+    virtual smart_ptr<I_RowSet> FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<I_RowSet> selection, u32 preference);
+    virtual bool ValueExists(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection, u32* count, u32 preference);
+    virtual smart_ptr<I_RowSet> FindValue(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindNotValue(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection,
+                                             u32 preference);
+    virtual smart_ptr<I_RowSet> FindValueAsArraySet(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection,
+                                                    u32 ignored, u32 preference);
+    virtual REC_ID FindSingleValue(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindRange(smart_ptr<Range> range, smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindRangeAsArraySet(smart_ptr<Range> range, smart_ptr<I_RowSet> selection,
+                                                    u32 maxCount, u32 preference);
+    virtual smart_ptr<I_RowSet> FindValues(FieldValueList& values, smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindRanges(FieldRangeList& ranges, smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindValuesAndRanges(FieldValueList& values, FieldRangeList& ranges,
+                                                    smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindNulls(smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> FindNotNulls(smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_RowSet> selection);
+    virtual smart_ptr<I_RowSet> FindDistinct(smart_ptr<I_RowSet> selection);
+
+    virtual smart_ptr<I_RowSet> DoFindNulls(smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> DoFindNotNulls(smart_ptr<I_RowSet> selection, u32 preference);
+    virtual smart_ptr<I_RowSet> DoInvertSelection(smart_ptr<I_RowSet> selection);
+    virtual smart_ptr<Range> ConvertRangeToFieldType(smart_ptr<Range> range) const;
+    virtual smart_ptr<I_Value> ConvertToFieldType(smart_ptr<I_Value> value) const;
+    // Runs the predicate over the selection (all records without one).
+    virtual smart_ptr<I_RowSet> ScanByPredicate(smart_ptr<I_RowSet> selection, smart_ptr<Predicate_Field> predicate,
+                                                bool skipNulls, u32* rowsToScan);
+    // Options: 1 short fields only, 2 refuse a by-words index, 4 refuse a hashed index.
+    bool IsIndexUsable(I_Index* index, const I_Value* value, u32 preference, u32 options, const char* name) const;
+    // The index of the storage (made when missing), or null.
+    virtual I_Index* get_SearchIndex() const;
+    // A string field answers a prefix LIKE by its starts-with search.
+    virtual bool get_HasStartsWith() const { return false; }
+    virtual smart_ptr<I_RowSet> FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection);
+
   protected:
     static constexpr u16 kFldMethodFlag = 0x0020;
     static constexpr u16 kFldIdentityFlag = 0x0040;
     static constexpr u16 kFldTemporaryFlag = 0x0100;
+
+    // Schema rows of the field's table: the bound table's storable part.
+    I_SchemaStorable* TableStorable() const;
+    // The value of the record computed into the current (or old) value, for the index.
+    void ComputeForIndex(REC_ID r, bool useOld);
+    // The sentence of the determinism warning; empty when the level is Immutable or above.
+    String DeterminismSentence(bool unique, String* node) const;
+    void WarnDeterminism(bool unique) const;
+    // "Field t.f" for the warnings.
+    String WarningName() const;
+    void Warn(const char* title, const char* sentence) const;
+    // The table's constraints through the constraint factory.
+    smart_ptr<I_Unknown> FindFieldConstraint(u32 kind) const;
+    void CommonIndexedEnding(bool indexed);
+    void CreateMethodFromProperties(I_PropertyContainer* properties);
+    virtual void ConvertToMaxLength(u32 maxLength);
+    void CopyValuesInto(Field_Imp& target);
+    smart_ptr<I_RowSet> DoFindLike(smart_ptr<I_Value> pattern, u16 escape, smart_ptr<I_RowSet> selection,
+                                   u32 preference, bool caseInsensitive);
+    smart_ptr<I_RowSet> FindNullsOfMethod(smart_ptr<I_RowSet> selection, u32 preference);
+    // Runs one index search; a failure reindexes the field and tries again, three times at most.
+    template <class Search>
+    auto CallIndexWithRetry(Search&& search) -> decltype(search(static_cast<I_Index*>(nullptr)));
+    // Every live record, or the selection.
+    smart_ptr<I_Set> SelectionOrAll(const smart_ptr<I_RowSet>& selection) const;
+    smart_ptr<BitSet> NoneRecords() const;
+    u32 PhysicalCount() const;
+    // Visits the selection's records with the formula until it is done.
+    void RunFormula(ConstFormula& formula, smart_ptr<I_Set> records, bool stopOnFirst);
 
     void CompileDefault();
     void EvaluateDefault(I_Value* value);
@@ -198,6 +354,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)     \
     BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx) \
     BRIK_INTERFACE(I_ForeignPlugin, ::brik::iid::I_ForeignPlugin) \
+    BRIK_INTERFACE(I_SchemaStorable, ::brik::iid::I_SchemaStorable) \
     BRIK_INTERFACE_TABLE_END()
 
 }  // namespace brik

@@ -29,6 +29,16 @@ class ZRecID : public Field_Imp {
     // The live records between the ends; an end not given is open, an excluded end is left out.
     smart_ptr<I_RowSet> FindRange(const I_Value* left, bool leftIncluded, const I_Value* right, bool rightIncluded,
                                   I_RowSet* selection);
+    // The field searches answer by record number whatever the preference: there is nothing to scan.
+    smart_ptr<I_RowSet> FindValue(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection, u32) override {
+        if (!value || value->get_IsNull()) return nullptr;
+        return FindValue(value.get(), selection.get());
+    }
+    smart_ptr<I_RowSet> FindRange(smart_ptr<Range> range, smart_ptr<I_RowSet> selection, u32) override {
+        if (!range) return nullptr;
+        return FindRange(range->get_LeftValue().get(), range->get_IsLeftIncluded(), range->get_RightValue().get(),
+                         range->get_IsRightIncluded(), selection.get());
+    }
 };
 
 class ZOID : public Field_Imp {

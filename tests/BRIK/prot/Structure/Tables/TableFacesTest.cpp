@@ -121,11 +121,17 @@ TEST_F(TableFaces, FieldsOfTemporaryTablesOnlyCountSchemaChanges) {
     temporary->DropField(a);
     EXPECT_EQ(schema->get_ChangeCount(), before + 2);
 
-    // Fields of a stored table write their own rows; without a schema face only the drop counts.
+    // Fields of a stored table write their own rows, which the drop removes.
     smart_ptr<I_Field> b = permanent->CreateField(String("b"), 8, 0, nullptr);
-    EXPECT_EQ(schema->get_ChangeCount(), before + 2);
+    auto* row = QueryInterfaceAs<I_SchemaStorable>(b.get(), iid::I_SchemaStorable);
+    ASSERT_NE(row, nullptr);
+    const u32 item = row->get_ItemID();
+    ASSERT_NE(item, 0u);
+    bool found = false;
+    EXPECT_EQ(Utf8(schema->GetStringProperty(item, 68, &found)), "b");
     permanent->DropField(b);
-    EXPECT_EQ(schema->get_ChangeCount(), before + 3);
+    EXPECT_EQ(row->get_ItemID(), 0u);
+    EXPECT_TRUE(schema->GetStringProperty(item, 68, &found).isEmpty());
 }
 
 TEST_F(TableFaces, LastInsertedRecordPerClient) {

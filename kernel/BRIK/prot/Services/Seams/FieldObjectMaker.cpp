@@ -1,0 +1,23 @@
+#include "Services/Seams/FieldObjectMaker.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+#include "Interfaces/I_Field.h"
+
+namespace brik {
+
+namespace {
+std::atomic<FieldObjectMaker> gMaker{nullptr};
+}
+
+void SetFieldObjectMaker(FieldObjectMaker maker) { gMaker.store(maker); }
+
+smart_ptr<I_Field> MakeFieldObject(const String& name, u32 type) {
+    FieldObjectMaker maker = gMaker.load();
+    smart_ptr<I_Field> field = maker ? maker(name, type) : nullptr;
+    if (!field) throw xFeatureError(0xA000, "Field factory");
+    return field;
+}
+
+}  // namespace brik
