@@ -20,6 +20,27 @@ struct I_Link : public I_Unknown {
         (void)index;
         throw xFeatureError(0xA000, "I_Link::get_Table");
     }
+    // What keys and foreign keys ask of the link behind them (record 0: the table's current record).
+    virtual bool IsUpdateAllowedFor(I_Table* table, REC_ID r) {
+        (void)table;
+        (void)r;
+        throw xFeatureError(0xA000, "I_Link::IsUpdateAllowedFor");
+    }
+    virtual bool IsDeletionAllowedFor(I_Table* table, REC_ID r) {
+        (void)table;
+        (void)r;
+        throw xFeatureError(0xA000, "I_Link::IsDeletionAllowedFor");
+    }
+    virtual void UpdateLinkedRecords(I_Table* table, REC_ID r) {
+        (void)table;
+        (void)r;
+        throw xFeatureError(0xA000, "I_Link::UpdateLinkedRecords");
+    }
+    virtual void DeleteLinkedRecords(I_Table* table, REC_ID r) {
+        (void)table;
+        (void)r;
+        throw xFeatureError(0xA000, "I_Link::DeleteLinkedRecords");
+    }
 };
 
 }  // namespace brik
