@@ -53,13 +53,18 @@ struct I_Trigger : public I_Unknown {
     virtual smart_ptr<I_View> get_SubjectView() const = 0;
     virtual smart_ptr<I_Database> get_SubjectDatabase() const = 0;
     virtual smart_ptr<I_Link> get_SubjectLink() const = 0;
-
-    // What the table's write paths call: the fields the trigger reads are loaded after Prepare.
-    virtual void Prepare() { throw xFeatureError(0xA000, "I_Trigger::Prepare"); }
-    virtual void Fire(REC_ID r, u32 flag) {
-        (void)r, (void)flag;
+    // What a table asks of the triggers in its slots.
+    virtual void put_IsEnabled(bool enabled) {
+        (void)enabled;
+        throw xFeatureError(0xA000, "I_Trigger::put_IsEnabled");
+    }
+    // Runs the trigger for the record (0: the statement); flag 0 after the trigger's fields were loaded.
+    virtual void Fire(REC_ID r, i32 flag) {
+        (void)r;
+        (void)flag;
         throw xFeatureError(0xA000, "I_Trigger::Fire");
     }
+    virtual void Prepare() { throw xFeatureError(0xA000, "I_Trigger::Prepare"); }
 };
 
 }  // namespace brik

@@ -18,7 +18,10 @@
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
+#include "Structure/Tables/I_Constraint.h"
 #include "Structure/Tables/I_TableEx.h"
+#include "Indexes/Compound/Index_Compound.h"
+#include "Interfaces/I_Trigger.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 #include "Services/Seams/TableWriteRules.h"
 #include "Values/Value_Numeric.h"
@@ -26,6 +29,11 @@
 namespace brik {
 
 class BitSet;
+class Index_Compound;
+class SortOrder;
+struct I_Constraint;
+struct I_RowSet;
+struct I_Trigger;
 class FtsManager;
 class RecordLocks;
 struct I_Schema;
@@ -95,9 +103,9 @@ class Table : public I_TableEx,
     void put_TableStorage(smart_ptr<I_TableStorage> storage);
     bool get_IndexChanges() const override { return mIndexChanges != 0; }
     bool get_MadeWhileDatabaseClosed() const override { return mCreatedOnLoad; }
-    u32 get_CompoundIndexCount() const override { return 0; }
-    I_Storage* get_CompoundIndex(u32) const override { return nullptr; }
-    void CloseCompoundIndexes() override {}
+    u32 get_CompoundIndexCount() const override;
+    I_Storage* get_CompoundIndex(u32 index) const override;
+    void CloseCompoundIndexes() override;
     u32 get_TableKind() const { return mKind; }
     void CheckNamesForCaseChange(bool caseSensitive) const override;
     void ApplyIdentsCaseSensitive(bool caseSensitive) override { put_IsCaseSensitive(caseSensitive); }
@@ -285,12 +293,11 @@ class Table : public I_TableEx,
     void CheckWriteEntry() const;
     // A unique field's index already holding the buffer's value refuses the insert before any write.
     void CheckUniqueIndexesAccept() const;
-    void FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, u32 flag);
+    void FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, i32 flag);
     bool HasTrigger(u16 event, u16 time, bool rowLevel) const;
     void LoadTriggerFields(I_Trigger* trigger, REC_ID r);
     REC_ID DeleteRecordInternal(REC_ID r);
     REC_ID DoDeleteRecord(REC_ID r);
-    void CheckDeletion(REC_ID r);
     void DeleteRecordsFast(const I_Set* set);
     void DeleteEveryRecord(const I_Set& records);
     void UpdateOneRecord(REC_ID r, PositionList& changed, bool& first, PositionList& affected, bool checks);
@@ -302,12 +309,11 @@ class Table : public I_TableEx,
     void NotifyLinksOfUpdate(REC_ID r);
     void CutLockFile();
     void FtsAfterChange(REC_ID r, u32 kind);
-    // The field indexes of a record (null: every field); mode 1 the stored (old) values, 0 the buffer's.
-    void IndexRecordFields(REC_ID r, const PositionList* fields, u32 mode);
-    void UnindexRecordFields(REC_ID r, const PositionList* fields, u32 mode);
-    void IndexOneField(I_Field* field, REC_ID r, u32 mode, bool add);
-    bool IsFollowedByIndex(I_Field* field) const;
-    I_Field* FieldAt(u32 position) const;
+    // Record indexing over a list of user positions (null: every field).
+    void IndexRecordAt(REC_ID r, const PositionList* fields, u32 mode);
+    void UnindexRecordAt(REC_ID r, const PositionList* fields, u32 mode);
+    PositionList AffectedConstraintsOf(const PositionList& fields) const;
+    PositionList ConstraintFieldsOf(const PositionList& constraints) const;
     smart_ptr<I_Set> LiveRecordsOf(const I_Set* set) const;
 
     smart_ptr<ArrayOfSmartPtrs<I_KeyValue>> mKeyValues;
@@ -363,6 +369,102 @@ class Table : public I_TableEx,
     u8 mFtsUpdateMode = 0;
     bool mFtsUpdating = false;
     bool mCreatedOnLoad = false;
+
+    // Constraints, compound indexes, sorting, triggers
+  public:
+    // ---- constraints (no lock: callers hold the engine lock)
+    u16 get_ConstraintCount() const { return static_cast<u16>(mConstraints.size()); }
+    smart_ptr<I_Constraint> get_Constraint(const String& name) const;
+    // 1-based; null for 0 or past the end.
+    smart_ptr<I_Constraint> get_Constraint(u16 position) const;
+    void put_SuspendStoring(bool suspend) { mStoreNewConstraints = !suspend; }
+    void put_ConstraintMapsAlways(bool always) { mConstraintMapsAlways = always; }
+    // Checks the stored records against a newly added constraint (taking it back out when they
+    // violate it) and persists it.
+    void ActivateConstraint(I_Constraint* constraint);
+    // Names (when unnamed) and places a new constraint, the list sorted by kind.
+    void AddConstraint(I_Constraint* constraint);
+    void DropConstraint(I_Constraint* constraint);
+    void DropConstraint(const String& name);
+    void RebuildConstraintMaps();
+    smart_ptr<I_Constraint> get_PrimaryKey() const;
+    // Through the constraint factory, then activated.
+    smart_ptr<I_Constraint> CreateConstraint(const String& name, u32 kind, bool temporary,
+                                             smart_ptr<I_PropertyContainer> properties);
+    bool get_IsConstraintNameFree(const String& name) const;
+    bool get_FieldHasConstraints(u16 userPosition) const;
+    REC_ID FindConstraintConflict();
+    // Constraint positions using any of the user field positions; null when none.
+    smart_ptr<BitSet> get_AffectedConstraints(const I_Set* fieldPositions) const;
+    // User field positions used by any of the constraint positions; null for an empty set.
+    smart_ptr<BitSet> get_ConstraintFields(const I_Set* constraintPositions) const;
+    // Every constraint, then every link of the table, may refuse the deletion (0: current record).
+    void CheckDeletion(REC_ID r);
+    // User positions of the constraint at position (from 1), in field order.
+    const std::vector<u16>* get_ConstraintFieldSet(u16 position) const;
+    const BitSet* get_FieldConstraintSet(u16 userPosition) const;
+
+    // ---- compound indexes
+    Index_Compound* CreateIndex(const String& name, const std::vector<I_Field*>& fields, bool unique);
+    void DropIndex(Index_Compound* index);
+    void RemoveIndex(Index_Compound* index);
+    u32 get_IndexCount() const { return static_cast<u32>(mCompoundIndexes.size()); }
+    // 1-based; null outside the list.
+    Index_Compound* get_Index(u32 position) const;
+    void DropAllCompoundIndexes();
+    void CheckConstraintName(const String& name) const;
+    void ReindexCompoundIndexes();
+    void ReindexCompoundIndex(Index_Compound* index);
+    void DropCompoundIndexFiles();
+    void DropCompoundIndexFile(Index_Compound* index);
+    Index_Compound* FindIndexForFields(I_Field* field) const;
+    // Schema loading: name, unique flag and the field names joined by ",".
+    Index_Compound* LoadCompoundIndex(const String& name, bool unique, const String& fieldNames);
+    const BitSet* get_TouchedCompoundIndexes() const { return mTouchedCompoundIndexes.get(); }
+    void ClearTouchedCompoundIndexes();
+
+    // ---- record indexing (mode 1: stored values, 0: the record buffer's)
+    void IndexRecord(REC_ID r, const I_Set* changed, u32 mode);
+    void UnindexRecord(REC_ID r, const I_Set* changed, u32 mode);
+    void UnindexRecordsInCompoundIndexes(const I_Set* records);
+    void MarkCompoundIndexesOfField(I_Field* field);
+
+    // ---- sorting
+    smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, I_Field* field, bool ascending);
+    smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, SortOrder* order);
+    smart_ptr<I_RowSet> SortRecords(smart_ptr<I_Set> records, SortOrder* order, bool option);
+
+    // ---- triggers: twelve slots by event, timing and level
+    void CheckTriggerFree(I_Trigger* trigger) const;
+    void RegisterTrigger(I_Trigger* trigger);
+    void UnregisterTrigger(I_Trigger* trigger);
+    // event 1 insert, 2 delete, 4 update; timing 1 before, 2 after.
+    smart_ptr<I_Trigger> get_Trigger(u16 event, u16 timing, bool rowLevel) const;
+    u32 get_TriggerCount() const;
+    void EnableTriggers(bool on);
+
+  private:
+    void RemoveConstraintAt(u16 position);
+    void RemoveConstraintFromMaps(u16 position);
+    void AppendCompoundIndex(smart_ptr<Index_Compound> index);
+    void RemakeTouchedSet();
+    // Each compound index's file number equals its list position.
+    void RenumberCompoundIndexFiles(u32 from);
+    smart_ptr<Index_Compound> MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
+                                                u32 number, bool temporary);
+    void AddToFieldIndex(I_Field* field, REC_ID r, u32 mode, bool remove);
+    void AddToCompoundIndex(Index_Compound* index, REC_ID r, u32 mode, bool remove);
+    static int TriggerSlot(u16 event, u16 timing, bool rowLevel);
+
+    std::vector<smart_ptr<I_Constraint>> mConstraints;
+    // Per constraint position: the user field positions it uses.
+    std::vector<std::vector<u16>> mConstraintFieldSets;
+    bool mStoreNewConstraints = true;
+    bool mConstraintMapsAlways = false;
+    std::vector<smart_ptr<Index_Compound>> mCompoundIndexes;
+    smart_ptr<BitSet> mTouchedCompoundIndexes;
+    I_Trigger* mTriggers[12] = {};
+    // end of constraints, compound indexes, sorting, triggers
 };
 
 // The maker the database's table seam calls (installed with InstallTableMaker).

@@ -6,6 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Sets/RowSet.h"
+#include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_SchemaStorable.h"
@@ -207,7 +208,14 @@ void Table::RegisterLink(I_Link* link) {
 
 void Table::UnRegisterLink(I_Link* link) {
     if (!link) return;
-    if (link->get_Kind() == kRdbLink) GetTableWriteRules().RemoveConstraintNamed(this, link->get_LinkName());
+    if (link->get_Kind() == kRdbLink) {
+        // Only the constraint goes: the link is on its way out already.
+        for (u16 i = 1; i <= get_ConstraintCount(); ++i)
+            if (get_Constraint(i)->get_Name().caseCompare(link->get_LinkName()) == 0) {
+                RemoveConstraintAt(i);
+                break;
+            }
+    }
     for (auto it = mLinkNames.begin(); it != mLinkNames.end();)
         it = it->second == link ? mLinkNames.erase(it) : it + 1;
     if (mLinks) mLinks->RemoveItem(link);
@@ -227,7 +235,15 @@ void Table::UnRegisterAllLinks() {
         switch (link->get_Kind()) {
             case kBinaryLink:
             case kRdbLink:
-            case kObjectPtr: GetTableWriteRules().DropLink(mDatabase, link.get()); break;
+                if (mDatabase) mDatabase->DropLink(link.get());
+                break;
+            case kObjectPtr:
+                // A pointer field of another table into this one keeps its field and loses its target.
+                if (link->get_Table(1).get() == static_cast<I_Table*>(this) &&
+                    link->get_Table(2).get() != static_cast<I_Table*>(this))
+                    throw xFeatureError(0xA000, "ObjectPtr target");
+                if (mDatabase) mDatabase->DropLink(link.get());
+                break;
             default: break;
         }
     }

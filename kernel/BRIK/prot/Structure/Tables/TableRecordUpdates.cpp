@@ -6,6 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Trigger.h"
+#include "Structure/Tables/I_Constraint.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/FullText.h"
 #include "Sets/BitSet.h"
@@ -42,7 +43,7 @@ PositionList Table::get_ChangedFields(u32 mode, bool check) {
     PositionList changed;
     if (!mRecord) return changed;
     const ArrayOfFields& fields = mRecord->get_Fields();
-    for (u32 i = 0; i < fields.get_Count(); ++i) {
+    for (u32 i = mSystemFieldState; i < fields.get_Count(); ++i) {
         I_FieldEx* f = Ex(fields[i]);
         if (!f || !f->get_IsDirty()) continue;
         if (mode == 1 && !f->get_IsMethod()) {
@@ -53,7 +54,7 @@ PositionList Table::get_ChangedFields(u32 mode, bool check) {
                 continue;
             }
         }
-        changed.push_back(i + 1);
+        changed.push_back(i + 1 - mSystemFieldState);
     }
     return changed;
 }
@@ -64,68 +65,66 @@ void Table::NotifyLinksOfUpdate(REC_ID r) {
 }
 
 void Table::CheckRecordUpdate(REC_ID r, const PositionList& changed, const PositionList& affected) {
-    TableWriteRules& rules = GetTableWriteRules();
     if (r != mRecord->get_RecID()) {
-        for (u32 p : rules.ConstraintFields(this, affected)) {
+        for (u32 p : ConstraintFieldsOf(affected)) {
             if (Holds(changed, p)) continue;
-            if (I_FieldEx* f = Ex(FieldAt(p))) f->LoadValue(r);
+            if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->LoadValue(r);
         }
     }
-    for (u32 c : affected) rules.CheckBeforeUpdate(this, c, r);
+    for (u32 c : affected) get_Constraint(static_cast<u16>(c))->CheckBeforeUpdate(r);
     if (mLinks)
         for (I_Link* link : *mLinks)
             if (!link->IsUpdateAllowedFor(this, r, false)) throw xLinkError(0x81521, link->get_LinkName().c_str());
 }
 
 void Table::WriteChangedFields(REC_ID r, const PositionList& changed) {
-    UnindexRecordFields(r, &changed, 1);
+    UnindexRecordAt(r, &changed, 1);
     try {
         for (u32 p : changed) {
-            I_FieldEx* f = Ex(FieldAt(p));
+            I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)));
             if (!f) continue;
             if (!f->get_IsMethod()) f->StoreValue(r);
             f->put_IsDirty(false);
         }
         RecalcCalculatedFields(r, &changed);
         for (u32 p : changed)
-            if (I_FieldEx* f = Ex(FieldAt(p))) f->put_IsDirty(true);
+            if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->put_IsDirty(true);
     } catch (...) {
         try {
-            IndexRecordFields(r, &changed, 0);
+            IndexRecordAt(r, &changed, 0);
             const PositionList still = get_ChangedFields(0, false);
-            if (!still.empty()) IndexRecordFields(r, &still, 1);
+            if (!still.empty()) IndexRecordAt(r, &still, 1);
         } catch (...) {
         }
         throw;
     }
-    IndexRecordFields(r, &changed, 0);
+    IndexRecordAt(r, &changed, 0);
 }
 
 void Table::UpdateOneRecord(REC_ID r, PositionList& changed, bool& first, PositionList& affected, bool checks) {
     for (u32 p : changed)
-        if (I_FieldEx* f = Ex(FieldAt(p))) f->LoadOldValue(r);
-    TableWriteRules& rules = GetTableWriteRules();
-    if (I_Trigger* before = rules.TriggerOf(this, kOnUpdate, kBefore, true)) {
-        LoadTriggerFields(before, r);
+        if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->LoadOldValue(r);
+    if (smart_ptr<I_Trigger> before = get_Trigger(kOnUpdate, kBefore, true)) {
+        LoadTriggerFields(before.get(), r);
         before->Fire(r, 0);
         if (first) {
             PositionList now = get_ChangedFields(0, true);
             if (now.size() != changed.size()) {
                 changed = std::move(now);
                 for (u32 p : changed)
-                    if (I_FieldEx* f = Ex(FieldAt(p))) f->LoadOldValue(r);
+                    if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->LoadOldValue(r);
             }
         }
     }
     if (first) {
-        affected = rules.AffectedConstraints(this, changed);
+        affected = AffectedConstraintsOf(changed);
         first = false;
     }
     const REC_ID current = mRecord->get_RecID();
     if (current != r) mRecord->put_RecID(r);
     try {
         if (checks && !affected.empty()) CheckRecordUpdate(r, changed, affected);
-        for (u32 c : affected) rules.AfterUpdate(this, c, r);
+        for (u32 c : affected) get_Constraint(static_cast<u16>(c))->AfterUpdate(r);
         NotifyLinksOfUpdate(r);
         WriteChangedFields(r, changed);
     } catch (...) {
@@ -133,8 +132,8 @@ void Table::UpdateOneRecord(REC_ID r, PositionList& changed, bool& first, Positi
         throw;
     }
     mRecord->put_RecID(current);
-    if (I_Trigger* after = rules.TriggerOf(this, kOnUpdate, kAfter, true)) {
-        LoadTriggerFields(after, r);
+    if (smart_ptr<I_Trigger> after = get_Trigger(kOnUpdate, kAfter, true)) {
+        LoadTriggerFields(after.get(), r);
         after->Fire(r, 0);
     }
 }
@@ -157,7 +156,7 @@ void Table::UpdateRecordInternal(REC_ID r) {
     PositionList affected;
     UpdateOneRecord(d, changed, first, affected, true);
     for (u32 p : changed)
-        if (I_FieldEx* f = Ex(FieldAt(p))) f->put_IsDirty(false);
+        if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->put_IsDirty(false);
     FtsAfterChange(d, kFtsRecordUpdated);
 }
 
@@ -168,17 +167,16 @@ void Table::UpdateAllRecords(const I_Set* set) {
     smart_ptr<I_Set> records = set ? LiveRecordsOf(set) : SelectAllRecords();
     if (!records) return;
     const std::vector<REC_ID> ids = AscendingIds(*records);
-    TableWriteRules& rules = GetTableWriteRules();
-    const PositionList affected = changed.empty() ? PositionList() : rules.AffectedConstraints(this, changed);
+    const PositionList affected = AffectedConstraintsOf(changed);
     if (!ids.empty() && !affected.empty()) {
         PositionList needed;
-        for (u32 p : rules.ConstraintFields(this, affected))
+        for (u32 p : ConstraintFieldsOf(affected))
             if (!Holds(changed, p)) needed.push_back(p);
-        for (u32 c : affected) rules.CheckBeforeBulkUpdate(this, c, records.get());
+        for (u32 c : affected) get_Constraint(static_cast<u16>(c))->CheckBeforeBulkUpdate(records.get());
         for (REC_ID g : ids) {
             for (u32 p : needed)
-                if (I_FieldEx* f = Ex(FieldAt(p))) f->LoadValue(g);
-            for (u32 c : affected) rules.CheckBeforeUpdate(this, c, g);
+                if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->LoadValue(g);
+            for (u32 c : affected) get_Constraint(static_cast<u16>(c))->CheckBeforeUpdate(g);
             if (mLinks)
                 for (I_Link* link : *mLinks)
                     if (!link->IsUpdateAllowedFor(this, g, false))
@@ -186,7 +184,7 @@ void Table::UpdateAllRecords(const I_Set* set) {
         }
     }
     bool feedsCalculated = false;
-    for (u32 p : changed) feedsCalculated = feedsCalculated || FieldFeedsIndexedCalculatedField(FieldAt(p), true);
+    for (u32 p : changed) feedsCalculated = feedsCalculated || FieldFeedsIndexedCalculatedField(FindFieldByIndex(static_cast<u16>(p)), true);
     if (feedsCalculated || HasTrigger(kOnUpdate, kBefore, true) || HasTrigger(kOnUpdate, kAfter, true)) {
         UpdateRecordsOneByOne(*records, changed);
         return;
@@ -203,7 +201,7 @@ void Table::UpdateRecordsOneByOne(const I_Set& records, PositionList& changed) {
     PositionList affected;
     for (REC_ID r : AscendingIds(records)) UpdateOneRecord(r, changed, first, affected, false);
     for (u32 p : changed)
-        if (I_FieldEx* f = Ex(FieldAt(p))) f->put_IsDirty(false);
+        if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->put_IsDirty(false);
     FireTrigger(kOnUpdate, kAfter, false, 0, 1);
 }
 
@@ -212,35 +210,45 @@ void Table::UpdateRecordsByFormula(const I_Set& records, const PositionList& cha
     TableWriteRules& rules = GetTableWriteRules();
     const std::vector<REC_ID> ids = AscendingIds(records);
     PositionList kept;
-    for (u32 c : rules.AffectedConstraints(this, changed))
-        if (rules.IsUniqueConstraint(this, c)) kept.push_back(c);
+    for (u32 c : AffectedConstraintsOf(changed))
+        if (get_Constraint(static_cast<u16>(c))->get_Kind() <= 1) kept.push_back(c);
     PositionList needed;
     if (!kept.empty())
-        for (u32 p : rules.ConstraintFields(this, kept))
+        for (u32 p : ConstraintFieldsOf(kept))
             if (!Holds(changed, p)) needed.push_back(p);
     for (REC_ID r : ids) {
         if (!kept.empty()) {
             for (u32 p : needed)
-                if (I_FieldEx* f = Ex(FieldAt(p))) f->LoadValue(r);
-            for (u32 c : kept) rules.AfterUpdate(this, c, r);
+                if (I_FieldEx* f = Ex(FindFieldByIndex(static_cast<u16>(p)))) f->LoadValue(r);
+            for (u32 c : kept) get_Constraint(static_cast<u16>(c))->AfterUpdate(r);
         }
         NotifyLinksOfUpdate(r);
     }
+    if (get_IndexCount() != 0) {
+        ClearTouchedCompoundIndexes();
+        for (u32 p : changed)
+            if (I_Field* f = FindFieldByIndex(static_cast<u16>(p))) MarkCompoundIndexesOfField(f);
+        UnindexRecordsInCompoundIndexes(&records);
+    }
     for (u32 p : changed) {
-        I_FieldEx* f = Ex(FieldAt(p));
+        I_Field* field = FindFieldByIndex(static_cast<u16>(p));
+        I_FieldEx* f = Ex(field);
         if (!f || f->get_IsMethod()) continue;
         smart_ptr<I_Value> value = f->get_Value(kUndefined);
         smart_ptr<I_Value> copy = value ? value->Clone(true) : nullptr;
         if (rules.ApplyFormula(f, copy, const_cast<I_Set*>(&records))) continue;
-        // No formula task: the records take the value one by one, their index entries following.
-        const PositionList one{p};
+        // No formula task: the records take the value one by one, the field's index following.
         for (REC_ID r : ids) {
             f->LoadOldValue(r);
-            UnindexRecordFields(r, &one, 1);
+            AddToFieldIndex(field, r, 1, true);
             f->StoreValue(r);
-            IndexRecordFields(r, &one, 0);
+            AddToFieldIndex(field, r, 0, false);
         }
     }
+    if (get_IndexCount() != 0)
+        if (const BitSet* marked = get_TouchedCompoundIndexes())
+            for (REC_ID c : AscendingIds(*marked))
+                for (REC_ID r : ids) AddToCompoundIndex(get_Index(c), r, 1, false);
 }
 
 void Table::UpdateFieldValue(I_Field* field, bool skipChecks, bool skipRecalculation, bool keepIndexes) {
@@ -256,14 +264,14 @@ void Table::UpdateFieldValue(I_Field* field, bool skipChecks, bool skipRecalcula
     const bool some = !(skipChecks && skipRecalculation && keepIndexes);
     if (some) changed = get_ChangedFields(1, true);
     if (!skipChecks && !changed.empty()) {
-        const PositionList affected = GetTableWriteRules().AffectedConstraints(this, changed);
+        const PositionList affected = AffectedConstraintsOf(changed);
         if (!affected.empty()) CheckRecordUpdate(r, changed, affected);
-        for (u32 c : affected) GetTableWriteRules().AfterUpdate(this, c, r);
+        for (u32 c : affected) get_Constraint(static_cast<u16>(c))->AfterUpdate(r);
     }
     // The links hear of the change once, while the old values are still stored.
     NotifyLinksOfUpdate(r);
     const bool reindex = !keepIndexes && !changed.empty();
-    if (reindex) UnindexRecordFields(r, &changed, 1);
+    if (reindex) UnindexRecordAt(r, &changed, 1);
     try {
         if (!target->get_IsMethod()) target->StoreValue(r);
         target->put_IsDirty(false);
@@ -271,15 +279,15 @@ void Table::UpdateFieldValue(I_Field* field, bool skipChecks, bool skipRecalcula
     } catch (...) {
         if (reindex) {
             try {
-                IndexRecordFields(r, &changed, 0);
+                IndexRecordAt(r, &changed, 0);
                 const PositionList still = get_ChangedFields(1, false);
-                if (!still.empty()) IndexRecordFields(r, &still, 1);
+                if (!still.empty()) IndexRecordAt(r, &still, 1);
             } catch (...) {
             }
         }
         throw;
     }
-    if (reindex) IndexRecordFields(r, &changed, 0);
+    if (reindex) IndexRecordAt(r, &changed, 0);
     FireTrigger(kOnUpdate, kAfter, true, r, 1);
     FtsAfterChange(r, kFtsRecordUpdated);
 }

@@ -11,6 +11,7 @@
 #include "Interfaces/I_DatabaseEx.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Interfaces/I_Trigger.h"
+#include "Structure/Tables/I_Constraint.h"
 #include "Interfaces/I_Volume.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -36,7 +37,6 @@ I_Index* IndexOf(Field_Imp* f) {
     return storage ? storage->get_Index() : nullptr;
 }
 
-constexpr u32 kErrIndexCorrupted = 0x83500;
 constexpr u32 kErrIndexUniqueViolation = 0x83504;
 
 std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
@@ -72,12 +72,10 @@ void Table::CheckWriteEntry() const {
     const_cast<Table*>(this)->CheckEncryptionKey();
 }
 
-bool Table::HasTrigger(u16 event, u16 time, bool rowLevel) const {
-    return GetTableWriteRules().TriggerOf(const_cast<Table*>(this), event, time, rowLevel) != nullptr;
-}
+bool Table::HasTrigger(u16 event, u16 time, bool rowLevel) const { return get_Trigger(event, time, rowLevel) != nullptr; }
 
-void Table::FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, u32 flag) {
-    if (I_Trigger* trigger = GetTableWriteRules().TriggerOf(this, event, time, rowLevel)) trigger->Fire(r, flag);
+void Table::FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, i32 flag) {
+    if (smart_ptr<I_Trigger> trigger = get_Trigger(event, time, rowLevel)) trigger->Fire(r, flag);
 }
 
 void Table::LoadTriggerFields(I_Trigger* trigger, REC_ID r) {
@@ -92,16 +90,64 @@ void Table::LoadTriggerFields(I_Trigger* trigger, REC_ID r) {
     }
 }
 
-I_Field* Table::FieldAt(u32 position) const {
-    if (!mRecord || position == 0 || position > mRecord->get_FieldCount()) return nullptr;
-    return mRecord->get_Fields()[position - 1];
+namespace {
+
+smart_ptr<BitSet> SetOf(const PositionList& list) {
+    u32 top = 1;
+    for (u32 p : list) top = std::max(top, p);
+    smart_ptr<BitSet> set(new BitSet(top + 1));
+    for (u32 p : list) set->Append(p);
+    return set;
+}
+
+PositionList ListOf(const I_Set* set) {
+    PositionList list;
+    if (set)
+        for (REC_ID p : Ascending(*set)) list.push_back(p);
+    return list;
+}
+
+}  // namespace
+
+void Table::IndexRecordAt(REC_ID r, const PositionList* fields, u32 mode) {
+    if (!fields) {
+        IndexRecord(r, nullptr, mode);
+        return;
+    }
+    if (fields->empty()) return;
+    smart_ptr<BitSet> set = SetOf(*fields);
+    IndexRecord(r, set.get(), mode);
+}
+
+void Table::UnindexRecordAt(REC_ID r, const PositionList* fields, u32 mode) {
+    if (!fields) {
+        UnindexRecord(r, nullptr, mode);
+        return;
+    }
+    if (fields->empty()) return;
+    smart_ptr<BitSet> set = SetOf(*fields);
+    UnindexRecord(r, set.get(), mode);
+}
+
+PositionList Table::AffectedConstraintsOf(const PositionList& fields) const {
+    if (fields.empty() || mConstraints.empty()) return {};
+    smart_ptr<BitSet> set = SetOf(fields);
+    smart_ptr<BitSet> affected = get_AffectedConstraints(set.get());
+    return ListOf(affected.get());
+}
+
+PositionList Table::ConstraintFieldsOf(const PositionList& constraints) const {
+    if (constraints.empty()) return {};
+    smart_ptr<BitSet> set = SetOf(constraints);
+    smart_ptr<BitSet> fields = get_ConstraintFields(set.get());
+    return ListOf(fields.get());
 }
 
 void Table::RecalcCalculatedFields(REC_ID r, const PositionList* changed) {
     if (mMethodFields->get_Count() == 0) return;
     if (changed && changed->size() < mMethodFields->get_Count()) {
         for (u32 p : *changed) {
-            I_Field* field = FieldAt(p);
+            I_Field* field = FindFieldByIndex(static_cast<u16>(p));
             if (!field || !field->get_IsMethod()) continue;
             if (auto* f = QueryInterfaceAs<I_FieldEx>(field, iid::I_FieldEx)) f->LoadValue(r);
         }
@@ -139,65 +185,6 @@ smart_ptr<I_Set> Table::LiveRecordsOf(const I_Set* set) const {
     return live;
 }
 
-// ---------------------------------------------------------------- field indexes of a record
-
-bool Table::IsFollowedByIndex(I_Field* field) const {
-    auto* f = dynamic_cast<Field_Imp*>(field);
-    if (!f) return false;
-    return mIndexChanges != 0 ? f->get_Indexed() : f->get_Unique();
-}
-
-void Table::IndexOneField(I_Field* field, REC_ID r, u32 mode, bool add) {
-    if (!IsFollowedByIndex(field)) return;
-    auto* f = static_cast<Field_Imp*>(dynamic_cast<Field_Imp*>(field));
-    const char* other = add ? "Eat throw from AddRecordToIndex()" : "Eat throw from DeleteRecordFromIndex()";
-    try {
-        if (add) f->AddToIndex(r, mode == 1);
-        else f->RemoveFromIndex(r, mode == 1);
-    } catch (const xException& e) {
-        const u32 code = const_cast<xException&>(e).get_ErrorCode();
-        if (code == kErrIndexCorrupted) {
-            if (f->get_Unique()) {
-                IndexWarning("ERR_INDEX_CORRUPTED caught. Check the field data to be really unique.", mName,
-                             f->get_Name(), r, &e);
-                throw;
-            }
-            // Thrown away: the next use builds it again from the stored values.
-            if (I_FldStorage* storage = f->get_FldStorage()) storage->DropIndex();
-            IndexWarning("ERR_INDEX_CORRUPTED caught. Throwing the index file for future rebuild.", mName,
-                         f->get_Name(), r, &e);
-            return;
-        }
-        if (code == kErrIndexUniqueViolation) {
-            IndexWarning("ERR_INDEX_UNIQUE_VIOLATION caught. Check the field data to be really unique.", mName,
-                         f->get_Name(), r, &e);
-            throw;
-        }
-        IndexWarning(other, mName, f->get_Name(), r, &e);
-    } catch (...) {
-        IndexWarning(add ? "Eat unknown throw from AddRecordToIndex()" : "Eat unknown throw from DeleteRecordFromIndex()",
-                     mName, f->get_Name(), r, nullptr);
-    }
-}
-
-void Table::IndexRecordFields(REC_ID r, const PositionList* fields, u32 mode) {
-    if (!mRecord) return;
-    if (fields) {
-        for (u32 p : *fields) IndexOneField(FieldAt(p), r, mode, true);
-        return;
-    }
-    for (I_Field* field : mRecord->get_Fields()) IndexOneField(field, r, mode, true);
-}
-
-void Table::UnindexRecordFields(REC_ID r, const PositionList* fields, u32 mode) {
-    if (!mRecord) return;
-    if (fields) {
-        for (u32 p : *fields) IndexOneField(FieldAt(p), r, mode, false);
-        return;
-    }
-    for (I_Field* field : mRecord->get_Fields()) IndexOneField(field, r, mode, false);
-}
-
 // ---------------------------------------------------------------- adding
 
 void Table::CheckUniqueIndexesAccept() const {
@@ -233,7 +220,7 @@ REC_ID Table::InsertRecord() {
 REC_ID Table::WriteNewRecord() {
     CheckStorageOpen();
     TableWriteRules& rules = GetTableWriteRules();
-    rules.CheckInsert(this);
+    for (const smart_ptr<I_Constraint>& c : mConstraints) c->CheckBeforeInsert();
     if (mLinks)
         for (I_Link* link : *mLinks)
             if (!link->IsUpdateAllowedFor(this, 0, false)) throw xLinkError(0x81521, link->get_LinkName().c_str());
@@ -252,7 +239,7 @@ REC_ID Table::WriteNewRecord() {
     if (mLocks && mLocks->get_File()) mLocks->get_File()->Write_ulong(u64(r - 1) * 4, 0);
 
     try {
-        IndexRecordFields(r, nullptr, 0);
+        IndexRecord(r, nullptr, 0);
     } catch (...) {
         // A broken unique index: no record is left behind. Freeing it takes its entries out again.
         try {
@@ -311,13 +298,6 @@ REC_ID Table::DeleteRecordInternal(REC_ID r) {
     return next;
 }
 
-void Table::CheckDeletion(REC_ID r) {
-    GetTableWriteRules().CheckDelete(this, r);
-    if (mLinks)
-        for (I_Link* link : *mLinks)
-            if (!link->IsDeletionAllowedFor(this, r, false)) throw xLinkError(0x81521, link->get_LinkName().c_str());
-}
-
 REC_ID Table::DoDeleteRecord(REC_ID d) {
     GoToRecordEx(d, nullptr);
     if (mLinks)
@@ -328,7 +308,8 @@ REC_ID Table::DoDeleteRecord(REC_ID d) {
     REC_ID next = 0;
     const bool live = get_RecordExistsEx(d);
     if (live) {
-        // Freeing the record takes each field's entry out of its index.
+        // Its compound keys go here; freeing the record takes each field's entry out of its index.
+        for (u32 i = 1; i <= get_IndexCount(); ++i) AddToCompoundIndex(get_Index(i), d, 0, true);
         try {
             next = mStorage->RemoveRecord(d);
         } catch (...) {
@@ -336,7 +317,7 @@ REC_ID Table::DoDeleteRecord(REC_ID d) {
             if (get_RecordExistsEx(d)) {
                 try {
                     GoToRecordEx(d, nullptr);
-                    IndexRecordFields(d, nullptr, 0);
+                    IndexRecord(d, nullptr, 0);
                 } catch (...) {
                 }
             }
@@ -407,6 +388,7 @@ void Table::DeleteEveryRecord(const I_Set& records) {
         CutLockFile();
     }
     mRecord->put_RecID(0);
+    ReindexCompoundIndexes();
     GetTableWriteRules().MarkFtsDirty(this);
 }
 
@@ -428,6 +410,7 @@ void Table::Truncate() {
     mStorage->DeleteData();
     mStorage->Create();
     mRecord->put_RecID(0);
+    ReindexCompoundIndexes();
 }
 
 // ---------------------------------------------------------------- flush and the index switch

@@ -154,12 +154,17 @@ TEST_F(WritesTest, UnregisteringAnRdbLinkTakesItsConstraint) {
     smart_ptr<TestLink> bin(new TestLink(journal, "B", table.get(), table.get(), kBinaryLink));
     table->RegisterLink(rdb.get());
     table->RegisterLink(bin.get());
+    AddConstraint("fk", 3, {&A()});
+    AddConstraint("ck", 2, {&B()});
     table->UnRegisterLink(rdb.get());
-    EXPECT_EQ(journal, (Journal{"remove constraint FK"}));
+    EXPECT_FALSE(table->get_Constraint(String("FK")));
+    EXPECT_TRUE(table->get_Constraint(String("ck")));
     EXPECT_EQ(table->get_LinkCount(), 1u);
     EXPECT_FALSE(table->get_Link(String("FK")));
+    // The database drops the links of a dropped table; it keeps no constraint of a binary link.
     table->UnRegisterAllLinks();
-    EXPECT_EQ(journal.back(), "drop link B");
+    EXPECT_EQ(db->dropped, (std::vector<std::string>{"B"}));
+    EXPECT_TRUE(table->get_Constraint(String("ck")));
 }
 
 TEST_F(WritesTest, RenamingChecksTheNameAndTheOtherNames) {

@@ -2,7 +2,9 @@
 // bulk paths, and one field of the current record.
 #include <gtest/gtest.h>
 
+#include "Indexes/Compound/Index_Compound.h"
 #include "TableWritesKit.h"
+#include "Values/Compound/Value_Compound.h"
 
 namespace brik::test::writes {
 
@@ -22,9 +24,9 @@ class UpdatesTest : public WritesTest {
 
 TEST_F(UpdatesTest, NothingDirtyWritesNothingAndFiresOnlyStatementTriggers) {
     RecordingRules rules(journal);
-    rules.AddTrigger(kOnUpdate, kBefore, false, "stmt before");
-    rules.AddTrigger(kOnUpdate, kBefore, true, "row before");
-    rules.AddTrigger(kOnUpdate, kAfter, false, "stmt after");
+    AddTrigger(kOnUpdate, kBefore, false, "stmt before");
+    AddTrigger(kOnUpdate, kBefore, true, "row before");
+    AddTrigger(kOnUpdate, kAfter, false, "stmt after");
     ASSERT_TRUE(table->put_RecID(2));
     table->UpdateRecord(0);
     EXPECT_EQ(journal, (Journal{"stmt before(0,1)", "stmt after(0,1)"}));
@@ -47,8 +49,8 @@ TEST_F(UpdatesTest, ARecordThatIsNotLiveChangesNothing) {
 TEST_F(UpdatesTest, UpdateRecordChecksBeforeItWritesAndKeepsIndexesInStep) {
     RecordingRules rules(journal);
     A().SetIndexedFlag(true);
-    rules.constraints.push_back({{3}, false, false, false, nullptr});
-    rules.constraints.push_back({{4}, false, false, false, nullptr});
+    AddConstraint("ca", 2, {&A()});
+    AddConstraint("cb", 2, {&B()});
     smart_ptr<TestLink> link(new TestLink(journal, "L", table.get(), table.get()));
     table->RegisterLink(link.get());
     ASSERT_TRUE(table->put_RecID(1));
@@ -56,7 +58,7 @@ TEST_F(UpdatesTest, UpdateRecordChecksBeforeItWritesAndKeepsIndexesInStep) {
     PutA(55);
     table->UpdateRecord(0);
     // Only the constraint over a; the links once each; then full-text.
-    EXPECT_EQ(journal, (Journal{"check update 1 1", "link L update allowed? 1", "after update 1 1",
+    EXPECT_EQ(journal, (Journal{"check update ca 1", "link L update allowed? 1", "after update ca 1",
                                 "link L update linked 1", "fts 1 1"}));
     EXPECT_EQ(StoredA(1), 55);
     EXPECT_EQ(Found(A(), 55), 1u);
@@ -72,9 +74,9 @@ TEST_F(UpdatesTest, UpdateRecordChecksBeforeItWritesAndKeepsIndexesInStep) {
 
 TEST_F(UpdatesTest, ABeforeRowTriggerThatChangesAFieldGetsItWritten) {
     RecordingRules rules(journal);
-    RecordingTrigger& before = rules.AddTrigger(kOnUpdate, kBefore, true, "row before");
+    RecordingTrigger& before = AddTrigger(kOnUpdate, kBefore, true, "row before");
     before.action = [this](REC_ID) { B().get_Value(kForUpdate)->put_Long(777); };
-    rules.AddTrigger(kOnUpdate, kAfter, true, "row after");
+    AddTrigger(kOnUpdate, kAfter, true, "row after");
     ASSERT_TRUE(table->put_RecID(3));
     PutA(31);
     table->UpdateRecord(0);
@@ -86,14 +88,14 @@ TEST_F(UpdatesTest, ABeforeRowTriggerThatChangesAFieldGetsItWritten) {
 
 TEST_F(UpdatesTest, UpdateAllIsRefusedByTheBulkCheckBeforeAnyChange) {
     RecordingRules rules(journal);
-    rules.constraints.push_back({{3}, true, false, true, nullptr});
+    AddConstraint("ua", 1, {&A()}).refuseBulk = true;
     PutA(5);
     try {
         table->UpdateAllRecords(nullptr);
         FAIL() << "three records took one unique value";
     } catch (xConstraintError&) {
     }
-    EXPECT_EQ(journal, (Journal{"bulk check 1 of 3"}));
+    EXPECT_EQ(journal, (Journal{"bulk check ua of 3"}));
     for (REC_ID r = 1; r <= 3; ++r) EXPECT_EQ(StoredA(r), static_cast<i32>(r) * 10);
 }
 
@@ -122,7 +124,7 @@ TEST_F(UpdatesTest, UpdateAllWithoutPerRecordWorkRunsOneFormulaTaskPerField) {
 
 TEST_F(UpdatesTest, UpdateAllWithARowTriggerGoesRecordByRecord) {
     RecordingRules rules(journal);
-    rules.AddTrigger(kOnUpdate, kAfter, true, "row after");
+    AddTrigger(kOnUpdate, kAfter, true, "row after");
     smart_ptr<BitSet> some(new BitSet(8));
     some->Append(1);
     some->Append(3);
@@ -140,7 +142,7 @@ TEST_F(UpdatesTest, UpdateFieldValueLeavesAFieldGivenItsOldValueOut) {
     RecordingRules rules(journal);
     A().SetIndexedFlag(true);
     B().SetIndexedFlag(true);
-    rules.constraints.push_back({{4}, false, false, false, nullptr});
+    AddConstraint("cb", 2, {&B()});
     smart_ptr<TestLink> link(new TestLink(journal, "L", table.get(), table.get()));
     table->RegisterLink(link.get());
     ASSERT_TRUE(table->put_RecID(2));
@@ -170,6 +172,59 @@ TEST_F(UpdatesTest, UpdateFieldValueRefusesAValueNotPreparedForUpdate) {
         EXPECT_EQ(MessageOf(e), "Field \"b\": value was not prepared for Update.");
     }
     EXPECT_EQ(StoredA(1), 10);
+}
+
+}  // namespace brik::test::writes
+
+namespace brik::test::writes {
+
+// Keys of a compound index over (a, c), c a String, as the index finds them.
+class CompoundUpdatesTest : public UpdatesTest {
+  protected:
+    void SetUp() override {
+        UpdatesTest::SetUp();
+        table->CreateField(String("c"), 19, 0, nullptr);
+        for (REC_ID r = 1; r <= 3; ++r) {
+            ASSERT_TRUE(table->put_RecID(r));
+            C().get_Value(kForUpdate)->put_String(("k" + std::to_string(r)).c_str());
+            table->UpdateRecord(0);
+        }
+    }
+    Field_Imp& C() { return *FieldImp(table->get_Field(u16(3))); }
+    REC_ID KeyHolder(Index_Compound* index, i32 a, REC_ID r) {
+        smart_ptr<I_Value> key = index->get_ValueTemplate()->Clone(false);
+        auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(iid::I_ValueCompound));
+        compound->get_SubValue(1)->put_Long(a);
+        compound->get_SubValue(2)->put_String(("k" + std::to_string(r)).c_str());
+        return index->FindSingleValue(key.get());
+    }
+};
+
+TEST_F(CompoundUpdatesTest, CompoundIndexesFollowEveryWritePath) {
+    Index_Compound* ac = table->CreateIndex(String("ac"), {&A(), &C()}, false);
+    ASSERT_NE(ac, nullptr);
+    ASSERT_EQ(KeyHolder(ac, 20, 2), 2u);
+    ASSERT_TRUE(table->put_RecID(2));
+    PutA(25);
+    table->UpdateRecord(0);
+    EXPECT_EQ(KeyHolder(ac, 20, 2), 0u);
+    EXPECT_EQ(KeyHolder(ac, 25, 2), 2u);
+    // The formula path: every record's key moves.
+    PutA(8);
+    table->UpdateAllRecords(nullptr);
+    A().put_IsDirty(false);
+    for (REC_ID r = 1; r <= 3; ++r) EXPECT_EQ(KeyHolder(ac, 8, r), r);
+    EXPECT_EQ(KeyHolder(ac, 10, 1), 0u);
+    table->DeleteRecord(3);
+    EXPECT_EQ(KeyHolder(ac, 8, 3), 0u);
+    table->SetBlank(kForAdd);
+    A().get_Value(kForAdd)->put_Long(40);
+    C().get_Value(kForAdd)->put_String("k3");
+    EXPECT_EQ(table->AddRecord(), 3u);
+    EXPECT_EQ(KeyHolder(ac, 40, 3), 3u);
+    // Every record at once: the compound index is made again, empty.
+    table->DeleteAllRecords(nullptr);
+    EXPECT_EQ(KeyHolder(ac, 8, 1), 0u);
 }
 
 }  // namespace brik::test::writes

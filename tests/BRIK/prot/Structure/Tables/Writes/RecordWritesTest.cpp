@@ -21,7 +21,7 @@ struct ClientScope {
 
 TEST_F(WritesTest, AClosedStorageRefusesEveryWriteBeforeAnyTrigger) {
     RecordingRules rules(journal);
-    rules.AddTrigger(kOnInsert, kBefore, false, "stmt before insert");
+    AddTrigger(kOnInsert, kBefore, false, "stmt before insert");
     Add(1, 1);
     journal.clear();
 
@@ -42,17 +42,18 @@ TEST_F(WritesTest, AClosedStorageRefusesEveryWriteBeforeAnyTrigger) {
 
 TEST_F(WritesTest, AddRecordRunsItsStepsInOrder) {
     RecordingRules rules(journal);
-    rules.AddTrigger(kOnInsert, kBefore, false, "stmt before");
-    rules.AddTrigger(kOnInsert, kBefore, true, "row before");
-    rules.AddTrigger(kOnInsert, kAfter, true, "row after");
-    rules.AddTrigger(kOnInsert, kAfter, false, "stmt after");
+    AddTrigger(kOnInsert, kBefore, false, "stmt before");
+    AddTrigger(kOnInsert, kBefore, true, "row before");
+    AddTrigger(kOnInsert, kAfter, true, "row after");
+    AddTrigger(kOnInsert, kAfter, false, "stmt after");
     smart_ptr<TestLink> link(new TestLink(journal, "L", table.get(), table.get()));
     table->RegisterLink(link.get());
+    AddConstraint("ck", 2, {&A()});
 
     Add(10, 1);
     const REC_ID r = Add(20, 2);
     ASSERT_EQ(r, 2u);
-    const Journal expected{"stmt before(0,1)", "row before(0,1)", "check insert", "link L update allowed? 0",
+    const Journal expected{"stmt before(0,1)", "row before(0,1)", "check insert ck", "link L update allowed? 0",
                            "fts 0 2", "row after(2,1)", "stmt after(0,1)"};
     EXPECT_EQ(Journal(journal.end() - 7, journal.end()), expected);
     // The new record is current, its values in the fields and clean.
@@ -66,9 +67,10 @@ TEST_F(WritesTest, AddRecordRunsItsStepsInOrder) {
 TEST_F(WritesTest, ARefusedInsertAllocatesNoRecord) {
     RecordingRules rules(journal);
     Add(1, 1);
-    rules.constraints.push_back({{3}, true, true, false, nullptr});
+    TestConstraint& pk = AddConstraint("pk", 0, {&A()});
+    pk.refuseInsert = true;
     EXPECT_THROW(Add(1, 2), xConstraintError);
-    rules.constraints.clear();
+    pk.refuseInsert = false;
 
     smart_ptr<TestLink> link(new TestLink(journal, "L", table.get(), table.get()));
     link->allowUpdate = false;
@@ -159,10 +161,11 @@ TEST_F(WritesTest, DeleteRecordRunsItsStepsInOrder) {
     smart_ptr<TestKeyValue> kv(new TestKeyValue(journal, 1, String("kv")));
     rules.keyValueMaker = [&](u32, const String&) { return smart_ptr<I_KeyValue>(kv.get()); };
     table->CreateKeyValue(String("kv"), 0);
-    rules.AddTrigger(kOnDelete, kBefore, false, "stmt before");
-    rules.AddTrigger(kOnDelete, kBefore, true, "row before");
-    rules.AddTrigger(kOnDelete, kAfter, true, "row after");
-    rules.AddTrigger(kOnDelete, kAfter, false, "stmt after");
+    AddTrigger(kOnDelete, kBefore, false, "stmt before");
+    AddTrigger(kOnDelete, kBefore, true, "row before");
+    AddTrigger(kOnDelete, kAfter, true, "row after");
+    AddTrigger(kOnDelete, kAfter, false, "stmt after");
+    TestConstraint& check = AddConstraint("ck", 2, {&A()});
     journal.clear();
 
     table->DeleteRecord(2);
@@ -175,6 +178,10 @@ TEST_F(WritesTest, DeleteRecordRunsItsStepsInOrder) {
     link->refuseDeleteOf = 3;
     EXPECT_THROW(table->DeleteRecord(3), xLinkError);
     EXPECT_TRUE(table->get_RecordExists(3));
+    link->refuseDeleteOf = 0;
+    check.refuseDeleteOf = 1;
+    EXPECT_THROW(table->DeleteRecord(1), xConstraintError);
+    EXPECT_TRUE(table->get_RecordExists(1));
 }
 
 TEST_F(WritesTest, DeleteAllWithRowTriggersGoesRecordByRecord) {
@@ -183,7 +190,7 @@ TEST_F(WritesTest, DeleteAllWithRowTriggersGoesRecordByRecord) {
     table->DeleteRecord(2);
     smart_ptr<TestLink> link(new TestLink(journal, "L", table.get(), table.get()));
     table->RegisterLink(link.get());
-    rules.AddTrigger(kOnDelete, kAfter, true, "row after");
+    AddTrigger(kOnDelete, kAfter, true, "row after");
     journal.clear();
     table->DeleteAllRecords(nullptr);
     EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](auto& s) { return s.rfind("row after", 0) == 0; }), 3);
@@ -200,6 +207,7 @@ TEST_F(WritesTest, DeleteAllOfEveryRecordTakesTheBulkPath) {
     smart_ptr<TestLink> two(new TestLink(journal, "L2", table.get(), table.get()));
     table->RegisterLink(one.get());
     table->RegisterLink(two.get());
+    AddConstraint("ck", 2, {&A()});
     journal.clear();
 
     smart_ptr<BitSet> all(new BitSet(8));
@@ -241,7 +249,7 @@ TEST_F(WritesTest, TruncateRefusesLinkedPairsAndDeleteTriggers) {
         EXPECT_EQ(MessageOf(e), "\"Truncate with not-empty links\" is not supported.");
     }
     link->pairs = 0;
-    rules.AddTrigger(kOnDelete, kAfter, false, "stmt after");
+    AddTrigger(kOnDelete, kAfter, false, "stmt after");
     try {
         table->Truncate();
         FAIL();
@@ -258,7 +266,7 @@ TEST_F(WritesTest, TruncateEmptiesWithoutChecksOrRules) {
     smart_ptr<TestKeyValue> kv(new TestKeyValue(journal, 1, String("kv")));
     rules.keyValueMaker = [&](u32, const String&) { return smart_ptr<I_KeyValue>(kv.get()); };
     table->CreateKeyValue(String("kv"), 0);
-    rules.constraints.push_back({{3}, false, false, false, [](REC_ID) { return true; }});
+    AddConstraint("ck", 2, {&A()}).refuseDeleteOf = 1;
     journal.clear();
     table->Truncate();
     EXPECT_EQ(journal, (Journal{"kv kv throw out", "kv kv create", "fts clear"}));

@@ -17,6 +17,7 @@
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/I_View.h"
 #include "Services/Seams/TableWriteRules.h"
+#include "Structure/Tables/I_Constraint.h"
 #include "TableTestKit.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
@@ -39,18 +40,19 @@ class RecordingTrigger : public I_Trigger {
     BRIK_INTERFACE_TABLE_END()
 
   public:
-    RecordingTrigger(Journal& journal, std::string name) : mJournal(journal), mName(name.c_str()), mTag(name) {}
+    RecordingTrigger(Journal& journal, std::string name, u16 events, u16 time, bool row)
+        : mJournal(journal), mName(name.c_str()), mTag(name), mEvents(events), mTime(time), mRow(row) {}
     const String& get_Name() const override { return mName; }
-    u16 get_Events() const override { return 0; }
-    u16 get_ActionTime() const override { return 0; }
-    bool get_ForEachRow() const override { return false; }
+    u16 get_Events() const override { return mEvents; }
+    u16 get_ActionTime() const override { return mTime; }
+    bool get_ForEachRow() const override { return mRow; }
     u16 get_SubjectKind() const override { return kTriggerOnTable; }
     smart_ptr<I_Table> get_SubjectTable() const override { return nullptr; }
     smart_ptr<I_View> get_SubjectView() const override { return nullptr; }
     smart_ptr<I_Database> get_SubjectDatabase() const override { return nullptr; }
     smart_ptr<I_Link> get_SubjectLink() const override { return nullptr; }
     void Prepare() override {}
-    void Fire(REC_ID r, u32 flag) override {
+    void Fire(REC_ID r, i32 flag) override {
         mJournal.push_back(mTag + "(" + std::to_string(r) + "," + std::to_string(flag) + ")");
         if (action) action(r);
     }
@@ -61,15 +63,71 @@ class RecordingTrigger : public I_Trigger {
     Journal& mJournal;
     String mName;
     std::string mTag;
+    u16 mEvents;
+    u16 mTime;
+    bool mRow;
 };
 
-// Constraints by the fields they read; each may refuse inserts, deletes or updates.
-struct TestConstraint {
-    PositionList fields;
-    bool unique = false;
+// A constraint over some fields of a table that logs its checks; each may refuse.
+class TestConstraint : public I_Constraint {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(TestConstraint)
+    BRIK_INTERFACE(I_Constraint, iid::I_Constraint)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    TestConstraint(Journal& journal, const char* name, u32 kind, std::vector<I_Field*> fields)
+        : mJournal(journal), mName(name), mTag(name), mKind(kind), mFields(std::move(fields)) {}
+
+    void CheckBeforeInsert() override {
+        mJournal.push_back("check insert " + mTag);
+        if (refuseInsert) throw xConstraintError(0x23000, "insert refused");
+    }
+    void CheckBeforeUpdate(REC_ID r) override { mJournal.push_back("check update " + mTag + " " + std::to_string(r)); }
+    void CheckBeforeBulkUpdate(I_Set* records) override {
+        mJournal.push_back("bulk check " + mTag + " of " + std::to_string(records->get_Count()));
+        if (refuseBulk) throw xConstraintError(0x23000, "bulk refused");
+    }
+    void CheckBeforeDelete(REC_ID r) override {
+        mJournal.push_back("check delete " + std::to_string(r));
+        if (refuseDeleteOf != 0 && refuseDeleteOf == r) throw xConstraintError(0x23000, "delete refused");
+    }
+    REC_ID FindConflict() override { return 0; }
+    void AfterUpdate(REC_ID r) override { mJournal.push_back("after update " + mTag + " " + std::to_string(r)); }
+    void CascadeDelete(REC_ID) override {}
+    bool get_IsEnabled() const override { return true; }
+    void put_IsEnabled(bool) override {}
+    u32 get_Kind() const override { return mKind; }
+    i32 get_Level() const override { return 1; }
+    bool get_IsTemporary() const override { return true; }
+    bool get_IsCompound() const override { return mFields.size() > 1; }
+    const String& get_Name() const override { return mName; }
+    void put_Name(const String& name) override { mName = name; }
+    I_Field* get_Field(u16 position) const override {
+        return position >= 1 && position <= mFields.size() ? mFields[position - 1u] : nullptr;
+    }
+    void put_Field(u16, I_Field*) override {}
+    u16 get_FieldCount() const override { return static_cast<u16>(mFields.size()); }
+    bool get_IsOnField(const I_Field* field) const override {
+        return std::find(mFields.begin(), mFields.end(), field) != mFields.end();
+    }
+    bool get_IsOnLink(const I_Link*) const override { return false; }
+    I_Link* get_Link() const override { return nullptr; }
+    I_Index* get_Index() const override { return nullptr; }
+    void Apply() override {}
+    void Remove() override {}
+    void Attach() override {}
+
     bool refuseInsert = false;
     bool refuseBulk = false;
-    std::function<bool(REC_ID)> refuseDelete;
+    REC_ID refuseDeleteOf = 0;
+
+  private:
+    Journal& mJournal;
+    String mName;
+    std::string mTag;
+    u32 mKind;
+    std::vector<I_Field*> mFields;
 };
 
 class RecordingRules : public TableWriteRules {
@@ -79,61 +137,10 @@ class RecordingRules : public TableWriteRules {
     RecordingRules(const RecordingRules&) = delete;
     RecordingRules& operator=(const RecordingRules&) = delete;
 
-    // Slot key: event (1 insert, 2 delete, 4 update), time (1 before, 2 after), row level.
-    RecordingTrigger& AddTrigger(u16 event, u16 time, bool row, const std::string& name) {
-        smart_ptr<RecordingTrigger> t(new RecordingTrigger(mJournal, name));
-        mTriggers[{event, time, row}] = t;
-        return *t;
-    }
-
-    I_Trigger* TriggerOf(I_Table*, u16 event, u16 time, bool row) override {
-        auto it = mTriggers.find({event, time, row});
-        return it == mTriggers.end() ? nullptr : it->second.get();
-    }
-    void CheckInsert(I_Table*) override {
-        mJournal.push_back("check insert");
-        for (auto& c : constraints)
-            if (c.refuseInsert) throw xConstraintError(0x85000, "insert refused");
-    }
-    void CheckDelete(I_Table*, REC_ID r) override {
-        mJournal.push_back("check delete " + std::to_string(r));
-        for (auto& c : constraints)
-            if (c.refuseDelete && c.refuseDelete(r)) throw xConstraintError(0x85000, "delete refused");
-    }
-    PositionList AffectedConstraints(I_Table*, const PositionList& fields) override {
-        PositionList affected;
-        for (u32 i = 0; i < constraints.size(); ++i)
-            for (u32 p : constraints[i].fields)
-                if (std::find(fields.begin(), fields.end(), p) != fields.end()) {
-                    affected.push_back(i + 1);
-                    break;
-                }
-        return affected;
-    }
-    PositionList ConstraintFields(I_Table*, const PositionList& list) override {
-        PositionList fields;
-        for (u32 c : list) fields.insert(fields.end(), constraints[c - 1].fields.begin(), constraints[c - 1].fields.end());
-        return fields;
-    }
-    bool IsUniqueConstraint(I_Table*, u32 c) override { return constraints[c - 1].unique; }
-    void CheckBeforeUpdate(I_Table*, u32 c, REC_ID r) override {
-        mJournal.push_back("check update " + std::to_string(c) + " " + std::to_string(r));
-    }
-    void CheckBeforeBulkUpdate(I_Table*, u32 c, I_Set* records) override {
-        mJournal.push_back("bulk check " + std::to_string(c) + " of " + std::to_string(records->get_Count()));
-        if (constraints[c - 1].refuseBulk) throw xConstraintError(0x85000, "bulk refused");
-    }
-    void AfterUpdate(I_Table*, u32 c, REC_ID r) override {
-        mJournal.push_back("after update " + std::to_string(c) + " " + std::to_string(r));
-    }
-    void RemoveConstraintNamed(I_Table*, const String& name) override {
-        mJournal.push_back("remove constraint " + Utf8(name));
-    }
     smart_ptr<I_KeyValue> MakeKeyValueForTable(I_Table*, u32 id, const String& name, bool inMemory) override {
         mJournal.push_back("make kv " + Utf8(name) + " " + std::to_string(id) + (inMemory ? " memory" : " disk"));
         return keyValueMaker ? keyValueMaker(id, name) : nullptr;
     }
-    void DropLink(I_Database*, I_Link* link) override { mJournal.push_back("drop link " + Utf8(link->get_LinkName())); }
     bool ApplyFormula(I_Field* field, smart_ptr<I_Value>, I_Set* records) override {
         mJournal.push_back("ApplyFormula " + Utf8(field->get_Name()) + " over " + std::to_string(records->get_Count()));
         return false;
@@ -144,12 +151,10 @@ class RecordingRules : public TableWriteRules {
     void MarkFtsDirty(I_Table*) override { mJournal.push_back("fts dirty"); }
     void ClearFts(I_Table*) override { mJournal.push_back("fts clear"); }
 
-    std::vector<TestConstraint> constraints;
     std::function<smart_ptr<I_KeyValue>(u32, const String&)> keyValueMaker;
 
   private:
     Journal& mJournal;
-    std::map<std::tuple<u16, u16, bool>, smart_ptr<RecordingTrigger>> mTriggers;
 };
 
 class TestLink : public I_Link {
@@ -241,6 +246,8 @@ class NamingDatabase : public TableTestDatabase {
         return nullptr;
     }
     smart_ptr<I_View> get_View(const String&) const override { return nullptr; }
+    void DropLink(I_Link* link) override { dropped.push_back(Utf8(link->get_LinkName())); }
+    std::vector<std::string> dropped;
 
     std::vector<I_Table*> tables;
     std::vector<I_Link*> links;
@@ -256,7 +263,25 @@ class WritesTest : public ::testing::Test {
         table->CreateField(String("a"), 8, 0, nullptr);
         table->CreateField(String("b"), 8, kFldNullable, nullptr);
     }
-    void TearDown() override { table = nullptr; }
+    void TearDown() override {
+        table = nullptr;
+        triggers.clear();
+    }
+
+    // A trigger registered in its slot (event 1 insert, 2 delete, 4 update; time 1 before, 2 after).
+    RecordingTrigger& AddTrigger(u16 event, u16 time, bool row, const std::string& name) {
+        smart_ptr<RecordingTrigger> t(new RecordingTrigger(journal, name, event, time, row));
+        table->CheckTriggerFree(t.get());
+        table->RegisterTrigger(t.get());
+        triggers.push_back(t);
+        return *t;
+    }
+    // A constraint over user fields of the table, in the table's list.
+    TestConstraint& AddConstraint(const char* name, u32 kind, std::vector<I_Field*> fields) {
+        smart_ptr<TestConstraint> c(new TestConstraint(journal, name, kind, std::move(fields)));
+        table->AddConstraint(c.get());
+        return *c;
+    }
 
     Field_Imp& A() { return *FieldImp(table->get_Field(u16(1))); }
     Field_Imp& B() { return *FieldImp(table->get_Field(u16(2))); }
@@ -291,6 +316,7 @@ class WritesTest : public ::testing::Test {
     Journal journal;
     smart_ptr<NamingDatabase> db;
     smart_ptr<Table> table;
+    std::vector<smart_ptr<RecordingTrigger>> triggers;
 };
 
 }  // namespace brik::test::writes
