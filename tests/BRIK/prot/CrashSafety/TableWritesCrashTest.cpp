@@ -1,5 +1,5 @@
 // Record writes through the table end to end on a database storage with its rollback journal:
-// AddRecord, UpdateRecord, UpdateAllRecords and DeleteRecord into a table with a unique Long key,
+// AddRecord, UpdateRecord, UpdateAllRecords and DeleteRecord into a table with a Long primary key,
 // an indexed String and a nullable Double; flushed through the table, closed and reopened with the
 // fields made again. Power cuts at seeded points during the writes and flushes reopen to exactly a
 // flushed state with the storage and every index sound. ZELORA_TABLE_RECORDS sets the record count
@@ -19,6 +19,7 @@
 #include "ScratchFolder.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
+#include "Structure/Tables/Constraints.h"
 #include "TableTestKit.h"
 
 namespace brik::test {
@@ -165,8 +166,11 @@ class WritesDatabase {
         mTable->CreateField(String("s"), 19, 0, nullptr);
         mTable->CreateField(String("x"), 13, kFldNullable, nullptr);
     }
+    // The key is a primary-key constraint of the table (made in code on every open, like the fields).
     void MakeIndexes() {
-        Id().SetUniqueFlag(true);
+        smart_ptr<I_Constraint> pk(new Constraint_PrimaryKey_1(String("pk"), 1, true, &Id()));
+        mTable->AddConstraint(pk.get());
+        mTable->ActivateConstraint(pk.get());
         S().SetIndexedFlag(true);
     }
 
@@ -211,7 +215,7 @@ TEST(TableWritesEndToEnd, AddsUpdatesAndDeletesReadBackAfterReopen) {
             model[r] = RowFor(i);
         }
         // A repeated key is refused and leaves nothing.
-        EXPECT_THROW(db.Add(RowFor(1)), xIndexError);
+        EXPECT_THROW(db.Add(RowFor(1)), xConstraintError);
         EXPECT_EQ(db.T().get_PhysicalRecordCount(), n);
         // The refused values stay in the buffer as the caller put them.
         EXPECT_TRUE(db.Id().get_IsDirty());

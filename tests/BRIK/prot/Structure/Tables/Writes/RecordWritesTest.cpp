@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Services/Client/ClientContext.h"
+#include "Structure/Tables/Constraints.h"
 #include "TableWritesKit.h"
 
 namespace brik::test::writes {
@@ -297,6 +298,45 @@ TEST_F(WritesTest, IndexChangesOffAndOnEqualsAFreshReindex) {
         EXPECT_EQ(Found(B(), k), expected) << k;
     }
     EXPECT_TRUE(B().DiagnoseIndex(nullptr, 0));
+}
+
+}  // namespace brik::test::writes
+
+namespace brik::test::writes {
+
+// The constraint classes themselves on the write paths.
+TEST_F(WritesTest, APrimaryKeyRefusesARepeatedKeyBeforeAnyRecordIsMade) {
+    smart_ptr<I_Constraint> pk(new Constraint_PrimaryKey_1(String("pk"), 1, true, &A()));
+    table->AddConstraint(pk.get());
+    table->ActivateConstraint(pk.get());
+    Add(1, 1);
+    Add(2, 2);
+    try {
+        Add(2, 9);
+        FAIL() << "a repeated primary key was taken";
+    } catch (xConstraintError&) {
+    }
+    EXPECT_EQ(table->get_PhysicalRecordCount(), 2u);
+    EXPECT_EQ(table->get_RecordCount(), 2u);
+    EXPECT_EQ(Found(B(), 9), 0u);
+    EXPECT_EQ(Add(3, 9), 3u);
+}
+
+TEST_F(WritesTest, AUniqueConstraintRefusesOneValueForThreeRecordsBeforeAnyChange) {
+    for (i32 i = 1; i <= 3; ++i) Add(i, i);
+    smart_ptr<I_Constraint> unique(new Constraint_Unique(String("ua"), 1, true, &A()));
+    table->AddConstraint(unique.get());
+    table->ActivateConstraint(unique.get());
+    A().get_Value(kForUpdate)->put_Long(7);
+    EXPECT_THROW(table->UpdateAllRecords(nullptr), xConstraintError);
+    for (REC_ID r = 1; r <= 3; ++r) EXPECT_EQ(StoredA(r), static_cast<i32>(r));
+    EXPECT_EQ(Found(A(), 7), 0u);
+    // One record may take it.
+    smart_ptr<BitSet> one(new BitSet(4));
+    one->Append(2);
+    table->UpdateAllRecords(one.get());
+    EXPECT_EQ(StoredA(2), 7);
+    EXPECT_EQ(Found(A(), 7), 1u);
 }
 
 }  // namespace brik::test::writes
