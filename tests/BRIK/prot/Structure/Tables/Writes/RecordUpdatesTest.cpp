@@ -222,9 +222,11 @@ TEST_F(CompoundUpdatesTest, CompoundIndexesFollowEveryWritePath) {
     C().get_Value(kForAdd)->put_String("k3");
     EXPECT_EQ(table->AddRecord(), 3u);
     EXPECT_EQ(KeyHolder(ac, 40, 3), 3u);
-    // Every record at once: the compound index is made again, empty.
+    // Every record at once: the compound index is made again (a new object), empty.
     table->DeleteAllRecords(nullptr);
-    EXPECT_EQ(KeyHolder(ac, 8, 1), 0u);
+    ASSERT_EQ(table->get_IndexCount(), 1u);
+    EXPECT_EQ(KeyHolder(table->get_Index(1), 8, 1), 0u);
+    EXPECT_EQ(KeyHolder(table->get_Index(1), 40, 3), 0u);
 }
 
 }  // namespace brik::test::writes
