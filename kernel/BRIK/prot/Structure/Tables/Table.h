@@ -291,6 +291,8 @@ class Table : public I_TableEx,
   private:
     // Storage open, not read-only, the key in use.
     void CheckWriteEntry() const;
+    // Names of tables and key-values: 1 to 128 units, the first a letter, a digit or "_".
+    static bool IsGoodObjectName(const String& name);
     // A unique field's index already holding the buffer's value refuses the insert before any write.
     void CheckUniqueIndexesAccept() const;
     void FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, i32 flag);

@@ -15,8 +15,6 @@
 
 namespace brik {
 
-bool IsGoodTableObjectName(const String& name);
-
 namespace {
 
 I_Index* IndexOf(Field_Imp* f) {
@@ -32,7 +30,7 @@ void Table::put_Name(const String& name) {
     GlobalEngineLocker lock;
     smart_ptr<I_Schema> schema = get_ItemID() != 0 ? get_Schema() : nullptr;
     if (schema && schema->get_IsReadOnly()) throw xDBError(0x51503);
-    if (!IsGoodTableObjectName(name)) throw xTableError(0x70502, name.c_str());
+    if (!IsGoodObjectName(name)) throw xTableError(0x70502, name.c_str());
     const bool caseSensitive = mRecord && mRecord->get_IsCaseSensitive();
     if ((caseSensitive ? mName.compare(name) : mName.caseCompare(name)) == 0) return;
     CheckNewTableName(mDatabase, name);

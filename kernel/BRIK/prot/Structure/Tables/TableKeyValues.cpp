@@ -30,8 +30,14 @@ void Warn(const char* title, const std::string& text) {
     if (Warnings()) LogWarning(title, text.c_str());
 }
 
+bool SameName(const String& a, const String& b, bool caseSensitive) {
+    return caseSensitive ? a.compare(b) == 0 : a.caseCompare(b) == 0;
+}
+
+}  // namespace
+
 // Non-empty, at most 128 characters, the first a letter, a digit or "_".
-bool IsGoodObjectName(const String& name) {
+bool Table::IsGoodObjectName(const String& name) {
     const i32 length = name.length();
     if (length <= 0 || static_cast<u32>(length) > kMaxKeyValueName) return false;
     const char16_t* text = name.c_str();
@@ -40,14 +46,6 @@ bool IsGoodObjectName(const String& name) {
         c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
     return c == u'_' || u_isalpha(c) || u_isdigit(c);
 }
-
-bool SameName(const String& a, const String& b, bool caseSensitive) {
-    return caseSensitive ? a.compare(b) == 0 : a.caseCompare(b) == 0;
-}
-
-}  // namespace
-
-bool IsGoodTableObjectName(const String& name) { return IsGoodObjectName(name); }
 
 // ---------------------------------------------------------------- key-values
 
