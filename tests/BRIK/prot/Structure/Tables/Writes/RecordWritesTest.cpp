@@ -340,3 +340,24 @@ TEST_F(WritesTest, AUniqueConstraintRefusesOneValueForThreeRecordsBeforeAnyChang
 }
 
 }  // namespace brik::test::writes
+
+namespace brik::test::writes {
+
+TEST_F(WritesTest, WriteNewRecordAtWritesTheRecordAlone) {
+    RecordingRules rules(journal);
+    AddTrigger(kOnInsert, kBefore, true, "row before");
+    AddConstraint("ck", 2, {&A()});
+    table->SetBlank(kForAdd);
+    A().get_Value(kForAdd)->put_Long(77);
+    const REC_ID r = table->WriteNewRecordAt();
+    EXPECT_EQ(r, 1u);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(StoredA(r), 77);
+    EXPECT_TRUE(table->get_RecordExists(r));
+    EXPECT_EQ(table->get_LastInsertedRecID(), 0u);
+    EXPECT_EQ(table->get_Statistics().Get(0), 0);
+    table->Flush();
+    EXPECT_EQ(table->get_Statistics().Get(6), 1);
+}
+
+}  // namespace brik::test::writes
