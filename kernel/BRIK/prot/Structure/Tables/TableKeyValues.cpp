@@ -26,8 +26,15 @@ std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.get
 
 bool Warnings() { return gWarningsMode.get() != 0; }
 
-void Warn(const char* title, const std::string& text) {
-    if (Warnings()) LogWarning(title, text.c_str());
+// "<what><subject> in table <table>."
+void Warn(const char* title, const char* what, const std::string& subject, const String& table) {
+    if (!Warnings()) return;
+    std::string text(what);
+    text += subject;
+    text += " in table ";
+    text += Utf8(table);
+    text += ".";
+    LogWarning(title, text.c_str());
 }
 
 bool SameName(const String& a, const String& b, bool caseSensitive) {
@@ -63,7 +70,7 @@ smart_ptr<I_KeyValue> Table::get_KeyValueAt(u32 position) const {
     GlobalEngineLocker lock;
     if (mKeyValues && position >= 1 && position <= mKeyValues->get_Count())
         return smart_ptr<I_KeyValue>((*mKeyValues)[position - 1]);
-    Warn("Get KeyValue", "No KeyValue at " + std::to_string(position) + " in table " + Utf8(mName) + ".");
+    Warn("Get KeyValue", "No KeyValue at ", std::to_string(position), mName);
     return nullptr;
 }
 
@@ -72,7 +79,7 @@ smart_ptr<I_KeyValue> Table::get_KeyValue(const String& name) const {
     if (mKeyValues)
         for (I_KeyValue* kv : *mKeyValues)
             if (kv->get_Name().caseCompare(name) == 0) return smart_ptr<I_KeyValue>(kv);
-    Warn("Get KeyValue", "No KeyValue with name " + Utf8(name) + " in table " + Utf8(mName) + ".");
+    Warn("Get KeyValue", "No KeyValue with name ", Utf8(name), mName);
     return nullptr;
 }
 
@@ -81,7 +88,7 @@ smart_ptr<I_KeyValue> Table::GetKeyValueByID(u32 id) const {
     if (mKeyValues)
         for (I_KeyValue* kv : *mKeyValues)
             if (kv->get_ID() == id) return smart_ptr<I_KeyValue>(kv);
-    Warn("GetKeyValueByID()", "No KeyValue with ID " + std::to_string(id) + " in table " + Utf8(mName) + ".");
+    Warn("GetKeyValueByID()", "No KeyValue with ID ", std::to_string(id), mName);
     return nullptr;
 }
 

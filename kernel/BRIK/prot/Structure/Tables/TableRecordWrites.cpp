@@ -57,8 +57,16 @@ std::vector<REC_ID> Ascending(const I_Set& set) {
 
 void IndexWarning(const char* title, const String& table, const String& field, REC_ID r, const xException* e) {
     if (gWarningsMode.get() == 0) return;
-    std::string detail = "." + Utf8(table) + "." + Utf8(field) + ". RecID: " + std::to_string(r);
-    if (e) detail += ". Msg: " + Utf8(const_cast<xException*>(e)->get_ErrorString());
+    std::string detail(".");
+    detail += Utf8(table);
+    detail += ".";
+    detail += Utf8(field);
+    detail += ". RecID: ";
+    detail += std::to_string(r);
+    if (e) {
+        detail += ". Msg: ";
+        detail += Utf8(const_cast<xException*>(e)->get_ErrorString());
+    }
     LogWarning(title, detail.c_str());
 }
 
