@@ -219,6 +219,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         seams::InvokeObjectModelInitHandlers();
         // The database makes its tables through the table classes from now on.
         InstallTableMaker();
+        InstallTableConstraintHooks();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -424,7 +424,7 @@ void Constraint_ForeignKey::Store(bool, bool) {
 
 // ---------------------------------------------------------------- over a compound index
 
-Constraint_Compound::Constraint_Compound(String name, bool temporary, Table* table, Index_Compound* index,
+Constraint_Compound::Constraint_Compound(String name, bool temporary, Table* table, Index_Imp* index,
                                          bool unique)
     : Constraint_Imp(std::move(name), 1, temporary), mTable(table), mIndex(index), mUnique(unique) {}
 
@@ -454,7 +454,7 @@ smart_ptr<I_Value> Constraint_Compound::KeyOf(REC_ID r, bool stored) const {
         I_FieldEx* f = mIndex->get_Field(i);
         I_Value* part = compound->get_SubValue(i);
         // A changed field gives its new value; the others keep the record's stored one.
-        if (r == 0 || (!stored && f->get_IsValueChanged())) part->Assign(*f->get_ValuePtr());
+        if (r == 0 || (!stored && f->get_IsDirty())) part->Assign(*f->get_ValuePtr());
         else f->ReadValue(r, part);
     }
     return key;
@@ -470,9 +470,9 @@ void Constraint_Compound::ThrowDuplicate() const {
 namespace {
 
 // The records whose whole key equals key.
-std::vector<REC_ID> Holders(Index_Compound* index, const I_Value* key) {
+std::vector<REC_ID> Holders(Index_Imp* index, const I_Value* key) {
     std::vector<REC_ID> ids;
-    smart_ptr<I_RowSet> rows = index->FindByPrefix(key);
+    smart_ptr<I_RowSet> rows = index->FindAsArraySet(key, 0xFFFFFFFFu);
     if (!rows) return ids;
     smart_ptr<I_SetIterator> it = rows->MakeNewIterator();
     for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) ids.push_back(r);
@@ -544,7 +544,7 @@ void Constraint_Compound::Apply() {
     } catch (...) {
         if (!mUnique) throw;
         Table* table = mTable;
-        smart_ptr<Index_Compound> index = mIndex;
+        smart_ptr<Index_Imp> index = mIndex;
         String object = table ? table->get_Name() : String();
         object.append(".");
         object.append(index->get_Name());

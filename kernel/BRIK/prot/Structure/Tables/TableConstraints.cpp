@@ -7,6 +7,8 @@
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Schema.h"
 #include "Services/Seams/ConstraintFactory.h"
+#include "Services/Seams/FieldConstraints.h"
+#include "Services/Seams/SchemaSeams.h"
 #include "Sets/BitSet.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Constraints.h"
@@ -226,6 +228,57 @@ void Table::CheckDeletion(REC_ID r) {
         if (mine && !link->IsDeletionAllowedFor(this, record))
             throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, link->get_LinkName().c_str());
     }
+}
+
+namespace {
+
+smart_ptr<I_Unknown> HookAdd(I_Table* table, const String& name, u32 kind, i32, bool temporary,
+                             smart_ptr<I_PropertyContainer> properties) {
+    auto* t = dynamic_cast<Table*>(table);
+    if (!t) throw xFeatureError(0xA000, "Constraint factory");
+    smart_ptr<I_Constraint> c = t->CreateConstraint(name, kind, temporary, std::move(properties));
+    return smart_ptr<I_Unknown>(c.get());
+}
+
+smart_ptr<I_Unknown> HookFind(I_Table* table, I_Field* field, u32 kind) {
+    auto* t = dynamic_cast<Table*>(table);
+    if (!t) return nullptr;
+    for (u16 i = 1; i <= t->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = t->get_Constraint(i);
+        if (c->get_Kind() == kind && !c->get_IsCompound() && c->get_FieldCount() == 1 && c->get_Field(1) == field)
+            return smart_ptr<I_Unknown>(c.get());
+    }
+    return nullptr;
+}
+
+void HookRemove(I_Table* table, I_Unknown* constraint) {
+    auto* t = dynamic_cast<Table*>(table);
+    auto* c = QueryInterfaceAs<I_Constraint>(constraint, iid::I_Constraint);
+    if (t && c) t->DropConstraint(c);
+}
+
+bool HookNameTaken(I_Table* table, const String& name) {
+    auto* t = dynamic_cast<Table*>(table);
+    return t && !t->get_IsConstraintNameFree(name);
+}
+
+PrimaryKeyInfo ReadTablePrimaryKey(I_Table* table) {
+    PrimaryKeyInfo info;
+    auto* t = dynamic_cast<Table*>(table);
+    smart_ptr<I_Constraint> pk = t ? t->get_PrimaryKey() : nullptr;
+    if (!pk) return info;
+    info.exists = true;
+    info.name = pk->get_Name();
+    for (u16 i = 1; i <= pk->get_FieldCount(); ++i) info.fields.push_back(pk->get_Field(i));
+    return info;
+}
+
+}  // namespace
+
+void InstallTableConstraintHooks() {
+    static const FieldConstraintHooks hooks{&HookAdd, &HookFind, &HookRemove, &HookNameTaken};
+    SetFieldConstraintHooks(&hooks);
+    SetPrimaryKeyReader(&ReadTablePrimaryKey);
 }
 
 }  // namespace brik
