@@ -6,7 +6,9 @@
 #include "Services/Seams/TableRecordSorter.h"
 #include "Sets/ArraySet.h"
 #include "Sets/SortOrder.h"
+#include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Values/Compound/Value_Compound.h"
+#include "Values/Value_Numeric.h"
 
 namespace brik::test::constraints {
 namespace {
@@ -275,6 +277,86 @@ TEST_F(Triggers, OneTriggerFillsASlotPerEvent) {
     EXPECT_FALSE(t->enabled);
     table->UnregisterTrigger(t.get());
     EXPECT_EQ(table->get_TriggerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace brik::test::constraints
+
+namespace brik::test::constraints {
+namespace {
+
+using Indexing = ConstraintTest;
+
+smart_ptr<I_Value> LongValue(i32 n) {
+    smart_ptr<I_Value> v(new Value_long_null());
+    v->put_Long(n);
+    v->put_IsNull(false);
+    return v;
+}
+
+// The index of a field with its file's pages overwritten by garbage (closed and opened again, so no
+// cached page hides it).
+void Garble(Field_Imp& f, u64 from) {
+    auto* storage = dynamic_cast<FldStorage*>(f.get_FldStorage());
+    auto* index = dynamic_cast<Index_Imp*>(storage->get_Index());
+    ASSERT_TRUE(index);
+    index->Close();
+    smart_ptr<I_File> file = index->get_FileStorage();
+    const bool open = file->get_IsOpen();
+    if (!open) file->Open();
+    ASSERT_GT(file->get_Length(), from);
+    std::string junk(static_cast<size_t>(file->get_Length() - from), '\xA5');
+    file->Write(junk.data(), from, static_cast<u32>(junk.size()));
+    if (!open) file->Close();
+    index->Open();
+}
+
+// Corrupted data pages give ERR_INDEX_CORRUPTED; a corrupted header any other error: both drop the
+// non-unique index (made again on its next use) and keep the write.
+TEST_F(Indexing, AFailingNonUniqueIndexIsThrownAwayAndTheWriteStays) {
+    struct Case {
+        u64 from;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {8192, "ERR_INDEX_CORRUPTED caught. Throwing the index file for future rebuild. : ."},
+        {0, "Eat throw from AddRecordToIndex() : ."},
+    };
+    i32 round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        const std::string place = "t.plain" + std::to_string(round);
+        Field_Imp& plain = Long(("plain" + std::to_string(round)).c_str());
+        Field_Imp& unique = Long(("unique" + std::to_string(round)).c_str());
+        ++round;
+        std::vector<REC_ID> threes;
+        for (i32 n = 1; n <= 400; ++n) {
+            const REC_ID r = Write([&] {
+                plain.get_Value(kForAdd)->put_Long(n % 7);
+                unique.get_Value(kForAdd)->put_Long(n);
+            });
+            if (n % 7 == 3) threes.push_back(r);
+        }
+        plain.SetIndexedFlag(true);
+        unique.SetUniqueFlag(true);
+        Garble(plain, c.from);
+        WarningsCapture warnings;
+        const REC_ID r = Write([&] {
+            plain.get_Value(kForAdd)->put_Long(3);
+            unique.get_Value(kForAdd)->put_Long(9999);
+        });
+        threes.push_back(r);
+        EXPECT_TRUE(table->get_RecordExists(r));
+        EXPECT_EQ(dynamic_cast<FldStorage*>(plain.get_FldStorage())->get_Index(), nullptr);
+        const auto lines = warnings.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind(std::string(c.warning) + place + ". RecID: " + std::to_string(r), 0), 0u) << lines[0];
+        // Made again on its next use, with every record; the unique index took the record.
+        std::vector<REC_ID> found = Ids(plain.FindValue(LongValue(3), nullptr, 0));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, threes);
+        EXPECT_EQ(unique.FindSingleValue(LongValue(9999), nullptr, 0), r);
+    }
 }
 
 }  // namespace
