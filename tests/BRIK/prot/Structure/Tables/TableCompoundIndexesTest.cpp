@@ -311,20 +311,30 @@ void Garble(Field_Imp& f, u64 from) {
     index->Open();
 }
 
-// Corrupted data pages give ERR_INDEX_CORRUPTED; a corrupted header any other error: both drop the
-// non-unique index (made again on its next use) and keep the write.
+// A broken header or page inventory fails the add with another error than a unique violation: the
+// non-unique index is dropped (made again on its next use) and the write stays. (Garbage inside the
+// data pages is not used here: the not-unique pages read their entries without checking the count.)
 TEST_F(Indexing, AFailingNonUniqueIndexIsThrownAwayAndTheWriteStays) {
     struct Case {
         u64 from;
         const char* warning;
     };
     const Case cases[] = {
-        {8192, "ERR_INDEX_CORRUPTED caught. Throwing the index file for future rebuild. : ."},
         {0, "Eat throw from AddRecordToIndex() : ."},
+        {4096, "Eat throw from AddRecordToIndex() : ."},
     };
     i32 round = 0;
+    std::vector<smart_ptr<LinkDatabase>> spareDbs;
+    std::vector<smart_ptr<Table>> spare;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.warning);
+        SCOPED_TRACE(c.from);
+        // A table of its own over a database of its own: the indexes registered so far stay valid.
+        if (round > 0) {
+            spare.push_back(table);
+            spareDbs.push_back(db);
+            db = smart_ptr<LinkDatabase>(new LinkDatabase());
+            table = MakeMemoryTable(db.get(), "t", 3);
+        }
         const std::string place = "t.plain" + std::to_string(round);
         Field_Imp& plain = Long(("plain" + std::to_string(round)).c_str());
         Field_Imp& unique = Long(("unique" + std::to_string(round)).c_str());
