@@ -489,7 +489,8 @@ bool AnyPartNull(const I_Value* key) {
 }  // namespace
 
 void Constraint_Compound::CheckBeforeInsert() {
-    if (!mIndex || !mUnique) return;
+    // An index whose file was dropped for a rebuild answers nothing until it is rebuilt.
+    if (!mIndex || !mUnique || !mIndex->get_IsOpen()) return;
     (void)mIndex->get_RecordCount();
     if (!mEnabled) return;
     smart_ptr<I_Value> key = KeyOf(0, false);
@@ -499,7 +500,7 @@ void Constraint_Compound::CheckBeforeInsert() {
 }
 
 void Constraint_Compound::CheckBeforeUpdate(REC_ID r) {
-    if (!mIndex || !mUnique || !mEnabled) return;
+    if (!mIndex || !mUnique || !mEnabled || !mIndex->get_IsOpen()) return;
     smart_ptr<I_Value> key = KeyOf(r, false);
     if (AnyPartNull(key.get())) return;
     std::vector<REC_ID> holders = Holders(mIndex.get(), key.get());
@@ -508,7 +509,7 @@ void Constraint_Compound::CheckBeforeUpdate(REC_ID r) {
 
 // Each record's resulting key against the index (records outside the set) and the rest of the set.
 void Constraint_Compound::CheckBeforeBulkUpdate(I_Set* records) {
-    if (!mIndex || !mUnique || !mEnabled || !records || records->get_IsEmpty()) return;
+    if (!mIndex || !mUnique || !mEnabled || !mIndex->get_IsOpen() || !records || records->get_IsEmpty()) return;
     std::vector<REC_ID> ids;
     smart_ptr<I_SetIterator> it = records->MakeNewIterator();
     for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) ids.push_back(r);
@@ -527,7 +528,7 @@ void Constraint_Compound::CheckBeforeBulkUpdate(I_Set* records) {
 }
 
 REC_ID Constraint_Compound::FindConflict() {
-    if (!mIndex || !mUnique || !mEnabled) return 0;
+    if (!mIndex || !mUnique || !mEnabled || !mIndex->get_IsOpen()) return 0;
     smart_ptr<I_Value> key = KeyOf(0, false);
     if (AnyPartNull(key.get())) return 0;
     std::vector<REC_ID> holders = Holders(mIndex.get(), key.get());
