@@ -34,6 +34,10 @@ struct I_ClientHandler : public I_Unknown {
     virtual u32 get_ConnectionNumber() const { throw xFeatureError(0xA000, "I_ClientHandler::get_ConnectionNumber"); }
     // The connection's dump sort order: 0 schema-defined, 1 sorted by name.
     virtual u32 get_DumpSortOrder() const { throw xFeatureError(0xA000, "I_ClientHandler::get_DumpSortOrder"); }
+    // The server's system interface; handed out only on an administrator's connection, else null.
+    virtual smart_ptr<I_Unknown> get_ServerInterface() const {
+        throw xFeatureError(0xA000, "I_ClientHandler::get_ServerInterface");
+    }
 };
 
 }  // namespace brik

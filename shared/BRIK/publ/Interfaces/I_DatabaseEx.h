@@ -2,6 +2,10 @@
 // collections as the kernel's own objects reach them. Callers hold the engine lock.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
@@ -13,6 +17,7 @@ struct I_Table;
 struct I_Schema;
 class Cache;
 class String;
+struct MakeFuncDesc;  // the kernel's function registry entry
 
 struct I_DatabaseEx : public I_Unknown {
     // Borrowed: the database owns its storage; null while it has none.
@@ -71,6 +76,24 @@ struct I_DatabaseEx : public I_Unknown {
     }
     // Null until the system objects exist.
     virtual smart_ptr<I_Schema> get_Schema() const { throw xFeatureError(0xA000, "I_DatabaseEx::get_Schema"); }
+
+    // The database's own function and aggregate registries (stored, extension and script
+    // functions of this database only); borrowed, they live with the database.
+    virtual std::map<String, MakeFuncDesc>* get_FunctionRegistry() {
+        throw xFeatureError(0xA000, "I_DatabaseEx::get_FunctionRegistry");
+    }
+    virtual std::map<String, MakeFuncDesc>* get_AggregateRegistry() {
+        throw xFeatureError(0xA000, "I_DatabaseEx::get_AggregateRegistry");
+    }
+
+    // The extension modules loaded for this database, as the loader resolved their paths.
+    virtual std::vector<std::string> GetLoadedExtensions() const {
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetLoadedExtensions");
+    }
+    virtual void AddLoadedExtension(const std::string& path) {
+        (void)path;
+        throw xFeatureError(0xA000, "I_DatabaseEx::AddLoadedExtension");
+    }
 };
 
 }  // namespace brik

@@ -14,6 +14,7 @@
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
+#include "Nodes/Functions/ENode_Func_Service.h"
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
 #include "Nodes/Functions/NodeFactories.h"
@@ -72,6 +73,14 @@ smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> argumen
     return node;
 }
 
+smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> arguments, smart_ptr<I_DatabaseEx> database) {
+    String key(name ? name : "");
+    key.toLower();
+    FunctionRegistry* registry = nullptr;
+    if (database && GetBuiltinFunctionRegistry().count(key) == 0) registry = database->get_FunctionRegistry();
+    return MakeFunction(name, std::move(arguments), registry);
+}
+
 void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterNumericFunctions(registry);
     RegisterRandomFunctions(registry);
@@ -89,6 +98,7 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterListFunctions(registry);
     RegisterRandTextFunctions(registry);
     RegisterRandRegExpFunctions(registry);
+    RegisterServiceHookFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

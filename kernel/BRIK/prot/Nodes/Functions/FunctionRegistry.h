@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "Interfaces/I_DatabaseEx.h"
 #include "Nodes/Functions/ENode_Func.h"
 
 namespace brik {
@@ -50,6 +51,10 @@ ENode_Func* CreateFuncNode(const String& lowerName, FunctionRegistry& registry);
 // 0x9050D for a wrong argument count.
 smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> arguments,
                                    FunctionRegistry* databaseRegistry = nullptr);
+
+// The same through the database's own registry (I_DatabaseEx::get_FunctionRegistry), asked only
+// when no built-in has the name.
+smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> arguments, smart_ptr<I_DatabaseEx> database);
 
 // Fills the built-in registry; kernel start calls it.
 void RegisterBuiltInFunctions();

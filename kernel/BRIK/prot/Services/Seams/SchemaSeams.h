@@ -18,9 +18,6 @@ struct I_Field;
 // The database's schema set-up (its system tables and schema holder). Does nothing until the
 // database's life cycle makes them.
 void SetUpDatabaseSystemObjects(I_Database* database);
-// A table forgets what it keeps per client (its last inserted record). Does nothing until tables
-// keep per-client state.
-void TableForgetClient(I_Table* table, u64 clientId);
 // The user-defined aggregates of a database as dump objects: xFeatureError 0xA000 until the
 // aggregate objects exist.
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database* database, bool forDump);

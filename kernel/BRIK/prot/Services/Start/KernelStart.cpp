@@ -18,6 +18,7 @@
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
+#include "Services/Extensions/ExtensionLoader.h"
 #include "Services/Formatter/ValueFormater.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Strings/InitBackpointers.h"
@@ -214,6 +215,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         seams::RegisterBuiltinAggregates();
         gTransfersRegistered.store(true);
 
+        InstallExtensionLoader();
         std::call_once(gExtensionsOnce, [] { LoadInstalledExtensions(); });
         seams::EnsureFtsSearchProcedure();
         seams::InvokeObjectModelInitHandlers();

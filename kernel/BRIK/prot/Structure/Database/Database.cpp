@@ -16,6 +16,7 @@
 #include "Structure/Database/BuiltInTypes.h"
 #include "Structure/Database/ClientTableName.h"
 #include "Structure/Database/IndexStyle.h"
+#include "Structure/Tables/I_TableEx.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 
 namespace brik {
@@ -489,7 +490,7 @@ void Database_imp::OnClientDestroy(u64 clientId) {
     std::vector<smart_ptr<I_Table>> own;
     for (I_Table* table : *mTables.items) {
         if (!table) continue;
-        TableForgetClient(table, clientId);
+        if (auto* own = QueryInterfaceAs<I_TableEx>(table, iid::I_TableEx)) own->ForgetClient(clientId);
         String name = table->get_Name();
         if (!name.isEmpty() && name.c_str()[0] == u'#' && StripOwnLocalTempSuffix(name)) own.emplace_back(table);
     }

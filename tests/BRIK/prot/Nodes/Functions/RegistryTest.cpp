@@ -70,7 +70,9 @@ const char* const kRegisteredSoFar[] = {
     "str_encode", "str_decode", "md5", "murmurhash", "tobin", "frombin", "rawtohex", "hex", "binary_left",
     "binary_length", "uuid", "format", "list_itemcount", "list_nthitem", "sortlist", "enum_list",
     "convert_enum_value_to", "convert_enum_value_from", "rand_string", "next_string_rand", "rand_binary",
-    "next_binary_rand", "rand_regexp"};
+    "next_binary_rand", "rand_regexp",
+    // Extensions and sleep.
+    "load_extension", "sleep"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;

@@ -7,11 +7,13 @@
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
+#include "Services/Client/ClientContext.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/Record_Imp.h"
 #include "CrashSeeds.h"
+#include "MemorySchema.h"
 #include "TableTestKit.h"
 #include "Values/Value_Registry.h"
 
@@ -496,6 +498,22 @@ TEST(TableObjectOfADatabase, TheDatabaseMakesTableObjects) {
     EXPECT_EQ(table->get_TableStorage()->get_StorageType(), u32(kStorage_RAM));
     EXPECT_TRUE(table->get_MadeWhileDatabaseClosed());
     EXPECT_EQ(t->CreateField(String("n"), 8, 0, nullptr)->get_ID(), 3u);
+}
+
+TEST(TableObjectOfADatabase, ADepartingClientsLastRecordIsForgotten) {
+    CrashKernel kernel;
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_RAM, false);
+    auto* imp = dynamic_cast<Database_imp*>(db.get());
+    ASSERT_TRUE(imp);
+    imp->put_Schema(smart_ptr<I_Schema>(new MemorySchema()));  // a user table, not a system one
+    auto* table = dynamic_cast<Table*>(imp->MakeNewTable(String("a"), kTblPermanent, kStorage_Default, 0).get());
+    ASSERT_TRUE(table);
+    const u64 saved = GetClientContext()->clientId;
+    GetClientContext()->clientId = 42;
+    table->SelectClientLastRecord()->put_ULong(5);
+    db->OnClientDestroy(42);
+    EXPECT_EQ(table->SelectClientLastRecord()->get_ULong(), 0u);
+    GetClientContext()->clientId = saved;
 }
 
 }  // namespace
