@@ -304,6 +304,9 @@ class Table : public I_TableEx,
     smart_ptr<BitSet> get_ConstraintFields(const I_Set* constraintPositions) const;
     // Every constraint, then every link of the table, may refuse the deletion (0: current record).
     void CheckDeletion(REC_ID r);
+    // A constraint from its system-table row (kind 148, level 149, text 150, field id 151) through
+    // the constraint factory; null for a foreign key (it comes with its link) or a missing field.
+    smart_ptr<I_Constraint> LoadConstraint(u32 rowId, const String& name);
     // User positions of the constraint at position (from 1), in field order.
     const std::vector<u16>* get_ConstraintFieldSet(u16 position) const;
     const BitSet* get_FieldConstraintSet(u16 userPosition) const;

@@ -6,6 +6,7 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Schema.h"
+#include "Properties/Properties.h"
 #include "Services/Seams/ConstraintFactory.h"
 #include "Services/Seams/FieldConstraints.h"
 #include "Services/Seams/SchemaSeams.h"
@@ -183,6 +184,27 @@ void Table::DropConstraint(I_Constraint* constraint) {
         if (mDatabase) mDatabase->DropLink(link);
     }
     mStatistics.Increment(4);
+}
+
+smart_ptr<I_Constraint> Table::LoadConstraint(u32 rowId, const String& name) {
+    I_Schema* schema = SchemaOwner();
+    if (!schema) return nullptr;
+    bool found = false;
+    const u32 kind = schema->GetIntProperty(rowId, 148, &found);
+    const i32 level = static_cast<i32>(schema->GetIntProperty(rowId, 149, &found));
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    if (kind == kConstraintCheck) {
+        properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(schema->GetStringProperty(rowId, 150, &found))));
+    } else if (kind == kConstraintForeignKey) {
+        return nullptr;
+    } else if (kind < kConstraintForeignKey || kind == kConstraintIndex) {
+        smart_ptr<I_Field> field(FindFieldByID(static_cast<u16>(schema->GetIntProperty(rowId, 151, &found))));
+        if (!field) return nullptr;
+        if (kind == kConstraintPrimaryKey) properties->Add(smart_ptr<I_Property>(new Prop_PrimaryKey(field)));
+        else if (kind == kConstraintUnique) properties->Add(smart_ptr<I_Property>(new Prop_Unique(field)));
+        else properties->Add(smart_ptr<I_Property>(new Prop_Indexed(field)));
+    }
+    return MakeConstraint(this, name, kind, level, get_IsTemporary(), smart_ptr<I_PropertyContainer>(properties.get()));
 }
 
 REC_ID Table::FindConstraintConflict() {

@@ -319,3 +319,34 @@ TEST_F(TableConstraints, TemporaryConstraintOnlyCountsAChange) {
 
 }  // namespace
 }  // namespace brik::test::constraints
+
+namespace brik::test::constraints {
+namespace {
+
+using ConstraintRows = ConstraintTest;
+
+// A stored constraint comes back from its row through the factory, over the field of its id.
+TEST_F(ConstraintRows, LoadedFromTheirRows) {
+    smart_ptr<MemorySchema> schema(new MemorySchema());
+    schema->Create();
+    smart_ptr<SchemaTableDatabase> sdb(new SchemaTableDatabase(smart_ptr<I_Schema>(schema.get())));
+    smart_ptr<Table> t = MakeMemoryTable(sdb.get(), "s", 5);
+    Field_Imp& a = *FieldImp(t->CreateField(String("a"), kTypeLong, kFldNullable, nullptr));
+    smart_ptr<I_Constraint> stored(new Constraint_Unique(String("ua"), 1, false, &a));
+    t->AddConstraint(stored.get());
+    t->ActivateConstraint(stored.get());
+    const u32 row = QueryInterfaceAs<I_SchemaStorable>(stored.get(), iid::I_SchemaStorable)->get_ItemID();
+    smart_ptr<Table> other = MakeMemoryTable(sdb.get(), "s", 5);
+    Field_Imp& a2 = *FieldImp(other->CreateField(String("a"), kTypeLong, kFldNullable, nullptr));
+    smart_ptr<I_Constraint> loaded = other->LoadConstraint(row, String("ua"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->get_Kind(), 1u);
+    EXPECT_EQ(loaded->get_Field(1), static_cast<I_Field*>(&a2));
+    EXPECT_EQ(other->get_Constraint(String("UA")), loaded);
+    // Without the factory: "not available".
+    SetConstraintMaker(nullptr);
+    ErrorOf([&] { other->LoadConstraint(row, String("ub")); }, 0xA000);
+}
+
+}  // namespace
+}  // namespace brik::test::constraints
