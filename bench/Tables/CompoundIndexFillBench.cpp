@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -37,7 +38,9 @@ struct Fixture {
         tuples.reserve(records);
         for (u32 i = 1; i <= records; ++i) {
             const i32 key = static_cast<i32>(i * 7919u % 100003u);
-            const std::string text = "k" + std::to_string(i % 977);
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "k%u", i % 977u);
+            const std::string text(buffer);
             const REC_ID r = AddThroughBuffer(*table, [&] {
                 n->get_Value(kForAdd)->put_Long(key);
                 s->get_Value(kForAdd)->put_String(text.c_str());
