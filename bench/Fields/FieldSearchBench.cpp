@@ -122,7 +122,7 @@ BENCHMARK(BM_VectorRange)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return zbench::RunWithSummary(argc, argv, [](zbench::RunTimes& t) {
         auto ratio = [&](const char* a, const char* b) {
-            if (t[a] > 0 && t[b] > 0) std::printf("%s / %s = %.1f\n", a, b, t[a] / t[b]);
+            if (t[a] > 0 && t[b] > 0) std::printf("%s / %s = %.3f\n", a, b, t[a] / t[b]);
         };
         ratio("BM_FindValueIndex", "BM_VectorFind");
         ratio("BM_FindValueScan", "BM_VectorFind");

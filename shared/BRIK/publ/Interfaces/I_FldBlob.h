@@ -4,6 +4,7 @@
 
 #include "Base/I_Unknown.h"
 #include "Exceptions/Exceptions.h"
+#include "Files/I_Location.h"
 
 namespace brik {
 
@@ -24,6 +25,38 @@ struct I_FldBlob : public I_Unknown {
     }
     // Bytes per segment of the field's segment file (its "SegmentSize" property).
     virtual u32 get_SegmentSize() const { throw xFeatureError(0xA000, "I_FldBlob::get_SegmentSize"); }
+
+    // ---- appended
+    virtual bool get_Compressed() const { throw xFeatureError(0xA000, "I_FldBlob::get_Compressed"); }
+    virtual void put_Compressed(bool compressed) {
+        (void)compressed;
+        throw xFeatureError(0xA000, "I_FldBlob::put_Compressed");
+    }
+    virtual void put_DataSize(u32 size) {
+        (void)size;
+        throw xFeatureError(0xA000, "I_FldBlob::put_DataSize");
+    }
+    // The number of the current value's first segment (0 for NULL).
+    virtual u32 get_FirstSegment() const { throw xFeatureError(0xA000, "I_FldBlob::get_FirstSegment"); }
+    virtual void put_SegmentSize(u32 size) {
+        (void)size;
+        throw xFeatureError(0xA000, "I_FldBlob::put_SegmentSize");
+    }
+    virtual void DeleteData() { throw xFeatureError(0xA000, "I_FldBlob::DeleteData"); }
+    virtual void FromFile(I_Location* location) {
+        (void)location;
+        throw xFeatureError(0xA000, "I_FldBlob::FromFile");
+    }
+    virtual void ToFile(I_Location* location) const {
+        (void)location;
+        throw xFeatureError(0xA000, "I_FldBlob::ToFile");
+    }
+    // True when the segment file keeps no freed segments.
+    virtual bool Compact(u32 unused) {
+        (void)unused;
+        throw xFeatureError(0xA000, "I_FldBlob::Compact");
+    }
+    virtual void Defragment() { throw xFeatureError(0xA000, "I_FldBlob::Defragment"); }
 };
 
 }  // namespace brik

@@ -24,6 +24,7 @@
 #include "Services/Strings/InitBackpointers.h"
 #include "Services/Tasks/Tasks.h"
 #include "Strings/String.h"
+#include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Threads/ThreadInit.h"
 #include "Threads/ThreadPool.h"
@@ -221,6 +222,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         seams::InvokeObjectModelInitHandlers();
         // The database makes its tables through the table classes from now on.
         InstallTableMaker();
+        InstallFieldSteps();
+        InstallTableConstraintHooks();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -23,6 +23,7 @@
 #include "Interfaces/I_Type.h"
 #include "Interfaces/I_View.h"
 #include "Interfaces/SharedEnums.h"
+#include "Nodes/Functions/FunctionRegistry.h"
 #include "Records/ForeignPlugin.h"
 #include "Services/HashMap/HashMap.h"
 #include "Services/Localizable/Localizable_Imp.h"
@@ -181,6 +182,11 @@ class Database_imp : public I_Database,
     bool get_IdentsCaseSensitive() const override { return mIdentsCaseSensitive; }
     void put_IdentsCaseSensitive(bool sensitive) override;
     smart_ptr<I_Schema> get_Schema() const override { return I_SchemaStorable_Impl::get_Schema(); }
+    // This database's own functions and aggregates (stored, extension and script functions).
+    FunctionRegistry* get_FunctionRegistry() override { return &mFunctionRegistry; }
+    FunctionRegistry* get_AggregateRegistry() override { return &mAggregateRegistry; }
+    std::vector<std::string> GetLoadedExtensions() const override { return mLoadedExtensions; }
+    void AddLoadedExtension(const std::string& path) override { mLoadedExtensions.push_back(path); }
 
     // ---- the rest of the object, in its slot order
     const String& get_UUID() const { return mUUID; }
@@ -334,8 +340,9 @@ class Database_imp : public I_Database,
     smart_ptr<ArrayOfKeyValues> mKeyValues;
     HashMap mKeyValueNames;
     HashMap mAggregateNames;
-    std::map<std::u16string, void*> mFunctionRegistry;
-    std::map<std::u16string, void*> mNativeFunctionRegistry;
+    FunctionRegistry mFunctionRegistry;
+    FunctionRegistry mAggregateRegistry;
+    std::vector<std::string> mLoadedExtensions;
     u64 mResultTableCount = 0;
     u32 mBuiltInTypeCount = 0;
     std::vector<void*> mSmallList;

@@ -8,10 +8,14 @@
 #include "Strings/TextHooks.h"
 #include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Fields/ZField_Binary.h"
+#include "Structure/Fields/ZField_BinaryEx.h"
+#include "Structure/Fields/ZField_Blob.h"
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_DateTime.h"
 #include "Structure/Fields/ZField_Enum.h"
+#include "Structure/Fields/ZField_Text.h"
 #include "Structure/Fields/ZField_Numeric.h"
+#include "Structure/Fields/ZField_Picture.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
 #include "Structure/Tables/I_TableEx.h"
@@ -64,19 +68,19 @@ const FieldClassRow kFieldClasses[] = {
     {20, "ZVarChar", &Make<ZVarChar>},
     {21, "ZFixedBinary", &Make<ZFixedBinary>},
     {22, "ZVarBinary", &Make<ZVarBinary>},
-    {23, "ZBlob", nullptr},
-    {24, "ZText", nullptr},
-    {25, "ZPicture", nullptr},
+    {23, "ZBlob", &Make<ZBlob>},
+    {24, "ZText", &Make<ZText>},
+    {25, "ZPicture", &Make<ZPicture>},
     {28, "ZRecID", &Make<ZRecID>},
     {29, "ZOID", &Make<ZOID>},
     {30, "ZObjectPtr", nullptr},
     {33, "ZEnum8", &Make<ZEnum8>},
     {34, "ZEnum16", &Make<ZEnum16>},
     {37, "ZMoney", &Make<ZMoney>},
-    {38, "ZVariant", nullptr},
-    {39, "ZArray", nullptr},
-    {40, "ZJSON", nullptr},
-    {41, "ZJSONB", nullptr},
+    {38, "ZVariant", &Make<ZVariant>},
+    {39, "ZArray", &Make<ZArray>},
+    {40, "ZJSON", &Make<ZJSON>},
+    {41, "ZJSONB", &Make<ZJSONB>},
 };
 
 const FieldClassRow* FindClassRow(u32 type) {

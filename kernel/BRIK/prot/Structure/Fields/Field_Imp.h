@@ -344,6 +344,10 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     u8 mIndexKeptForUnique = 0;
 };
 
+// Installs what the seams of cloning (InitCloned) and of the bare field of a type (the field
+// factory) ask of the fields; the kernel start calls it.
+void InstallFieldSteps();
+
 // The counting and the interface table every concrete field class has.
 #define BRIK_FIELD_CLASS(Class)                                   \
     BRIK_REFCOUNTED()                                             \

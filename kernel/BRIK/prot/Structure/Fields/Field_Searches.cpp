@@ -193,7 +193,7 @@ smart_ptr<I_RowSet> Field_Imp::FindNotValue(smart_ptr<I_Value> value, smart_ptr<
 smart_ptr<I_RowSet> Field_Imp::FindValueAsArraySet(smart_ptr<I_Value> value, smart_ptr<I_RowSet> selection, u32,
                                                    u32 preference) {
     smart_ptr<I_RowSet> found = FindValue(value, selection, preference);
-    if (found && found->get_Kind() != 2) {
+    if (found && found->get_Kind() != ArraySet_Kind) {
         smart_ptr<I_Set> set = found->get_Set();
         found = MakeNewRowSet(smart_ptr<I_Set>(new ArraySet(smart_ptr<I_Set const>(set.get()), kAllOnes)));
     }

@@ -9,7 +9,8 @@
     BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)           \
     BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)     \
     BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx) \
-    BRIK_INTERFACE(I_ForeignPlugin, ::brik::iid::I_ForeignPlugin)
+    BRIK_INTERFACE(I_ForeignPlugin, ::brik::iid::I_ForeignPlugin) \
+    BRIK_INTERFACE(I_SchemaStorable, ::brik::iid::I_SchemaStorable)
 
 // A field class answering one more face.
 #define BRIK_FIELD_CLASS_WITH(Class, Face, id) \

@@ -424,7 +424,7 @@ void Constraint_ForeignKey::Store(bool, bool) {
 
 // ---------------------------------------------------------------- over a compound index
 
-Constraint_Compound::Constraint_Compound(String name, bool temporary, Table* table, Index_Compound* index,
+Constraint_Compound::Constraint_Compound(String name, bool temporary, Table* table, Index_Imp* index,
                                          bool unique)
     : Constraint_Imp(std::move(name), 1, temporary), mTable(table), mIndex(index), mUnique(unique) {}
 
@@ -454,7 +454,7 @@ smart_ptr<I_Value> Constraint_Compound::KeyOf(REC_ID r, bool stored) const {
         I_FieldEx* f = mIndex->get_Field(i);
         I_Value* part = compound->get_SubValue(i);
         // A changed field gives its new value; the others keep the record's stored one.
-        if (r == 0 || (!stored && f->get_IsValueChanged())) part->Assign(*f->get_ValuePtr());
+        if (r == 0 || (!stored && f->get_IsDirty())) part->Assign(*f->get_ValuePtr());
         else f->ReadValue(r, part);
     }
     return key;
@@ -470,9 +470,9 @@ void Constraint_Compound::ThrowDuplicate() const {
 namespace {
 
 // The records whose whole key equals key.
-std::vector<REC_ID> Holders(Index_Compound* index, const I_Value* key) {
+std::vector<REC_ID> Holders(Index_Imp* index, const I_Value* key) {
     std::vector<REC_ID> ids;
-    smart_ptr<I_RowSet> rows = index->FindByPrefix(key);
+    smart_ptr<I_RowSet> rows = index->FindAsArraySet(key, 0xFFFFFFFFu);
     if (!rows) return ids;
     smart_ptr<I_SetIterator> it = rows->MakeNewIterator();
     for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) ids.push_back(r);
@@ -489,7 +489,8 @@ bool AnyPartNull(const I_Value* key) {
 }  // namespace
 
 void Constraint_Compound::CheckBeforeInsert() {
-    if (!mIndex || !mUnique) return;
+    // An index whose file was dropped for a rebuild answers nothing until it is rebuilt.
+    if (!mIndex || !mUnique || !mIndex->get_IsOpen()) return;
     (void)mIndex->get_RecordCount();
     if (!mEnabled) return;
     smart_ptr<I_Value> key = KeyOf(0, false);
@@ -499,7 +500,7 @@ void Constraint_Compound::CheckBeforeInsert() {
 }
 
 void Constraint_Compound::CheckBeforeUpdate(REC_ID r) {
-    if (!mIndex || !mUnique || !mEnabled) return;
+    if (!mIndex || !mUnique || !mEnabled || !mIndex->get_IsOpen()) return;
     smart_ptr<I_Value> key = KeyOf(r, false);
     if (AnyPartNull(key.get())) return;
     std::vector<REC_ID> holders = Holders(mIndex.get(), key.get());
@@ -508,7 +509,7 @@ void Constraint_Compound::CheckBeforeUpdate(REC_ID r) {
 
 // Each record's resulting key against the index (records outside the set) and the rest of the set.
 void Constraint_Compound::CheckBeforeBulkUpdate(I_Set* records) {
-    if (!mIndex || !mUnique || !mEnabled || !records || records->get_IsEmpty()) return;
+    if (!mIndex || !mUnique || !mEnabled || !mIndex->get_IsOpen() || !records || records->get_IsEmpty()) return;
     std::vector<REC_ID> ids;
     smart_ptr<I_SetIterator> it = records->MakeNewIterator();
     for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) ids.push_back(r);
@@ -527,7 +528,7 @@ void Constraint_Compound::CheckBeforeBulkUpdate(I_Set* records) {
 }
 
 REC_ID Constraint_Compound::FindConflict() {
-    if (!mIndex || !mUnique || !mEnabled) return 0;
+    if (!mIndex || !mUnique || !mEnabled || !mIndex->get_IsOpen()) return 0;
     smart_ptr<I_Value> key = KeyOf(0, false);
     if (AnyPartNull(key.get())) return 0;
     std::vector<REC_ID> holders = Holders(mIndex.get(), key.get());
@@ -544,7 +545,7 @@ void Constraint_Compound::Apply() {
     } catch (...) {
         if (!mUnique) throw;
         Table* table = mTable;
-        smart_ptr<Index_Compound> index = mIndex;
+        smart_ptr<Index_Imp> index = mIndex;
         String object = table ? table->get_Name() : String();
         object.append(".");
         object.append(index->get_Name());

@@ -12,7 +12,7 @@
 namespace brik {
 
 class Field_Imp;
-class Index_Compound;
+class Index_Imp;
 class Table;
 struct I_ENode;
 struct I_Value;
@@ -255,7 +255,7 @@ class Constraint_ForeignKey : public Constraint_Imp_1 {
 // (the index is kept as a compound index).
 class Constraint_Compound : public Constraint_Imp {
   public:
-    Constraint_Compound(String name, bool temporary, Table* table, Index_Compound* index, bool unique);
+    Constraint_Compound(String name, bool temporary, Table* table, Index_Imp* index, bool unique);
     ~Constraint_Compound() override;
     u32 get_Kind() const override { return mUnique ? 1u : 4u; }
     bool get_IsCompound() const override { return true; }
@@ -280,20 +280,20 @@ class Constraint_Compound : public Constraint_Imp {
     smart_ptr<I_Value> KeyOf(REC_ID r, bool stored) const;
     [[noreturn]] void ThrowDuplicate() const;
     Table* mTable;
-    smart_ptr<Index_Compound> mIndex;
+    smart_ptr<Index_Imp> mIndex;
     bool mUnique;
 };
 
 class Constraint_Unique_Compound : public Constraint_Compound {
   public:
-    Constraint_Unique_Compound(String name, bool temporary, Table* table, Index_Compound* index)
+    Constraint_Unique_Compound(String name, bool temporary, Table* table, Index_Imp* index)
         : Constraint_Compound(std::move(name), temporary, table, index, true) {}
 };
 
 // A failure while filling the index passes on unchanged.
 class Constraint_Index_Compound : public Constraint_Compound {
   public:
-    Constraint_Index_Compound(String name, bool temporary, Table* table, Index_Compound* index)
+    Constraint_Index_Compound(String name, bool temporary, Table* table, Index_Imp* index)
         : Constraint_Compound(std::move(name), temporary, table, index, false) {}
 };
 

@@ -14,7 +14,7 @@ constexpr i32 kPropIndexUnique = 173;
 constexpr i32 kPropIndexItems = 174;
 }  // namespace
 
-SchemaStorable_Index::SchemaStorable_Index(I_Table* table, Index_Compound* index)
+SchemaStorable_Index::SchemaStorable_Index(I_Table* table, Index_Imp* index)
     : I_SchemaStorable_Impl(QueryInterfaceAs<I_SchemaStorable>(table, iid::I_SchemaStorable),
                             schema_kind::kCompoundIndex),
       mTable(table),

@@ -8,7 +8,7 @@
 
 namespace brik {
 
-class Index_Compound;
+class Index_Imp;
 struct I_Table;
 
 class SchemaStorable_Index : public I_SchemaStorable_Impl {
@@ -18,7 +18,7 @@ class SchemaStorable_Index : public I_SchemaStorable_Impl {
 
   public:
     // Both borrowed: the index holds this object, the table holds the index.
-    SchemaStorable_Index(I_Table* table, Index_Compound* index);
+    SchemaStorable_Index(I_Table* table, Index_Imp* index);
 
     u32 AddRef() const override { return mRefCount.fetch_add(1) + 1; }
     u32 Release() const override;
@@ -33,7 +33,7 @@ class SchemaStorable_Index : public I_SchemaStorable_Impl {
   private:
     mutable std::atomic<u32> mRefCount{0};
     I_Table* mTable;
-    Index_Compound* mIndex;
+    Index_Imp* mIndex;
 };
 
 }  // namespace brik

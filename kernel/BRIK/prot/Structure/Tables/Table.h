@@ -29,7 +29,7 @@
 namespace brik {
 
 class BitSet;
-class Index_Compound;
+class Index_Imp;
 class SortOrder;
 struct I_Constraint;
 struct I_RowSet;
@@ -402,26 +402,29 @@ class Table : public I_TableEx,
     smart_ptr<BitSet> get_ConstraintFields(const I_Set* constraintPositions) const;
     // Every constraint, then every link of the table, may refuse the deletion (0: current record).
     void CheckDeletion(REC_ID r);
+    // A constraint from its system-table row (kind 148, level 149, text 150, field id 151) through
+    // the constraint factory; null for a foreign key (it comes with its link) or a missing field.
+    smart_ptr<I_Constraint> LoadConstraint(u32 rowId, const String& name);
     // User positions of the constraint at position (from 1), in field order.
     const std::vector<u16>* get_ConstraintFieldSet(u16 position) const;
     const BitSet* get_FieldConstraintSet(u16 userPosition) const;
 
     // ---- compound indexes
-    Index_Compound* CreateIndex(const String& name, const std::vector<I_Field*>& fields, bool unique);
-    void DropIndex(Index_Compound* index);
-    void RemoveIndex(Index_Compound* index);
+    Index_Imp* CreateIndex(const String& name, const std::vector<I_Field*>& fields, bool unique);
+    void DropIndex(Index_Imp* index);
+    void RemoveIndex(Index_Imp* index);
     u32 get_IndexCount() const { return static_cast<u32>(mCompoundIndexes.size()); }
     // 1-based; null outside the list.
-    Index_Compound* get_Index(u32 position) const;
+    Index_Imp* get_Index(u32 position) const;
     void DropAllCompoundIndexes();
     void CheckConstraintName(const String& name) const;
     void ReindexCompoundIndexes();
-    void ReindexCompoundIndex(Index_Compound* index);
+    void ReindexCompoundIndex(Index_Imp* index);
     void DropCompoundIndexFiles();
-    void DropCompoundIndexFile(Index_Compound* index);
-    Index_Compound* FindIndexForFields(I_Field* field) const;
+    void DropCompoundIndexFile(Index_Imp* index);
+    Index_Imp* FindIndexForFields(I_Field* field) const;
     // Schema loading: name, unique flag and the field names joined by ",".
-    Index_Compound* LoadCompoundIndex(const String& name, bool unique, const String& fieldNames);
+    Index_Imp* LoadCompoundIndex(const String& name, bool unique, const String& fieldNames);
     const BitSet* get_TouchedCompoundIndexes() const { return mTouchedCompoundIndexes.get(); }
     void ClearTouchedCompoundIndexes();
 
@@ -448,14 +451,14 @@ class Table : public I_TableEx,
   private:
     void RemoveConstraintAt(u16 position);
     void RemoveConstraintFromMaps(u16 position);
-    void AppendCompoundIndex(smart_ptr<Index_Compound> index);
+    void AppendCompoundIndex(smart_ptr<Index_Imp> index);
     void RemakeTouchedSet();
     // Each compound index's file number equals its list position.
     void RenumberCompoundIndexFiles(u32 from);
-    smart_ptr<Index_Compound> MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
+    smart_ptr<Index_Imp> MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
                                                 u32 number, bool temporary);
     void AddToFieldIndex(I_Field* field, REC_ID r, u32 mode, bool remove);
-    void AddToCompoundIndex(Index_Compound* index, REC_ID r, u32 mode, bool remove);
+    void AddToCompoundIndex(Index_Imp* index, REC_ID r, u32 mode, bool remove);
     static int TriggerSlot(u16 event, u16 timing, bool rowLevel);
 
     std::vector<smart_ptr<I_Constraint>> mConstraints;
@@ -463,7 +466,7 @@ class Table : public I_TableEx,
     std::vector<std::vector<u16>> mConstraintFieldSets;
     bool mStoreNewConstraints = true;
     bool mConstraintMapsAlways = false;
-    std::vector<smart_ptr<Index_Compound>> mCompoundIndexes;
+    std::vector<smart_ptr<Index_Imp>> mCompoundIndexes;
     smart_ptr<BitSet> mTouchedCompoundIndexes;
     I_Trigger* mTriggers[12] = {};
     // end of constraints, compound indexes, sorting, triggers
@@ -472,5 +475,7 @@ class Table : public I_TableEx,
 // The maker the database's table seam calls (installed with InstallTableMaker).
 smart_ptr<I_Table> MakeTable(const struct TableMakeRequest& request);
 void InstallTableMaker();
+// The fields' constraint hooks and the primary-key reader answer from the tables' constraints.
+void InstallTableConstraintHooks();
 
 }  // namespace brik

@@ -13,6 +13,7 @@
 #include "Structure/Tables/Table.h"
 #include "TableStorage/I_TableStorage.h"
 #include "Values/Compound/Value_Compound.h"
+#include "Indexes/Unique/Index_Unique.h"
 #include "Interfaces/I_File_Embedded.h"
 
 namespace brik {
@@ -22,7 +23,7 @@ namespace {
 constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
 constexpr u32 ERR_CONSTRAINT_NAME_NOT_UNIQUE_CODE = 0x2350A;
 
-SchemaStorable_Index* StorableOf(Index_Compound* index) {
+SchemaStorable_Index* StorableOf(Index_Imp* index) {
     return index ? dynamic_cast<SchemaStorable_Index*>(index->get_Attachment().get()) : nullptr;
 }
 
@@ -33,11 +34,11 @@ u32 Table::get_CompoundIndexCount() const { return static_cast<u32>(mCompoundInd
 I_Storage* Table::get_CompoundIndex(u32 index) const { return static_cast<I_Index*>(get_Index(index)); }
 
 void Table::CloseCompoundIndexes() {
-    for (const smart_ptr<Index_Compound>& index : mCompoundIndexes)
+    for (const smart_ptr<Index_Imp>& index : mCompoundIndexes)
         if (index->get_IsOpen()) index->Close();
 }
 
-Index_Compound* Table::get_Index(u32 position) const {
+Index_Imp* Table::get_Index(u32 position) const {
     if (position == 0 || position > mCompoundIndexes.size()) return nullptr;
     return mCompoundIndexes[position - 1u].get();
 }
@@ -47,7 +48,7 @@ void Table::CheckConstraintName(const String& name) const {
         throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE_CODE, name.c_str());
 }
 
-smart_ptr<Index_Compound> Table::MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
+smart_ptr<Index_Imp> Table::MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
                                                    u32 number, bool temporary) {
     smart_ptr<I_File> file = mStorage->MakeFile(kFileKindCompoundIndex, static_cast<u16>(number), kTableStorage_Default,
                                                 true, temporary);
@@ -62,10 +63,15 @@ smart_ptr<Index_Compound> Table::MakeCompoundIndex(const String& name, const std
         keyFields.push_back(ex);
     }
     smart_ptr<I_Value> key(CreateValueCompound(parts));
-    return smart_ptr<Index_Compound>(new Index_Compound(key.get(), keyFields, file, number, name, unique));
+    auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(iid::I_ValueCompound));
+    // Keys of fixed length go to the plain kinds; variable ones to the compound pages.
+    if (compound && compound->get_IsVariableLength())
+        return smart_ptr<Index_Imp>(new Index_Compound(key.get(), keyFields, file, number, name, unique));
+    if (unique) return smart_ptr<Index_Imp>(new Index_Unique(key.get(), keyFields, file, number, name));
+    return smart_ptr<Index_Imp>(new Index_NotUnique(key.get(), keyFields, file, number, name));
 }
 
-void Table::AppendCompoundIndex(smart_ptr<Index_Compound> index) {
+void Table::AppendCompoundIndex(smart_ptr<Index_Imp> index) {
     mCompoundIndexes.push_back(std::move(index));
     RemakeTouchedSet();
 }
@@ -79,14 +85,14 @@ void Table::ClearTouchedCompoundIndexes() {
     if (mTouchedCompoundIndexes) mTouchedCompoundIndexes->Clear();
 }
 
-Index_Compound* Table::CreateIndex(const String& name, const std::vector<I_Field*>& fields, bool unique) {
+Index_Imp* Table::CreateIndex(const String& name, const std::vector<I_Field*>& fields, bool unique) {
     if (!mStorage || !mStorage->get_IsOpen()) {
         const String db = mDatabase ? mDatabase->get_Name() : String();
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, db.c_str());
     }
     if (!name.isEmpty()) CheckConstraintName(name);
     const u32 number = static_cast<u32>(mCompoundIndexes.size()) + 1u;
-    smart_ptr<Index_Compound> index = MakeCompoundIndex(name, fields, unique, number, get_IsTemporary());
+    smart_ptr<Index_Imp> index = MakeCompoundIndex(name, fields, unique, number, get_IsTemporary());
     index->Create();
     smart_ptr<SchemaStorable_Index> storable(new SchemaStorable_Index(this, index.get()));
     index->put_Attachment(smart_ptr<I_Unknown>(static_cast<I_SchemaStorable*>(storable.get())));
@@ -111,8 +117,8 @@ Index_Compound* Table::CreateIndex(const String& name, const std::vector<I_Field
     return index.get();
 }
 
-void Table::DropIndex(Index_Compound* index) {
-    for (const smart_ptr<Index_Compound>& i : mCompoundIndexes)
+void Table::DropIndex(Index_Imp* index) {
+    for (const smart_ptr<Index_Imp>& i : mCompoundIndexes)
         if (i.get() == index) {
             smart_ptr<I_Constraint> c = get_Constraint(index->get_Name());
             if (c) DropConstraint(c.get());
@@ -123,7 +129,7 @@ void Table::DropIndex(Index_Compound* index) {
 
 void Table::RenumberCompoundIndexFiles(u32 from) {
     for (u32 position = from; position <= mCompoundIndexes.size(); ++position) {
-        Index_Compound* index = mCompoundIndexes[position - 1u].get();
+        Index_Imp* index = mCompoundIndexes[position - 1u].get();
         smart_ptr<I_File> file = index->get_FileStorage();
         auto* embedded = QueryInterfaceAs<I_File_Embedded>(file.get(), iid::I_File_Embedded);
         if (!embedded) continue;
@@ -134,10 +140,10 @@ void Table::RenumberCompoundIndexFiles(u32 from) {
     }
 }
 
-void Table::RemoveIndex(Index_Compound* index) {
+void Table::RemoveIndex(Index_Imp* index) {
     for (size_t i = 0; i < mCompoundIndexes.size(); ++i) {
         if (mCompoundIndexes[i].get() != index) continue;
-        smart_ptr<Index_Compound> keep = mCompoundIndexes[i];
+        smart_ptr<Index_Imp> keep = mCompoundIndexes[i];
         if (keep->get_IsOpen()) keep->Close();
         keep->ThrowOut();
         SchemaStorable_Index* storable = StorableOf(keep.get());
@@ -158,7 +164,7 @@ void Table::RemoveIndex(Index_Compound* index) {
 
 void Table::DropAllCompoundIndexes() {
     while (!mCompoundIndexes.empty()) {
-        smart_ptr<Index_Compound> index = mCompoundIndexes.front();
+        smart_ptr<Index_Imp> index = mCompoundIndexes.front();
         if (index->get_IsOpen()) index->Close();
         for (size_t j = 0; j < mConstraints.size(); ++j)
             if (mConstraints[j]->get_Index() == index.get()) {
@@ -177,9 +183,9 @@ void Table::ReindexCompoundIndexes() {
     for (size_t i = 0; i < n && !mCompoundIndexes.empty(); ++i) ReindexCompoundIndex(mCompoundIndexes.front().get());
 }
 
-void Table::ReindexCompoundIndex(Index_Compound* index) {
+void Table::ReindexCompoundIndex(Index_Imp* index) {
     bool listed = false;
-    for (const smart_ptr<Index_Compound>& i : mCompoundIndexes) listed = listed || i.get() == index;
+    for (const smart_ptr<Index_Imp>& i : mCompoundIndexes) listed = listed || i.get() == index;
     if (!listed) return;
     const String name = index->get_Name();
     const bool unique = index->get_IsUnique();
@@ -204,10 +210,10 @@ void Table::ReindexCompoundIndex(Index_Compound* index) {
 }
 
 void Table::DropCompoundIndexFiles() {
-    for (const smart_ptr<Index_Compound>& index : mCompoundIndexes) DropCompoundIndexFile(index.get());
+    for (const smart_ptr<Index_Imp>& index : mCompoundIndexes) DropCompoundIndexFile(index.get());
 }
 
-void Table::DropCompoundIndexFile(Index_Compound* index) {
+void Table::DropCompoundIndexFile(Index_Imp* index) {
     if (!index) return;
     if (index->get_IsOpen()) index->Close();
     index->ThrowOut();
@@ -218,13 +224,13 @@ void Table::DropCompoundIndexFile(Index_Compound* index) {
     }
 }
 
-Index_Compound* Table::FindIndexForFields(I_Field* field) const {
-    for (const smart_ptr<Index_Compound>& index : mCompoundIndexes)
+Index_Imp* Table::FindIndexForFields(I_Field* field) const {
+    for (const smart_ptr<Index_Imp>& index : mCompoundIndexes)
         if (index->get_FieldCount() > 0 && static_cast<I_Field*>(index->get_Field(1)) == field) return index.get();
     return nullptr;
 }
 
-Index_Compound* Table::LoadCompoundIndex(const String& name, bool unique, const String& fieldNames) {
+Index_Imp* Table::LoadCompoundIndex(const String& name, bool unique, const String& fieldNames) {
     if (!mStorage || !mStorage->get_IsOpen()) {
         const String db = mDatabase ? mDatabase->get_Name() : String();
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, db.c_str());
@@ -244,7 +250,7 @@ Index_Compound* Table::LoadCompoundIndex(const String& name, bool unique, const 
         start = i + 1;
     }
     const u32 number = static_cast<u32>(mCompoundIndexes.size()) + 1u;
-    smart_ptr<Index_Compound> index = MakeCompoundIndex(name, fields, unique, number, false);
+    smart_ptr<Index_Imp> index = MakeCompoundIndex(name, fields, unique, number, false);
     try {
         index->Open();
     } catch (xException&) {

@@ -6,7 +6,10 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Schema.h"
+#include "Properties/Properties.h"
 #include "Services/Seams/ConstraintFactory.h"
+#include "Services/Seams/FieldConstraints.h"
+#include "Services/Seams/SchemaSeams.h"
 #include "Sets/BitSet.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Constraints.h"
@@ -183,6 +186,27 @@ void Table::DropConstraint(I_Constraint* constraint) {
     mStatistics.Increment(4);
 }
 
+smart_ptr<I_Constraint> Table::LoadConstraint(u32 rowId, const String& name) {
+    I_Schema* schema = SchemaOwner();
+    if (!schema) return nullptr;
+    bool found = false;
+    const u32 kind = schema->GetIntProperty(rowId, 148, &found);
+    const i32 level = static_cast<i32>(schema->GetIntProperty(rowId, 149, &found));
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    if (kind == kConstraintCheck) {
+        properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(schema->GetStringProperty(rowId, 150, &found))));
+    } else if (kind == kConstraintForeignKey) {
+        return nullptr;
+    } else if (kind < kConstraintForeignKey || kind == kConstraintIndex) {
+        smart_ptr<I_Field> field(FindFieldByID(static_cast<u16>(schema->GetIntProperty(rowId, 151, &found))));
+        if (!field) return nullptr;
+        if (kind == kConstraintPrimaryKey) properties->Add(smart_ptr<I_Property>(new Prop_PrimaryKey(field)));
+        else if (kind == kConstraintUnique) properties->Add(smart_ptr<I_Property>(new Prop_Unique(field)));
+        else properties->Add(smart_ptr<I_Property>(new Prop_Indexed(field)));
+    }
+    return MakeConstraint(this, name, kind, level, get_IsTemporary(), smart_ptr<I_PropertyContainer>(properties.get()));
+}
+
 REC_ID Table::FindConstraintConflict() {
     for (const smart_ptr<I_Constraint>& c : mConstraints)
         if (const REC_ID r = c->FindConflict()) return r;
@@ -222,6 +246,57 @@ void Table::CheckDeletion(REC_ID r) {
         if (link && !link->IsDeletionAllowedFor(this, record, false))
             throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, link->get_LinkName().c_str());
     }
+}
+
+namespace {
+
+smart_ptr<I_Unknown> HookAdd(I_Table* table, const String& name, u32 kind, i32, bool temporary,
+                             smart_ptr<I_PropertyContainer> properties) {
+    auto* t = dynamic_cast<Table*>(table);
+    if (!t) throw xFeatureError(0xA000, "Constraint factory");
+    smart_ptr<I_Constraint> c = t->CreateConstraint(name, kind, temporary, std::move(properties));
+    return smart_ptr<I_Unknown>(c.get());
+}
+
+smart_ptr<I_Unknown> HookFind(I_Table* table, I_Field* field, u32 kind) {
+    auto* t = dynamic_cast<Table*>(table);
+    if (!t) return nullptr;
+    for (u16 i = 1; i <= t->get_ConstraintCount(); ++i) {
+        smart_ptr<I_Constraint> c = t->get_Constraint(i);
+        if (c->get_Kind() == kind && !c->get_IsCompound() && c->get_FieldCount() == 1 && c->get_Field(1) == field)
+            return smart_ptr<I_Unknown>(c.get());
+    }
+    return nullptr;
+}
+
+void HookRemove(I_Table* table, I_Unknown* constraint) {
+    auto* t = dynamic_cast<Table*>(table);
+    auto* c = QueryInterfaceAs<I_Constraint>(constraint, iid::I_Constraint);
+    if (t && c) t->DropConstraint(c);
+}
+
+bool HookNameTaken(I_Table* table, const String& name) {
+    auto* t = dynamic_cast<Table*>(table);
+    return t && !t->get_IsConstraintNameFree(name);
+}
+
+PrimaryKeyInfo ReadTablePrimaryKey(I_Table* table) {
+    PrimaryKeyInfo info;
+    auto* t = dynamic_cast<Table*>(table);
+    smart_ptr<I_Constraint> pk = t ? t->get_PrimaryKey() : nullptr;
+    if (!pk) return info;
+    info.exists = true;
+    info.name = pk->get_Name();
+    for (u16 i = 1; i <= pk->get_FieldCount(); ++i) info.fields.push_back(pk->get_Field(i));
+    return info;
+}
+
+}  // namespace
+
+void InstallTableConstraintHooks() {
+    static const FieldConstraintHooks hooks{&HookAdd, &HookFind, &HookRemove, &HookNameTaken};
+    SetFieldConstraintHooks(&hooks);
+    SetPrimaryKeyReader(&ReadTablePrimaryKey);
 }
 
 }  // namespace brik

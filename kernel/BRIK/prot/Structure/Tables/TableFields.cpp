@@ -214,7 +214,7 @@ void Table::CheckFieldConstraintsAllowDrop(I_Field* field) const {
 
 // A compound index over the field refuses its drop (0x83508).
 void Table::CheckFieldNotInCompoundIndex(I_Field* field) const {
-    for (const smart_ptr<Index_Compound>& index : mCompoundIndexes)
+    for (const smart_ptr<Index_Imp>& index : mCompoundIndexes)
         if (index->HasField(dynamic_cast<I_FieldEx*>(field))) throw xIndexError(0x83508, index->get_Name().c_str());
 }
 

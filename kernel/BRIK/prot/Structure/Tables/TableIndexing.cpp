@@ -68,7 +68,7 @@ void Table::AddToFieldIndex(I_Field* field, REC_ID r, u32 mode, bool remove) {
     }
 }
 
-void Table::AddToCompoundIndex(Index_Compound* index, REC_ID r, u32 mode, bool remove) {
+void Table::AddToCompoundIndex(Index_Imp* index, REC_ID r, u32 mode, bool remove) {
     // An index whose file was dropped for a rebuild takes nothing until it is rebuilt.
     if (!index || !index->get_IsOpen()) return;
     const String& place = index->get_Name();
@@ -182,7 +182,7 @@ void Table::UnindexRecord(REC_ID r, const I_Set* changed, u32 mode) {
 void Table::UnindexRecordsInCompoundIndexes(const I_Set* records) {
     if (!mTouchedCompoundIndexes || !records) return;
     ForEachItem(mTouchedCompoundIndexes.get(), [&](REC_ID position) {
-        Index_Compound* index = get_Index(position);
+        Index_Imp* index = get_Index(position);
         if (!index || !index->get_IsOpen()) return;
         ForEachItem(records, [&](REC_ID r) {
             smart_ptr<I_Value> key = index->get_ValueTemplate()->Clone(false);

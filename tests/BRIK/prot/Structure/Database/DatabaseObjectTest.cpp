@@ -5,6 +5,8 @@
 #include "DatabaseTestKit.h"
 #include "Interfaces/I_Encryptable.h"
 #include "Localization/I_Localizable.h"
+#include "Nodes/Expressions/Constants/ENode_Numeric.h"
+#include "Nodes/Functions/ENode_Func.h"
 #include "Records/I_ForeignPlugin.h"
 #include "Services/Start/KernelStart.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
@@ -170,6 +172,31 @@ TEST(DatabaseObject, CreateReleaseCyclesAndTheLastReleaseHoldsTheEngineLock) {
     }
     EXPECT_EQ(gLastTableDiedUnderLock, 1);
     EXPECT_FALSE(gIsGlobalLockTaken.get());
+}
+
+TEST(DatabaseObject, OwnFunctionsAreFoundOnlyThroughTheirDatabase) {
+    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
+    auto* ex = QueryInterfaceAs<I_DatabaseEx>(db.get(), iid::I_DatabaseEx);
+    ASSERT_TRUE(ex);
+    ASSERT_NE(ex->get_FunctionRegistry(), ex->get_AggregateRegistry());
+    ASSERT_TRUE(RegisterFunc(String("db_abs"), [] { return CreateFuncNode(String("abs"), GetBuiltinFunctionRegistry()); },
+                             *ex->get_FunctionRegistry()));
+    const auto args = [] {
+        smart_ptr<FuncArgs> list(new FuncArgs(1));
+        list->AddItem(smart_ptr<I_ENode>(new ENode_Int(-4)).get());
+        return list;
+    };
+    EXPECT_TRUE(MakeFunction("DB_ABS", args(), smart_ptr<I_DatabaseEx>(ex)));
+    try {
+        MakeFunction("db_abs", args());
+        ADD_FAILURE() << "a database's own function is not built in";
+    } catch (xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x90511u);
+    }
+    EXPECT_TRUE(ex->GetLoadedExtensions().empty());
+    ex->AddLoadedExtension("/a/one.so");
+    ex->AddLoadedExtension("/b/two.so");
+    EXPECT_EQ(ex->GetLoadedExtensions(), (std::vector<std::string>{"/a/one.so", "/b/two.so"}));
 }
 
 }  // namespace brik::dbtest

@@ -12,18 +12,14 @@
 
 namespace brik::test {
 
-// A field class F that answers a schema face over one item of a MemorySchema.
+// A field class F whose own schema face works over one item of a MemorySchema.
 template <class F>
-class Schemed : public F, public I_SchemaStorable {
-    BRIK_REFCOUNTED()
-    BRIK_INTERFACE_TABLE_BEGIN(Schemed)
-    BRIK_FIELD_BASE_INTERFACES()
-    BRIK_INTERFACE(I_SchemaStorable, ::brik::iid::I_SchemaStorable)
-    BRIK_INTERFACE_TABLE_END()
+class Schemed : public F {
   public:
     Schemed(const char* name, smart_ptr<MemorySchema> schema, u32 itemID = 0)
-        : F(String(name)), mSchema(std::move(schema)), mItemID(itemID) {
-        if (mItemID == 0) mSchema->AddItem(this);
+        : F(String(name)), mSchema(std::move(schema)) {
+        if (itemID == 0) mSchema->AddItem(this);
+        else this->put_ItemID(itemID);
     }
     bool get_IsLoading() const override { return mLoading; }
     SchemaStorageState get_StorageState() const override {
@@ -33,15 +29,9 @@ class Schemed : public F, public I_SchemaStorable {
         state.IsPersistent = mPersistent;
         return state;
     }
-    i32 get_ItemKind() const override { return 6; }
-    u32 get_ItemID() const override { return mItemID; }
-    void put_ItemID(u32 id) override { mItemID = id; }
-    I_SchemaStorable* get_ParentStorable() const override { return nullptr; }
     smart_ptr<I_Schema> get_Schema() const override { return smart_ptr<I_Schema>(mSchema.get()); }
-    using F::get_Properties;
 
     smart_ptr<MemorySchema> mSchema;
-    u32 mItemID;
     bool mLoading = false;
     bool mPersistent = true;
 };

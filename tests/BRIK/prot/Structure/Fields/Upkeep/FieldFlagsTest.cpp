@@ -201,3 +201,73 @@ TEST_F(FieldFlagsStored, ReadOnlyDatabaseRefusesEveryFlagBeforeAnyChange) {
 
 }  // namespace
 }  // namespace brik::test::upkeep
+
+namespace brik::test::upkeep {
+namespace {
+
+bool TakenName(I_Table*, const String& name) { return Utf8(name) == "pk_taken"; }
+
+using FieldConstraintsOfTable = UpkeepTest;
+
+TEST_F(FieldConstraintsOfTable, IndexConstraintsFollowTheField) {
+    ZLong& unique = AddLong("u", 0);
+    ZLong& indexed = AddLong("i", 0);
+    ZLong& plain = AddLong("p", 0);
+    unique.put_Unique(true);
+    indexed.put_Indexed(true);
+    smart_ptr<Table> other = MakeMemoryTable(db.get(), "o", 4);
+    const size_t before = Constraints().size();
+    for (Field_Imp* f : {static_cast<Field_Imp*>(&unique), static_cast<Field_Imp*>(&indexed),
+                         static_cast<Field_Imp*>(&plain)})
+        f->CopyIndexConstraintTo(other.get());
+    ASSERT_EQ(Constraints().size(), before + 2);  // the plain field makes none
+    EXPECT_EQ(Constraints()[before]->kind, kConstraintUnique);
+    EXPECT_EQ(Constraints()[before + 1]->kind, kConstraintIndex);
+    EXPECT_EQ(Constraints()[before]->table, static_cast<I_Table*>(other.get()));
+
+    // DropIndexing takes every index away, the primary key's too.
+    AddHandMade(table.get(), &unique, kConstraintPrimaryKey);
+    unique.DropIndexing();
+    EXPECT_FALSE(unique.get_Unique());
+    EXPECT_FALSE(unique.get_Indexed());
+    EXPECT_FALSE(StubFind(table.get(), &unique, kConstraintPrimaryKey));
+}
+
+TEST_F(FieldConstraintsOfTable, ConstraintNamesAreCheckedWithTheTable) {
+    ZLong& f = AddLong("f", 0);
+    EXPECT_NO_THROW(f.CheckConstraintName(String("pk_taken")));  // no constraint subsystem: no name taken
+    FieldConstraintHooks hooks;
+    hooks.add = &StubAdd;
+    hooks.find = &StubFind;
+    hooks.remove = &StubRemove;
+    hooks.nameTaken = &TakenName;
+    SetFieldConstraintHooks(&hooks);
+    EXPECT_NO_THROW(f.CheckConstraintName(String("pk_free")));
+    try {
+        f.CheckConstraintName(String("pk_taken"));
+        FAIL() << "a taken name passed";
+    } catch (xConstraintError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x2350Au);
+        EXPECT_EQ(MessageOf(e), "The system already contains constraint with a name \"pk_taken\".");
+    }
+    smart_ptr<ZLong> loose(new ZLong(String("loose")));
+    EXPECT_NO_THROW(loose->CheckConstraintName(String("pk_taken")));  // no table, nothing to check
+}
+
+TEST_F(FieldConstraintsOfTable, WithoutTheConstraintFactoryIndexingIsNotAvailable) {
+    ZLong& f = AddLong("f", 0);
+    SetFieldConstraintHooks(nullptr);
+    try {
+        f.put_Indexed(true);
+        FAIL() << "indexed without a constraint";
+    } catch (xFeatureError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+    }
+    EXPECT_FALSE(f.get_Indexed());
+    // The low-level switch the constraints use needs no factory.
+    f.SetIndexedFlag(true);
+    EXPECT_TRUE(f.get_Indexed());
+}
+
+}  // namespace
+}  // namespace brik::test::upkeep

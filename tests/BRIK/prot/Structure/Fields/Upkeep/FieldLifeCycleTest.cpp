@@ -196,3 +196,31 @@ TEST_F(FieldLifeCycle, FailedConversionKeepsTheColumn) {
 
 }  // namespace
 }  // namespace brik::test::upkeep
+
+namespace brik::test::upkeep {
+namespace {
+
+using FieldAttributes = SchemaUpkeepTest;
+
+TEST_F(FieldAttributes, IdPositionAndIndexNamePersist) {
+    ZLong& f = Stored(AddLong("f", 0));
+    for (i32 v : {3, 9}) Write([&] { f.get_Value(kForAdd)->put_Long(v); });
+    f.put_Indexed(true);
+    const u32 item = f.get_ItemID();
+    bool found = false;
+    f.ChangeID(40);
+    EXPECT_EQ(f.get_ID(), 40u);
+    EXPECT_EQ(Utf8(schema->GetStringProperty(item, 70, &found)), "40");
+    EXPECT_EQ(Ids(f.FindValue(Long(9), nullptr, 0)), std::vector<REC_ID>{2});
+    f.put_Position(7);
+    EXPECT_EQ(Utf8(schema->GetStringProperty(item, 71, &found)), "7");
+    f.put_IndexName(String("by_f"));
+    EXPECT_EQ(Utf8(schema->GetStringProperty(item, 96, &found)), "by_f");
+    schema->put_IsReadOnly(true);
+    EXPECT_EQ(CodeOf([&] { f.ChangeID(41); }), 0x51503u);
+    EXPECT_EQ(f.get_ID(), 40u);
+    schema->put_IsReadOnly(false);
+}
+
+}  // namespace
+}  // namespace brik::test::upkeep

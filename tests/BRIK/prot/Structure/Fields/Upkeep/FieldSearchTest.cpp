@@ -207,6 +207,22 @@ TEST_F(FieldSearch, RecordIdsAreSearchedByNumber) {
     }
 }
 
+TEST_F(FieldSearch, ArraySetFormsAnswerArraySets) {
+    Fill(true);
+    for (u32 preference : {0u, 1u}) {
+        smart_ptr<I_RowSet> found = n->FindValueAsArraySet(Long(2), nullptr, 1, preference);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->get_Kind(), static_cast<u32>(ArraySet_Kind));
+        EXPECT_EQ(Ids(found), (std::vector<REC_ID>{2, 4, 8}));
+        EXPECT_EQ(n->FindSingleValue(Long(2), Selection(), preference), 2u);
+        EXPECT_EQ(n->FindSingleValue(Long(7), nullptr, preference), 0u);
+        // The scan answers every match whatever the maximum; the index without a selection stops at it.
+        smart_ptr<I_RowSet> range =
+            n->FindRangeAsArraySet(MakeRange(Long(1), true, Long(3), true), Selection(), 2, preference);
+        EXPECT_EQ(Ids(range), (std::vector<REC_ID>{2, 4, 8}));
+    }
+}
+
 TEST_F(FieldSearch, NullValueOfAFieldWithoutNulls) {
     ZLong& f = AddLong("f", 0);
     Write([&] { f.get_Value(kForAdd)->put_Long(1); });

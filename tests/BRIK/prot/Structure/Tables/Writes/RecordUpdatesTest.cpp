@@ -191,7 +191,7 @@ class CompoundUpdatesTest : public UpdatesTest {
         }
     }
     Field_Imp& C() { return *FieldImp(table->get_Field(u16(3))); }
-    REC_ID KeyHolder(Index_Compound* index, i32 a, REC_ID r) {
+    REC_ID KeyHolder(Index_Imp* index, i32 a, REC_ID r) {
         smart_ptr<I_Value> key = index->get_ValueTemplate()->Clone(false);
         auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(iid::I_ValueCompound));
         compound->get_SubValue(1)->put_Long(a);
@@ -201,7 +201,7 @@ class CompoundUpdatesTest : public UpdatesTest {
 };
 
 TEST_F(CompoundUpdatesTest, CompoundIndexesFollowEveryWritePath) {
-    Index_Compound* ac = table->CreateIndex(String("ac"), {&A(), &C()}, false);
+    Index_Imp* ac = table->CreateIndex(String("ac"), {&A(), &C()}, false);
     ASSERT_NE(ac, nullptr);
     ASSERT_EQ(KeyHolder(ac, 20, 2), 2u);
     ASSERT_TRUE(table->put_RecID(2));
