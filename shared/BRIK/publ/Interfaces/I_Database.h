@@ -244,6 +244,11 @@ struct I_Database : public I_Unknown {
         (void)clientId;
         throw xFeatureError(0xA000, "I_Database::OnClientDestroy");
     }
+    // The link of a dropped foreign key goes with it.
+    virtual void DropLink(I_Link* link) {
+        (void)link;
+        throw xFeatureError(0xA000, "I_Database::DropLink");
+    }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

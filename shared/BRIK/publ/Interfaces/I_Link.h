@@ -3,7 +3,9 @@
 
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
+#include "Base/Types.h"
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/SharedEnums.h"
 
 namespace brik {
 
@@ -19,6 +21,35 @@ struct I_Link : public I_Unknown {
     virtual smart_ptr<I_Table> get_Table(u32 index) const {
         (void)index;
         throw xFeatureError(0xA000, "I_Link::get_Table");
+    }
+
+    // What a table asks of the links in its link list before and while it changes records.
+    virtual ELinkKind get_Kind() const { throw xFeatureError(0xA000, "I_Link::get_Kind"); }
+    // Linked pairs.
+    virtual u32 get_Count() const { throw xFeatureError(0xA000, "I_Link::get_Count"); }
+    // Record 0: the table's record buffer (an insert).
+    virtual bool IsUpdateAllowedFor(I_Table* table, REC_ID r, bool direction) {
+        (void)table, (void)r, (void)direction;
+        throw xFeatureError(0xA000, "I_Link::IsUpdateAllowedFor");
+    }
+    virtual bool IsDeletionAllowedFor(I_Table* table, REC_ID r, bool direction) {
+        (void)table, (void)r, (void)direction;
+        throw xFeatureError(0xA000, "I_Link::IsDeletionAllowedFor");
+    }
+    // The link's own rule (cascade, set null, restrict) for the records linked to r.
+    virtual void DeleteLinkedRecords(REC_ID r, I_Table* table, bool direction) {
+        (void)r, (void)table, (void)direction;
+        throw xFeatureError(0xA000, "I_Link::DeleteLinkedRecords");
+    }
+    // Every record of the table goes at once.
+    virtual void DeleteAllLinkedRecords(I_Table* table, bool direction) {
+        (void)table, (void)direction;
+        throw xFeatureError(0xA000, "I_Link::DeleteAllLinkedRecords");
+    }
+    // Record r changes while its old values are still stored.
+    virtual void UpdateLinkedRecords(REC_ID r, I_Table* table, bool direction) {
+        (void)r, (void)table, (void)direction;
+        throw xFeatureError(0xA000, "I_Link::UpdateLinkedRecords");
     }
 };
 

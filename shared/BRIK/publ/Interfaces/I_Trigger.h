@@ -59,6 +59,18 @@ struct I_Trigger : public I_Unknown {
         (void)mode;
         throw xFeatureError(0xA000, "I_Trigger::AddReferencedField");
     }
+    // What a table asks of the triggers in its slots.
+    virtual void put_IsEnabled(bool enabled) {
+        (void)enabled;
+        throw xFeatureError(0xA000, "I_Trigger::put_IsEnabled");
+    }
+    // Runs the trigger for the record (0: the statement); flag 0 after the trigger's fields were loaded.
+    virtual void Fire(REC_ID r, i32 flag) {
+        (void)r;
+        (void)flag;
+        throw xFeatureError(0xA000, "I_Trigger::Fire");
+    }
+    virtual void Prepare() { throw xFeatureError(0xA000, "I_Trigger::Prepare"); }
 };
 
 }  // namespace brik

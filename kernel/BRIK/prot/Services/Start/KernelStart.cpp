@@ -229,6 +229,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallFieldSteps();
         // Column references and field arguments are field nodes from now on.
         InstallFieldNodeSeams();
+        InstallTableConstraintHooks();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -5,26 +5,40 @@
 #include <atomic>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Arrays/ArrayOfSmartPtrs.h"
 #include "Base/smart_ptr.h"
+#include "Interfaces/I_KeyValue.h"
+#include "Interfaces/I_Link.h"
 #include "Records/ForeignPlugin.h"
 #include "Services/Localizable/Localizable_Imp.h"
 #include "Services/Statistics/Statistics.h"
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
+#include "Structure/Tables/I_Constraint.h"
 #include "Structure/Tables/I_TableEx.h"
+#include "Indexes/Compound/Index_Compound.h"
+#include "Interfaces/I_Trigger.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Services/Seams/TableWriteRules.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik {
 
 class BitSet;
+class Index_Imp;
+class SortOrder;
+struct I_Constraint;
+struct I_RowSet;
+struct I_Trigger;
 class FtsManager;
 class RecordLocks;
 struct I_Schema;
 struct I_Set;
+struct I_Trigger;
 struct I_TableStorage;
 struct LockFailure;
 
@@ -89,13 +103,9 @@ class Table : public I_TableEx,
     void put_TableStorage(smart_ptr<I_TableStorage> storage);
     bool get_IndexChanges() const override { return mIndexChanges != 0; }
     bool get_MadeWhileDatabaseClosed() const override { return mCreatedOnLoad; }
-    u32 get_CompoundIndexCount() const override { return 0; }
-    I_Storage* get_CompoundIndex(u32) const override { return nullptr; }
-    void CloseCompoundIndexes() override {}
-    u32 get_KeyValueCount() const override { return 0; }
-    I_Storage* get_KeyValue(u32) const override { return nullptr; }
-    bool get_IsTemporary() const override { return mKind == 1; }
-    bool get_IsSystem() const { return mKind == 2; }
+    u32 get_CompoundIndexCount() const override;
+    I_Storage* get_CompoundIndex(u32 index) const override;
+    void CloseCompoundIndexes() override;
     u32 get_TableKind() const { return mKind; }
     void CheckNamesForCaseChange(bool caseSensitive) const override;
     void ApplyIdentsCaseSensitive(bool caseSensitive) override { put_IsCaseSensitive(caseSensitive); }
@@ -220,6 +230,103 @@ class Table : public I_TableEx,
     void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
     void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
 
+
+    // Record writes, key-values, links, figures
+    // ---- adding and deleting records: the public forms take the engine lock and run the entry checks
+    REC_ID AddRecord() override;
+    // No lock; row triggers around WriteNewRecord.
+    REC_ID InsertRecord();
+    // No lock, no triggers: constraints, links, the write, indexes, full-text, the last inserted record.
+    REC_ID WriteNewRecord();
+    // Bulk path: the write alone (no checks, triggers, indexing, full-text or bookkeeping).
+    REC_ID WriteNewRecordAt();
+    // The calling client's last inserted record (0 before its first insert).
+    REC_ID get_LastInsertedRecID();
+    // 0: the current record.
+    void DeleteRecord(REC_ID r);
+    // Null: every record.
+    void DeleteAllRecords(const I_Set* set);
+    void Truncate();
+    void Flush();
+    void put_IndexChanges(bool on);
+    // ---- updates
+    void UpdateRecord(REC_ID r);
+    // No lock.
+    void UpdateRecordInternal(REC_ID r);
+    void UpdateAllRecords(const I_Set* set);
+    // No lock: the caller holds it.
+    void UpdateFieldValue(I_Field* field, bool skipChecks, bool skipRecalculation, bool keepIndexes);
+    // Buffer positions (1-based) of the dirty fields; mode 1 drops a field given back its old value and,
+    // with check, refuses one not prepared for update.
+    PositionList get_ChangedFields(u32 mode, bool check);
+    // ---- key-values
+    u32 get_KeyValueCount() const override;
+    // The storage face of a key-value (null when it has none); no warning.
+    I_Storage* get_KeyValue(u32 position) const override;
+    // 1-based; null (and a warning) outside the list.
+    smart_ptr<I_KeyValue> get_KeyValueAt(u32 position) const;
+    smart_ptr<I_KeyValue> get_KeyValue(const String& name) const;
+    smart_ptr<I_KeyValue> GetKeyValueByID(u32 id) const;
+    // Flags: 2 compressed, 4 temporary, 8 in memory whatever the table's storage.
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& name, u32 flags);
+    void DropKeyValue(smart_ptr<I_KeyValue> keyValue);
+    void DropAllKeyValues();
+    // 0 when the persistent ids are used up.
+    u32 GetNextKeyValueID(bool temporary);
+    // ---- links
+    u16 get_LinkCount() const;
+    smart_ptr<I_Link> get_Link(u16 position) const;
+    smart_ptr<I_Link> get_Link(const String& name) const;
+    void RegisterLink(I_Link* link);
+    void UnRegisterLink(I_Link* link);
+    void RegisterLinkName(I_Link* link, const String& newName);
+    void UnRegisterAllLinks();
+    // ---- name, kind, index figures
+    void put_Name(const String& name);
+    bool get_IsSystem() const;
+    bool get_IsTemporary() const override;
+    u32 get_IndexedFieldCount() const;
+    u64 get_IndexesSize() const;
+
+  private:
+    // Storage open, not read-only, the key in use.
+    void CheckWriteEntry() const;
+    // Names of tables and key-values: 1 to 128 units, the first a letter, a digit or "_".
+    static bool IsGoodObjectName(const String& name);
+    // A unique field's index already holding the buffer's value refuses the insert before any write.
+    void CheckUniqueIndexesAccept() const;
+    void FireTrigger(u16 event, u16 time, bool rowLevel, REC_ID r, i32 flag);
+    bool HasTrigger(u16 event, u16 time, bool rowLevel) const;
+    void LoadTriggerFields(I_Trigger* trigger, REC_ID r);
+    REC_ID DeleteRecordInternal(REC_ID r);
+    REC_ID DoDeleteRecord(REC_ID r);
+    void DeleteRecordsFast(const I_Set* set);
+    void DeleteEveryRecord(const I_Set& records);
+    void UpdateOneRecord(REC_ID r, PositionList& changed, bool& first, PositionList& affected, bool checks);
+    void CheckRecordUpdate(REC_ID r, const PositionList& changed, const PositionList& affected);
+    void WriteChangedFields(REC_ID r, const PositionList& changed);
+    void UpdateRecordsOneByOne(const I_Set& records, PositionList& changed);
+    void UpdateRecordsByFormula(const I_Set& records, const PositionList& changed);
+    void RecalcCalculatedFields(REC_ID r, const PositionList* changed);
+    void NotifyLinksOfUpdate(REC_ID r);
+    void CutLockFile();
+    void FtsAfterChange(REC_ID r, u32 kind);
+    // Record indexing over a list of user positions (null: every field).
+    void IndexRecordAt(REC_ID r, const PositionList* fields, u32 mode);
+    void UnindexRecordAt(REC_ID r, const PositionList* fields, u32 mode);
+    PositionList AffectedConstraintsOf(const PositionList& fields) const;
+    PositionList ConstraintFieldsOf(const PositionList& constraints) const;
+    smart_ptr<I_Set> LiveRecordsOf(const I_Set* set) const;
+
+    smart_ptr<ArrayOfSmartPtrs<I_KeyValue>> mKeyValues;
+    u32 mNextKeyValueID = 1;
+    u32 mNextTempKeyValueID = 0xFFFFFFFF;
+    smart_ptr<ArrayOfSmartPtrs<I_Link>> mLinks;
+    // Link name to link (borrowed: the list holds them).
+    std::vector<std::pair<String, I_Link*>> mLinkNames;
+    // End of record writes, key-values, links, figures
+
+  public:
   private:
     // The first (or last) live record becomes current; none leaves the table on no record.
     bool EdgeRecordEx(bool last, const ArrayOfFields* fields);
@@ -264,10 +371,111 @@ class Table : public I_TableEx,
     u8 mFtsUpdateMode = 0;
     bool mFtsUpdating = false;
     bool mCreatedOnLoad = false;
+
+    // Constraints, compound indexes, sorting, triggers
+  public:
+    // ---- constraints (no lock: callers hold the engine lock)
+    u16 get_ConstraintCount() const { return static_cast<u16>(mConstraints.size()); }
+    smart_ptr<I_Constraint> get_Constraint(const String& name) const;
+    // 1-based; null for 0 or past the end.
+    smart_ptr<I_Constraint> get_Constraint(u16 position) const;
+    void put_SuspendStoring(bool suspend) { mStoreNewConstraints = !suspend; }
+    void put_ConstraintMapsAlways(bool always) { mConstraintMapsAlways = always; }
+    // Checks the stored records against a newly added constraint (taking it back out when they
+    // violate it) and persists it.
+    void ActivateConstraint(I_Constraint* constraint);
+    // Names (when unnamed) and places a new constraint, the list sorted by kind.
+    void AddConstraint(I_Constraint* constraint);
+    void DropConstraint(I_Constraint* constraint);
+    void DropConstraint(const String& name);
+    void RebuildConstraintMaps();
+    smart_ptr<I_Constraint> get_PrimaryKey() const;
+    // Through the constraint factory, then activated.
+    smart_ptr<I_Constraint> CreateConstraint(const String& name, u32 kind, bool temporary,
+                                             smart_ptr<I_PropertyContainer> properties);
+    bool get_IsConstraintNameFree(const String& name) const;
+    bool get_FieldHasConstraints(u16 userPosition) const;
+    REC_ID FindConstraintConflict();
+    // Constraint positions using any of the user field positions; null when none.
+    smart_ptr<BitSet> get_AffectedConstraints(const I_Set* fieldPositions) const;
+    // User field positions used by any of the constraint positions; null for an empty set.
+    smart_ptr<BitSet> get_ConstraintFields(const I_Set* constraintPositions) const;
+    // Every constraint, then every link of the table, may refuse the deletion (0: current record).
+    void CheckDeletion(REC_ID r);
+    // A constraint from its system-table row (kind 148, level 149, text 150, field id 151) through
+    // the constraint factory; null for a foreign key (it comes with its link) or a missing field.
+    smart_ptr<I_Constraint> LoadConstraint(u32 rowId, const String& name);
+    // User positions of the constraint at position (from 1), in field order.
+    const std::vector<u16>* get_ConstraintFieldSet(u16 position) const;
+    const BitSet* get_FieldConstraintSet(u16 userPosition) const;
+
+    // ---- compound indexes
+    Index_Imp* CreateIndex(const String& name, const std::vector<I_Field*>& fields, bool unique);
+    void DropIndex(Index_Imp* index);
+    void RemoveIndex(Index_Imp* index);
+    u32 get_IndexCount() const { return static_cast<u32>(mCompoundIndexes.size()); }
+    // 1-based; null outside the list.
+    Index_Imp* get_Index(u32 position) const;
+    void DropAllCompoundIndexes();
+    void CheckConstraintName(const String& name) const;
+    void ReindexCompoundIndexes();
+    void ReindexCompoundIndex(Index_Imp* index);
+    void DropCompoundIndexFiles();
+    void DropCompoundIndexFile(Index_Imp* index);
+    Index_Imp* FindIndexForFields(I_Field* field) const;
+    // Schema loading: name, unique flag and the field names joined by ",".
+    Index_Imp* LoadCompoundIndex(const String& name, bool unique, const String& fieldNames);
+    const BitSet* get_TouchedCompoundIndexes() const { return mTouchedCompoundIndexes.get(); }
+    void ClearTouchedCompoundIndexes();
+
+    // ---- record indexing (mode 1: stored values, 0: the record buffer's)
+    void IndexRecord(REC_ID r, const I_Set* changed, u32 mode);
+    void UnindexRecord(REC_ID r, const I_Set* changed, u32 mode);
+    void UnindexRecordsInCompoundIndexes(const I_Set* records);
+    void MarkCompoundIndexesOfField(I_Field* field);
+
+    // ---- sorting
+    smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, I_Field* field, bool ascending);
+    smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, SortOrder* order);
+    smart_ptr<I_RowSet> SortRecords(smart_ptr<I_Set> records, SortOrder* order, bool option);
+
+    // ---- triggers: twelve slots by event, timing and level
+    void CheckTriggerFree(I_Trigger* trigger) const;
+    void RegisterTrigger(I_Trigger* trigger);
+    void UnregisterTrigger(I_Trigger* trigger);
+    // event 1 insert, 2 delete, 4 update; timing 1 before, 2 after.
+    smart_ptr<I_Trigger> get_Trigger(u16 event, u16 timing, bool rowLevel) const;
+    u32 get_TriggerCount() const;
+    void EnableTriggers(bool on);
+
+  private:
+    void RemoveConstraintAt(u16 position);
+    void RemoveConstraintFromMaps(u16 position);
+    void AppendCompoundIndex(smart_ptr<Index_Imp> index);
+    void RemakeTouchedSet();
+    // Each compound index's file number equals its list position.
+    void RenumberCompoundIndexFiles(u32 from);
+    smart_ptr<Index_Imp> MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
+                                                u32 number, bool temporary);
+    void AddToFieldIndex(I_Field* field, REC_ID r, u32 mode, bool remove);
+    void AddToCompoundIndex(Index_Imp* index, REC_ID r, u32 mode, bool remove);
+    static int TriggerSlot(u16 event, u16 timing, bool rowLevel);
+
+    std::vector<smart_ptr<I_Constraint>> mConstraints;
+    // Per constraint position: the user field positions it uses.
+    std::vector<std::vector<u16>> mConstraintFieldSets;
+    bool mStoreNewConstraints = true;
+    bool mConstraintMapsAlways = false;
+    std::vector<smart_ptr<Index_Imp>> mCompoundIndexes;
+    smart_ptr<BitSet> mTouchedCompoundIndexes;
+    I_Trigger* mTriggers[12] = {};
+    // end of constraints, compound indexes, sorting, triggers
 };
 
 // The maker the database's table seam calls (installed with InstallTableMaker).
 smart_ptr<I_Table> MakeTable(const struct TableMakeRequest& request);
 void InstallTableMaker();
+// The fields' constraint hooks and the primary-key reader answer from the tables' constraints.
+void InstallTableConstraintHooks();
 
 }  // namespace brik

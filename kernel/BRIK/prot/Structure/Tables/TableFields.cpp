@@ -165,13 +165,14 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
 }
 
 void Table::AddFieldConstraintSet() {
-    // No constraints are kept yet: a field's set starts empty and no map has anything to rebuild.
-    mFieldConstraintSets->AddItem(new BitSet(0));
+    mFieldConstraintSets->AddItem(new BitSet(static_cast<u32>(mConstraints.size()) + 15u));
+    RebuildConstraintMaps();
 }
 
 void Table::RemoveFieldConstraintSet(u16 userPosition) {
     if (userPosition >= 1 && userPosition <= mFieldConstraintSets->get_Count())
         mFieldConstraintSets->RemoveItemAt(userPosition - 1u);
+    RebuildConstraintMaps();
 }
 
 I_Schema* Table::SchemaOwner() const {
@@ -202,15 +203,29 @@ void Table::CheckFieldDroppable(I_Field* field) const {
     CheckFieldNotInCompoundIndex(field);
 }
 
-// A primary key or a compound unique constraint over the field refuses its drop. The table keeps
-// no constraints yet: nothing refuses.
-void Table::CheckFieldConstraintsAllowDrop(I_Field*) const {}
+// A primary key (0x23508) or a compound unique constraint (0x23001) over the field refuses its drop.
+void Table::CheckFieldConstraintsAllowDrop(I_Field* field) const {
+    for (const smart_ptr<I_Constraint>& c : mConstraints) {
+        if (!c->get_IsOnField(field)) continue;
+        if (c->get_Kind() == 0) throw xConstraintError(0x23508, mName.c_str(), c->get_Name().c_str());
+        if (c->get_Kind() == 1 && c->get_IsCompound()) throw xConstraintError(0x23001);
+    }
+}
 
-// A compound index over the field refuses its drop (0x83508). The table keeps no compound indexes yet.
-void Table::CheckFieldNotInCompoundIndex(I_Field*) const {}
+// A compound index over the field refuses its drop (0x83508).
+void Table::CheckFieldNotInCompoundIndex(I_Field* field) const {
+    for (const smart_ptr<Index_Imp>& index : mCompoundIndexes)
+        if (index->HasField(dynamic_cast<I_FieldEx*>(field))) throw xIndexError(0x83508, index->get_Name().c_str());
+}
 
-// The single-field constraints over the field go with it. The table keeps no constraints yet.
-void Table::DropFieldConstraints(I_Field*) {}
+// The other constraints over the field (unique, index, check on one field) go with it.
+void Table::DropFieldConstraints(I_Field* field) {
+    for (size_t i = 0; i < mConstraints.size();) {
+        smart_ptr<I_Constraint> c = mConstraints[i];
+        if (c->get_IsOnField(field)) DropConstraint(c.get());
+        else ++i;
+    }
+}
 
 void Table::DropField(smart_ptr<I_Field> field) {
     GlobalEngineLocker lock;

@@ -1,0 +1,23 @@
+#include "Services/Seams/ConstraintFactory.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+#include "Structure/Tables/I_Constraint.h"
+
+namespace brik {
+
+namespace {
+std::atomic<ConstraintMakerFn> gMaker{nullptr};
+}
+
+void SetConstraintMaker(ConstraintMakerFn maker) { gMaker.store(maker); }
+
+smart_ptr<I_Constraint> MakeConstraint(I_Table* table, const String& name, u32 kind, i32 level, bool temporary,
+                                       smart_ptr<I_PropertyContainer> properties) {
+    ConstraintMakerFn maker = gMaker.load();
+    if (!maker) throw xFeatureError(0xA000, "Constraint factory");
+    return maker(table, name, kind, level, temporary, std::move(properties));
+}
+
+}  // namespace brik

@@ -1,0 +1,21 @@
+#include "Services/Seams/TableRecordSorter.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+
+namespace brik {
+
+namespace {
+std::atomic<TableRecordSorterFn> gSorter{nullptr};
+}
+
+void SetTableRecordSorter(TableRecordSorterFn sorter) { gSorter.store(sorter); }
+
+smart_ptr<I_Set> SortTableRecords(I_Table* table, smart_ptr<I_Set> records, SortOrder* order, TableSortFlags flags) {
+    TableRecordSorterFn sorter = gSorter.load();
+    if (!sorter) throw xFeatureError(0xA000, "Table sorter");
+    return sorter(table, std::move(records), order, flags);
+}
+
+}  // namespace brik

@@ -1,0 +1,29 @@
+#include "Services/Seams/TableWriteRules.h"
+
+#include "Exceptions/Exceptions.h"
+#include "Services/Seams/FullText.h"
+
+namespace brik {
+
+namespace {
+
+TableWriteRules gDefaultRules;
+TableWriteRules* gRules = nullptr;
+
+}  // namespace
+
+smart_ptr<I_KeyValue> TableWriteRules::MakeKeyValueForTable(I_Table*, u32, const String&, bool) {
+    throw xFeatureError(0xA000, "KeyValue_ForTable");
+}
+
+bool TableWriteRules::ApplyFormula(I_Field*, smart_ptr<I_Value>, I_Set*) { return false; }
+void TableWriteRules::NoteLastInsertedRecID(I_Database*, REC_ID) {}
+void TableWriteRules::NotifyFts(I_Table* table, REC_ID r, u32 kind) { NotifyFtsRecordChange(table, r, kind); }
+void TableWriteRules::MarkFtsDirty(I_Table* table) { MarkIndexesDirty(table); }
+void TableWriteRules::ClearFts(I_Table* table) { ClearTableFtsIndexes(table); }
+
+TableWriteRules& GetTableWriteRules() { return gRules ? *gRules : gDefaultRules; }
+
+void SetTableWriteRules(TableWriteRules* rules) { gRules = rules; }
+
+}  // namespace brik

@@ -1,0 +1,44 @@
+#include "Structure/Tables/SchemaStorable_Index.h"
+
+#include "Indexes/Compound/Index_Compound.h"
+#include "Interfaces/I_Schema.h"
+#include "Interfaces/I_Table.h"
+#include "Structure/Fields/I_FieldEx.h"
+#include "Structure/Tables/SchemaItems.h"
+
+namespace brik {
+
+namespace {
+constexpr i32 kPropIndexName = 172;
+constexpr i32 kPropIndexUnique = 173;
+constexpr i32 kPropIndexItems = 174;
+}  // namespace
+
+SchemaStorable_Index::SchemaStorable_Index(I_Table* table, Index_Imp* index)
+    : I_SchemaStorable_Impl(QueryInterfaceAs<I_SchemaStorable>(table, iid::I_SchemaStorable),
+                            schema_kind::kCompoundIndex),
+      mTable(table),
+      mIndex(index) {}
+
+u32 SchemaStorable_Index::Release() const {
+    const u32 left = mRefCount.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+}
+
+bool SchemaStorable_Index::get_IsPersistent() const { return mTable && !mTable->get_IsTemporary(); }
+
+void SchemaStorable_Index::SaveSchemaItem() {
+    smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema || !mIndex) return;
+    schema->PutStringProperty(this, kPropIndexName, mIndex->get_Name(), true);
+    schema->PutIntProperty(this, kPropIndexUnique, mIndex->get_IsUnique() ? 1 : 0, true);
+    String items;
+    for (u16 i = 1; i <= mIndex->get_FieldCount(); ++i) {
+        items.append(mIndex->get_Field(i)->get_Name());
+        items.append(",");
+    }
+    schema->PutStringProperty(this, kPropIndexItems, items, true);
+}
+
+}  // namespace brik
