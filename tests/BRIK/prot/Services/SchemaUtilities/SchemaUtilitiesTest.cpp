@@ -70,6 +70,9 @@ TEST(SchemaUtilities, PrimaryKeysAnswerThroughTheKeyReader) {
     smart_ptr<I_Table> t = Imp(db)->MakeNewTable(String("t"), kTblPermanent, kStorage_Default, 0);
     smart_ptr<I_Field> a = t->CreateField(String("a"), 0, 0, nullptr);
     smart_ptr<I_Field> b = t->CreateField(String("b"), 0, 0, nullptr);
+    // The kernel start installs the tables' own reader: a table without constraints has no key.
+    EXPECT_FALSE(IsPrimaryKey(a));
+    SetPrimaryKeyReader(nullptr);
     EXPECT_EQ(CodeOf([&] { IsPrimaryKey(a); }), 0xA000u);
     SetPrimaryKeyReader(&KeyOfTest::Read);
     KeyOfTest::table = t.get();
