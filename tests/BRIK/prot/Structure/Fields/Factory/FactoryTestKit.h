@@ -69,8 +69,9 @@ const TypeRow kTypeRows[] = {
     {99, ""},         {100, ""},        {0xFFFFFFFFu, ""},
 };
 
-// The classes built with the factory: they must exist. The others may still be "not available".
-inline const std::set<u32> kBuiltHere = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 28, 29, 37};
+// The classes that exist: they must be made. The others may still be "not available".
+inline const std::set<u32> kBuiltHere = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18, 19,
+                                         20, 21, 22, 23, 24, 25, 28, 29, 33, 34, 37, 38, 39, 40, 41};
 
 // An enumeration type that reports a maximum.
 class EnumType : public I_Type_Enumerated {

@@ -19,6 +19,9 @@ TEST_F(FieldAccessors, TemporaryComesFromTheFlagOrTheTable) {
     EXPECT_TRUE(FieldImp(inTemporary)->get_IsTemporary());
     EXPECT_TRUE(FieldImp(flagged)->get_IsTemporary());
     EXPECT_FALSE(FieldImp(plain)->get_IsTemporary());
+    EXPECT_FALSE(FieldImp(inTemporary)->get_IsPersistent());
+    EXPECT_FALSE(FieldImp(flagged)->get_IsPersistent());
+    EXPECT_TRUE(FieldImp(plain)->get_IsPersistent());
 }
 
 TEST_F(FieldAccessors, NullableByForceWinsOverTheFlags) {

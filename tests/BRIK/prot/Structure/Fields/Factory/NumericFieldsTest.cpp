@@ -56,6 +56,10 @@ TEST_F(NumericFields, EveryPartSharesOneCount) {
     EXPECT_EQ(f->QueryInterface(iid::I_FieldEx), field);
     EXPECT_EQ(field, static_cast<void*>(static_cast<I_Field*>(f)));
     EXPECT_EQ(f->QueryInterface(iid::I_Unknown), field);
+    // The schema part is a face of its own over the same object.
+    void* schema = f->QueryInterface(iid::I_SchemaStorable);
+    ASSERT_NE(schema, nullptr);
+    EXPECT_NE(schema, field);
     auto* consumer = static_cast<I_Consumer*>(f->QueryInterface(iid::I_Consumer));
     auto* encryptable = static_cast<I_Encryptable*>(f->QueryInterface(iid::I_Encryptable));
     auto* encryptableEx = static_cast<I_EncryptableEx*>(f->QueryInterface(iid::I_EncryptableEx));
@@ -98,6 +102,8 @@ TEST_F(NumericFields, IndexKindFollowsTheClassRule) {
         {"unique string", 19, 0x0004, false, 5}, {"unique string forced", 19, 0x0004, true, 4},
         {"hashed unique string", 19, 0x0204, false, 7}, {"hashed string", 19, 0x0202, false, 6},
         {"hashed unique varbinary", 22, 0x0204, false, 7}, {"unique varbinary", 22, 0x0004, false, 2},
+        // Text chooses like a string that is never hashed.
+        {"text forced", 24, 0x0002, true, 4},    {"unique text", 24, 0x0004, false, 5},
     };
     int n = 0;
     for (const Case& c : cases) {
