@@ -75,7 +75,7 @@ I_Storage* BinaryLinkSide::get_Storage() const {
 Binary_Link_Imp::Binary_Link_Imp(smart_ptr<I_Database> database, u32 id, String name, I_Table* left, I_Table* right,
                                  u16 leftType, u16 rightType, EOnDeletion onDelete, u32 storageType, bool temporary,
                                  u32 storageKind, bool ordered)
-    : Link2Ex_Imp(std::move(database), id, std::move(name), kOnDelete_Restrict, kOnUpdate_SetNull, true, temporary),
+    : Binary_Link_Base(std::move(database), id, std::move(name), kOnDelete_Restrict, kOnUpdate_SetNull, true, temporary),
       mLeft(left),
       mRight(right),
       mOwner(left),
@@ -88,7 +88,19 @@ Binary_Link_Imp::Binary_Link_Imp(smart_ptr<I_Database> database, u32 id, String 
     if (onDelete >= kOnDelete_SetNull && onDelete <= kOnDelete_Default) mOnDelete = onDelete;
 }
 
-Binary_Link_Imp::~Binary_Link_Imp() = default;
+Binary_Link_Imp::~Binary_Link_Imp() { RemoveAllGoods(); }
+
+String Binary_Link_Imp::get_Description() const {
+    String text("Binary link '");
+    text.append(mName);
+    text.append(String("'"));
+    return text;
+}
+
+smart_ptr<I_ForeignPlugin> Binary_Link_Imp::get_ForeignPlugin() {
+    GlobalEngineLocker lock;
+    return smart_ptr<I_ForeignPlugin>(static_cast<I_ForeignPlugin*>(this));
+}
 
 // ---------------------------------------------------------------- storages
 
@@ -102,7 +114,7 @@ u16 Binary_Link_Imp::SideCode(Side side) const {
     return side == kLeft ? kLinkSideCode_LeftIndex : kLinkSideCode_RightIndex;
 }
 
-smart_ptr<I_File> Binary_Link_Imp::MakeSideFile(Side side) {
+smart_ptr<I_File> Binary_Link_Imp::MakeFileOfCode(u16 sideCode) {
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx);
     I_DatabaseStorage* storage = ex ? ex->get_Storage() : nullptr;
     u32 type = mStorageType;
@@ -112,7 +124,7 @@ smart_ptr<I_File> Binary_Link_Imp::MakeSideFile(Side side) {
     const u16 slot = get_IsSystem() ? kSlotDescription : mIsTemporary ? kSlotTemporary : kSlotData;
     smart_ptr<I_Volume> volume = storage->get_Volume(slot);
     if (!volume) throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES);
-    return volume->CreateEmbeddedFile(MakeStorageFileName(mID, kLinkFileKind, SideCode(side)));
+    return volume->CreateEmbeddedFile(MakeStorageFileName(mID, kLinkFileKind, sideCode));
 }
 
 void Binary_Link_Imp::MakeStorages() {

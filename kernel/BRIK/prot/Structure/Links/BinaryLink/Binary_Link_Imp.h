@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Indexes/Core/I_Index.h"
+#include "Indexes/Iterators/I_IndexIterator.h"
 #include "LogicalFile/LogicalFile.h"
+#include "Records/ForeignPlugin.h"
+#include "Structure/Fields/Dependencies.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Values/Value_Numeric.h"
 
@@ -60,7 +63,22 @@ struct BinaryLinkSide {
     I_Storage* get_Storage() const;
 };
 
-class Binary_Link_Imp : public Link2Ex_Imp {
+// The two get_Kind answers of a binary link, the link kind and the schema object kind of its consumer
+// part, have one signature: each sits in its own base so that neither overrides the other.
+class Binary_Link_Base : public Link2Ex_Imp {
+  public:
+    using Link2Ex_Imp::Link2Ex_Imp;
+    ELinkKind get_Kind() const override { return kBinaryLink; }
+};
+
+class Binary_Link_Consumer : public Consumer_Imp {
+  public:
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kLink; }
+};
+
+// The consumer part names the link in the "is used by" errors of what it uses; the plug-in part
+// is the foreign engine's data slot.
+class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, public ForeignPlugin_imp {
   public:
     enum Side : u32 { kLeft = 0, kRight = 1 };
 
@@ -85,7 +103,7 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     void FlushLink(bool withTables) override;
 
     // ---- link face
-    ELinkKind get_Kind() const override { return kBinaryLink; }
+    using Binary_Link_Base::get_Kind;
     bool get_IsSystem() const override { return mStorageKind == kLinkStorage_System; }
     smart_ptr<I_Table> get_Table(u32 index) const override;
     smart_ptr<I_Table> get_Owner() const override;
@@ -133,6 +151,19 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     void CopyLinksFrom(Link2Ex_Imp* link) override;
     using Link2Ex_Imp::CopyLinksFrom;
 
+    // ---- consumer and plug-in parts
+    String get_Description() const override;
+    // With one reference added.
+    smart_ptr<I_ForeignPlugin> get_ForeignPlugin();
+
+    // ---- index iterator: the records of table, each with its partner of the other table as
+    // value, in the partners' order; branch picks the side when both tables are one (1 left).
+    smart_ptr<I_IndexIterator> get_IndexIterator(I_Table* table, u16 branch) override;
+
+    // ---- upgrade of an older file format, whose sides were all indexes: each side that is now a
+    // column takes the pairs of the index the older format kept for it, and that index goes.
+    virtual void ConvertOldStorage();
+
     // ---- own
     u32 get_StorageType() const { return mStorageType; }
     u32 get_StorageKind() const { return mStorageKind; }
@@ -154,7 +185,10 @@ class Binary_Link_Imp : public Link2Ex_Imp {
     bool BothMany() const { return mLeftType == kLinkSide_Many && mRightType == kLinkSide_Many; }
 
     void MakeStorages();
-    smart_ptr<I_File> MakeSideFile(Side side);
+    smart_ptr<I_File> MakeSideFile(Side side) { return MakeFileOfCode(SideCode(side)); }
+    smart_ptr<I_File> MakeFileOfCode(u16 sideCode);
+    // Moves the older format's index of a column side into the column; false when it had none.
+    bool ConvertOldSide(Side side);
     void RegisterWithTables();
 
     void PutColumnEntry(Side side, REC_ID record, REC_ID partner);
@@ -206,7 +240,9 @@ class Binary_Link_Imp : public Link2Ex_Imp {
         BRIK_REFCOUNTED()                                                                                        \
         BRIK_INTERFACE_TABLE_BEGIN(Name)                                                                         \
         BRIK_INTERFACE(I_Link, iid::I_Link)                                                                      \
+        BRIK_INTERFACE(I_Consumer, iid::I_Consumer)                                                              \
         BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)                                                  \
+        BRIK_INTERFACE(I_ForeignPlugin, iid::I_ForeignPlugin)                                                    \
         BRIK_INTERFACE_TABLE_END()                                                                               \
                                                                                                                  \
       public:                                                                                                    \
@@ -228,7 +264,9 @@ BRIK_BINARY_LINK_KIND(Binary_Link_MM, kLinkSide_Many, kLinkSide_Many)
         BRIK_INTERFACE_TABLE_BEGIN(Name)                                                                         \
         BRIK_INTERFACE(I_Link2_WithOrder, iid::I_Link2_WithOrder)                                                \
         BRIK_INTERFACE(I_Link, iid::I_Link)                                                                      \
+        BRIK_INTERFACE(I_Consumer, iid::I_Consumer)                                                              \
         BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)                                                  \
+        BRIK_INTERFACE(I_ForeignPlugin, iid::I_ForeignPlugin)                                                    \
         BRIK_INTERFACE_TABLE_END()                                                                               \
                                                                                                                  \
       public:                                                                                                    \

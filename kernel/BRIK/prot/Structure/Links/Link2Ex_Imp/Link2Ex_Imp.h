@@ -3,6 +3,7 @@
 // over a middle table, and the walks over a link that joins a table with itself.
 #pragma once
 
+#include "Indexes/Iterators/I_IndexIterator.h"
 #include "Sets/ArraySet.h"
 #include "Sets/RowSet.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
@@ -56,6 +57,12 @@ class Link2Ex_Imp : public Link_Imp {
     virtual RowSetPtr FindLinkedFromManyTo1(REC_ID record) const = 0;
     virtual RowSetPtr FindAllLinkedInManyTable() const = 0;
     virtual RowSetPtr FindAllLinkedIn1Table() const = 0;
+    // An iterator to order or join the table's records by the link; branch tells the side when both
+    // tables are one. Null here.
+    virtual smart_ptr<I_IndexIterator> get_IndexIterator(I_Table* table, u16 branch) {
+        (void)table, (void)branch;
+        return nullptr;
+    }
     // checks[0]: the Table-1 record must exist; checks[1]: the Table-2 record.
     virtual void LinkRecords_Checked(const LinkedPair& pair, const bool checks[2], bool checkAlreadyLinked) = 0;
 
