@@ -6,6 +6,7 @@
 #include "BinaryLinkKit.h"
 #include "IndexFactory/CreateIndex.h"
 #include "Interfaces/I_Dependencies.h"
+#include "Interfaces/I_Trigger.h"
 #include "Records/I_ForeignPlugin.h"
 #include "ScratchFolder.h"
 
@@ -43,6 +44,54 @@ TEST(BinaryLinkFaces, ConsumerAndPluginPartsAreTheLinkItself) {
         EXPECT_EQ(QueryInterfaceAs<I_Unknown>(asLink, iid::I_Link2_WithOrder) != nullptr,
                   kind == Kind::k1M_Ordered || kind == Kind::kMM_Ordered);
     }
+}
+
+// A trigger on a link that other objects' dependency lists can hold.
+class GoodsTrigger : public I_Trigger, public Goods_Imp {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(GoodsTrigger)
+    BRIK_INTERFACE(I_Trigger, iid::I_Trigger)
+    BRIK_INTERFACE(I_Goods, iid::I_Goods)
+    BRIK_INTERFACE_TABLE_END()
+
+  public:
+    const String& get_Name() const override { return mName; }
+    u16 get_Events() const override { return kOnLink; }
+    u16 get_ActionTime() const override { return kAfter; }
+    bool get_ForEachRow() const override { return true; }
+    u16 get_SubjectKind() const override { return kTriggerOnLink; }
+    smart_ptr<I_Table> get_SubjectTable() const override { return nullptr; }
+    smart_ptr<I_View> get_SubjectView() const override { return nullptr; }
+    smart_ptr<I_Database> get_SubjectDatabase() const override { return nullptr; }
+    smart_ptr<I_Link> get_SubjectLink() const override { return nullptr; }
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kTrigger; }
+    String get_Description() const override { return String("trigger 't'"); }
+    String mName{"t"};
+};
+
+TEST(BinaryLinkFaces, TriggersAreTheGoodsOfTheLinksConsumerPart) {
+    HooksInstalled hooks;
+    smart_ptr<DiskDatabase> db(new DiskDatabase());
+    smart_ptr<TestTable> left(new TestTable("Left", 1, 4)), right(new TestTable("Right", 2, 4));
+    smart_ptr<GoodsTrigger> trigger(new GoodsTrigger());
+    {
+        smart_ptr<Binary_Link_Imp> link = MakeLink(Kind::k1M, db.get(), 8, left.get(), right.get());
+        auto* consumer = QueryInterfaceAs<I_Consumer>(static_cast<I_Link*>(link.get()), iid::I_Consumer);
+        link->RegisterTrigger(trigger.get());
+        link->RegisterTrigger(trigger.get());
+        ASSERT_EQ(link->get_GoodsCount(), 1u);
+        EXPECT_EQ(link->get_Goods(1), static_cast<I_Goods*>(trigger.get()));
+        ASSERT_EQ(trigger->get_ConsumerCount(), 1u);
+        EXPECT_EQ(trigger->get_Consumer(1), consumer);
+        EXPECT_EQ(std::u16string(trigger->get_Consumer(1)->get_Description().c_str()), u"Binary link 'L8'");
+        link->RemoveTrigger(trigger.get());
+        EXPECT_EQ(link->get_GoodsCount(), 0u);
+        EXPECT_EQ(trigger->get_ConsumerCount(), 0u);
+        // A link that goes while it still uses the trigger leaves no pointer to itself behind.
+        link->RegisterTrigger(trigger.get());
+        EXPECT_EQ(trigger->get_ConsumerCount(), 1u);
+    }
+    EXPECT_EQ(trigger->get_ConsumerCount(), 0u);
 }
 
 using IdPairs = std::vector<std::pair<REC_ID, REC_ID>>;

@@ -97,6 +97,14 @@ String Binary_Link_Imp::get_Description() const {
     return text;
 }
 
+void Binary_Link_Imp::OnTriggerAdded(I_Trigger* trigger) {
+    if (auto* goods = QueryInterfaceAs<I_Goods>(trigger, iid::I_Goods)) AddGoods(goods);
+}
+
+void Binary_Link_Imp::OnTriggerRemoved(I_Trigger* trigger) {
+    if (auto* goods = QueryInterfaceAs<I_Goods>(trigger, iid::I_Goods)) RemoveGoods(goods);
+}
+
 smart_ptr<I_ForeignPlugin> Binary_Link_Imp::get_ForeignPlugin() {
     GlobalEngineLocker lock;
     return smart_ptr<I_ForeignPlugin>(static_cast<I_ForeignPlugin*>(this));

@@ -117,8 +117,10 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
     void UnlinkRecords(REC_ID record, I_Table* table);
     RowSetPtr FindExclusivelyLinked(REC_ID record, smart_ptr<const I_Table> tableA, smart_ptr<const I_Table> tableB,
                                     ERecursionDirection direction) const override;
-    void OnTriggerAdded(I_Trigger*) override {}
-    void OnTriggerRemoved(I_Trigger*) override {}
+    // A trigger on the link is one of the objects it uses (through the trigger's goods part): the
+    // trigger's "is used by" errors name the link. Removing unregisters both sides.
+    void OnTriggerAdded(I_Trigger* trigger) override;
+    void OnTriggerRemoved(I_Trigger* trigger) override;
     void ChangeName(const String& newName) override;
     void LoadFromSchema() override;
     void StoreToSchema() override;
