@@ -10,7 +10,9 @@
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_SchemaStorable.h"
+#include "Interfaces/I_Trigger.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Services/Seams/LinkTables.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Structure/Tables/Table.h"
 #include "TableStorage/TableStorage.h"
@@ -252,6 +254,45 @@ void Table::UnRegisterAllLinks() {
             default: break;
         }
     }
+}
+
+// ---- the links' seam
+
+namespace {
+
+Table* TableOf(I_Table* table) { return dynamic_cast<Table*>(table); }
+
+void AddLinkHook(I_Table* table, I_Link* link) {
+    if (Table* t = TableOf(table)) t->RegisterLink(link);
+}
+
+void RemoveLinkHook(I_Table* table, I_Link* link) {
+    if (Table* t = TableOf(table)) t->UnRegisterLink(link);
+}
+
+void DeleteRecordHook(I_Table* table, REC_ID r) {
+    Table* t = TableOf(table);
+    if (!t) throw xFeatureError(0xA000, "Table::DeleteRecord");
+    t->DeleteRecord(r);
+}
+
+void LinkRenamedHook(I_Table* table, I_Link* link, const String& newName) {
+    if (Table* t = TableOf(table)) t->RegisterLinkName(link, newName);
+}
+
+// A link trigger reads its pair from the link (the last linked or unlinked one), not from a record.
+void FireLinkTriggerHook(I_Trigger* trigger, I_Link*, REC_ID, REC_ID) { trigger->Fire(0, 1); }
+
+}  // namespace
+
+void InstallTableLinkHooks() {
+    LinkTableHooks hooks;
+    hooks.addLink = &AddLinkHook;
+    hooks.removeLink = &RemoveLinkHook;
+    hooks.deleteRecord = &DeleteRecordHook;
+    hooks.linkRenamed = &LinkRenamedHook;
+    hooks.fireTrigger = &FireLinkTriggerHook;
+    SetLinkTableHooks(hooks);
 }
 
 }  // namespace brik
