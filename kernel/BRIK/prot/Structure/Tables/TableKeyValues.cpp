@@ -12,6 +12,8 @@
 #include "Interfaces/I_SchemaStorable.h"
 #include "Interfaces/I_Trigger.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Resources/MessageTexts.h"
+#include "Services/Notifications/Notifications.h"
 #include "Services/Seams/LinkTables.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Structure/Tables/Table.h"
@@ -27,6 +29,13 @@ constexpr u32 kLastPersistentKeyValueID = 0xFFFF;
 std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
 
 bool Warnings() { return gWarningsMode.get() != 0; }
+
+// Subscribers of the schema-changes channel hear of key-values made and dropped.
+void NotifyKeyValueChange(ActionType action, const String& name) {
+    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
+    if (centre && centre->get_SchemaChangesSubscribed())
+        centre->NotifySchemaChangesChannel(CreateMessage(action, kKeyValueObjectType, name));
+}
 
 // "<what><subject> in table <table>."
 void Warn(const char* title, const char* what, const std::string& subject, const String& table) {
@@ -150,6 +159,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, u32 flags) {
         throw;
     }
     mStatistics.Increment(13);
+    NotifyKeyValueChange(kCreateActionType, name);
     return kv;
 }
 
@@ -172,6 +182,7 @@ void Table::DropKeyValue(smart_ptr<I_KeyValue> kv) {
             if (smart_ptr<I_Schema> schema = storable->get_Schema(); schema && storable->get_ItemID() != 0)
                 schema->RemoveItem(storable);
     mStatistics.Increment(14);
+    NotifyKeyValueChange(kDeleteActionType, kv->get_Name());
 }
 
 void Table::DropAllKeyValues() {
