@@ -1,6 +1,6 @@
 // Record writes through the table end to end on a database storage with its rollback journal:
 // AddRecord, UpdateRecord, UpdateAllRecords and DeleteRecord into a table with a Long primary key,
-// an indexed String and a nullable Double; flushed through the table, closed and reopened with the
+// an indexed String and a nullable Double under a check constraint (x > -1000); flushed through the table, closed and reopened with the
 // fields made again. Power cuts at seeded points during the writes and flushes reopen to exactly a
 // flushed state with the storage and every index sound. ZELORA_TABLE_RECORDS sets the record count
 // of the end-to-end run (100,000 in optimised builds, 20,000 in debug ones).
@@ -17,10 +17,14 @@
 #include "FaultDisk.h"
 #include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
+#include "Nodes/Expressions/Constants/MakeENodeFromValue.h"
+#include "Nodes/Expressions/Fields/ENode_TypeField.h"
+#include "Nodes/Expressions/Predicates/ComparisonFactory.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
 #include "Structure/Tables/Constraints.h"
 #include "TableTestKit.h"
+#include "Values/Approximate/Value_Approximate.h"
 
 namespace brik::test {
 namespace tablewrites {
@@ -172,6 +176,15 @@ class WritesDatabase {
         mTable->AddConstraint(pk.get());
         mTable->ActivateConstraint(pk.get());
         S().SetIndexedFlag(true);
+        // "x > -1000" over the field node of x; a NULL x holds.
+        smart_ptr<I_ENode> x(CreateFieldNode(nullptr, &X(), kRef_Current).get());
+        smart_ptr<I_Value> limit(new Value_double());
+        limit->put_Double(-1000.0);
+        smart_ptr<I_ENode> bound = MakeConstENodeFromValue(limit);
+        smart_ptr<I_ENode> above(CreateComparisonPredicate(x, bound, kPred_Greater, false).get());
+        smart_ptr<I_Constraint> check(
+            new Constraint_Check(String("ck"), 1, true, &X(), above, String("x > -1000")));
+        mTable->AddConstraint(check.get());
     }
 
     std::string mPath;
@@ -219,6 +232,18 @@ TEST(TableWritesEndToEnd, AddsUpdatesAndDeletesReadBackAfterReopen) {
         EXPECT_EQ(db.T().get_PhysicalRecordCount(), n);
         // The refused values stay in the buffer as the caller put them.
         EXPECT_TRUE(db.Id().get_IsDirty());
+        db.ClearBuffer();
+        // So is a value the check refuses; a NULL holds.
+        Row low = RowFor(n + 1);
+        low.xNull = false;
+        low.x = -1000.5;
+        try {
+            db.Add(low);
+            ADD_FAILURE() << "the check let x = -1000.5 in";
+        } catch (xConstraintError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x23504u);
+        }
+        EXPECT_EQ(db.T().get_PhysicalRecordCount(), n);
         db.ClearBuffer();
 
         smart_ptr<BitSet> tenth(new BitSet(n));

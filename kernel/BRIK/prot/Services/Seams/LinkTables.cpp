@@ -29,8 +29,8 @@ void DeleteTableRecord(I_Table* table, REC_ID record) {
     gHooks.deleteRecord(table, record);
 }
 
-void TellTableOfLinkRename(I_Table* table, I_Link* link) {
-    if (gHooks.linkRenamed && table) gHooks.linkRenamed(table, link);
+void TellTableOfLinkRename(I_Table* table, I_Link* link, const String& newName) {
+    if (gHooks.linkRenamed && table) gHooks.linkRenamed(table, link, newName);
 }
 
 void FireLinkTrigger(I_Trigger* trigger, I_Link* link, REC_ID left, REC_ID right) {

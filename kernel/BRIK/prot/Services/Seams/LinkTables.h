@@ -8,6 +8,7 @@
 
 namespace brik {
 
+class String;
 struct I_Link;
 struct I_Table;
 struct I_Trigger;
@@ -17,7 +18,8 @@ struct LinkTableHooks {
     void (*removeLink)(I_Table* table, I_Link* link) = nullptr;
     // The table's whole delete sequence for one record (its links asked and acting first).
     void (*deleteRecord)(I_Table* table, REC_ID record) = nullptr;
-    void (*linkRenamed)(I_Table* table, I_Link* link) = nullptr;
+    // Told before the link takes the new name.
+    void (*linkRenamed)(I_Table* table, I_Link* link, const String& newName) = nullptr;
     void (*fireTrigger)(I_Trigger* trigger, I_Link* link, REC_ID left, REC_ID right) = nullptr;
 };
 
@@ -28,7 +30,7 @@ void AddLinkToTable(I_Table* table, I_Link* link);
 void RemoveLinkFromTable(I_Table* table, I_Link* link);
 // xFeatureError 0xA000 "Table::DeleteRecord" until the tables install their deletion.
 void DeleteTableRecord(I_Table* table, REC_ID record);
-void TellTableOfLinkRename(I_Table* table, I_Link* link);
+void TellTableOfLinkRename(I_Table* table, I_Link* link, const String& newName);
 void FireLinkTrigger(I_Trigger* trigger, I_Link* link, REC_ID left, REC_ID right);
 
 }  // namespace brik

@@ -230,6 +230,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         // Column references and field arguments are field nodes from now on.
         InstallFieldNodeSeams();
         InstallTableConstraintHooks();
+        InstallTableLinkHooks();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

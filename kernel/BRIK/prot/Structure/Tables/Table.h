@@ -477,5 +477,7 @@ smart_ptr<I_Table> MakeTable(const struct TableMakeRequest& request);
 void InstallTableMaker();
 // The fields' constraint hooks and the primary-key reader answer from the tables' constraints.
 void InstallTableConstraintHooks();
+// Links register with tables, tell them of renames and delete their records through the tables.
+void InstallTableLinkHooks();
 
 }  // namespace brik

@@ -10,7 +10,11 @@
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_SchemaStorable.h"
+#include "Interfaces/I_Trigger.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Resources/MessageTexts.h"
+#include "Services/Notifications/Notifications.h"
+#include "Services/Seams/LinkTables.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Structure/Tables/Table.h"
 #include "TableStorage/TableStorage.h"
@@ -25,6 +29,13 @@ constexpr u32 kLastPersistentKeyValueID = 0xFFFF;
 std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
 
 bool Warnings() { return gWarningsMode.get() != 0; }
+
+// Subscribers of the schema-changes channel hear of key-values made and dropped.
+void NotifyKeyValueChange(ActionType action, const String& name) {
+    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
+    if (centre && centre->get_SchemaChangesSubscribed())
+        centre->NotifySchemaChangesChannel(CreateMessage(action, kKeyValueObjectType, name));
+}
 
 // "<what><subject> in table <table>."
 void Warn(const char* title, const char* what, const std::string& subject, const String& table) {
@@ -148,6 +159,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, u32 flags) {
         throw;
     }
     mStatistics.Increment(13);
+    NotifyKeyValueChange(kCreateActionType, name);
     return kv;
 }
 
@@ -170,6 +182,7 @@ void Table::DropKeyValue(smart_ptr<I_KeyValue> kv) {
             if (smart_ptr<I_Schema> schema = storable->get_Schema(); schema && storable->get_ItemID() != 0)
                 schema->RemoveItem(storable);
     mStatistics.Increment(14);
+    NotifyKeyValueChange(kDeleteActionType, kv->get_Name());
 }
 
 void Table::DropAllKeyValues() {
@@ -252,6 +265,45 @@ void Table::UnRegisterAllLinks() {
             default: break;
         }
     }
+}
+
+// ---- the links' seam
+
+namespace {
+
+Table* TableOf(I_Table* table) { return dynamic_cast<Table*>(table); }
+
+void AddLinkHook(I_Table* table, I_Link* link) {
+    if (Table* t = TableOf(table)) t->RegisterLink(link);
+}
+
+void RemoveLinkHook(I_Table* table, I_Link* link) {
+    if (Table* t = TableOf(table)) t->UnRegisterLink(link);
+}
+
+void DeleteRecordHook(I_Table* table, REC_ID r) {
+    Table* t = TableOf(table);
+    if (!t) throw xFeatureError(0xA000, "Table::DeleteRecord");
+    t->DeleteRecord(r);
+}
+
+void LinkRenamedHook(I_Table* table, I_Link* link, const String& newName) {
+    if (Table* t = TableOf(table)) t->RegisterLinkName(link, newName);
+}
+
+// A link trigger reads its pair from the link (the last linked or unlinked one), not from a record.
+void FireLinkTriggerHook(I_Trigger* trigger, I_Link*, REC_ID, REC_ID) { trigger->Fire(0, 1); }
+
+}  // namespace
+
+void InstallTableLinkHooks() {
+    LinkTableHooks hooks;
+    hooks.addLink = &AddLinkHook;
+    hooks.removeLink = &RemoveLinkHook;
+    hooks.deleteRecord = &DeleteRecordHook;
+    hooks.linkRenamed = &LinkRenamedHook;
+    hooks.fireTrigger = &FireLinkTriggerHook;
+    SetLinkTableHooks(hooks);
 }
 
 }  // namespace brik

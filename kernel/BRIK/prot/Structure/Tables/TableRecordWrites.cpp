@@ -32,6 +32,15 @@ namespace brik {
 
 namespace {
 
+// The links held while they act: a link emptying itself leaves the list and joins it again, and a
+// cascade may change other tables' lists.
+std::vector<smart_ptr<I_Link>> HeldLinks(const ArrayOfSmartPtrs<I_Link>* links) {
+    std::vector<smart_ptr<I_Link>> held;
+    if (links)
+        for (I_Link* link : *links) held.emplace_back(link);
+    return held;
+}
+
 I_Index* IndexOf(Field_Imp* f) {
     auto* storage = dynamic_cast<FldStorage*>(f->get_FldStorage());
     return storage ? storage->get_Index() : nullptr;
@@ -308,11 +317,10 @@ REC_ID Table::DeleteRecordInternal(REC_ID r) {
 
 REC_ID Table::DoDeleteRecord(REC_ID d) {
     GoToRecordEx(d, nullptr);
-    if (mLinks)
-        for (I_Link* link : *mLinks) {
-            link->DeleteLinkedRecords(d, this, true);
-            if (mRecord->get_RecID() != d) GoToRecordEx(d, nullptr);
-        }
+    for (const smart_ptr<I_Link>& link : HeldLinks(mLinks.get())) {
+        link->DeleteLinkedRecords(d, this, true);
+        if (mRecord->get_RecID() != d) GoToRecordEx(d, nullptr);
+    }
     REC_ID next = 0;
     const bool live = get_RecordExistsEx(d);
     if (live) {
@@ -381,8 +389,7 @@ void Table::DeleteRecordsFast(const I_Set* set) {
 void Table::DeleteEveryRecord(const I_Set& records) {
     const std::vector<REC_ID> ids = Ascending(records);
     for (REC_ID r : ids) CheckDeletion(r);
-    if (mLinks)
-        for (I_Link* link : *mLinks) link->DeleteAllLinkedRecords(this, false);
+    for (const smart_ptr<I_Link>& link : HeldLinks(mLinks.get())) link->DeleteAllLinkedRecords(this, false);
     if (mKeyValues)
         for (I_KeyValue* kv : *mKeyValues) kv->DeleteByMask(nullptr, nullptr);
     // Emptied indexes are made again from the stored values on their next use.

@@ -18,6 +18,7 @@
 #include "CrashSeeds.h"
 #include "MeasuresDatabase.h"
 #include "ScratchFolder.h"
+#include "SchemaTestNodes.h"
 #include "TableSchemaKit.h"
 
 namespace brik::test {
@@ -216,6 +217,37 @@ TEST_F(TableFaces, AKeyIsAppliedWithTheStorageClosedAndOpenedAgain) {
     EXPECT_TRUE(b->get_IsEncrypted());
     EXPECT_EQ(FieldImp(b)->get_Encryptor(), d->get_Encryptor());
     EXPECT_TRUE(d->get_Field(String("RecID"))->get_IsEncrypted());
+}
+
+// Every write path checks the key first: a client that sent none is refused before anything changes.
+TEST_F(TableFaces, AnEncryptedTableWithoutItsKeyRefusesEveryWrite) {
+    smart_ptr<Table> t = MakeTable("t", 3, kTblPermanent);
+    smart_ptr<I_Field> a = t->CreateField(String("a"), 8, 0, nullptr);
+    t->Store(false, false);
+    smart_ptr<EncryptionKey> key = KeyOf("right");
+    t->Encrypt(key);
+    auto add = [&](i32 v) {
+        t->SetBlank(kForAdd);
+        FieldEx(a)->get_Value(kForAdd)->put_Long(v);
+        return t->AddRecord();
+    };
+    add(1);
+    // A wrong key leaves the table without its pair.
+    EXPECT_EQ(CodeOf([&] { t->UseEncryptionKey(KeyOf("wrong")); }), 0x61502u);
+    ASSERT_FALSE(t->get_IsEncrypted());
+
+    smart_ptr<test::FakeClientHandler> handler(new test::FakeClientHandler());
+    test::ServingClient serving(handler.get());
+    for (auto write : std::vector<std::function<void()>>{[&] { add(2); }, [&] { t->DeleteRecord(1); },
+                                                         [&] { t->UpdateRecord(1); },
+                                                         [&] { t->DeleteAllRecords(nullptr); }})
+        EXPECT_EQ(CodeOf(write), 0x61502u);
+    EXPECT_EQ(t->get_RecordCount(), 1u);
+
+    // With the key sent the write goes through.
+    handler->sentKey = key;
+    add(2);
+    EXPECT_EQ(t->get_RecordCount(), 2u);
 }
 
 // The table stays as it was when any check refuses a drop: consumers are not told, the field keeps

@@ -501,8 +501,8 @@ RowSetPtr Binary_Link_Imp::FindExclusivelyLinked(REC_ID record, smart_ptr<const 
 }
 
 void Binary_Link_Imp::ChangeName(const String& newName) {
-    TellTableOfLinkRename(mLeft, this);
-    if (mRight != mLeft) TellTableOfLinkRename(mRight, this);
+    TellTableOfLinkRename(mLeft, this, newName);
+    if (mRight != mLeft) TellTableOfLinkRename(mRight, this, newName);
     Link_Imp::ChangeName(newName);
 }
 

@@ -133,6 +133,14 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
     void DeleteAllLinkedRecords(I_Table* table);
     void UpdateLinkedRecords(I_Table* table);
     bool IsUpdateAllowedFor(I_Table* table);
+    // The table operations the table's write paths call (I_Link); the flag does not matter here.
+    bool IsUpdateAllowedFor(I_Table* table, REC_ID, bool) override { return IsUpdateAllowedFor(table); }
+    bool IsDeletionAllowedFor(I_Table* table, REC_ID record, bool) override {
+        return IsDeletionAllowedFor(table, record, kFromParentToChild);
+    }
+    void DeleteLinkedRecords(REC_ID record, I_Table* table, bool) override { DeleteLinkedRecords(record, table); }
+    void DeleteAllLinkedRecords(I_Table* table, bool) override { DeleteAllLinkedRecords(table); }
+    void UpdateLinkedRecords(REC_ID, I_Table* table, bool) override { UpdateLinkedRecords(table); }
     virtual void DeleteLinkedRecords_Left(REC_ID record) { DeleteLinkedOfSide(kLeft, record); }
     virtual void DeleteLinkedRecords_Right(REC_ID record) { DeleteLinkedOfSide(kRight, record); }
     virtual bool IsDeletionAllowedFor_Left(REC_ID record) const { return IsDeletionAllowedOfSide(kLeft, record); }

@@ -1,6 +1,8 @@
 // The key-value stores and links a table holds, its renaming, kind answers and index figures.
 #include <gtest/gtest.h>
 
+#include "Resources/MessageTexts.h"
+#include "Services/Notifications/Notifications.h"
 #include "TableWritesKit.h"
 
 namespace brik::test::writes {
@@ -46,6 +48,29 @@ TEST_F(KeyValuesTest, NamesAreCheckedAndUniqueWithoutCase) {
     EXPECT_EQ(CodeOf(String("kv")), 0x69506u);
     EXPECT_TRUE(warnings.Lines().empty());
     EXPECT_EQ(table->get_KeyValueCount(), 4u);
+}
+
+TEST_F(KeyValuesTest, SubscribersHearOfKeyValuesMadeAndDropped) {
+    smart_ptr<NotificationQueue> queue = GetLocalNotificationQueue();
+    while (queue->GetNotification()) {
+    }
+    // Nobody listening: nothing is queued.
+    smart_ptr<I_KeyValue> quiet = table->CreateKeyValue(String("quiet"), 0);
+    EXPECT_EQ(queue->get_Count(), 0u);
+
+    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
+    centre->Subscribe(String("schemaChanges"));
+    smart_ptr<I_KeyValue> kv = table->CreateKeyValue(String("Kv"), 0);
+    // A refused store announces nothing.
+    EXPECT_EQ(CodeOf(String("kv")), 0x69506u);
+    table->DropKeyValue(kv);
+    centre->UnSubscribe(String("schemaChanges"));
+
+    std::vector<std::u16string> texts;
+    while (smart_ptr<Notification> n = queue->GetNotification()) texts.push_back(n->mMessage.c_str());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], CreateMessage(kCreateActionType, kKeyValueObjectType, String("Kv")).c_str());
+    EXPECT_EQ(texts[1], CreateMessage(kDeleteActionType, kKeyValueObjectType, String("Kv")).c_str());
 }
 
 TEST_F(KeyValuesTest, IdsCountUpFromOneAndTemporaryOnesDown) {
