@@ -50,9 +50,11 @@ struct I_Index : public I_Storage {
 
     // r = 0 is refused (0x83000); a NULL value only counts.
     virtual void AddRecord(const I_Value* value, REC_ID r) = 0;
-    // False when nothing was stored (the pair was there already).
+    // False when nothing was stored (the pair was there already). Counts no record: AddRecord does,
+    // and inserters of several pairs per record (words) add their count with AddToRecordCount.
     virtual bool InsertValue(const I_Value* value, REC_ID r) = 0;
     virtual void DeleteRecord(const I_Value* value, REC_ID r) = 0;
+    // Counts no record either: DeleteRecord does.
     virtual bool RemoveValue(const I_Value* value, REC_ID r) = 0;
 
     virtual void Lock() = 0;

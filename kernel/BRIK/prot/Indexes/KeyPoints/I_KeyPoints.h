@@ -18,6 +18,8 @@ struct I_KeyPoints : public I_Unknown {
     virtual u32 get_Count() const = 0;
     // A page already known keeps its value.
     virtual void AddPoint(u32 page, smart_ptr<I_Value> value) = 0;
+    // True for the value-object families: they learn a changed first value only as an object.
+    virtual bool get_HoldsValueObjects() const = 0;
     // Replace a known page's value (value-object families only).
     virtual void UpdatePointFromValue(u32 page, smart_ptr<I_Value> value) = 0;
     // Replace a known page's value from the key in index form (typed families only).

@@ -226,7 +226,7 @@ bool KeyPoints_I_Value::ValueEquals(std::size_t i, const I_Value* value) const {
 
 void KeyPoints_I_Value::UpdatePointFromValue(u32 page, smart_ptr<I_Value> value) {
     const std::size_t i = Find(page);
-    if (IsAt(i, page)) mValues[i] = std::move(value);
+    if (IsAt(i, page) && value) mValues[i] = std::move(value);
 }
 
 void KeyPoints_I_Value::Narrow(IndexLocator& locator) const {

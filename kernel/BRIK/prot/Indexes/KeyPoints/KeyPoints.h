@@ -54,6 +54,7 @@ class KeyPoints_T : public KeyPoints_Impl {
   public:
     KeyPoints_T() { mValues.reserve(10); }
 
+    bool get_HoldsValueObjects() const override { return false; }
     void UpdatePointFromValue(u32, smart_ptr<I_Value>) override {}
     void UpdatePointFromIndexValue(u32 page, const void* indexBytes) override;
     void Narrow(IndexLocator& locator) const override;
@@ -90,6 +91,7 @@ class KeyPoints_I_Value : public KeyPoints_Impl {
   public:
     KeyPoints_I_Value() { mValues.reserve(10); }
 
+    bool get_HoldsValueObjects() const override { return true; }
     void UpdatePointFromValue(u32 page, smart_ptr<I_Value> value) override;
     void UpdatePointFromIndexValue(u32, const void*) override {}
     void Narrow(IndexLocator& locator) const override;

@@ -179,6 +179,11 @@ void Index_Page_imp::Dump(I_OStream* stream, I_IndexIterator*, I_Value*) {
 void Index_Page_imp::UpdateFirstKeyPoint(const u8* entry) {
     I_KeyPoints* points = mIndex->get_KeyPoints();
     if (!points) return;
+    if (points->get_HoldsValueObjects()) {
+        // Variable-length and converted keys (strings) can only be read back by the page.
+        points->UpdatePointFromValue(mLogical, FirstValue());
+        return;
+    }
     if (!mIndex->get_NeedsSwap()) {
         points->UpdatePointFromIndexValue(mLogical, entry);
         return;

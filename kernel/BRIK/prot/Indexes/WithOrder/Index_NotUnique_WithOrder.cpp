@@ -6,10 +6,13 @@
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
+#include "Indexes/Pages/PageBytes.h"
 #include "Sets/ArraySet.h"
 #include "Sets/RowSet.h"
 
 namespace brik {
+
+using namespace page_bytes;
 
 namespace {
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
@@ -107,6 +110,76 @@ void Index_NotUnique_WithOrder_Page::RemoveHere(IndexLocator& locator) {
         Relocate(locator);
     }
     Index_NotUnique_Page::RemoveHere(locator);
+}
+
+void Index_NotUnique_WithOrder_Page::AddListInOrder(I_Set* set, u32 i, u32& limit) {
+    const u32 start = ListOffset(i);
+    const u32 count = ValueCountOf(i);
+    if (get_RecIDsCount() < start + count) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
+    // The caller's first RecID is at the lowest address, that is the highest slot.
+    for (u32 j = 0; j < count && limit > 0; ++j, --limit) set->Append(*Slot(start + count - 1 - j));
+}
+
+void Index_NotUnique_WithOrder_Page::AddValueRecIDs(I_Set* set, const I_Value* value, u32 limit) {
+    if (mIndex->get_ValueCount() == 0) return;
+    IndexLocator locator(value, 0, false);
+    mIndex->Locate(locator, true);
+    if (!LocateInPage(locator)) return;
+    if (!IsBigPage()) {
+        AddListInOrder(set, mCurrent, limit);
+        return;
+    }
+    // Single inserts and removes leave the pages of a run holding any number of RecIDs.
+    Index_Page_Inventory* inventory = mIndex->get_Inventory();
+    const u32 first = inventory->FirstOfRun(mLogical);
+    const u32 last = inventory->LastOfRun(first);
+    for (u32 p = first; p <= last && limit > 0; ++p) {
+        mIndex->LoadOrThrow(p, false);
+        AddListInOrder(set, 0, limit);
+    }
+}
+
+void Index_NotUnique_WithOrder_Page::SplitInto(u8* copy) {
+    // Pages of several values move whole lists, which keeps each list's order.
+    if (Get16(copy) != 1) return Index_NotUnique_Page::SplitInto(copy);
+    // The loaded page is the new page after the copied one.
+    const u32 n = mLogical - 1;
+    Index_Page_Inventory* inventory = mIndex->get_Inventory();
+    const u32 rc = Get16(copy + 2);
+    auto copySlot = [&](u32 k) { return copy + mPageSize - 4 - 4 * k; };
+    u8* first = copy + kHeaderSize;
+    // The caller's later RecIDs are those nearest the page end: they move, and the earlier ones
+    // shift down to the page end.
+    const u32 move = rc / 2;
+    const u32 keep = rc - move;
+    std::memcpy(Entry(0), first, EntryBytesAt(first));
+    put_ValueCountOf(0, move);
+    for (u32 k = 0; k < move; ++k) std::memcpy(Slot(k), copySlot(k), 4);
+    put_ValuesCount(1);
+    put_RecIDsCount(static_cast<u16>(move));
+    EntriesChanged();
+    Put32(first + ValueBytesAt(first), keep);
+    Put16(copy + 2, static_cast<u16>(keep));
+    if (move > 0) {
+        std::memmove(copySlot(keep - 1), copySlot(rc - 1), 4 * static_cast<size_t>(keep));
+        std::memset(copySlot(rc - 1), 0, 4 * static_cast<size_t>(move));
+    }
+    if (!inventory->IsBig(n)) inventory->MarkFirstBig(n);
+    inventory->MarkBig(n + 1);
+}
+
+void Index_NotUnique_WithOrder_Page::MergeInto(u8* copy, u32 physical) {
+    if (!IsBigPage()) return Index_NotUnique_Page::MergeInto(copy, physical);
+    const u32 n = mLogical;
+    const u32 rc = Get16(copy + 2);
+    if (!Load(n - 1, false) || mPhysical != physical) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
+    Touch();
+    const u32 myRc = get_RecIDsCount();
+    put_ValueCountOf(0, ValueCountOf(0) + rc);
+    // The predecessor's RecIDs come first in the caller's order: they move away from the page end.
+    if (myRc > 0 && rc > 0) std::memmove(Slot(myRc + rc - 1), Slot(myRc - 1), 4 * static_cast<size_t>(myRc));
+    for (u32 k = 0; k < rc; ++k) std::memcpy(Slot(k), copy + mPageSize - 4 - 4 * k, 4);
+    put_RecIDsCount(static_cast<u16>(myRc + rc));
 }
 
 void Index_NotUnique_WithOrder_Page::Relocate(IndexLocator& locator) {

@@ -29,8 +29,8 @@ class Index_NotUnique_WithOrder : public Index_NotUnique {
 };
 
 // The with-order page: the list of a value lies from the lowest address of its region upward in the
-// caller's order (readers walking from the page end meet it last to first); a big run holds the
-// list page after page in the same way. A RecID is found in a list by a linear scan.
+// caller's order, and a value's search reads it that way; a big run holds the list page after page
+// in the same way. A RecID is found in a list by a linear scan.
 class Index_NotUnique_WithOrder_Page : public Index_NotUnique_Page {
   public:
     explicit Index_NotUnique_WithOrder_Page(Index_Imp* index);
@@ -38,6 +38,12 @@ class Index_NotUnique_WithOrder_Page : public Index_NotUnique_Page {
     // A big run's RecIDs are in no order: the pair is searched on every page of the run.
     bool PairExists(IndexLocator& locator) override;
     void RemoveHere(IndexLocator& locator) override;
+    // A value's list in the caller's order, page after page of a run.
+    void AddValueRecIDs(I_Set* set, const I_Value* value, u32 limit) override;
+    // A run page splits and merges keeping the caller's order across its pages: the later half of
+    // the page goes to the new page, a merged page's RecIDs come after the predecessor's.
+    void SplitInto(u8* copy) override;
+    void MergeInto(u8* copy, u32 physical) override;
 
     // The page-level step of SetRecIDsOrdered on the located page; sets the locator's deltas.
     void ReplaceList(IndexLocator& locator, const std::vector<REC_ID>& ids);
@@ -53,6 +59,8 @@ class Index_NotUnique_WithOrder_Page : public Index_NotUnique_Page {
     // ids[from..from+count) into slots [start, start + count), the first at the lowest address.
     void WriteList(u32 start, const std::vector<REC_ID>& ids, size_t from, u32 count);
     void Relocate(IndexLocator& locator);
+    // The list of entry i from its lowest address up, at most limit RecIDs (limit goes down).
+    void AddListInOrder(I_Set* set, u32 i, u32& limit);
     // The page of the run holding r, 0 when none.
     u32 RunPageOf(REC_ID r);
     void DeletePage(u32 n);

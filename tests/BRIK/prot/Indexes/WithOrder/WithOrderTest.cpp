@@ -73,10 +73,12 @@ TEST_P(WithOrderOn, AListIsStoredFromTheLowestAddressUpInTheCallersOrder) {
     ASSERT_EQ(page->get_ValuesCount(), 1u);
     EXPECT_EQ(page->ValueCountOf(0), 3u);
     EXPECT_EQ(ListUp(page, 0), (std::vector<REC_ID>{7, 3, 5}));
-    // Readers walking from the page end meet the list last to first.
-    EXPECT_EQ(Ids(index->FindAsArraySet(Long(10).get(), 10)), (std::vector<REC_ID>{5, 3, 7}));
+    // A value's search answers the caller's order, not flagged sorted; a limit takes its head.
+    EXPECT_EQ(Ids(index->FindAsArraySet(Long(10).get(), 10)), (std::vector<REC_ID>{7, 3, 5}));
     EXPECT_FALSE(index->FindAsArraySet(Long(10).get(), 10)->get_IsSorted());
-    // So does the dump.
+    EXPECT_EQ(Ids(index->FindAsArraySet(Long(10).get(), 2)), (std::vector<REC_ID>{7, 3}));
+    EXPECT_EQ(index->FindSingleValue(Long(10).get()), 7u);
+    // The dump walks from the page end: last to first.
     Report dump;
     index->Dump(dump.stream.get());
     EXPECT_NE(dump.str().find("1:\tValueCount = 3\t Value = 10\n\t{ 5,3,7, } "), std::string::npos) << dump.str();
@@ -234,7 +236,39 @@ TEST_P(WithOrderOn, SingleRemovesFindTheRecIDAnywhereInTheList) {
         list.erase(std::find(list.begin(), list.end(), r));
     }
     EXPECT_EQ(StoredList(index.get(), 6), list);
+    // The run's pages are part-full now; the search still answers the list in order.
+    EXPECT_EQ(Ids(index->FindAsArraySet(Long(6).get(), 0xFFFFFFFFu)), list);
     EXPECT_EQ(index->get_RecordCount(), 4u + 2497u);
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+}
+
+// Single inserts split the pages of a run and single removes merge them: the search still answers
+// the list in the caller's order (inserted RecIDs where the index put them).
+TEST_P(WithOrderOn, SplitsAndMergesInsideARunKeepTheCallersOrder) {
+    std::vector<REC_ID> list = Sequence(5001, 3000);
+    std::shuffle(list.begin(), list.end(), std::mt19937(5));
+    Set(6, list);
+    const u32 pages = index->get_DataPageCount();
+    // Below every stored RecID: the searches end inside the run's pages, not at its end.
+    std::set<REC_ID> added;
+    for (REC_ID r = 1; r <= 1500; ++r) {
+        index->AddRecord(Long(6).get(), r);
+        added.insert(r);
+    }
+    EXPECT_GT(index->get_DataPageCount(), pages);
+    std::vector<REC_ID> found = Ids(index->FindAsArraySet(Long(6).get(), 0xFFFFFFFFu));
+    ASSERT_EQ(found.size(), list.size() + added.size());
+    std::erase_if(found, [&](REC_ID r) { return added.count(r) > 0; });
+    EXPECT_EQ(found, list);
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    // Emptying most of the run merges its pages.
+    for (REC_ID r : added) index->DeleteRecord(Long(6).get(), r);
+    for (size_t k = 0; k < 2000; ++k) {
+        index->DeleteRecord(Long(6).get(), list[500 + k]);
+    }
+    list.erase(list.begin() + 500, list.begin() + 2500);
+    EXPECT_EQ(Ids(index->FindAsArraySet(Long(6).get(), 0xFFFFFFFFu)), list);
+    EXPECT_EQ(index->get_RecordCount(), 1000u);
     EXPECT_TRUE(index->Diagnose(nullptr, 0));
 }
 

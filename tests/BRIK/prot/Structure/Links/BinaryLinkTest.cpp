@@ -395,6 +395,24 @@ TEST_F(BinaryLinkFixture, AnOrderedListLongerThanAnIndexPage) {
     Ordered(link.get())->LinkRecordsInOrder(1, list);
     EXPECT_EQ(Ids(link->FindLinkedFrom1ToMany(1)), order);
     EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_None));
+    // Single unlinks on every page of the run leave its pages part-full; the rest keeps its order.
+    ASSERT_GT(order.size(), 3100u);
+    for (size_t k : {3u, 500u, 1100u, 1900u, 3100u}) {
+        link->UnlinkRecords(LinkedPair{1, order[k]});
+        order.erase(order.begin() + static_cast<long>(k));
+        ASSERT_EQ(Ids(link->FindLinkedFrom1ToMany(1)), order) << k;
+    }
+    // Single links go where the index's search puts them; the list around them keeps its order.
+    std::vector<REC_ID> added;
+    for (REC_ID r = 1; r <= 5000 && added.size() < 4; ++r)
+        if (std::find(order.begin(), order.end(), r) == order.end()) added.push_back(r);
+    for (REC_ID r : added) link->LinkRecords({1, r});
+    std::vector<REC_ID> found = Ids(link->FindLinkedFrom1ToMany(1));
+    ASSERT_EQ(found.size(), order.size() + added.size());
+    for (REC_ID r : added) EXPECT_EQ(std::count(found.begin(), found.end(), r), 1) << r;
+    std::erase_if(found, [&](REC_ID r) { return std::find(added.begin(), added.end(), r) != added.end(); });
+    EXPECT_EQ(found, order);
+    EXPECT_TRUE(link->Diagnose(nullptr, kVerbose_None));
 }
 
 TEST_F(BinaryLinkFixture, OrderedManyToManyKeepsBothIndexesAgreeing) {

@@ -49,22 +49,6 @@ RowSetPtr ArrayRowSet(const std::vector<REC_ID>& ids) {
     return MakeNewRowSet(smart_ptr<I_Set>(set));
 }
 
-// The ordered index's readers meet each page of a list last to first: one page for a list that fits
-// it, else page after page of BigPageCapacity records each. Puts the answer back in list order.
-void RestoreListOrder(I_Index* index, std::vector<REC_ID>& ids) {
-    auto* ordered = dynamic_cast<Index_NotUnique_WithOrder*>(index);
-    Index_NotUnique_Page* page = ordered ? ordered->get_WithOrderPage() : nullptr;
-    const size_t capacity = page ? page->BigPageCapacity() : 0;
-    if (capacity == 0 || ids.size() <= capacity) {
-        std::reverse(ids.begin(), ids.end());
-        return;
-    }
-    for (size_t from = 0; from < ids.size(); from += capacity) {
-        const size_t to = std::min(ids.size(), from + capacity);
-        std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.begin() + static_cast<std::ptrdiff_t>(to));
-    }
-}
-
 }  // namespace
 
 I_Storage* BinaryLinkSide::get_Storage() const {
@@ -277,7 +261,6 @@ std::vector<REC_ID> Binary_Link_Imp::PartnerList(Side side, REC_ID record) const
     I_Value* key = s.key.get();
     key->put_ULong(record);
     ids = IdsOf(s.index->FindAsArraySet(key, 0xFFFFFFFFu));
-    if (mOrdered && side == OrderedSide()) RestoreListOrder(s.index.get(), ids);
     return ids;
 }
 

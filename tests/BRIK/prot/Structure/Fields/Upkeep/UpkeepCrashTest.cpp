@@ -1,8 +1,9 @@
 // Indexed fields end to end on a database storage with its journal: records written through the
-// record buffer and indexed through AddToIndex, reopened with the fields made again; and power
-// cuts during writes, index switches, reindexing and length conversions that reopen to exactly a
-// flushed state, every field's index diagnosing clean. ZELORA_TABLE_RECORDS sets the record count
-// of the end-to-end run (100,000 in optimised builds, 20,000 in debug ones).
+// record buffer and indexed through AddToIndex, reopened with the fields made again, then values of
+// both fields changed; and power cuts during writes, value changes, index switches, reindexing and
+// length conversions that reopen to exactly a flushed state, every field's index diagnosing clean.
+// ZELORA_TABLE_RECORDS sets the record count of the end-to-end run (100,000 in optimised builds,
+// 20,000 in debug ones).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -107,14 +108,15 @@ class UpkeepDatabase {
             if (f->get_Indexed()) f->AddToIndex(r, false);
         return r;
     }
-    // Changes the Long value only: the string index engine's removal is not sound yet (its key
-    // points go wrong), so the string values stay as written.
-    void ChangeU(REC_ID r, i32 u) {
+    // New values for both fields, each index letting go of the old value first.
+    void Change(REC_ID r, const Row& row) {
         ASSERT_TRUE(mTable->put_RecID(r));
-        mU->RemoveFromIndex(r, false);
-        mU->get_Value(kForUpdate)->put_Long(u);
+        for (Field_Imp* f : {static_cast<Field_Imp*>(mU), static_cast<Field_Imp*>(mS)})
+            if (f->get_Indexed()) f->RemoveFromIndex(r, false);
+        Put(row, kForUpdate);
         mTable->get_RecordPtr()->StoreValues();
-        mU->AddToIndex(r, false);
+        for (Field_Imp* f : {static_cast<Field_Imp*>(mU), static_cast<Field_Imp*>(mS)})
+            if (f->get_Indexed()) f->AddToIndex(r, false);
     }
     Rows_ ReadAll() {
         Rows_ rows;
@@ -129,9 +131,7 @@ class UpkeepDatabase {
     // Each field's index clean, and answering every record by its values.
     void CheckIndexes(const Rows_& rows) {
         EXPECT_TRUE(mU->Diagnose(static_cast<I_OStream*>(nullptr), 4));
-        // The string index's own check is left out: its key points fail it even when the index is
-        // built by a plain reindex (an index engine fault); the searches below check that index
-        // against the values.
+        EXPECT_TRUE(mS->Diagnose(static_cast<I_OStream*>(nullptr), 4));
         u32 checked = 0;
         for (const auto& [r, row] : rows) {
             if (++checked > 300) break;
@@ -206,6 +206,17 @@ void WriteAndReadBack() {
     ASSERT_EQ(seen.size(), model.size());
     EXPECT_TRUE(seen == model);
     db.CheckIndexes(seen);
+    // Every seventh record gets new values: the string index removes thousands of values at
+    // pages of every position, then each index still diagnoses clean and finds every record.
+    Rows_ changed = seen;
+    for (auto& [r, row] : changed) {
+        if (r % 7 != 0) continue;
+        row = Row{row.u + 10000000, TextFor(r + n)};
+        db.Change(r, row);
+    }
+    const Rows_ after = db.ReadAll();
+    EXPECT_TRUE(after == changed);
+    db.CheckIndexes(after);
     db.Close();
 }
 
@@ -234,7 +245,7 @@ class UpkeepWorkload : public FlushedStates<Rows_> {
         const u32 op = Below(12);
         if (op == 0) return Flush();
         if (op == 1) return mDb.S().put_Indexed(!mDb.S().get_Indexed());
-        if (op == 2) return mDb.U().Reindex();
+        if (op == 2) return Below(2) == 0 || !mDb.S().get_Indexed() ? mDb.U().Reindex() : mDb.S().Reindex();
         if (op == 3) {
             mDb.U().put_MaxLength(4);
             return;
@@ -262,9 +273,9 @@ class UpkeepWorkload : public FlushedStates<Rows_> {
         return it == mModel.end() ? mModel.begin()->first : it->first;
     }
     void Change(REC_ID r) {
-        const i32 u = NewRow().u;
-        mDb.ChangeU(r, u);
-        mModel[r].u = u;
+        const Row row = NewRow();
+        mDb.Change(r, row);
+        mModel[r] = row;
     }
     void Flush() { Flushed([this] { mDb.Flush(); }, mModel); }
 
