@@ -8,6 +8,11 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Schema.h"
+#include "Methods/I_Method.h"
+#include "Nodes/Expressions/Explain/Node_Explain.h"
+#include "Services/Diagnose/DiagnoseSection.h"
+#include "Services/Logs/KernelLogs.h"
+#include "Services/WideStrings/WideStrings.h"
 #include "Nodes/Expressions/Base/I_ENode.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/Field_Imp.h"
@@ -81,6 +86,34 @@ void Constraint_Imp::SaveSchemaItem() {
     schema->PutIntProperty(this, kPropKind, static_cast<i32>(get_Kind()), true);
 }
 
+bool Constraint_Imp::Diagnose(I_OStream* stream, i32 level, Node_Explain* explain) {
+    if (level != 4 || !stream) return true;
+    smart_ptr<Node_Explain> step = StartStep(explain, String("Conatraint"), mName);
+    {
+        String title("Constraint: ");
+        title.append(mName);
+        DiagnoseSection section(stream, 4, 3, title);
+        for (u16 i = 1; i <= get_FieldCount(); ++i) {
+            String node;
+            const String sentence = NonDeterministicFieldSentence(get_Field(i), mName, &node);
+            if (sentence.isEmpty()) continue;
+            String text("\t WARNING: ");
+            text.append(sentence);
+            if (!node.isEmpty()) {
+                text.append("\t See node: ");
+                text.append(node);
+                text.append("\n");
+            }
+            stream->put(text.c_str(), -1);
+        }
+    }
+    if (step) {
+        step->mEndTime = ExplainNow();
+        step->mAction = String("Diagnose");
+    }
+    return true;
+}
+
 String Constraint_Imp::KeyTableName() const { return TableNameOf(get_KeyTable()); }
 
 // ---------------------------------------------------------------- one field, several fields
@@ -112,7 +145,10 @@ void Constraint_Imp_1::SaveSchemaItem() {
 
 Constraint_Imp_N::Constraint_Imp_N(String name, i32 level, bool temporary, std::vector<I_Field*> fields)
     : Constraint_Imp(std::move(name), level, temporary) {
-    for (I_Field* f : fields) mFields.emplace_back(f);
+    for (I_Field* f : fields) {
+        mFields.emplace_back(f);
+        WarnNonDeterministicField(f, mName);
+    }
 }
 
 I_Field* Constraint_Imp_N::get_Field(u16 position) const {
@@ -557,6 +593,41 @@ void Constraint_Compound::Apply() {
 
 void Constraint_Compound::Remove() {
     if (mTable && mIndex) mTable->RemoveIndex(mIndex.get());
+}
+
+// ---------------------------------------------------------------- determinism
+
+String NonDeterministicFieldSentence(I_Field* field, const String& constraintName, String* node) {
+    auto* f = dynamic_cast<Field_Imp*>(field);
+    I_Method* method = f && f->get_IsMethod() ? f->get_Method() : nullptr;
+    if (!method) return String();
+    const i32 level = method->get_Level();
+    if (level >= I_Method::kImmutable) return String();
+    String text("Calculated field ");
+    text.append(TableNameOf(f->get_Table()));
+    text.append(".");
+    text.append(f->get_Name());
+    text.append(" should not be part of constraint ");
+    text.append(constraintName);
+    text.append(" because its deterministic level '");
+    const char* name = GetDeterminismName(level);
+    text.append(name ? name : "");
+    text.append("' less than 'Immutable'\n");
+    if (node) *node = method->get_Description(3);
+    return text;
+}
+
+void WarnNonDeterministicField(I_Field* field, const String& constraintName) {
+    if (gWarningsMode.get() == 0) return;
+    String node;
+    String text = NonDeterministicFieldSentence(field, constraintName, &node);
+    if (text.isEmpty()) return;
+    if (!node.isEmpty()) {
+        text.append(". See node: ");
+        text.append(node);
+        text.append("\n");
+    }
+    LogWarning("Constraint warning", text.c_str());
 }
 
 // ---------------------------------------------------------------- naming

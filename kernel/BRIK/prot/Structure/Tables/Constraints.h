@@ -39,6 +39,9 @@ class Constraint_Imp : public I_Constraint, public I_SchemaStorable_Impl, public
     Constraint_Imp(String name, i32 level, bool temporary);
     ~Constraint_Imp() override;
 
+    // At level 4 with a stream: a section naming the constraint and a warning per calculated
+    // field that is not at least immutable. Always true.
+    bool Diagnose(I_OStream* stream, i32 level, Node_Explain* explain) override;
     // Operations a class leaves alone do nothing: checks pass, getters answer null, false or 0.
     void CheckBeforeInsert() override {}
     void CheckBeforeUpdate(REC_ID) override {}
@@ -259,6 +262,8 @@ class Constraint_Compound : public Constraint_Imp {
     ~Constraint_Compound() override;
     u32 get_Kind() const override { return mUnique ? 1u : 4u; }
     bool get_IsCompound() const override { return true; }
+    // The index has its own diagnose.
+    bool Diagnose(I_OStream*, i32, Node_Explain*) override { return true; }
     void CheckBeforeInsert() override;
     void CheckBeforeUpdate(REC_ID r) override;
     void CheckBeforeBulkUpdate(I_Set* records) override;
@@ -296,6 +301,12 @@ class Constraint_Index_Compound : public Constraint_Compound {
     Constraint_Index_Compound(String name, bool temporary, Table* table, Index_Imp* index)
         : Constraint_Compound(std::move(name), temporary, table, index, false) {}
 };
+
+// A calculated field whose formula is below immutable can give a key another value on each read:
+// the sentence that says so (empty for any other field), and the formula's text into node.
+String NonDeterministicFieldSentence(I_Field* field, const String& constraintName, String* node);
+// With warnings on, logs that sentence ("Constraint warning").
+void WarnNonDeterministicField(I_Field* field, const String& constraintName);
 
 // "PK_", "U_", "CK_", "FK_", "I_" by kind, the table name, "_" and the base; a number follows while the
 // table reports the name taken. Kind 5 raises 0x9050B.

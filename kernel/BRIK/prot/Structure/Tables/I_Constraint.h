@@ -12,11 +12,15 @@ namespace brik {
 struct I_Field;
 struct I_Index;
 struct I_Link;
+struct I_OStream;
+class Node_Explain;
 
 // EConstraintKind numbers (0 primary key, 1 unique, 2 check, 3 foreign key, 4 index) are those of
 // Services/Seams/FieldConstraints.h.
 
 struct I_Constraint : public I_Unknown {
+    // Writes its findings to stream at level 4 only (null stream: nothing); explain may be null.
+    virtual bool Diagnose(I_OStream* stream, i32 level, Node_Explain* explain) = 0;
     // Checks of the values now in the fields; a violation raises xConstraintError.
     virtual void CheckBeforeInsert() = 0;
     virtual void CheckBeforeUpdate(REC_ID r) = 0;
