@@ -59,4 +59,22 @@ struct I_Constraint : public I_Unknown {
     virtual void Attach() = 0;
 };
 
+// What keeps constraints (interface id 351): the table. No lock: callers hold the engine lock.
+struct I_Constrainable : public I_Unknown {
+    virtual u16 get_ConstraintCount() const = 0;
+    // Null when no constraint has the name.
+    virtual smart_ptr<I_Constraint> get_Constraint(const String& name) const = 0;
+    // 1-based; null for 0 or past the end.
+    virtual smart_ptr<I_Constraint> get_Constraint(u16 position) const = 0;
+    // While suspended, new constraints are not stored (only a change is counted).
+    virtual void put_SuspendStoring(bool suspend) = 0;
+    // Checks the stored records against a newly added constraint and persists it.
+    virtual void ActivateConstraint(I_Constraint* constraint) = 0;
+    // Names (when unnamed) and places a new constraint.
+    virtual void AddConstraint(I_Constraint* constraint) = 0;
+    virtual void DropConstraint(I_Constraint* constraint) = 0;
+    virtual void DropConstraint(const String& name) = 0;
+    virtual void RebuildConstraintMaps() = 0;
+};
+
 }  // namespace brik
