@@ -379,8 +379,28 @@ void Constraint_Index::Remove() {
 
 // ---------------------------------------------------------------- check
 
-Constraint_Check_Imp::Constraint_Check_Imp(smart_ptr<I_ENode> expression, String text)
-    : mExpression(std::move(expression)), mText(std::move(text)) {}
+u32 CheckConsumer::AddRef() const { return mOwner->AddRef(); }
+
+u32 CheckConsumer::Release() const { return mOwner->Release(); }
+
+void* CheckConsumer::QueryInterface(u32 id) const {
+    if (id == iid::I_Consumer) return const_cast<I_Consumer*>(static_cast<const I_Consumer*>(this));
+    return mOwner->QueryInterface(id);
+}
+
+String CheckConsumer::get_Description() const {
+    String text("constraint '");
+    text.append(mOwner->get_Name());
+    text.append("'");
+    return text;
+}
+
+Constraint_Check_Imp::Constraint_Check_Imp(Constraint_Imp* owner, smart_ptr<I_ENode> expression, String text)
+    : mExpression(std::move(expression)), mText(std::move(text)), mConsumer(owner) {}
+
+void Constraint_Check_Imp::UseFieldGoods(I_Field* field) {
+    if (auto* goods = QueryInterfaceAs<I_Goods>(field, iid::I_Goods)) mConsumer.AddGoods(goods);
+}
 
 void Constraint_Check_Imp::Check(I_Table* table, const String& name, REC_ID r) const {
     if (!mExpression) return;
@@ -396,7 +416,14 @@ void Constraint_Check_Imp::CheckAll(I_Table* table, const String& name) const {
 Constraint_Check::Constraint_Check(String name, i32 level, bool temporary, I_Field* field,
                                    smart_ptr<I_ENode> expression, String text)
     : Constraint_Imp_1(std::move(name), level, temporary, field),
-      Constraint_Check_Imp(std::move(expression), std::move(text)) {}
+      Constraint_Check_Imp(this, std::move(expression), std::move(text)) {
+    UseFieldGoods(field);
+}
+
+void* Constraint_Check::QueryInterface(u32 id) const {
+    if (id == iid::I_Consumer) return const_cast<I_Consumer*>(static_cast<const I_Consumer*>(&mConsumer));
+    return Constraint_Imp::QueryInterface(id);
+}
 
 void Constraint_Check::SaveSchemaItem() {
     Constraint_Imp_1::SaveSchemaItem();
@@ -407,7 +434,14 @@ void Constraint_Check::SaveSchemaItem() {
 Constraint_Check_N::Constraint_Check_N(String name, i32 level, bool temporary, std::vector<I_Field*> fields,
                                        smart_ptr<I_ENode> expression, String text)
     : Constraint_Imp_N(std::move(name), level, temporary, std::move(fields)),
-      Constraint_Check_Imp(std::move(expression), std::move(text)) {}
+      Constraint_Check_Imp(this, std::move(expression), std::move(text)) {
+    for (const smart_ptr<I_Field>& f : mFields) UseFieldGoods(f.get());
+}
+
+void* Constraint_Check_N::QueryInterface(u32 id) const {
+    if (id == iid::I_Consumer) return const_cast<I_Consumer*>(static_cast<const I_Consumer*>(&mConsumer));
+    return Constraint_Imp::QueryInterface(id);
+}
 
 void Constraint_Check_N::Apply() {
     if (mFields.empty()) Check(get_KeyTable(), mName, 0);

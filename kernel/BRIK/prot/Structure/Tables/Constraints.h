@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Base/smart_ptr.h"
+#include "Structure/Fields/Dependencies.h"
 #include "Structure/Tables/I_Constraint.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 
@@ -190,18 +191,40 @@ class Constraint_Index : public Constraint_Imp_1 {
     void Remove() override;
 };
 
+// The consumer face (353) of a check constraint: the goods its expression uses (what answers
+// I_Goods among its fields; the sequences the compiler hands over are added through this face).
+// Kind and name are the constraint's; its references are the constraint's.
+class CheckConsumer : public Consumer_Imp {
+  public:
+    explicit CheckConsumer(Constraint_Imp* owner) : mOwner(owner) {}
+    ~CheckConsumer() override { RemoveAllGoods(); }
+    u32 AddRef() const override;
+    u32 Release() const override;
+    u32 get_RefsCount() const override { return mOwner->get_RefsCount(); }
+    void* QueryInterface(u32 id) const override;
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kConstraint; }
+    // "constraint 'name'"
+    String get_Description() const override;
+
+  private:
+    Constraint_Imp* mOwner;
+};
+
 // The expression must hold for the current values (and, on Apply, for every stored record). A
 // NULL result holds, as in SQL.
 class Constraint_Check_Imp {
   public:
-    Constraint_Check_Imp(smart_ptr<I_ENode> expression, String text);
+    Constraint_Check_Imp(Constraint_Imp* owner, smart_ptr<I_ENode> expression, String text);
     const String& get_ExpressionText() const { return mText; }
+    I_Consumer* get_Consumer() { return &mConsumer; }
 
   protected:
     void Check(I_Table* table, const String& name, REC_ID r) const;
     void CheckAll(I_Table* table, const String& name) const;
+    void UseFieldGoods(I_Field* field);
     smart_ptr<I_ENode> mExpression;
     String mText;
+    CheckConsumer mConsumer;
 };
 
 class Constraint_Check : public Constraint_Imp_1, public Constraint_Check_Imp {
@@ -213,7 +236,10 @@ class Constraint_Check : public Constraint_Imp_1, public Constraint_Check_Imp {
     void CheckBeforeUpdate(REC_ID) override { Check(get_KeyTable(), mName, 0); }
     bool get_IsOnField(const I_Field* field) const override { return !mField || Constraint_Imp_1::get_IsOnField(field); }
     void Apply() override { CheckAll(get_KeyTable(), mName); }
+    // A dropped constraint uses nothing any more: its goods are free to change.
+    void Remove() override { mConsumer.RemoveAllGoods(); }
     void SaveSchemaItem() override;
+    void* QueryInterface(u32 id) const override;
 };
 
 class Constraint_Check_N : public Constraint_Imp_N, public Constraint_Check_Imp {
@@ -228,7 +254,9 @@ class Constraint_Check_N : public Constraint_Imp_N, public Constraint_Check_Imp 
     }
     // Without fields the expression is evaluated once.
     void Apply() override;
+    void Remove() override { mConsumer.RemoveAllGoods(); }
     void SaveSchemaItem() override;
+    void* QueryInterface(u32 id) const override;
 };
 
 // A reference through a link to a key (primary or unique) of one field.
