@@ -53,6 +53,30 @@ std::vector<REC_ID> AllRecords(I_Table* table) {
     return ids;
 }
 
+// A calculated key field gets its value from the fields now in the buffer before a check reads it,
+// so a key is never checked with the value of an earlier record. For record r, the fields its
+// formula reads that the caller did not change are loaded from r first (RecID and OID included).
+void RecomputeCalculated(I_Field* field, REC_ID r) {
+    auto* f = dynamic_cast<Field_Imp*>(field);
+    I_Method* method = f && f->get_IsMethod() ? f->get_Method() : nullptr;
+    if (!method) return;
+    if (r != 0) {
+        Table* t = TableOf(f->get_Table());
+        std::vector<smart_ptr<I_Field>> read;
+        if (t) {
+            for (const char* system : {"RecID", "OID"})
+                if (smart_ptr<I_Field> g = t->get_Field(String(system))) read.push_back(g);
+            for (u16 i = 1; i <= t->get_FieldCount(); ++i) read.push_back(t->get_Field(i));
+        }
+        for (const smart_ptr<I_Field>& g : read) {
+            auto* other = dynamic_cast<Field_Imp*>(g.get());
+            if (!other || other == f || other->get_IsDirty() || !method->UsesField(g)) continue;
+            other->ReadValue(r, other->get_ValuePtr());
+        }
+    }
+    method->CalcValue(0, f->get_ValuePtr());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -237,6 +261,7 @@ void Constraint_Key_1::ThrowViolation() const {
 void Constraint_Key_1::CheckBeforeInsert() {
     Field_Imp* f = FieldImp();
     if (!mEnabled || !f || f->get_Identity()) return;
+    RecomputeCalculated(f, 0);
     smart_ptr<I_Value> value = f->get_Value();
     const bool isNull = !value || value->get_IsNull();
     if (isNull) {
@@ -249,6 +274,7 @@ void Constraint_Key_1::CheckBeforeInsert() {
 void Constraint_Key_1::CheckBeforeUpdate(REC_ID r) {
     Field_Imp* f = FieldImp();
     if (!f) return;
+    RecomputeCalculated(f, r);
     smart_ptr<I_Value> value = f->get_Value();
     const bool isNull = !value || value->get_IsNull();
     if (!mPrimary && isNull) {
@@ -282,6 +308,7 @@ void Constraint_Key_1::CheckBeforeBulkUpdate(I_Set* records) {
 REC_ID Constraint_Key_1::FindConflict() {
     Field_Imp* f = FieldImp();
     if (!mEnabled || !f || f->get_Identity()) return 0;
+    RecomputeCalculated(f, 0);
     smart_ptr<I_Value> value = f->get_Value();
     const bool isNull = !value || value->get_IsNull();
     if (isNull && !mPrimary) return 0;
@@ -523,9 +550,16 @@ smart_ptr<I_Value> Constraint_Compound::KeyOf(REC_ID r, bool stored) const {
     for (u16 i = 1; i <= mIndex->get_FieldCount(); ++i) {
         I_FieldEx* f = mIndex->get_Field(i);
         I_Value* part = compound->get_SubValue(i);
-        // A changed field gives its new value; the others keep the record's stored one.
-        if (r == 0 || (!stored && f->get_IsDirty())) part->Assign(*f->get_ValuePtr());
-        else f->ReadValue(r, part);
+        // A changed field gives its new value; the others keep the record's stored one. A calculated
+        // field is computed again from what the record will hold.
+        if (!stored && f->get_IsMethod()) {
+            RecomputeCalculated(f, r);
+            part->Assign(*f->get_ValuePtr());
+        } else if (r == 0 || (!stored && f->get_IsDirty())) {
+            part->Assign(*f->get_ValuePtr());
+        } else {
+            f->ReadValue(r, part);
+        }
     }
     return key;
 }
