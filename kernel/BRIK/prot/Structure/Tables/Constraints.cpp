@@ -8,6 +8,11 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Schema.h"
+#include "Methods/I_Method.h"
+#include "Nodes/Expressions/Explain/Node_Explain.h"
+#include "Services/Diagnose/DiagnoseSection.h"
+#include "Services/Logs/KernelLogs.h"
+#include "Services/WideStrings/WideStrings.h"
 #include "Nodes/Expressions/Base/I_ENode.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/Field_Imp.h"
@@ -48,6 +53,30 @@ std::vector<REC_ID> AllRecords(I_Table* table) {
     return ids;
 }
 
+// A calculated key field gets its value from the fields now in the buffer before a check reads it,
+// so a key is never checked with the value of an earlier record. For record r, the fields its
+// formula reads that the caller did not change are loaded from r first (RecID and OID included).
+void RecomputeCalculated(I_Field* field, REC_ID r) {
+    auto* f = dynamic_cast<Field_Imp*>(field);
+    I_Method* method = f && f->get_IsMethod() ? f->get_Method() : nullptr;
+    if (!method) return;
+    if (r != 0) {
+        Table* t = TableOf(f->get_Table());
+        std::vector<smart_ptr<I_Field>> read;
+        if (t) {
+            for (const char* system : {"RecID", "OID"})
+                if (smart_ptr<I_Field> g = t->get_Field(String(system))) read.push_back(g);
+            for (u16 i = 1; i <= t->get_FieldCount(); ++i) read.push_back(t->get_Field(i));
+        }
+        for (const smart_ptr<I_Field>& g : read) {
+            auto* other = dynamic_cast<Field_Imp*>(g.get());
+            if (!other || other == f || other->get_IsDirty() || !method->UsesField(g)) continue;
+            other->ReadValue(r, other->get_ValuePtr());
+        }
+    }
+    method->CalcValue(0, f->get_ValuePtr());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -81,6 +110,34 @@ void Constraint_Imp::SaveSchemaItem() {
     schema->PutIntProperty(this, kPropKind, static_cast<i32>(get_Kind()), true);
 }
 
+bool Constraint_Imp::Diagnose(I_OStream* stream, i32 level, Node_Explain* explain) {
+    if (level != 4 || !stream) return true;
+    smart_ptr<Node_Explain> step = StartStep(explain, String("Conatraint"), mName);
+    {
+        String title("Constraint: ");
+        title.append(mName);
+        DiagnoseSection section(stream, 4, 3, title);
+        for (u16 i = 1; i <= get_FieldCount(); ++i) {
+            String node;
+            const String sentence = NonDeterministicFieldSentence(get_Field(i), mName, &node);
+            if (sentence.isEmpty()) continue;
+            String text("\t WARNING: ");
+            text.append(sentence);
+            if (!node.isEmpty()) {
+                text.append("\t See node: ");
+                text.append(node);
+                text.append("\n");
+            }
+            stream->put(text.c_str(), -1);
+        }
+    }
+    if (step) {
+        step->mEndTime = ExplainNow();
+        step->mAction = String("Diagnose");
+    }
+    return true;
+}
+
 String Constraint_Imp::KeyTableName() const { return TableNameOf(get_KeyTable()); }
 
 // ---------------------------------------------------------------- one field, several fields
@@ -112,7 +169,10 @@ void Constraint_Imp_1::SaveSchemaItem() {
 
 Constraint_Imp_N::Constraint_Imp_N(String name, i32 level, bool temporary, std::vector<I_Field*> fields)
     : Constraint_Imp(std::move(name), level, temporary) {
-    for (I_Field* f : fields) mFields.emplace_back(f);
+    for (I_Field* f : fields) {
+        mFields.emplace_back(f);
+        WarnNonDeterministicField(f, mName);
+    }
 }
 
 I_Field* Constraint_Imp_N::get_Field(u16 position) const {
@@ -201,6 +261,7 @@ void Constraint_Key_1::ThrowViolation() const {
 void Constraint_Key_1::CheckBeforeInsert() {
     Field_Imp* f = FieldImp();
     if (!mEnabled || !f || f->get_Identity()) return;
+    RecomputeCalculated(f, 0);
     smart_ptr<I_Value> value = f->get_Value();
     const bool isNull = !value || value->get_IsNull();
     if (isNull) {
@@ -213,6 +274,7 @@ void Constraint_Key_1::CheckBeforeInsert() {
 void Constraint_Key_1::CheckBeforeUpdate(REC_ID r) {
     Field_Imp* f = FieldImp();
     if (!f) return;
+    RecomputeCalculated(f, r);
     smart_ptr<I_Value> value = f->get_Value();
     const bool isNull = !value || value->get_IsNull();
     if (!mPrimary && isNull) {
@@ -246,6 +308,7 @@ void Constraint_Key_1::CheckBeforeBulkUpdate(I_Set* records) {
 REC_ID Constraint_Key_1::FindConflict() {
     Field_Imp* f = FieldImp();
     if (!mEnabled || !f || f->get_Identity()) return 0;
+    RecomputeCalculated(f, 0);
     smart_ptr<I_Value> value = f->get_Value();
     const bool isNull = !value || value->get_IsNull();
     if (isNull && !mPrimary) return 0;
@@ -343,8 +406,28 @@ void Constraint_Index::Remove() {
 
 // ---------------------------------------------------------------- check
 
-Constraint_Check_Imp::Constraint_Check_Imp(smart_ptr<I_ENode> expression, String text)
-    : mExpression(std::move(expression)), mText(std::move(text)) {}
+u32 CheckConsumer::AddRef() const { return mOwner->AddRef(); }
+
+u32 CheckConsumer::Release() const { return mOwner->Release(); }
+
+void* CheckConsumer::QueryInterface(u32 id) const {
+    if (id == iid::I_Consumer) return const_cast<I_Consumer*>(static_cast<const I_Consumer*>(this));
+    return mOwner->QueryInterface(id);
+}
+
+String CheckConsumer::get_Description() const {
+    String text("constraint '");
+    text.append(mOwner->get_Name());
+    text.append("'");
+    return text;
+}
+
+Constraint_Check_Imp::Constraint_Check_Imp(Constraint_Imp* owner, smart_ptr<I_ENode> expression, String text)
+    : mExpression(std::move(expression)), mText(std::move(text)), mConsumer(owner) {}
+
+void Constraint_Check_Imp::UseFieldGoods(I_Field* field) {
+    if (auto* goods = QueryInterfaceAs<I_Goods>(field, iid::I_Goods)) mConsumer.AddGoods(goods);
+}
 
 void Constraint_Check_Imp::Check(I_Table* table, const String& name, REC_ID r) const {
     if (!mExpression) return;
@@ -360,7 +443,14 @@ void Constraint_Check_Imp::CheckAll(I_Table* table, const String& name) const {
 Constraint_Check::Constraint_Check(String name, i32 level, bool temporary, I_Field* field,
                                    smart_ptr<I_ENode> expression, String text)
     : Constraint_Imp_1(std::move(name), level, temporary, field),
-      Constraint_Check_Imp(std::move(expression), std::move(text)) {}
+      Constraint_Check_Imp(this, std::move(expression), std::move(text)) {
+    UseFieldGoods(field);
+}
+
+void* Constraint_Check::QueryInterface(u32 id) const {
+    if (id == iid::I_Consumer) return const_cast<I_Consumer*>(static_cast<const I_Consumer*>(&mConsumer));
+    return Constraint_Imp::QueryInterface(id);
+}
 
 void Constraint_Check::SaveSchemaItem() {
     Constraint_Imp_1::SaveSchemaItem();
@@ -371,7 +461,14 @@ void Constraint_Check::SaveSchemaItem() {
 Constraint_Check_N::Constraint_Check_N(String name, i32 level, bool temporary, std::vector<I_Field*> fields,
                                        smart_ptr<I_ENode> expression, String text)
     : Constraint_Imp_N(std::move(name), level, temporary, std::move(fields)),
-      Constraint_Check_Imp(std::move(expression), std::move(text)) {}
+      Constraint_Check_Imp(this, std::move(expression), std::move(text)) {
+    for (const smart_ptr<I_Field>& f : mFields) UseFieldGoods(f.get());
+}
+
+void* Constraint_Check_N::QueryInterface(u32 id) const {
+    if (id == iid::I_Consumer) return const_cast<I_Consumer*>(static_cast<const I_Consumer*>(&mConsumer));
+    return Constraint_Imp::QueryInterface(id);
+}
 
 void Constraint_Check_N::Apply() {
     if (mFields.empty()) Check(get_KeyTable(), mName, 0);
@@ -453,9 +550,16 @@ smart_ptr<I_Value> Constraint_Compound::KeyOf(REC_ID r, bool stored) const {
     for (u16 i = 1; i <= mIndex->get_FieldCount(); ++i) {
         I_FieldEx* f = mIndex->get_Field(i);
         I_Value* part = compound->get_SubValue(i);
-        // A changed field gives its new value; the others keep the record's stored one.
-        if (r == 0 || (!stored && f->get_IsDirty())) part->Assign(*f->get_ValuePtr());
-        else f->ReadValue(r, part);
+        // A changed field gives its new value; the others keep the record's stored one. A calculated
+        // field is computed again from what the record will hold.
+        if (!stored && f->get_IsMethod()) {
+            RecomputeCalculated(f, r);
+            part->Assign(*f->get_ValuePtr());
+        } else if (r == 0 || (!stored && f->get_IsDirty())) {
+            part->Assign(*f->get_ValuePtr());
+        } else {
+            f->ReadValue(r, part);
+        }
     }
     return key;
 }
@@ -557,6 +661,41 @@ void Constraint_Compound::Apply() {
 
 void Constraint_Compound::Remove() {
     if (mTable && mIndex) mTable->RemoveIndex(mIndex.get());
+}
+
+// ---------------------------------------------------------------- determinism
+
+String NonDeterministicFieldSentence(I_Field* field, const String& constraintName, String* node) {
+    auto* f = dynamic_cast<Field_Imp*>(field);
+    I_Method* method = f && f->get_IsMethod() ? f->get_Method() : nullptr;
+    if (!method) return String();
+    const i32 level = method->get_Level();
+    if (level >= I_Method::kImmutable) return String();
+    String text("Calculated field ");
+    text.append(TableNameOf(f->get_Table()));
+    text.append(".");
+    text.append(f->get_Name());
+    text.append(" should not be part of constraint ");
+    text.append(constraintName);
+    text.append(" because its deterministic level '");
+    const char* name = GetDeterminismName(level);
+    text.append(name ? name : "");
+    text.append("' less than 'Immutable'\n");
+    if (node) *node = method->get_Description(3);
+    return text;
+}
+
+void WarnNonDeterministicField(I_Field* field, const String& constraintName) {
+    if (gWarningsMode.get() == 0) return;
+    String node;
+    String text = NonDeterministicFieldSentence(field, constraintName, &node);
+    if (text.isEmpty()) return;
+    if (!node.isEmpty()) {
+        text.append(". See node: ");
+        text.append(node);
+        text.append("\n");
+    }
+    LogWarning("Constraint warning", text.c_str());
 }
 
 // ---------------------------------------------------------------- naming

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Base/smart_ptr.h"
+#include "Structure/Fields/Dependencies.h"
 #include "Structure/Tables/I_Constraint.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 
@@ -39,6 +40,9 @@ class Constraint_Imp : public I_Constraint, public I_SchemaStorable_Impl, public
     Constraint_Imp(String name, i32 level, bool temporary);
     ~Constraint_Imp() override;
 
+    // At level 4 with a stream: a section naming the constraint and a warning per calculated
+    // field that is not at least immutable. Always true.
+    bool Diagnose(I_OStream* stream, i32 level, Node_Explain* explain) override;
     // Operations a class leaves alone do nothing: checks pass, getters answer null, false or 0.
     void CheckBeforeInsert() override {}
     void CheckBeforeUpdate(REC_ID) override {}
@@ -187,18 +191,40 @@ class Constraint_Index : public Constraint_Imp_1 {
     void Remove() override;
 };
 
+// The consumer face (353) of a check constraint: the goods its expression uses (what answers
+// I_Goods among its fields; the sequences the compiler hands over are added through this face).
+// Kind and name are the constraint's; its references are the constraint's.
+class CheckConsumer : public Consumer_Imp {
+  public:
+    explicit CheckConsumer(Constraint_Imp* owner) : mOwner(owner) {}
+    ~CheckConsumer() override { RemoveAllGoods(); }
+    u32 AddRef() const override;
+    u32 Release() const override;
+    u32 get_RefsCount() const override { return mOwner->get_RefsCount(); }
+    void* QueryInterface(u32 id) const override;
+    ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kConstraint; }
+    // "constraint 'name'"
+    String get_Description() const override;
+
+  private:
+    Constraint_Imp* mOwner;
+};
+
 // The expression must hold for the current values (and, on Apply, for every stored record). A
 // NULL result holds, as in SQL.
 class Constraint_Check_Imp {
   public:
-    Constraint_Check_Imp(smart_ptr<I_ENode> expression, String text);
+    Constraint_Check_Imp(Constraint_Imp* owner, smart_ptr<I_ENode> expression, String text);
     const String& get_ExpressionText() const { return mText; }
+    I_Consumer* get_Consumer() { return &mConsumer; }
 
   protected:
     void Check(I_Table* table, const String& name, REC_ID r) const;
     void CheckAll(I_Table* table, const String& name) const;
+    void UseFieldGoods(I_Field* field);
     smart_ptr<I_ENode> mExpression;
     String mText;
+    CheckConsumer mConsumer;
 };
 
 class Constraint_Check : public Constraint_Imp_1, public Constraint_Check_Imp {
@@ -210,7 +236,10 @@ class Constraint_Check : public Constraint_Imp_1, public Constraint_Check_Imp {
     void CheckBeforeUpdate(REC_ID) override { Check(get_KeyTable(), mName, 0); }
     bool get_IsOnField(const I_Field* field) const override { return !mField || Constraint_Imp_1::get_IsOnField(field); }
     void Apply() override { CheckAll(get_KeyTable(), mName); }
+    // A dropped constraint uses nothing any more: its goods are free to change.
+    void Remove() override { mConsumer.RemoveAllGoods(); }
     void SaveSchemaItem() override;
+    void* QueryInterface(u32 id) const override;
 };
 
 class Constraint_Check_N : public Constraint_Imp_N, public Constraint_Check_Imp {
@@ -225,7 +254,9 @@ class Constraint_Check_N : public Constraint_Imp_N, public Constraint_Check_Imp 
     }
     // Without fields the expression is evaluated once.
     void Apply() override;
+    void Remove() override { mConsumer.RemoveAllGoods(); }
     void SaveSchemaItem() override;
+    void* QueryInterface(u32 id) const override;
 };
 
 // A reference through a link to a key (primary or unique) of one field.
@@ -259,6 +290,8 @@ class Constraint_Compound : public Constraint_Imp {
     ~Constraint_Compound() override;
     u32 get_Kind() const override { return mUnique ? 1u : 4u; }
     bool get_IsCompound() const override { return true; }
+    // The index has its own diagnose.
+    bool Diagnose(I_OStream*, i32, Node_Explain*) override { return true; }
     void CheckBeforeInsert() override;
     void CheckBeforeUpdate(REC_ID r) override;
     void CheckBeforeBulkUpdate(I_Set* records) override;
@@ -296,6 +329,12 @@ class Constraint_Index_Compound : public Constraint_Compound {
     Constraint_Index_Compound(String name, bool temporary, Table* table, Index_Imp* index)
         : Constraint_Compound(std::move(name), temporary, table, index, false) {}
 };
+
+// A calculated field whose formula is below immutable can give a key another value on each read:
+// the sentence that says so (empty for any other field), and the formula's text into node.
+String NonDeterministicFieldSentence(I_Field* field, const String& constraintName, String* node);
+// With warnings on, logs that sentence ("Constraint warning").
+void WarnNonDeterministicField(I_Field* field, const String& constraintName);
 
 // "PK_", "U_", "CK_", "FK_", "I_" by kind, the table name, "_" and the base; a number follows while the
 // table reports the name taken. Kind 5 raises 0x9050B.

@@ -12,11 +12,15 @@ namespace brik {
 struct I_Field;
 struct I_Index;
 struct I_Link;
+struct I_OStream;
+class Node_Explain;
 
 // EConstraintKind numbers (0 primary key, 1 unique, 2 check, 3 foreign key, 4 index) are those of
 // Services/Seams/FieldConstraints.h.
 
 struct I_Constraint : public I_Unknown {
+    // Writes its findings to stream at level 4 only (null stream: nothing); explain may be null.
+    virtual bool Diagnose(I_OStream* stream, i32 level, Node_Explain* explain) = 0;
     // Checks of the values now in the fields; a violation raises xConstraintError.
     virtual void CheckBeforeInsert() = 0;
     virtual void CheckBeforeUpdate(REC_ID r) = 0;
@@ -53,6 +57,24 @@ struct I_Constraint : public I_Unknown {
     virtual void Remove() = 0;
     // The table took the constraint: the field flags it implies are set.
     virtual void Attach() = 0;
+};
+
+// What keeps constraints (interface id 351): the table. No lock: callers hold the engine lock.
+struct I_Constrainable : public I_Unknown {
+    virtual u16 get_ConstraintCount() const = 0;
+    // Null when no constraint has the name.
+    virtual smart_ptr<I_Constraint> get_Constraint(const String& name) const = 0;
+    // 1-based; null for 0 or past the end.
+    virtual smart_ptr<I_Constraint> get_Constraint(u16 position) const = 0;
+    // While suspended, new constraints are not stored (only a change is counted).
+    virtual void put_SuspendStoring(bool suspend) = 0;
+    // Checks the stored records against a newly added constraint and persists it.
+    virtual void ActivateConstraint(I_Constraint* constraint) = 0;
+    // Names (when unnamed) and places a new constraint.
+    virtual void AddConstraint(I_Constraint* constraint) = 0;
+    virtual void DropConstraint(I_Constraint* constraint) = 0;
+    virtual void DropConstraint(const String& name) = 0;
+    virtual void RebuildConstraintMaps() = 0;
 };
 
 }  // namespace brik

@@ -64,8 +64,8 @@ struct LockConflict {
     REC_ID recID;
 };
 
-// The constrainable part (constraints of the table) comes with the constraints.
 class Table : public I_TableEx,
+              public I_Constrainable,
               public I_SchemaStorable_Impl,
               public Consumer_Imp,
               public Goods_Imp,
@@ -74,6 +74,7 @@ class Table : public I_TableEx,
               public Localizable_Imp,
               public noncopyable {
     BRIK_INTERFACE_TABLE_BEGIN(Table)
+    BRIK_INTERFACE(I_Constrainable, ::brik::iid::I_Constrainable)
     BRIK_INTERFACE(I_Consumer, ::brik::iid::I_Consumer)
     BRIK_INTERFACE(I_Encryptable, ::brik::iid::I_Encryptable)
     BRIK_INTERFACE(I_EncryptableEx, ::brik::iid::I_EncryptableEx)
@@ -375,20 +376,21 @@ class Table : public I_TableEx,
     // Constraints, compound indexes, sorting, triggers
   public:
     // ---- constraints (no lock: callers hold the engine lock)
-    u16 get_ConstraintCount() const { return static_cast<u16>(mConstraints.size()); }
-    smart_ptr<I_Constraint> get_Constraint(const String& name) const;
+    // ---- I_Constrainable (351)
+    u16 get_ConstraintCount() const override { return static_cast<u16>(mConstraints.size()); }
+    smart_ptr<I_Constraint> get_Constraint(const String& name) const override;
     // 1-based; null for 0 or past the end.
-    smart_ptr<I_Constraint> get_Constraint(u16 position) const;
-    void put_SuspendStoring(bool suspend) { mStoreNewConstraints = !suspend; }
-    void put_ConstraintMapsAlways(bool always) { mConstraintMapsAlways = always; }
+    smart_ptr<I_Constraint> get_Constraint(u16 position) const override;
+    void put_SuspendStoring(bool suspend) override { mStoreNewConstraints = !suspend; }
     // Checks the stored records against a newly added constraint (taking it back out when they
     // violate it) and persists it.
-    void ActivateConstraint(I_Constraint* constraint);
+    void ActivateConstraint(I_Constraint* constraint) override;
     // Names (when unnamed) and places a new constraint, the list sorted by kind.
-    void AddConstraint(I_Constraint* constraint);
-    void DropConstraint(I_Constraint* constraint);
-    void DropConstraint(const String& name);
-    void RebuildConstraintMaps();
+    void AddConstraint(I_Constraint* constraint) override;
+    void DropConstraint(I_Constraint* constraint) override;
+    void DropConstraint(const String& name) override;
+    void RebuildConstraintMaps() override;
+    void put_ConstraintMapsAlways(bool always) { mConstraintMapsAlways = always; }
     smart_ptr<I_Constraint> get_PrimaryKey() const;
     // Through the constraint factory, then activated.
     smart_ptr<I_Constraint> CreateConstraint(const String& name, u32 kind, bool temporary,

@@ -79,6 +79,7 @@ class TestConstraint : public I_Constraint {
     TestConstraint(Journal& journal, const char* name, u32 kind, std::vector<I_Field*> fields)
         : mJournal(journal), mName(name), mTag(name), mKind(kind), mFields(std::move(fields)) {}
 
+    bool Diagnose(I_OStream*, i32, Node_Explain*) override { return true; }
     void CheckBeforeInsert() override {
         mJournal.push_back("check insert " + mTag);
         if (refuseInsert) throw xConstraintError(0x23000, "insert refused");
