@@ -57,6 +57,8 @@ void Field_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
 void Field_Imp::CollectEncryptedFiles(std::vector<smart_ptr<I_File>>& files, bool makeIndex) {
     if (!mStorage) return;
     if (LogicalFile_Imp* values = mStorage->get_ValueFile()) files.push_back(values->get_FileStorage());
+    // A binary-extended field's segment file took the pair when it was made: it follows its changes.
+    if (LogicalFile_Imp* extra = mStorage->get_ExtraFile()) files.push_back(extra->get_FileStorage());
     I_Index* index = makeIndex ? mStorage->EnsureIndex(true) : mStorage->get_Index();
     if (I_File* file = IndexFileOf(index)) files.push_back(smart_ptr<I_File>(file));
 }

@@ -166,7 +166,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // The root flag and the pair go to the file's embedded file; opened, its pages already match.
     void PassEncryptionToFile(I_File* file, bool opened);
     void ApplyEncryptionToFile(I_File* file) { PassEncryptionToFile(file, true); }
-    // The files stored under the field's pair: the value file and the index (made when asked).
+    // The files stored under the field's pair: the value file, a segment file and the index (made
+    // when asked).
     virtual void CollectEncryptedFiles(std::vector<smart_ptr<I_File>>& files, bool makeIndex);
 
     // ---- Field_Imp's own
