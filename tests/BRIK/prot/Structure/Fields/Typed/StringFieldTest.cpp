@@ -187,6 +187,16 @@ TEST_F(StringFields, TextSearchesByScan) {
     EXPECT_EQ(Items(s->FindStartsWith(Text("gr", 500).get(), nullptr)), (std::vector<REC_ID>{5}));
 }
 
+TEST_F(StringFields, SchemaFlagsKeepTheBasesFlags) {
+    auto s = Make(kTypeString, 0x0001, Props({{u"maxlen", 10}}));
+    s->StoreSchemaFlags();
+    smart_ptr<Schemed<ZString>> again(new Schemed<ZString>("s", schema, s->get_ItemID()));
+    u16 flags = 0;
+    smart_ptr<PropertyContainer> props(new PropertyContainer());
+    again->ReadSchemaFlags(flags, props.get());
+    EXPECT_EQ(flags, 0x0001u);
+}
+
 TEST_F(StringFields, PrefixLikeIsTheStartsWithSearch) {
     auto s = Make(kTypeString, 1, Props({{u"maxlen", 10}}));
     Fill(*s, {"apple", "Apricot", nullptr, "pineapple", "ap_x"});
