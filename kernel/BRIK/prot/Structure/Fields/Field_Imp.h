@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "Base/smart_ptr.h"
 #include "Records/ForeignPlugin.h"
@@ -44,6 +45,12 @@ inline constexpr u16 kFldIndexHashed = 0x0200;
 // The schema face is the field's row of kind Field under its table's row. Its get_Properties has the
 // field's signature: the field answers its creation properties there, and the schema's own (stored)
 // properties are reached through get_SchemaProperties.
+struct I_Database;
+// What the database's schema data object answers when asked with code 4 (a repair is due).
+// Databases carry no such object yet: without a query no repair is due. For tests and the database.
+using IsRepairDueQuery = bool (*)(I_Database* database);
+void SetIsRepairDueQuery(IsRepairDueQuery query);
+
 class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp, public ForeignPlugin_imp,
                   public I_SchemaStorable_Impl, public noncopyable {
   public:
@@ -65,7 +72,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     I_FldStorage* get_FldStorage() const override;
     u64 get_Size() const override;
     // New value and index files take the field's encryption with them when it has it.
-    void PrepareFile(I_File*) override {}
+    // Value, index and segment files take the field's pair as they are made.
+    void PrepareFile(I_File* file) override;
     void OnRecordRemoved(REC_ID r) override;
     bool get_IsEncrypted() const override { return Encryptable_Imp::get_IsEncrypted(); }
     u32 GetIndexKind(bool forceNotUnique) const override;
@@ -149,6 +157,18 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // "t.f" (the field's name alone without a table).
     String get_AffectedName() const override;
     u32 GetEncryptionPropertyID(u32 which) const override { return which == 0 ? 91 : which == 1 ? 92 : 0; }
+    // The storage is closed while the key is applied and opened again.
+    void UseEncryptionKey(smart_ptr<EncryptionKey> key) override;
+    // The value file and the index (made when missing) are rewritten under the new pair.
+    void PropagateEncryptorChange() override;
+    // The value file and an existing index read and write with the pair in use.
+    void PropagateEncryptors() override;
+    // The root flag and the pair go to the file's embedded file; opened, its pages already match.
+    void PassEncryptionToFile(I_File* file, bool opened);
+    void ApplyEncryptionToFile(I_File* file) { PassEncryptionToFile(file, true); }
+    // The files stored under the field's pair: the value file, a segment file and the index (made
+    // when asked).
+    virtual void CollectEncryptedFiles(std::vector<smart_ptr<I_File>>& files, bool makeIndex);
 
     // ---- Field_Imp's own
     void BindToTable(I_Table* table);
@@ -205,6 +225,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     virtual void Defragment();
     void Repair();
     virtual void RepairData(bool forced) { (void)forced; }
+    // Whether the database asks for its data to be repaired.
+    bool IsRepairDue() const;
     bool Diagnose(smart_ptr<I_Location> location, u32 level);
     bool Diagnose(I_OStream* stream, u32 level);
     bool DiagnoseToLocation(smart_ptr<I_Location> location, u32 level);

@@ -74,7 +74,8 @@ void FldApproximate_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer* 
     mApprox = QueryInterfaceAs<I_ValueApproximate>(mValue.get(), iid::I_ValueApproximate);
 }
 
-void FldApproximate_Imp::ReadSchemaFlags(u16&, I_PropertyContainer* properties) const {
+void FldApproximate_Imp::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const {
+    ZField_Numeric_imp::ReadSchemaFlags(flags, properties);
     u32 number = 0;
     if (!properties) return;
     if (ReadFieldIntAttribute(this, kFieldAttrPrecision, &number))
@@ -84,6 +85,7 @@ void FldApproximate_Imp::ReadSchemaFlags(u16&, I_PropertyContainer* properties) 
 }
 
 void FldApproximate_Imp::VerifySchemaAttributes() const {
+    ZField_Numeric_imp::VerifySchemaAttributes();
     u32 precision = get_DefaultPrecision(), scale = get_DefaultScale();
     ReadFieldIntAttribute(this, kFieldAttrPrecision, &precision);
     ReadFieldIntAttribute(this, kFieldAttrScale, &scale);
@@ -92,12 +94,10 @@ void FldApproximate_Imp::VerifySchemaAttributes() const {
 }
 
 void FldApproximate_Imp::StoreSchemaFlags() const {
+    // The base counts the change of a temporary table's field.
+    ZField_Numeric_imp::StoreSchemaFlags();
     const SchemaStorageState state = FieldStorageState(this);
-    if (!state.schema) return;
-    if (get_IsTemporary()) {
-        state.schema->AddChange();
-        return;
-    }
+    if (!state.schema || get_IsTemporary()) return;
     I_SchemaStorable* side = FieldSchemaSide(this);
     if (get_Precision() != get_DefaultPrecision())
         state.schema->PutIntProperty(side, kFieldAttrPrecision, get_Precision(), true);

@@ -41,11 +41,11 @@ class FldApproximate_Imp : public ZField_Numeric_imp, public I_FldApproximate {
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
 
     // Schema: stored "Precision" and "Scale" become creation properties (properties must exist).
-    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
+    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
     // 0x8050F naming the first attribute that differs from the live value.
-    void VerifySchemaAttributes() const;
+    void VerifySchemaAttributes() const override;
     // Writes the attributes that differ from the class's defaults.
-    void StoreSchemaFlags() const;
+    void StoreSchemaFlags() const override;
 
   private:
     void PutAttribute(u16 number, bool precision);

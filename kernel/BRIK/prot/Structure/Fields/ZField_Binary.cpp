@@ -55,13 +55,15 @@ smart_ptr<I_PropertyContainer> FldBinary_Imp::get_Properties() const {
     return properties;
 }
 
-void FldBinary_Imp::ReadSchemaFlags(u16&, I_PropertyContainer* properties) const {
+void FldBinary_Imp::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const {
+    Field_Imp::ReadSchemaFlags(flags, properties);
     u32 number = 0;
     if (properties && ReadFieldIntAttribute(this, kFieldAttrMaxLength, &number))
         properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(number)));
 }
 
 void FldBinary_Imp::VerifySchemaAttributes() const {
+    Field_Imp::VerifySchemaAttributes();
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrMaxLength, &number) && number != get_MaxLength())
         throw xFieldError(kWrongAttribute, mName.c_str(), u"MaxLength");

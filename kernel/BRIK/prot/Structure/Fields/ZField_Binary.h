@@ -21,8 +21,8 @@ class FldBinary_Imp : public Field_Imp {
     smart_ptr<I_PropertyContainer> get_Properties() const override;
 
     // Schema: 81 becomes a "maxlen" creation property; it must equal the field's maximum length.
-    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
-    void VerifySchemaAttributes() const;
+    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
+    void VerifySchemaAttributes() const override;
     void StoreSchemaAttributes() const;
 };
 

@@ -910,9 +910,8 @@ void ZBlob::CompactData() {
 }
 
 void ZBlob::RepairData(bool forced) {
-    (void)forced;
     SegmentFile* file = get_SegmentFile();
-    if (!file) return;
+    if (!file || (!forced && !IsRepairDue())) return;
     file->LoadHeader();
     const u32 count = file->get_SegmentCount();
     for (REC_ID r : LiveRecords(TableStorage()))
@@ -1013,6 +1012,20 @@ I_File_Embedded* EmbeddedOf(LogicalFile_Imp* file) {
 }
 
 }  // namespace
+
+void ZBlob::PrepareFile(I_File* file) {
+    I_File_Embedded* embedded = QueryInterfaceAs<I_File_Embedded>(file, iid::I_File_Embedded);
+    if (!embedded) return;
+    const u64 kind = (embedded->get_InternalName() >> 32) & 0xFFFF;
+    if (kind == kFileKindSegments || kind == kFileKindIndex) ApplyEncryptionToFile(file);
+}
+
+void ZBlob::CollectEncryptedFiles(std::vector<smart_ptr<I_File>>& files, bool makeIndex) {
+    if (SegmentFile* segments = get_SegmentFile()) files.push_back(segments->get_FileStorage());
+    if (!mStorage) return;
+    I_Index* index = makeIndex ? mStorage->EnsureIndex(true) : mStorage->get_Index();
+    if (auto* logical = dynamic_cast<LogicalFile_Imp*>(index)) files.push_back(logical->get_FileStorage());
+}
 
 // Pages still stored under the pair a file had read with it while they are rewritten with the new
 // one. Files of a table in memory are never encrypted: nothing to do for them.

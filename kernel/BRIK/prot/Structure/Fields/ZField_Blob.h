@@ -113,8 +113,11 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
     // ---- maintenance
     // Gives unreferenced chains back and shortens the file (a dirty field keeps its orphans).
     void CompactData();
-    // Clears references past the file's end; forced or not, the field has no due check of its own.
-    void RepairData(bool forced);
+    // Clears references past the file's end, when forced or when the database asks for a repair.
+    void RepairData(bool forced) override;
+    // The chains are stored under the pair, the references plain: the segment file and an index.
+    void PrepareFile(I_File* file) override;
+    void CollectEncryptedFiles(std::vector<smart_ptr<I_File>>& files, bool makeIndex) override;
     bool DiagnoseToStream(I_OStream* stream, u32 level);
     // The first segments named by the table's records (null without segments).
     smart_ptr<BitSet> CollectUsedFirstSegments();

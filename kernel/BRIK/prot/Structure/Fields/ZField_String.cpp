@@ -408,6 +408,7 @@ bool ZString::put_MaxLength(u32 maxLength) {
 // ---- schema
 
 void ZString::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const {
+    Field_Imp::ReadSchemaFlags(flags, properties);
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrIndexByWords, &number) && number)
         flags = static_cast<u16>(flags | kFldIndexByWords);
@@ -417,7 +418,16 @@ void ZString::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const
         properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(number)));
 }
 
+smart_ptr<I_RowSet> ZString::FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection) {
+    // No value of the field starts with more characters than it holds; the value would cut them.
+    if (static_cast<u32>(prefix.length()) > get_ValuePtr()->get_MaxChars()) return nullptr;
+    smart_ptr<I_Value> value = get_ValuePtr()->Clone(false);
+    value->put_String(prefix);
+    return FindStartsWith(value.get(), selection.get());
+}
+
 void ZString::VerifySchemaAttributes() const {
+    Field_Imp::VerifySchemaAttributes();
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrIndexByWords, &number) && (number != 0) != get_IndexByWords())
         throw xFieldError(kWrongAttribute, mName.c_str(), u"IndexByWords");
@@ -426,12 +436,10 @@ void ZString::VerifySchemaAttributes() const {
 }
 
 void ZString::StoreSchemaFlags() const {
+    // The base counts the change of a temporary table's field.
+    Field_Imp::StoreSchemaFlags();
     const SchemaStorageState state = FieldStorageState(this);
-    if (!state.schema) return;
-    if (get_IsTemporary()) {
-        state.schema->AddChange();
-        return;
-    }
+    if (!state.schema || get_IsTemporary()) return;
     state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrIndexByWords, get_IndexByWords() ? 1 : 0, true);
 }
 

@@ -82,6 +82,9 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     BRIK_INTERFACE_TABLE_END()
   public:
     explicit ZString(String name);
+    // A prefix LIKE ("abc%") is the starts-with search under the field's collator.
+    bool get_HasStartsWith() const override { return true; }
+    smart_ptr<I_RowSet> FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection) override;
 
     // Identity only: a string field may have a hashed index.
     u16 get_FlagsAlwaysOFF() const override { return 0x0040; }
@@ -104,10 +107,10 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     void StoreValue(REC_ID r) override;
 
     // Schema: 77 adds the words flag, 98 the hashed flag, 81 a "maxlen" creation property.
-    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
+    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
     // 0x8050F naming "IndexByWords" or "MaxLength".
-    void VerifySchemaAttributes() const;
-    void StoreSchemaFlags() const;
+    void VerifySchemaAttributes() const override;
+    void StoreSchemaFlags() const override;
     // Maximum length (81) and index style (72, 0 for none or temporary), with the language settings.
     void StoreSchemaAttributes() const;
     // The language settings, and for an indexed field the index style of the stored ID.

@@ -250,4 +250,10 @@ void ZText::WriteData(const char* buffer, u32 length) {
     mDirty = 1;
 }
 
+smart_ptr<I_RowSet> ZText::FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection) {
+    smart_ptr<I_Value> value = get_ValuePtr()->Clone(false);
+    value->put_String(prefix);
+    return FindStartsWith(value.get(), selection.get());
+}
+
 }  // namespace brik

@@ -18,6 +18,9 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     BRIK_INTERFACE_TABLE_END()
   public:
     explicit ZText(String name, u32 type = 24);
+    // A prefix LIKE ("abc%") is the starts-with search under the field's collator.
+    bool get_HasStartsWith() const override { return true; }
+    smart_ptr<I_RowSet> FindStartsWithText(const String& prefix, smart_ptr<I_RowSet> selection) override;
 
     // Text fields may be indexed (string index kinds) and have defaults.
     u16 get_FlagsAlwaysOFF() const override { return 0x0240; }

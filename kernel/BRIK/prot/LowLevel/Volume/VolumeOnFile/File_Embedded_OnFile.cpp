@@ -91,6 +91,13 @@ void File_Embedded_OnFile::put_Encryptor(I_Encryptor* encryptor, u32 kind) {
     mPagesRewritten = false;
 }
 
+void File_Embedded_OnFile::put_PagesRewritten(bool value) {
+    mPagesRewritten = value;
+    if (!value) return;
+    mHasPrevious = false;
+    mPreviousEncryptors[0] = mPreviousEncryptors[1] = nullptr;
+}
+
 void File_Embedded_OnFile::RewriteAllPages() {
     File_Aspect_Cached* aspect = CachedAspectOf(this);
     if (mPagesRewritten || !aspect || !aspect->get_Cache()) return;

@@ -41,7 +41,8 @@ class File_Embedded_OnFile : public I_File_Embedded, public I_PageJournal, publi
     void* get_ChainNode() const override { return mChainNode; }
     void put_ChainNode(void* node) override { mChainNode = node; }
     bool get_PagesRewritten() const override { return mPagesRewritten; }
-    void put_PagesRewritten(bool value) override { mPagesRewritten = value; }
+    // Marked rewritten, the pages already match the pair: the one they were read with is forgotten.
+    void put_PagesRewritten(bool value) override;
     void get_LastLookup(u32* position, u32* segment) const override;
     void put_LastLookup(u32 position, u32 segment) override;
     void put_EncryptionRequired(bool value) override { mEncryptionRequired = value; }

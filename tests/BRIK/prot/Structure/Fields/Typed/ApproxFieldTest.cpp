@@ -65,7 +65,8 @@ TEST_F(ApproxFields, FloatWithPrecisionStoresOnlyThatAndReopensWithIt) {
     smart_ptr<PropertyContainer> props(new PropertyContainer());
     u16 flags = 0;
     again->ReadSchemaFlags(flags, props.get());
-    MakeTyped(again, *other, 12, 0, smart_ptr<I_PropertyContainer>(props.get()));
+    EXPECT_EQ(flags, 1u);  // the base's Nullable comes back with the attributes
+    MakeTyped(again, *other, 12, flags, smart_ptr<I_PropertyContainer>(props.get()));
     EXPECT_EQ(again->get_Precision(), 10u);
     EXPECT_EQ(again->get_Scale(), 5u);
     EXPECT_NO_THROW(again->VerifySchemaAttributes());
@@ -79,6 +80,8 @@ TEST_F(ApproxFields, StoredAttributeThatDiffersFailsTheLoad) {
     for (const Row& row : {Row{kPrecision, "Precision"}, Row{kScale, "Scale"}}) {
         SCOPED_TRACE(row.name);
         auto d = Make<ZDouble>(13);
+        // The base's attributes on record, so the class's own are what differs.
+        d->StoreSchemaFlags();
         schema->PutIntProperty(d.get(), row.property, 3, true);
         try {
             d->VerifySchemaAttributes();
@@ -92,8 +95,22 @@ TEST_F(ApproxFields, StoredAttributeThatDiffersFailsTheLoad) {
     }
 }
 
+TEST_F(ApproxFields, TheBasesAttributesAreComparedFirst) {
+    // Nullable live, nothing on record for it, and a differing precision: the base names its own.
+    auto d = Make<ZDouble>(13);
+    schema->PutIntProperty(d.get(), kPrecision, 3, true);
+    try {
+        d->VerifySchemaAttributes();
+        ADD_FAILURE() << "no error";
+    } catch (xFieldError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x8050Fu);
+        EXPECT_EQ(MessageOf(e), "Field \"f\", attribute \"Nullable\" is not matched with schema-stored attribute.");
+    }
+}
+
 TEST_F(ApproxFields, SettersWriteEveryChangeEvenBackToTheDefault) {
     auto d = Make<ZDouble>(13);
+    d->StoreSchemaFlags();
     const u64 before = schema->get_ChangeCount();
     d->put_Scale(6);  // the current scale: nothing
     EXPECT_EQ(schema->get_ChangeCount(), before);

@@ -187,6 +187,32 @@ TEST_F(StringFields, TextSearchesByScan) {
     EXPECT_EQ(Items(s->FindStartsWith(Text("gr", 500).get(), nullptr)), (std::vector<REC_ID>{5}));
 }
 
+TEST_F(StringFields, SchemaFlagsKeepTheBasesFlags) {
+    auto s = Make(kTypeString, 0x0001, Props({{u"maxlen", 10}}));
+    s->StoreSchemaFlags();
+    smart_ptr<Schemed<ZString>> again(new Schemed<ZString>("s", schema, s->get_ItemID()));
+    u16 flags = 0;
+    smart_ptr<PropertyContainer> props(new PropertyContainer());
+    again->ReadSchemaFlags(flags, props.get());
+    EXPECT_EQ(flags, 0x0001u);
+}
+
+TEST_F(StringFields, PrefixLikeIsTheStartsWithSearch) {
+    auto s = Make(kTypeString, 1, Props({{u"maxlen", 10}}));
+    Fill(*s, {"apple", "Apricot", nullptr, "pineapple", "ap_x"});
+    for (u32 preference : {0u, 1u}) {
+        EXPECT_EQ(Items(s->FindLike(Text("ap%"), u'\\', nullptr, preference)),
+                  Items(s->FindStartsWith(Text("ap").get(), nullptr)));
+        // Both case modes take the field's collator, as the starts-with search does.
+        EXPECT_EQ(Items(s->FindILike(Text("Ap%"), u'\\', nullptr, preference)),
+                  Items(s->FindStartsWith(Text("Ap").get(), nullptr)));
+        // More characters than the field holds: nothing starts with them.
+        EXPECT_TRUE(Items(s->FindLike(Text("appleapplepie%"), u'\\', nullptr, preference)).empty());
+        // With "_" the pattern is no prefix: the LIKE predicate answers.
+        EXPECT_EQ(Items(s->FindLike(Text("ap_x"), u'\\', nullptr, preference)), (std::vector<REC_ID>{5}));
+    }
+}
+
 TEST_F(StringFields, TextSearchesThroughTheIndex) {
     auto s = Make(kTypeString, 0x0002, Props({{u"maxlen", 10}}));
     Fill(*s, {"apple", "pineapple", "apricot"});
