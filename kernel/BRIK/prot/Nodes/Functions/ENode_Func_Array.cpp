@@ -63,6 +63,12 @@ i32 FetchIndex(I_ENode* argument, REC_ID record, ReadingCache<i32>& kept) {
     return index;
 }
 
+// Puts node in place of the item at a position from 0.
+void PutItem(ENodeItems& items, u32 at, I_ENode* node) {
+    items.RemoveItemAt(at);
+    items.InsertItem(at, node);
+}
+
 bool Usable(i32 index, const ENode_Array& array) {
     return index >= 1 && static_cast<u32>(index) <= const_cast<ENode_Array&>(array).get_ItemCount();
 }
@@ -141,6 +147,12 @@ smart_ptr<ENode_Array> ENode_Func_Array::Keep(smart_ptr<ENode_Array> result, boo
     if (keep) mResult.array = result;
     mIsNull = false;
     return result;
+}
+
+smart_ptr<ENode_Array> ENode_Func_Array::Source(REC_ID record) {
+    smart_ptr<ENode_Array> array = FetchArray(Arg(ArrayArgument()), record, mArray);
+    mIsNull = !array;
+    return array;
 }
 
 smart_ptr<ENode_Array> ENode_Func_Array::Kept() {
@@ -275,9 +287,8 @@ ENode_Func_Array_Append::ENode_Func_Array_Append() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Append::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     smart_ptr<ENode_Array> result = CopyOf(*array);
     result->AddItem(smart_ptr<I_ENode>(Arg(1)));
     return Keep(result, mArray.array && IsConstant(Arg(1)));
@@ -287,9 +298,8 @@ ENode_Func_Array_Prepend::ENode_Func_Array_Prepend() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Prepend::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(1), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstRoom))));
     result->AddItem(smart_ptr<I_ENode>(Arg(0)));
     result->AddItems(*array);
@@ -317,9 +327,8 @@ ENode_Func_Array_Positions::ENode_Func_Array_Positions() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Positions::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
     smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstRoom))));
     for (u32 i = 1; i <= array->get_ItemCount(); ++i)
@@ -331,9 +340,8 @@ ENode_Func_Array_Remove::ENode_Func_Array_Remove() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Remove::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
     smart_ptr<ENode_Array> result = CopyOf(*array);
     ENodeItems& items = ItemsOf(*result);
@@ -351,16 +359,13 @@ ENode_Func_Array_Replace::ENode_Func_Array_Replace() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Replace::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
     smart_ptr<ENode_Array> result = CopyOf(*array);
     ENodeItems& items = ItemsOf(*result);
     for (u32 i = 0; i < items.get_Count(); ++i) {
-        if (!Matches(items[i], value, record, true)) continue;
-        items.RemoveItemAt(i);
-        items.InsertItem(i, Arg(2));
+        if (Matches(items[i], value, record, true)) PutItem(items, i, Arg(2));
     }
     return Keep(result, mArray.array && IsConstant(Arg(1)) && IsConstant(Arg(2)));
 }
@@ -369,9 +374,8 @@ ENode_Func_Array_Set::ENode_Func_Array_Set() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Set::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const i32 index = FetchIndex(Arg(1), record, mIndex);
     if (!Usable(index, *array)) {
         mIsNull = true;
@@ -390,8 +394,7 @@ smart_ptr<ENode_Array> ENode_Func_Array_Set::get_Array(REC_ID record) {
             item = typed;
         }
     }
-    items.RemoveItemAt(at);
-    items.InsertItem(at, item.get());
+    PutItem(items, at, item.get());
     return Keep(result, mArray.array && IsConstant(Arg(1)) && IsConstant(Arg(2)));
 }
 
@@ -399,15 +402,11 @@ ENode_Func_Array_Fill::ENode_Func_Array_Fill() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Fill::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     smart_ptr<ENode_Array> result = CopyOf(*array);
     ENodeItems& items = ItemsOf(*result);
-    for (u32 i = 0; i < items.get_Count(); ++i) {
-        items.RemoveItemAt(i);
-        items.InsertItem(i, Arg(1));
-    }
+    for (u32 i = 0; i < items.get_Count(); ++i) PutItem(items, i, Arg(1));
     return Keep(result, mArray.array && IsConstant(Arg(1)));
 }
 
