@@ -586,66 +586,45 @@ u32 ENode_Array_Element::CalcStringLength(REC_ID record) {
 
 // ---- names
 
-namespace {
-
-struct ArrayName {
-    const char* name;
-    FuncFactory factory;
-    u32 countWord;
-    const char* arguments;
-    const char* help;
-};
-
-template <class Node>
-FuncFactory Make() {
-    return [] { return static_cast<ENode_Func*>(new Node); };
-}
-
-}  // namespace
-
 void RegisterArrayFunctions(FunctionRegistry& registry) {
-    const ArrayName names[] = {
-        {"array_length", Make<ENode_Func_Length_Array>(), ArgCountWord(1, 1), "inArray",
+    const DescribedName names[] = {
+        {"array_length", MakeNodeFactory<ENode_Func_Length_Array>(), ArgCountWord(1, 1), "inArray",
          "Returns the number of elements in the Array."},
-        {"array_append", Make<ENode_Func_Array_Append>(), ArgCountWord(2, 2), "inArray, inNewItem",
+        {"array_append", MakeNodeFactory<ENode_Func_Array_Append>(), ArgCountWord(2, 2), "inArray, inNewItem",
          "Appends one more item to the inArray and returns this Array."},
-        {"array_concat", Make<ENode_Func_Array_Concat>(), ArgCountWord(2, 2), "inFirstArray, inSecondArray",
+        {"array_concat", MakeNodeFactory<ENode_Func_Array_Concat>(), ArgCountWord(2, 2), "inFirstArray, inSecondArray",
          "Concatenate two arrays and returns the resulting Array."},
-        {"array_prepend", Make<ENode_Func_Array_Prepend>(), ArgCountWord(2, 2), "inValue, inArray",
+        {"array_prepend", MakeNodeFactory<ENode_Func_Array_Prepend>(), ArgCountWord(2, 2), "inValue, inArray",
          "Append an element to the beginning of an array."},
-        {"array_position", Make<ENode_Func_Array_Position>(), ArgCountWord(2, 3), "inArray, inValue, inStartPosition",
+        {"array_position", MakeNodeFactory<ENode_Func_Array_Position>(), ArgCountWord(2, 3),
+         "inArray, inValue, inStartPosition",
          "Returns the subscript of the first occurrence of the second argument in the array, starting at the "
          "element indicated by the third argument or at the first element (array must be one-dimensional)"},
-        {"array_positions", Make<ENode_Func_Array_Positions>(), ArgCountWord(2, 2), "inArray, inValue",
+        {"array_positions", MakeNodeFactory<ENode_Func_Array_Positions>(), ArgCountWord(2, 2), "inArray, inValue",
          "Returns an array of subscripts of all occurrences of the second argument in the array given as first "
          "argument."},
-        {"array_contains", Make<ENode_Func_Array_Contains>(), ArgCountWord(2, 2), "inArray1, inArray2",
+        {"array_contains", MakeNodeFactory<ENode_Func_Array_Contains>(), ArgCountWord(2, 2), "inArray1, inArray2",
          "Returns 1 if inArray1 contains all items of inArray2."},
-        {"array_overlap", Make<ENode_Func_Array_Overlap>(), ArgCountWord(2, 2), "inArray1, inArray2",
+        {"array_overlap", MakeNodeFactory<ENode_Func_Array_Overlap>(), ArgCountWord(2, 2), "inArray1, inArray2",
          "Returns 1 if inArray1 contains any items of inArray2."},
-        {"array_remove", Make<ENode_Func_Array_Remove>(), ArgCountWord(2, 2), "inArray, inValue",
+        {"array_remove", MakeNodeFactory<ENode_Func_Array_Remove>(), ArgCountWord(2, 2), "inArray, inValue",
          "Remove all elements equal to the given value from the array."},
-        {"array_replace", Make<ENode_Func_Array_Replace>(), ArgCountWord(3, 3), "inArray, inValue, inNewValue",
+        {"array_replace", MakeNodeFactory<ENode_Func_Array_Replace>(), ArgCountWord(3, 3),
+         "inArray, inValue, inNewValue",
          "Replace each array element equal to the given value with a new value."},
-        {"array_set", Make<ENode_Func_Array_Set>(), ArgCountWord(3, 3), "inArray, inIndex, inNewValue",
+        {"array_set", MakeNodeFactory<ENode_Func_Array_Set>(), ArgCountWord(3, 3), "inArray, inIndex, inNewValue",
          "Set array inIndex's element to the given new value."},
-        {"array_to_string", Make<ENode_Func_Array_To_String>(), ArgCountWord(2, 3), "inArray, inDelimiter, inNullString",
+        {"array_to_string", MakeNodeFactory<ENode_Func_Array_To_String>(), ArgCountWord(2, 3),
+         "inArray, inDelimiter, inNullString",
          "Concatenates array elements using supplied delimiter and optional null string."},
-        {"array_to_json", Make<ENode_Func_Array_To_JSON>(), ArgCountWord(1, 2), "inArray1 [, inFormatBool]",
+        {"array_to_json", MakeNodeFactory<ENode_Func_Array_To_JSON>(), ArgCountWord(1, 2), "inArray1 [, inFormatBool]",
          "Returns the array as a JSON array."},
-        {"json_to_array", Make<ENode_Func_JSON_To_Array>(), ArgCountWord(1, 1), "inJSON", "Build array from JSON."},
-        {"array_fill", Make<ENode_Func_Array_Fill>(), ArgCountWord(2, 2), "inArray, inValue",
+        {"json_to_array", MakeNodeFactory<ENode_Func_JSON_To_Array>(), ArgCountWord(1, 1),
+         "inJSON", "Build array from JSON."},
+        {"array_fill", MakeNodeFactory<ENode_Func_Array_Fill>(), ArgCountWord(2, 2), "inArray, inValue",
          "Fills inArray with supplied value."},
     };
-    for (const ArrayName& entry : names) {
-        const ArrayName described = entry;
-        FuncFactory factory = [described] {
-            ENode_Func* node = described.factory();
-            Describe(*node, described.name, described.countWord, described.arguments, described.help, kFuncCat_Array);
-            return node;
-        };
-        RegisterFunc(String(entry.name), factory, registry);
-    }
+    RegisterDescribed(registry, names, kFuncCat_Array);
 }
 
 }  // namespace brik
