@@ -63,6 +63,12 @@ i32 FetchIndex(I_ENode* argument, REC_ID record, ReadingCache<i32>& kept) {
     return index;
 }
 
+// Puts node in place of the item at a position from 0.
+void PutItem(ENodeItems& items, u32 at, I_ENode* node) {
+    items.RemoveItemAt(at);
+    items.InsertItem(at, node);
+}
+
 bool Usable(i32 index, const ENode_Array& array) {
     return index >= 1 && static_cast<u32>(index) <= const_cast<ENode_Array&>(array).get_ItemCount();
 }
@@ -141,6 +147,12 @@ smart_ptr<ENode_Array> ENode_Func_Array::Keep(smart_ptr<ENode_Array> result, boo
     if (keep) mResult.array = result;
     mIsNull = false;
     return result;
+}
+
+smart_ptr<ENode_Array> ENode_Func_Array::Source(REC_ID record) {
+    smart_ptr<ENode_Array> array = FetchArray(Arg(ArrayArgument()), record, mArray);
+    mIsNull = !array;
+    return array;
 }
 
 smart_ptr<ENode_Array> ENode_Func_Array::Kept() {
@@ -275,9 +287,8 @@ ENode_Func_Array_Append::ENode_Func_Array_Append() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Append::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     smart_ptr<ENode_Array> result = CopyOf(*array);
     result->AddItem(smart_ptr<I_ENode>(Arg(1)));
     return Keep(result, mArray.array && IsConstant(Arg(1)));
@@ -287,9 +298,8 @@ ENode_Func_Array_Prepend::ENode_Func_Array_Prepend() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Prepend::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(1), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstRoom))));
     result->AddItem(smart_ptr<I_ENode>(Arg(0)));
     result->AddItems(*array);
@@ -317,9 +327,8 @@ ENode_Func_Array_Positions::ENode_Func_Array_Positions() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Positions::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
     smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstRoom))));
     for (u32 i = 1; i <= array->get_ItemCount(); ++i)
@@ -331,9 +340,8 @@ ENode_Func_Array_Remove::ENode_Func_Array_Remove() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Remove::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
     smart_ptr<ENode_Array> result = CopyOf(*array);
     ENodeItems& items = ItemsOf(*result);
@@ -351,16 +359,13 @@ ENode_Func_Array_Replace::ENode_Func_Array_Replace() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Replace::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
     smart_ptr<ENode_Array> result = CopyOf(*array);
     ENodeItems& items = ItemsOf(*result);
     for (u32 i = 0; i < items.get_Count(); ++i) {
-        if (!Matches(items[i], value, record, true)) continue;
-        items.RemoveItemAt(i);
-        items.InsertItem(i, Arg(2));
+        if (Matches(items[i], value, record, true)) PutItem(items, i, Arg(2));
     }
     return Keep(result, mArray.array && IsConstant(Arg(1)) && IsConstant(Arg(2)));
 }
@@ -369,9 +374,8 @@ ENode_Func_Array_Set::ENode_Func_Array_Set() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Set::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     const i32 index = FetchIndex(Arg(1), record, mIndex);
     if (!Usable(index, *array)) {
         mIsNull = true;
@@ -390,8 +394,7 @@ smart_ptr<ENode_Array> ENode_Func_Array_Set::get_Array(REC_ID record) {
             item = typed;
         }
     }
-    items.RemoveItemAt(at);
-    items.InsertItem(at, item.get());
+    PutItem(items, at, item.get());
     return Keep(result, mArray.array && IsConstant(Arg(1)) && IsConstant(Arg(2)));
 }
 
@@ -399,15 +402,11 @@ ENode_Func_Array_Fill::ENode_Func_Array_Fill() = default;
 
 smart_ptr<ENode_Array> ENode_Func_Array_Fill::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
-    smart_ptr<ENode_Array> array = FetchArray(Arg(0), record, mArray);
-    mIsNull = !array;
-    if (mIsNull) return nullptr;
+    smart_ptr<ENode_Array> array = Source(record);
+    if (!array) return nullptr;
     smart_ptr<ENode_Array> result = CopyOf(*array);
     ENodeItems& items = ItemsOf(*result);
-    for (u32 i = 0; i < items.get_Count(); ++i) {
-        items.RemoveItemAt(i);
-        items.InsertItem(i, Arg(1));
-    }
+    for (u32 i = 0; i < items.get_Count(); ++i) PutItem(items, i, Arg(1));
     return Keep(result, mArray.array && IsConstant(Arg(1)));
 }
 
@@ -587,66 +586,45 @@ u32 ENode_Array_Element::CalcStringLength(REC_ID record) {
 
 // ---- names
 
-namespace {
-
-struct ArrayName {
-    const char* name;
-    FuncFactory factory;
-    u32 countWord;
-    const char* arguments;
-    const char* help;
-};
-
-template <class Node>
-FuncFactory Make() {
-    return [] { return static_cast<ENode_Func*>(new Node); };
-}
-
-}  // namespace
-
 void RegisterArrayFunctions(FunctionRegistry& registry) {
-    const ArrayName names[] = {
-        {"array_length", Make<ENode_Func_Length_Array>(), ArgCountWord(1, 1), "inArray",
+    const DescribedName names[] = {
+        {"array_length", MakeNodeFactory<ENode_Func_Length_Array>(), ArgCountWord(1, 1), "inArray",
          "Returns the number of elements in the Array."},
-        {"array_append", Make<ENode_Func_Array_Append>(), ArgCountWord(2, 2), "inArray, inNewItem",
+        {"array_append", MakeNodeFactory<ENode_Func_Array_Append>(), ArgCountWord(2, 2), "inArray, inNewItem",
          "Appends one more item to the inArray and returns this Array."},
-        {"array_concat", Make<ENode_Func_Array_Concat>(), ArgCountWord(2, 2), "inFirstArray, inSecondArray",
+        {"array_concat", MakeNodeFactory<ENode_Func_Array_Concat>(), ArgCountWord(2, 2), "inFirstArray, inSecondArray",
          "Concatenate two arrays and returns the resulting Array."},
-        {"array_prepend", Make<ENode_Func_Array_Prepend>(), ArgCountWord(2, 2), "inValue, inArray",
+        {"array_prepend", MakeNodeFactory<ENode_Func_Array_Prepend>(), ArgCountWord(2, 2), "inValue, inArray",
          "Append an element to the beginning of an array."},
-        {"array_position", Make<ENode_Func_Array_Position>(), ArgCountWord(2, 3), "inArray, inValue, inStartPosition",
+        {"array_position", MakeNodeFactory<ENode_Func_Array_Position>(), ArgCountWord(2, 3),
+         "inArray, inValue, inStartPosition",
          "Returns the subscript of the first occurrence of the second argument in the array, starting at the "
          "element indicated by the third argument or at the first element (array must be one-dimensional)"},
-        {"array_positions", Make<ENode_Func_Array_Positions>(), ArgCountWord(2, 2), "inArray, inValue",
+        {"array_positions", MakeNodeFactory<ENode_Func_Array_Positions>(), ArgCountWord(2, 2), "inArray, inValue",
          "Returns an array of subscripts of all occurrences of the second argument in the array given as first "
          "argument."},
-        {"array_contains", Make<ENode_Func_Array_Contains>(), ArgCountWord(2, 2), "inArray1, inArray2",
+        {"array_contains", MakeNodeFactory<ENode_Func_Array_Contains>(), ArgCountWord(2, 2), "inArray1, inArray2",
          "Returns 1 if inArray1 contains all items of inArray2."},
-        {"array_overlap", Make<ENode_Func_Array_Overlap>(), ArgCountWord(2, 2), "inArray1, inArray2",
+        {"array_overlap", MakeNodeFactory<ENode_Func_Array_Overlap>(), ArgCountWord(2, 2), "inArray1, inArray2",
          "Returns 1 if inArray1 contains any items of inArray2."},
-        {"array_remove", Make<ENode_Func_Array_Remove>(), ArgCountWord(2, 2), "inArray, inValue",
+        {"array_remove", MakeNodeFactory<ENode_Func_Array_Remove>(), ArgCountWord(2, 2), "inArray, inValue",
          "Remove all elements equal to the given value from the array."},
-        {"array_replace", Make<ENode_Func_Array_Replace>(), ArgCountWord(3, 3), "inArray, inValue, inNewValue",
+        {"array_replace", MakeNodeFactory<ENode_Func_Array_Replace>(), ArgCountWord(3, 3),
+         "inArray, inValue, inNewValue",
          "Replace each array element equal to the given value with a new value."},
-        {"array_set", Make<ENode_Func_Array_Set>(), ArgCountWord(3, 3), "inArray, inIndex, inNewValue",
+        {"array_set", MakeNodeFactory<ENode_Func_Array_Set>(), ArgCountWord(3, 3), "inArray, inIndex, inNewValue",
          "Set array inIndex's element to the given new value."},
-        {"array_to_string", Make<ENode_Func_Array_To_String>(), ArgCountWord(2, 3), "inArray, inDelimiter, inNullString",
+        {"array_to_string", MakeNodeFactory<ENode_Func_Array_To_String>(), ArgCountWord(2, 3),
+         "inArray, inDelimiter, inNullString",
          "Concatenates array elements using supplied delimiter and optional null string."},
-        {"array_to_json", Make<ENode_Func_Array_To_JSON>(), ArgCountWord(1, 2), "inArray1 [, inFormatBool]",
+        {"array_to_json", MakeNodeFactory<ENode_Func_Array_To_JSON>(), ArgCountWord(1, 2), "inArray1 [, inFormatBool]",
          "Returns the array as a JSON array."},
-        {"json_to_array", Make<ENode_Func_JSON_To_Array>(), ArgCountWord(1, 1), "inJSON", "Build array from JSON."},
-        {"array_fill", Make<ENode_Func_Array_Fill>(), ArgCountWord(2, 2), "inArray, inValue",
+        {"json_to_array", MakeNodeFactory<ENode_Func_JSON_To_Array>(), ArgCountWord(1, 1),
+         "inJSON", "Build array from JSON."},
+        {"array_fill", MakeNodeFactory<ENode_Func_Array_Fill>(), ArgCountWord(2, 2), "inArray, inValue",
          "Fills inArray with supplied value."},
     };
-    for (const ArrayName& entry : names) {
-        const ArrayName described = entry;
-        FuncFactory factory = [described] {
-            ENode_Func* node = described.factory();
-            Describe(*node, described.name, described.countWord, described.arguments, described.help, kFuncCat_Array);
-            return node;
-        };
-        RegisterFunc(String(entry.name), factory, registry);
-    }
+    RegisterDescribed(registry, names, kFuncCat_Array);
 }
 
 }  // namespace brik

@@ -66,6 +66,8 @@ class ENode_Func_Array : public ENode_Func {
     smart_ptr<ENode_Array> Keep(smart_ptr<ENode_Array> result, bool keep);
     // The kept result, or null.
     smart_ptr<ENode_Array> Kept();
+    // The array argument's array through mArray; null (null flag set) for a NULL array.
+    smart_ptr<ENode_Array> Source(REC_ID record);
 
     ArrayCache mArray;
     ArrayCache mResult;

@@ -26,6 +26,30 @@ void Replace(ArrayOfSmartPtrs<smart_ptr<Item>>& array, u32 index, Item* item) {
     array.InsertItem(index, item);
 }
 
+// Each when part with its then part, in order, then the else part; stops once visit answers false.
+template <class WhenItems>
+void VisitPairs(WhenItems* whenItems, ENodeItems* thenItems, I_ENode* elseNode,
+                const std::function<bool(I_ENode*)>& visit) {
+    const u32 whens = whenItems ? whenItems->get_Count() : 0;
+    const u32 thens = thenItems ? thenItems->get_Count() : 0;
+    for (u32 i = 0; i < std::max(whens, thens); ++i) {
+        I_ENode* when = i < whens ? (*whenItems)[i] : nullptr;
+        I_ENode* then = i < thens ? (*thenItems)[i] : nullptr;
+        if (when && !visit(when)) return;
+        if (then && !visit(then)) return;
+    }
+    if (elseNode) visit(elseNode);
+}
+
+// Both read (when first); equal when neither is NULL and the readings compare equal.
+template <class Read, class Equal>
+bool SameReading(I_ENode* when, I_ENode* switchNode, Read read, Equal equal) {
+    const auto a = read(when);
+    const bool aNull = when->get_IsNull();
+    const auto b = read(switchNode);
+    return !aNull && !switchNode->get_IsNull() && equal(a, b);
+}
+
 }  // namespace
 
 void CloneENodeArray(const smart_ptr<ENodeItems>& source, smart_ptr<ENodeItems>& target) {
@@ -323,15 +347,7 @@ ENode_Func_SimpleCase::ENode_Func_SimpleCase(const ENode_Func_SimpleCase& other)
 
 void ENode_Func_SimpleCase::VisitParts(const std::function<bool(I_ENode*)>& visit) const {
     if (mSwitch && !visit(mSwitch.get())) return;
-    const u32 whens = mWhen ? mWhen->get_Count() : 0;
-    const u32 thens = mThen ? mThen->get_Count() : 0;
-    for (u32 i = 0; i < std::max(whens, thens); ++i) {
-        I_ENode* when = i < whens ? (*mWhen)[i] : nullptr;
-        I_ENode* then = i < thens ? (*mThen)[i] : nullptr;
-        if (when && !visit(when)) return;
-        if (then && !visit(then)) return;
-    }
-    if (mElse) visit(mElse.get());
+    VisitPairs(mWhen.get(), mThen.get(), mElse.get(), visit);
 }
 
 smart_ptr<I_ENode> ENode_Func_SimpleCase::Preprocess_alg(Environment& env) {
@@ -356,34 +372,26 @@ I_ENode* ENode_Func_SimpleCase::Choose(REC_ID record) {
     for (u32 i = 0; i < n; ++i) {
         I_ENode* when = (*mWhen)[i];
         if (!when || !mSwitch) continue;
+        const auto sameNumber = [](auto a, auto b) { return a == b; };
         bool match = false;
         switch (when->get_Type()) {
             case kExpr_NULL:
             case kExpr_INT:
             case kExpr_DATETIME:
             case kExpr_DATE:
-            case kExpr_TIME: {
-                const i64 a = when->get_LLong(record);
-                const bool aNull = when->get_IsNull();
-                const i64 b = mSwitch->get_LLong(record);
-                match = !aNull && !mSwitch->get_IsNull() && a == b;
+            case kExpr_TIME:
+                match = SameReading(when, mSwitch.get(), [record](I_ENode* n) { return n->get_LLong(record); },
+                                    sameNumber);
                 break;
-            }
             case kExpr_DOUBLE:
-            case kExpr_MONEY: {
-                const double a = when->get_Double(record);
-                const bool aNull = when->get_IsNull();
-                const double b = mSwitch->get_Double(record);
-                match = !aNull && !mSwitch->get_IsNull() && a == b;
+            case kExpr_MONEY:
+                match = SameReading(when, mSwitch.get(), [record](I_ENode* n) { return n->get_Double(record); },
+                                    sameNumber);
                 break;
-            }
-            case kExpr_STRING: {
-                const String a = when->get_String(record, -1);
-                const bool aNull = when->get_IsNull();
-                const String b = mSwitch->get_String(record, -1);
-                match = !aNull && !mSwitch->get_IsNull() && a.compare(b) == 0;
+            case kExpr_STRING:
+                match = SameReading(when, mSwitch.get(), [record](I_ENode* n) { return n->get_String(record, -1); },
+                                    [](const String& a, const String& b) { return a.compare(b) == 0; });
                 break;
-            }
             default:
                 break;
         }
@@ -433,15 +441,7 @@ ENode_Func_SearchedCase::ENode_Func_SearchedCase(const ENode_Func_SearchedCase& 
 }
 
 void ENode_Func_SearchedCase::VisitParts(const std::function<bool(I_ENode*)>& visit) const {
-    const u32 whens = mWhen ? mWhen->get_Count() : 0;
-    const u32 thens = mThen ? mThen->get_Count() : 0;
-    for (u32 i = 0; i < std::max(whens, thens); ++i) {
-        I_ENode* when = i < whens ? (*mWhen)[i] : nullptr;
-        I_ENode* then = i < thens ? (*mThen)[i] : nullptr;
-        if (when && !visit(when)) return;
-        if (then && !visit(then)) return;
-    }
-    if (mElse) visit(mElse.get());
+    VisitPairs(mWhen.get(), mThen.get(), mElse.get(), visit);
 }
 
 smart_ptr<I_ENode> ENode_Func_SearchedCase::Preprocess_alg(Environment& env) {

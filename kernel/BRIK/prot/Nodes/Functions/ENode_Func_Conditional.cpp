@@ -17,6 +17,21 @@ bool SameUnits(const char16_t* a, const char16_t* aEnd, const char16_t* b, const
     return aEnd - a == bEnd - b && std::equal(a, aEnd, b);
 }
 
+// One reading of node; isNull takes its null flag.
+template <class Read>
+auto TakeRead(I_ENode* node, bool& isNull, Read read) -> decltype(read(node)) {
+    auto value = read(node);
+    isNull = node->get_IsNull();
+    return value;
+}
+
+// The reading of first, or of second when first reads NULL.
+template <class Read>
+auto FirstOrSecond(I_ENode* first, I_ENode* second, bool& isNull, Read read) -> decltype(read(first)) {
+    auto value = TakeRead(first, isNull, read);
+    return isNull ? TakeRead(second, isNull, read) : value;
+}
+
 }  // namespace
 
 i32 BindArgument(smart_ptr<I_ENode>& argument, Environment& env) {
@@ -41,37 +56,25 @@ I_ENode* ENode_Func_If::Choose(REC_ID record) {
 i32 ENode_Func_If::get_Long(REC_ID record) {
     // The 32-bit reading takes the condition's 32-bit value and not its null flag.
     I_ENode* branch = Arg(0)->get_Long(record) != 0 ? Arg(1) : Arg(2);
-    const i32 value = branch->get_Long(record);
-    mIsNull = branch->get_IsNull();
-    return value;
+    return TakeRead(branch, mIsNull, [record](I_ENode* node) { return node->get_Long(record); });
 }
 
 i64 ENode_Func_If::get_LLong(REC_ID record) {
-    I_ENode* branch = Choose(record);
-    const i64 value = branch->get_LLong(record);
-    mIsNull = branch->get_IsNull();
-    return value;
+    return TakeRead(Choose(record), mIsNull, [record](I_ENode* node) { return node->get_LLong(record); });
 }
 
 double ENode_Func_If::get_Double(REC_ID record) {
-    I_ENode* branch = Choose(record);
-    const double value = branch->get_Double(record);
-    mIsNull = branch->get_IsNull();
-    return value;
+    return TakeRead(Choose(record), mIsNull, [record](I_ENode* node) { return node->get_Double(record); });
 }
 
 char16_t* ENode_Func_If::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
-    I_ENode* branch = Choose(record);
-    char16_t* end = branch->get_String(record, buffer, maxChars);
-    mIsNull = branch->get_IsNull();
-    return end;
+    return TakeRead(Choose(record), mIsNull,
+                    [record, buffer, maxChars](I_ENode* node) { return node->get_String(record, buffer, maxChars); });
 }
 
 String ENode_Func_If::get_String(REC_ID record, i32 maxChars) {
-    I_ENode* branch = Choose(record);
-    String text = branch->get_String(record, maxChars);
-    mIsNull = branch->get_IsNull();
-    return text;
+    return TakeRead(Choose(record), mIsNull,
+                    [record, maxChars](I_ENode* node) { return node->get_String(record, maxChars); });
 }
 
 void ENode_Func_If::CalcLengthClass() {
@@ -94,48 +97,26 @@ ENode_Func_IfNull::ENode_Func_IfNull() {
 }
 
 i32 ENode_Func_IfNull::get_Long(REC_ID record) {
-    i32 value = Arg(0)->get_Long(record);
-    mIsNull = Arg(0)->get_IsNull();
-    if (!mIsNull) return value;
-    value = Arg(1)->get_Long(record);
-    mIsNull = Arg(1)->get_IsNull();
-    return value;
+    return FirstOrSecond(Arg(0), Arg(1), mIsNull, [record](I_ENode* node) { return node->get_Long(record); });
 }
 
 i64 ENode_Func_IfNull::get_LLong(REC_ID record) {
-    i64 value = Arg(0)->get_LLong(record);
-    mIsNull = Arg(0)->get_IsNull();
-    if (!mIsNull) return value;
-    value = Arg(1)->get_LLong(record);
-    mIsNull = Arg(1)->get_IsNull();
-    return value;
+    return FirstOrSecond(Arg(0), Arg(1), mIsNull, [record](I_ENode* node) { return node->get_LLong(record); });
 }
 
 double ENode_Func_IfNull::get_Double(REC_ID record) {
-    double value = Arg(0)->get_Double(record);
-    mIsNull = Arg(0)->get_IsNull();
-    if (!mIsNull) return value;
-    value = Arg(1)->get_Double(record);
-    mIsNull = Arg(1)->get_IsNull();
-    return value;
+    return FirstOrSecond(Arg(0), Arg(1), mIsNull, [record](I_ENode* node) { return node->get_Double(record); });
 }
 
 char16_t* ENode_Func_IfNull::get_String(REC_ID record, char16_t* buffer, u32 maxChars) {
-    char16_t* end = Arg(0)->get_String(record, buffer, maxChars);
-    mIsNull = Arg(0)->get_IsNull();
-    if (!mIsNull) return end;
-    end = Arg(1)->get_String(record, buffer, maxChars);
-    mIsNull = Arg(1)->get_IsNull();
-    return end;
+    return FirstOrSecond(Arg(0), Arg(1), mIsNull, [record, buffer, maxChars](I_ENode* node) {
+        return node->get_String(record, buffer, maxChars);
+    });
 }
 
 String ENode_Func_IfNull::get_String(REC_ID record, i32 maxChars) {
-    String text = Arg(0)->get_String(record, maxChars);
-    mIsNull = Arg(0)->get_IsNull();
-    if (!mIsNull) return text;
-    text = Arg(1)->get_String(record, maxChars);
-    mIsNull = Arg(1)->get_IsNull();
-    return text;
+    return FirstOrSecond(Arg(0), Arg(1), mIsNull,
+                         [record, maxChars](I_ENode* node) { return node->get_String(record, maxChars); });
 }
 
 void ENode_Func_IfNull::CalcLengthClass() {

@@ -250,15 +250,7 @@ smart_ptr<I_ENode> ENode_Func_DateRound::Preprocess_alg(Environment& env) {
 
 i64 ENode_Func_DateRound::get_LLong(REC_ID record) {
     mIsNull = false;
-    if (!mArgCached) {
-        CachedDateTimeParts& p = mCache;
-        GetArgDate(record, 1, p.year, p.month, p.day);
-        if (!mIsNull) GetArgTime(record, 1, p.hour, p.minute, p.second, p.millisecond);
-        if (!mIsNull) TakeArgNull(1);
-        p.isNull = mIsNull;
-        if (Arg(0)->get_Level() == kConst) mArgCached = 1;
-    }
-    mIsNull = mCache.isNull;
+    ReadKeptFirstArg(record, mCache, mArgCached);
     if (mIsNull) return 0;
     if (!mCalendar) mCalendar.Open(WeekStartsOnMonday(), "brik::ENode_Func_DateRound::InitSelfOnPreprocess", __LINE__);
     UCalendar* cal = Cal(mCalendar);
@@ -363,15 +355,7 @@ smart_ptr<I_ENode> ENode_Func_DateTrunc_Simple::Preprocess_alg(Environment& env)
 
 i64 ENode_Func_DateTrunc_Simple::get_LLong(REC_ID record) {
     mIsNull = false;
-    if (!mArgCached) {
-        CachedDateTimeParts& p = mCache;
-        GetArgDate(record, 1, p.year, p.month, p.day);
-        if (!mIsNull) GetArgTime(record, 1, p.hour, p.minute, p.second, p.millisecond);
-        if (!mIsNull) TakeArgNull(1);
-        p.isNull = mIsNull;
-        if (Arg(0)->get_Level() == kConst) mArgCached = 1;
-    }
-    mIsNull = mCache.isNull;
+    ReadKeptFirstArg(record, mCache, mArgCached);
     if (!mIsNull && !mPartCached) {
         const String name = Arg(1)->get_String(record, -1);
         if (Arg(1)->get_IsNull()) ThrowWrongParam(2);
@@ -400,7 +384,7 @@ i64 ENode_Func_DateTrunc_Simple::get_LLong(REC_ID record) {
         if (Arg(1)->get_Level() == kConst) mPartCached = 1;
     }
     if (mIsNull) return 0;
-    const CachedDateTimeParts& p = mCache;
+    const DateTimeParts& p = mCache;
     return PackDateTime(p.year, mLevel >= 5 ? 1 : p.month, mLevel >= 4 ? 1 : p.day, mLevel >= 3 ? 0 : p.hour,
                         mLevel >= 2 ? 0 : p.minute, mLevel >= 1 ? 0 : p.second, 0);
 }

@@ -41,13 +41,6 @@ class ENode_Func_Period_Diff : public ENode_Func_DateTime {
     i32 mPart = kPart_None;
 };
 
-// The parts a DATEROUND, DATETRUNC or DATETRUNC2 node keeps while its first argument is constant.
-struct CachedDateTimeParts {
-    i32 year = 0;
-    u16 month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-    bool isNull = false;
-};
-
 // DATEROUND (truncate 0: always moves forward to the next boundary) and DATETRUNC (truncate 1).
 class ENode_Func_DateRound : public ENode_Func_DateTime {
   public:
@@ -67,7 +60,8 @@ class ENode_Func_DateRound : public ENode_Func_DateTime {
     EDatePart mPart = kPart_None;
     u8 mArgCached = 0;
     u8 mPartCached = 0;
-    CachedDateTimeParts mCache;
+    // The parts kept while the first argument is constant.
+    DateTimeParts mCache;
 };
 
 class ENode_Func_DateTrunc_Simple : public ENode_Func_DateTime {
@@ -83,7 +77,8 @@ class ENode_Func_DateTrunc_Simple : public ENode_Func_DateTime {
     i32 mLevel = 0;
     u8 mArgCached = 0;
     u8 mPartCached = 0;
-    CachedDateTimeParts mCache;
+    // The parts kept while the first argument is constant.
+    DateTimeParts mCache;
 };
 
 void RegisterDateArithFunctions(FunctionRegistry& registry);

@@ -73,18 +73,9 @@ smart_ptr<I_ENode> ENode_Func_UnixTimeStamp::Preprocess_alg(Environment& env) {
 }
 
 i64 ENode_Func_UnixTimeStamp::get_LLong(REC_ID record) {
-    i32 year = 0;
-    u16 month = 0;
-    u16 day = 0;
-    u16 hour = 0;
-    u16 minute = 0;
-    u16 second = 0;
-    u16 millisecond = 0;
-    GetArgDate(record, 1, year, month, day);
-    if (mIsNull || TakeArgNull(1)) return 0;
-    GetArgTime(record, 1, hour, minute, second, millisecond);
-    if (mIsNull || TakeArgNull(1)) return 0;
-    const double julian = GetJDate(year, month, day, hour, minute, second);
+    DateTimeParts p;
+    if (!ReadFirstArgParts(record, p)) return 0;
+    const double julian = GetJDate(p.year, p.month, p.day, p.hour, p.minute, p.second);
     return static_cast<i64>(std::llround((julian - kUnixEpochJulianDay) * 86400.0));
 }
 
@@ -144,23 +135,14 @@ smart_ptr<I_ENode> ENode_Func_UTC::Preprocess_alg(Environment& env) {
 }
 
 i64 ENode_Func_UTC::get_LLong(REC_ID record) {
-    i32 year = 0;
-    u16 month = 0;
-    u16 day = 0;
-    u16 hour = 0;
-    u16 minute = 0;
-    u16 second = 0;
-    u16 millisecond = 0;
-    GetArgDate(record, 1, year, month, day);
-    if (mIsNull || TakeArgNull(1)) return 0;
-    GetArgTime(record, 1, hour, minute, second, millisecond);
-    if (mIsNull || TakeArgNull(1)) return 0;
+    DateTimeParts p;
+    if (!ReadFirstArgParts(record, p)) return 0;
     String zone;
     if (mArgCount >= 2) {
         zone = ArgText(record, 2);
         if (TakeArgNull(2)) return 0;
     }
-    const DateTimeEncoded value(PackDateTime(year, month, day, hour, minute, second, millisecond));
+    const DateTimeEncoded value(PackDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, p.millisecond));
     try {
         const DateTimeEncoded answer =
             mToUtc ? mConverter->Local_To_UTC(value, zone) : mConverter->UTC_To_Local(value, zone);

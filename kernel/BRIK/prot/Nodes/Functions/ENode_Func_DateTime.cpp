@@ -298,6 +298,24 @@ void ENode_Func_DateTime::GetArgTime(REC_ID record, u32 position, u16& hour, u16
     }
 }
 
+bool ENode_Func_DateTime::ReadFirstArgParts(REC_ID record, DateTimeParts& p) {
+    GetArgDate(record, 1, p.year, p.month, p.day);
+    if (mIsNull || TakeArgNull(1)) return false;
+    GetArgTime(record, 1, p.hour, p.minute, p.second, p.millisecond);
+    return !(mIsNull || TakeArgNull(1));
+}
+
+void ENode_Func_DateTime::ReadKeptFirstArg(REC_ID record, DateTimeParts& p, u8& argCached) {
+    if (!argCached) {
+        GetArgDate(record, 1, p.year, p.month, p.day);
+        if (!mIsNull) GetArgTime(record, 1, p.hour, p.minute, p.second, p.millisecond);
+        if (!mIsNull) TakeArgNull(1);
+        p.isNull = mIsNull;
+        if (Arg(0)->get_Level() == kConst) argCached = 1;
+    }
+    mIsNull = p.isNull;
+}
+
 void ENode_Func_DateTime::GetArgDateTime(REC_ID record, u32 position, i32& year, u16& month, u16& day, u16& hour,
                                          u16& minute, u16& second, u16& millisecond, u8 form) {
     mIsNull = false;

@@ -43,6 +43,13 @@ class OwnedCalendar {
     void* mHandle = nullptr;
 };
 
+// The date and time parts of one argument; isNull when it had none.
+struct DateTimeParts {
+    i32 year = 0;
+    u16 month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool isNull = false;
+};
+
 class ENode_Func_DateTime : public ENode_Func {
   public:
     ENode_Func_DateTime();
@@ -91,6 +98,12 @@ class ENode_Func_DateTime : public ENode_Func {
     }
     void GetArgDateTime(REC_ID record, u32 position, i32& year, u16& month, u16& day, u16& hour, u16& minute,
                         u16& second, u16& millisecond, u8 form);
+    // Argument 1's date then time, each read checked against the argument's null flag; false (null
+    // flag set) when it is NULL or unreadable.
+    bool ReadFirstArgParts(REC_ID record, DateTimeParts& parts);
+    // Argument 1's parts into kept, read again only until a constant argument has been read once
+    // (argCached then set); the null flag is then the kept one.
+    void ReadKeptFirstArg(REC_ID record, DateTimeParts& kept, u8& argCached);
     // The argument's text for a record; the null flag is the argument's.
     String ArgText(REC_ID record, u32 position);
     // Takes the null flag of an argument; true when it is NULL.

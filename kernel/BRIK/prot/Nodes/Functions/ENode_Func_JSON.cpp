@@ -427,59 +427,34 @@ String ENode_Func_JSON_Object::get_String(REC_ID record, i32 maxChars) {
 
 // ---- names
 
-namespace {
-
-struct JsonName {
-    const char* name;
-    FuncFactory factory;
-    u32 countWord;
-    const char* arguments;
-    const char* help;
-};
-
-template <class Node>
-FuncFactory Make() {
-    return [] { return static_cast<ENode_Func*>(new Node); };
-}
-
-}  // namespace
-
 void RegisterJsonFunctions(FunctionRegistry& registry) {
-    const JsonName names[] = {
-        {"json_length", Make<ENode_Func_JSON_Length>(), kOneArg, "inStr",
+    const DescribedName names[] = {
+        {"json_length", MakeNodeFactory<ENode_Func_JSON_Length>(), kOneArg, "inStr",
          "Returns the number of elements in the outermost JSON array or object. Returns size of array if function "
          "was successfully completed, otherwise null.\n"},
-        {"json_extract_path", Make<ENode_Func_JSON_Extract_Path>(), ArgCountWord(2, 3),
+        {"json_extract_path", MakeNodeFactory<ENode_Func_JSON_Extract_Path>(), ArgCountWord(2, 3),
          "inStr, inPath, inDelimiter = ','", "Returns JSON value pointed to by inPath"},
-        {"json_typeof", Make<ENode_Func_JSON_Typeof>(), kOneArg, "inVal",
+        {"json_typeof", MakeNodeFactory<ENode_Func_JSON_Typeof>(), kOneArg, "inVal",
          "Returns the type of the outermost JSON value as a text string.Possible types are object, array, string, "
          "number, boolean, and null."},
-        {"json_format", Make<ENode_Func_JSON_Format>(), kOneArg, "inStr", "Formatting JSON text."},
-        {"json_insert", Make<ENode_Func_JSON_Insert>(), ArgCountWord(3, 4),
+        {"json_format", MakeNodeFactory<ENode_Func_JSON_Format>(), kOneArg, "inStr", "Formatting JSON text."},
+        {"json_insert", MakeNodeFactory<ENode_Func_JSON_Insert>(), ArgCountWord(3, 4),
          "inStr, inPath, inNewValue, inDelimiter = ','",
          "Returns inStr with inNewValue inserted.If inStr section designated by path is in a JSONB array, inNewValue "
          "will be inserted before target.If inStr section designated by path is in JSONB object, inNewValue will be "
          "inserted only if target does not exist."},
-        {"json_set", Make<ENode_Func_JSON_Set>(), ArgCountWord(3, 5),
+        {"json_set", MakeNodeFactory<ENode_Func_JSON_Set>(), ArgCountWord(3, 5),
          "inStr, inPath, inNewValue, flagCreateMissing = TRUE, delimiter = ',' ]", "Set new value in JSON string by path."},
-        {"json_build_object", Make<ENode_Func_JSON_Build_Object>(), ArgCountWord(0, 0xFFFF),
+        {"json_build_object", MakeNodeFactory<ENode_Func_JSON_Build_Object>(), ArgCountWord(0, 0xFFFF),
          "[inKey1, inValue1,..., inKeyN, inValueN]", "Creates a JSON object from the list of input arguments."},
-        {"json_build_array", Make<ENode_Func_JSON_Build_Array>(), ArgCountWord(0, 0xFFFF), "[inValue1,...,inValueN]",
+        {"json_build_array", MakeNodeFactory<ENode_Func_JSON_Build_Array>(), ArgCountWord(0, 0xFFFF),
+         "[inValue1,...,inValueN]",
          "Creates a JSON array from the list of input arguments."},
-        {"json_object", Make<ENode_Func_JSON_Object>(), ArgCountWord(1, 2), "inArray1 [, inArray2]",
+        {"json_object", MakeNodeFactory<ENode_Func_JSON_Object>(), ArgCountWord(1, 2), "inArray1 [, inArray2]",
          "Creates a JSON object from an array."},
     };
-    for (const JsonName& entry : names) {
-        const JsonName described = entry;
-        FuncFactory factory = [described] {
-            ENode_Func* node = described.factory();
-            // The path functions carry the JSON category; the others keep the text functions'.
-            Describe(*node, described.name, described.countWord, described.arguments, described.help,
-                     node->get_Category());
-            return node;
-        };
-        RegisterFunc(String(entry.name), factory, registry);
-    }
+    // The path functions carry the JSON category; the others keep the text functions'.
+    RegisterDescribed(registry, names, std::nullopt);
 }
 
 }  // namespace brik

@@ -34,6 +34,19 @@ bool RegisterFunc(String name, FuncFactory factory, FunctionRegistry& registry, 
     return true;
 }
 
+void RegisterDescribed(FunctionRegistry& registry, std::span<const DescribedName> names,
+                       std::optional<u32> category) {
+    for (const DescribedName& entry : names) {
+        FuncFactory factory = [entry, category] {
+            ENode_Func* node = entry.factory();
+            Describe(*node, entry.name, entry.countWord, entry.arguments, entry.help,
+                     category ? *category : node->get_Category());
+            return node;
+        };
+        RegisterFunc(String(entry.name), std::move(factory), registry);
+    }
+}
+
 bool RegisterFuncDesc(String name, FuncFactoryEx factory, FunctionRegistry& registry,
                       const MakeFuncDesc& description) {
     name.toLower();

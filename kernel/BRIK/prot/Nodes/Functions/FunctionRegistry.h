@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "Interfaces/I_DatabaseEx.h"
@@ -41,6 +43,26 @@ bool RegisterFunc(String name, FuncFactory factory, FunctionRegistry& registry, 
 // The same for a factory that takes the context, with the caller's descriptive fields.
 bool RegisterFuncDesc(String name, FuncFactoryEx factory, FunctionRegistry& registry,
                       const MakeFuncDesc& description);
+
+// A name with its node's factory and the description every node it makes is given.
+struct DescribedName {
+    const char* name;
+    FuncFactory factory;
+    u32 countWord;
+    const char* arguments;
+    const char* help;
+};
+
+// The factory of a node class built without arguments.
+template <class Node>
+FuncFactory MakeNodeFactory() {
+    return [] { return static_cast<ENode_Func*>(new Node); };
+}
+
+// Registers each name; its nodes are described from the entry and, given a category, put in it
+// (else they keep their own).
+void RegisterDescribed(FunctionRegistry& registry, std::span<const DescribedName> names,
+                       std::optional<u32> category);
 
 // A node for a name already in lower case; null when the registry has no such key. The node
 // quotes that name in its messages; its count is 0.

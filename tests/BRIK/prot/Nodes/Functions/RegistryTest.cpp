@@ -180,5 +180,17 @@ TEST(FunctionRegistry, DescriptionsComeFromTheFactories) {
     EXPECT_EQ(Narrow(bits->get_CategoryName()), "Bitwise functions");
 }
 
+// A table-described name: its entry's texts, and the array category even on a text-result node,
+// while JSON names keep the category their node sets.
+TEST(FunctionRegistry, TableDescribedNamesKeepTheirCategories) {
+    smart_ptr<ENode_Func> join(CreateFuncNode(String("array_to_string"), GetBuiltinFunctionRegistry()));
+    EXPECT_EQ(join->get_Category(), static_cast<u32>(kFuncCat_Array));
+    EXPECT_EQ(join->get_ArgCountWord(), ArgCountWord(2, 3));
+    EXPECT_EQ(Narrow(join->get_ArgumentsText()), "inArray, inDelimiter, inNullString");
+    smart_ptr<ENode_Func> length(CreateFuncNode(String("json_length"), GetBuiltinFunctionRegistry()));
+    EXPECT_EQ(length->get_Category(), static_cast<u32>(kFuncCat_Json));
+    EXPECT_EQ(Narrow(length->get_ArgumentsText()), "inStr");
+}
+
 }  // namespace
 }  // namespace brik
