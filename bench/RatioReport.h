@@ -3,6 +3,7 @@
 // The console report plus a closing summary that compares runs by their function name.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,23 @@ namespace zbench {
 
 // Adjusted real time of each finished run, in the run's unit, by function name; 0 for one not run.
 using RunTimes = std::map<std::string, double>;
+
+// times[a] / times[b]; 0 when b did not run.
+inline double Ratio(RunTimes& times, const std::string& a, const std::string& b) {
+    return times[b] > 0 ? times[a] / times[b] : 0.0;
+}
+
+// For pairs of runs timed in milliseconds over `reads` reads each: a blank line, then per pair the
+// ns per read of both and their ratio.
+inline void PrintNsPerRead(RunTimes& ms, const std::vector<std::pair<const char*, const char*>>& pairs,
+                           double reads) {
+    std::printf("\n");
+    for (const auto& [a, b] : pairs) {
+        const double first = ms[a] * 1e6 / reads;
+        const double second = ms[b] * 1e6 / reads;
+        std::printf("ns/read: %s %.2f, %s %.2f, ratio %.1f\n", a, first, b, second, second > 0 ? first / second : 0.0);
+    }
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:

@@ -110,11 +110,10 @@ void BM_Zlib_Compress2(benchmark::State& state) {
 BENCHMARK(BM_Zlib_Compress2)->Unit(benchmark::kMillisecond);
 
 void Summary(zbench::RunTimes& t) {
-    auto ratio = [&](const char* a, const char* b) { return t[b] > 0 ? t[a] / t[b] : 0.0; };
     std::printf("\nBLOB WriteData+ReadData of 1 MiB / pwrite+pread: %.2f\n",
-                ratio("BM_Blob_WriteRead", "BM_File_PwritePread"));
+                zbench::Ratio(t, "BM_Blob_WriteRead", "BM_File_PwritePread"));
     std::printf("Compressed BLOB WriteData of 1 MiB / compress2 level 9: %.2f\n",
-                ratio("BM_Blob_CompressedWrite", "BM_Zlib_Compress2"));
+                zbench::Ratio(t, "BM_Blob_CompressedWrite", "BM_Zlib_Compress2"));
 }
 
 }  // namespace

@@ -182,13 +182,12 @@ void BM_String_FindStartsWith_Scan(benchmark::State& state) {
 BENCHMARK(BM_String_FindStartsWith_Scan)->Unit(benchmark::kMillisecond);
 
 void Summary(zbench::RunTimes& ms) {
-    auto ratio = [&](const char* a, const char* b) { return ms[b] > 0 ? ms[a] / ms[b] : 0.0; };
     std::printf("\nBoolean FindValue(true) over %u records / counting a vector<bool>: %.2f\n", kBits,
-                ratio("BM_Boolean_FindValue", "BM_VectorBool_Count"));
+                zbench::Ratio(ms, "BM_Boolean_FindValue", "BM_VectorBool_Count"));
     std::printf("VarChar write+read of %u values / vector<u16string>: %.2f\n", kTexts,
-                ratio("BM_VarChar_WriteRead", "BM_VectorU16String_WriteRead"));
+                zbench::Ratio(ms, "BM_VarChar_WriteRead", "BM_VectorU16String_WriteRead"));
     std::printf("FindStartsWith by index / by scan over %u records: %.3f\n", kTexts,
-                ratio("BM_String_FindStartsWith_Index", "BM_String_FindStartsWith_Scan"));
+                zbench::Ratio(ms, "BM_String_FindStartsWith_Index", "BM_String_FindStartsWith_Scan"));
 }
 
 }  // namespace

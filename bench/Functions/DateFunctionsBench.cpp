@@ -4,7 +4,6 @@
 // YEAR of a DATE argument. After the runs: ns per read of each and the ratio of every pair.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,17 +175,12 @@ BENCHMARK(BM_YearOfText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_YearOfDate)->Unit(benchmark::kMillisecond);
 
 void Summary(zbench::RunTimes& ms) {
-    const char* const pairs[][2] = {{"BM_WeekDayIcu", "BM_WeekDayDayNumber"},
-                                    {"BM_DayOfYearIcu", "BM_DayOfYearDayNumber"},
-                                    {"BM_AddMonthIcu", "BM_AddMonthClamp"},
-                                    {"BM_YearOfText", "BM_YearOfDate"}};
-    std::printf("\n");
-    for (const auto& pair : pairs) {
-        const double first = ms[pair[0]] * 1e6 / static_cast<double>(kReads);
-        const double second = ms[pair[1]] * 1e6 / static_cast<double>(kReads);
-        std::printf("ns/read: %s %.2f, %s %.2f, ratio %.1f\n", pair[0], first, pair[1], second,
-                    second > 0 ? first / second : 0.0);
-    }
+    zbench::PrintNsPerRead(ms,
+                           {{"BM_WeekDayIcu", "BM_WeekDayDayNumber"},
+                            {"BM_DayOfYearIcu", "BM_DayOfYearDayNumber"},
+                            {"BM_AddMonthIcu", "BM_AddMonthClamp"},
+                            {"BM_YearOfText", "BM_YearOfDate"}},
+                           static_cast<double>(kReads));
 }
 
 }  // namespace

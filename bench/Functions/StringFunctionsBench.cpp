@@ -6,7 +6,6 @@
 #include <unicode/uregex.h>
 #include <unicode/ustring.h>
 
-#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -198,19 +197,14 @@ BENCHMARK(BM_ArithmeticNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArithmeticInline)->Unit(benchmark::kMillisecond);
 
 void Summary(zbench::RunTimes& ms) {
-    const char* const pairs[][2] = {{"BM_UpperNodes", "BM_UpperIcu"},
-                                    {"BM_LengthNodes", "BM_LengthIcu"},
-                                    {"BM_SubstrNodes", "BM_SubstrIcu"},
-                                    {"BM_ReplaceNodes", "BM_ReplaceIcu"},
-                                    {"BM_RegexPatternPerRecord", "BM_RegexConstantPattern"},
-                                    {"BM_ArithmeticNodes", "BM_ArithmeticInline"}};
-    std::printf("\n");
-    for (const auto& pair : pairs) {
-        const double first = ms[pair[0]] * 1e6 / static_cast<double>(kReads);
-        const double second = ms[pair[1]] * 1e6 / static_cast<double>(kReads);
-        std::printf("ns/read: %s %.2f, %s %.2f, ratio %.1f\n", pair[0], first, pair[1], second,
-                    second > 0 ? first / second : 0.0);
-    }
+    zbench::PrintNsPerRead(ms,
+                           {{"BM_UpperNodes", "BM_UpperIcu"},
+                            {"BM_LengthNodes", "BM_LengthIcu"},
+                            {"BM_SubstrNodes", "BM_SubstrIcu"},
+                            {"BM_ReplaceNodes", "BM_ReplaceIcu"},
+                            {"BM_RegexPatternPerRecord", "BM_RegexConstantPattern"},
+                            {"BM_ArithmeticNodes", "BM_ArithmeticInline"}},
+                           static_cast<double>(kReads));
 }
 
 }  // namespace

@@ -189,12 +189,9 @@ BENCHMARK(BM_UpdateRecordOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv) {
     return zbench::RunWithSummary(argc, argv, [](zbench::RunTimes& times) {
-        auto ratio = [&](const char* a, const char* b) {
-            return times[b] > 0 ? times[a] / times[b] : 0.0;
-        };
         std::printf("\nAddRecord x%u + Flush / SQLite indexed insert in one transaction: %.2f\n", InsertRows(),
-                    ratio("BM_TableAddRecordsAndFlush", "BM_SQLiteIndexedInsertOneTransaction"));
+                    zbench::Ratio(times, "BM_TableAddRecordsAndFlush", "BM_SQLiteIndexedInsertOneTransaction"));
         std::printf("UpdateAllRecords / UpdateRecord one by one (%u records): %.2f\n", kUpdateRecords,
-                    ratio("BM_UpdateAllRecords", "BM_UpdateRecordOneByOne"));
+                    zbench::Ratio(times, "BM_UpdateAllRecords", "BM_UpdateRecordOneByOne"));
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../LogicalFile/CrashDatabase.h"
 #include "../Structure/Links/BinaryLinkKit.h"
 #include "CrashLoop.h"
 #include "FaultDisk.h"
@@ -61,10 +62,14 @@ struct Links {
 
 Pairs PairsOf(Binary_Link_Imp& link) { return binlinktest::PairsOf(link, kRecords); }
 
-struct LinkRun {
-    State current = State(kLinkCount), flushed = State(kLinkCount), candidate, beforeCrashedFlush;
-    bool inFlush = false;
-    bool crashInFlush = false;
+// The pairs the links hold now, and the flushed states a crash may leave.
+class LinkRun : public FlushedStates<State> {
+  public:
+    void Flush(StorageDriver& driver, Links& links) {
+        Flushed([&] { links.Flush(driver); }, current);
+    }
+
+    State current = State(kLinkCount);
 };
 
 void Work(StorageDriver& driver, Links& links, std::mt19937_64& rng, LinkRun& run, const FaultDisk* disk, u32 steps) {
@@ -74,16 +79,7 @@ void Work(StorageDriver& driver, Links& links, std::mt19937_64& rng, LinkRun& ru
         Pairs& model = run.current[n];
         const u32 what = static_cast<u32>(rng() % 12);
         if (what == 0) {
-            run.candidate = run.current;
-            run.inFlush = true;
-            const bool before = disk && disk->get_Crashed();
-            links.Flush(driver);
-            if (disk && !before && disk->get_Crashed()) {
-                run.crashInFlush = true;
-                run.beforeCrashedFlush = run.flushed;
-            }
-            run.flushed = run.candidate;
-            run.inFlush = false;
+            run.Flush(driver, links);
         } else if (what == 1) {
             // Dropped and made again: empty.
             link.ThrowOut();
@@ -119,12 +115,6 @@ void Work(StorageDriver& driver, Links& links, std::mt19937_64& rng, LinkRun& ru
             }
         }
     }
-}
-
-std::vector<State> Acceptable(const LinkRun& run) {
-    if (run.inFlush) return {run.flushed, run.candidate};
-    if (run.crashInFlush) return {run.beforeCrashedFlush, run.flushed};
-    return {run.flushed};
 }
 
 StorageConfig ConfigFor(u64 seed) {
@@ -183,12 +173,12 @@ TEST(CrashSafety, BinaryLinksReopenToAFlushedState) {
             std::mt19937_64 rng(seed);
             LinkRun run;
             Work(driver, links, rng, run, nullptr, 10);
-            links.Flush(driver);
-            run.flushed = run.current;
+            run.Flush(driver, links);
+            run.WatchCrashes(&disk);
             disk.CrashAtOperation(crashAt);
             Work(driver, links, rng, run, &disk, kSteps);
             if (!disk.get_Crashed()) disk.CrashNow();
-            acceptable = Acceptable(run);
+            acceptable = run.Acceptable();
             links.Detach();
             driver.Abandon();
         }

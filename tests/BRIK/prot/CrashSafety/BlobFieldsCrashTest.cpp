@@ -9,15 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <random>
 
 #include "../LogicalFile/CrashDatabase.h"
-#include "AbandonStorage.h"
 #include "CrashSeeds.h"
 #include "FaultDisk.h"
-#include "RollbackJournal/RollbackJournal.h"
+#include "JournaledTable.h"
 #include "ScratchFolder.h"
 #include "Streams/Streams.h"
 #include "Properties/Properties.h"
@@ -25,7 +23,6 @@
 #include "Structure/Fields/ZField_Picture.h"
 #include "Structure/Fields/ZField_Text.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
-#include "TableTestKit.h"
 #include "Values/Binary/Value_Raw.h"
 #include "Values/I_ValueArray.h"
 #include "Values/I_ValueVariant.h"
@@ -108,60 +105,10 @@ void PutBlob(Field_Imp& f, const std::string& bytes) {
     dynamic_cast<ZBlob&>(f).WriteData(bytes.data(), static_cast<u32>(bytes.size()));
 }
 
-class BlobDatabase {
+class BlobDatabase : public JournaledTable {
   public:
-    static constexpr u32 kTableID = 23;
+    explicit BlobDatabase(std::string path) : JournaledTable(std::move(path), "blobs", 23) {}
 
-    explicit BlobDatabase(std::string path) : mPath(std::move(path)) {}
-    ~BlobDatabase() { Abandon(); }
-    BlobDatabase(const BlobDatabase&) = delete;
-    BlobDatabase& operator=(const BlobDatabase&) = delete;
-
-    void Create(bool foreign) {
-        mStorage = CreateDbStorage(mPath, foreign);
-        mJournal = StartJournal(CreateRollbackJournal(mStorage.get()));
-        MakeTable();
-        mTable->get_TableStorage()->Create();
-    }
-    void Open() {
-        mStorage = OpenDbStorage(mPath);
-        smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
-        if (RestoreFromJournal(journal.get())) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)
-                if (mStorage->IsOwnVolume(slot)) mStorage->get_Volume(slot)->Reload();
-        }
-        mJournal = StartJournal(journal);
-        MakeTable();
-        if (!mTable->get_TableStorage()->get_Exists()) {
-            mTable = nullptr;
-            return;
-        }
-        mTable->get_TableStorage()->Open();
-    }
-    void Flush() {
-        mTable->get_TableStorage()->Flush();
-        FlushDatabaseStorage(mStorage.get(), mJournal.get());
-    }
-    void Close() {
-        if (mTable) mTable->get_TableStorage()->Close();
-        mTable = nullptr;
-        if (mJournal) StopJournal(mJournal.get());
-        mJournal = nullptr;
-        mStorage->Close();
-        mStorage = nullptr;
-    }
-    void Abandon() {
-        try {
-            if (mTable && mTable->get_TableStorage()->get_IsOpen()) mTable->get_TableStorage()->Close();
-        } catch (...) {
-        }
-        mTable = nullptr;
-        test::AbandonStorage(mStorage, mJournal);
-    }
-
-    Table* File() const { return mTable.get(); }
-    Table& T() const { return *mTable; }
-    Field_Imp& F(u16 position) const { return *FieldImp(mTable->get_Field(position)); }
     ZBlob& B(u16 position) const { return dynamic_cast<ZBlob&>(F(position)); }
 
     // Values are put while the buffer is on the previous record, as the table's add does.
@@ -186,21 +133,21 @@ class BlobDatabase {
     }
     REC_ID Add(const Row& row) {
         PutRow(row, kForAdd);
-        I_TableStorage* storage = mTable->get_TableStorage();
+        I_TableStorage* storage = T().get_TableStorage();
         const REC_ID r = storage->NewRecID();
-        mTable->get_RecordPtr()->put_RecID(r);
-        mTable->get_RecordPtr()->StoreValues();
+        T().get_RecordPtr()->put_RecID(r);
+        T().get_RecordPtr()->StoreValues();
         storage->MarkRecord(r);
         return r;
     }
     void Change(REC_ID r, const Row& row) {
-        ASSERT_TRUE(mTable->put_RecID(r));
+        ASSERT_TRUE(T().put_RecID(r));
         PutRow(row, kForUpdate);
-        mTable->get_RecordPtr()->StoreValues();
+        T().get_RecordPtr()->StoreValues();
     }
     Rows ReadAll() {
         Rows rows;
-        for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) {
+        for (bool more = T().FirstRecord(); more; more = T().NextRecord()) {
             Row row;
             row.blobNull = F(1).get_IsNull();
             row.blob = BlobOf(F(1));
@@ -214,14 +161,14 @@ class BlobDatabase {
             auto* variant = QueryInterfaceAs<I_ValueVariant>(F(7).get_Value().get(), iid::I_ValueVariant);
             smart_ptr<I_Value> inner = variant->get_VariantValue();
             if (inner) row.var.assign(inner->begin(), inner->get_ByteLength());
-            rows[mTable->get_RecID()] = row;
+            rows[T().get_RecID()] = row;
         }
         return rows;
     }
     bool DiagnoseFields(std::string* report) {
         String text;
         smart_ptr<String_Stream> stream(new String_Stream(&text));
-        bool ok = mTable->get_TableStorage()->Diagnose(nullptr);
+        bool ok = T().get_TableStorage()->Diagnose(nullptr);
         for (u16 i = 1; i <= 5; ++i) ok = B(i).DiagnoseToStream(stream.get(), 4) && ok;
         for (u16 i = 6; i <= 7; ++i) ok = X(i).DiagnoseToStream(stream.get(), 4) && ok;
         if (report) *report = Utf8(text);
@@ -251,8 +198,8 @@ class BlobDatabase {
             const u32 count = file->get_SegmentCount();
             if (count == 0) continue;
             BitSet used(count);
-            for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord())
-                if (const u32 c = f.ReadSegmentRef(mTable->get_RecID())) used.Append(c);
+            for (bool more = T().FirstRecord(); more; more = T().NextRecord())
+                if (const u32 c = f.ReadSegmentRef(T().get_RecID())) used.Append(c);
             smart_ptr<BitSet> chains = file->CollectRecordSegments(used);
             smart_ptr<BitSet> deleted = file->get_DeletedSegments();
             for (u32 s = 1; s <= count; ++s)
@@ -265,43 +212,23 @@ class BlobDatabase {
     }
 
   private:
-    // The fields are made again in code on every open: they take the same ids and settings.
-    void MakeTable() {
-        mDb = smart_ptr<TableTestDatabase>(new TableTestDatabase(mStorage.get()));
-        mTable = smart_ptr<Table>(new Table(mDb.get(), String("blobs"), kTableID, 0, 0, kStorageSeparate));
-        mTable->CreateField(String("blob"), kTypeBLOB, 0x0010, nullptr);
-        smart_ptr<I_Field> text = mTable->CreateField(String("text"), kTypeText, 0, nullptr);
+    void MakeFields(Table& table) override {
+        table.CreateField(String("blob"), kTypeBLOB, 0x0010, nullptr);
+        smart_ptr<I_Field> text = table.CreateField(String("text"), kTypeText, 0, nullptr);
         dynamic_cast<ZText*>(text.get())->put_StorageEncoding("UTF-8");
-        mTable->CreateField(String("json"), kTypeJSON, 0, nullptr);
-        mTable->CreateField(String("pic"), kTypePicture, 0, nullptr);
-        mTable->CreateField(String("jb"), kTypeJSONB, 0, nullptr);
+        table.CreateField(String("json"), kTypeJSON, 0, nullptr);
+        table.CreateField(String("pic"), kTypePicture, 0, nullptr);
+        table.CreateField(String("jb"), kTypeJSONB, 0, nullptr);
         smart_ptr<PropertyContainer> layout(new PropertyContainer());
         layout->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeLong)));
         layout->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(20)));
-        mTable->CreateField(String("items"), kTypeArray, 0, smart_ptr<I_PropertyContainer>(layout.get()));
-        mTable->CreateField(String("var"), kTypeVariant, 0x0010, nullptr);
+        table.CreateField(String("items"), kTypeArray, 0, smart_ptr<I_PropertyContainer>(layout.get()));
+        table.CreateField(String("var"), kTypeVariant, 0x0010, nullptr);
     }
-
-    std::string mPath;
-    smart_ptr<DbStorage> mStorage;
-    smart_ptr<RollbackJournal> mJournal;
-    smart_ptr<TableTestDatabase> mDb;
-    smart_ptr<Table> mTable;
 };
 
-u32 RecordCount() {
-    const char* text = std::getenv("ZELORA_BLOB_RECORDS");
-    const long n = text ? std::atol(text) : 0;
-#ifdef NDEBUG
-    constexpr u32 kDefault = 2000;
-#else
-    constexpr u32 kDefault = 300;
-#endif
-    return n > 0 ? static_cast<u32>(n) : kDefault;
-}
-
 TEST(BlobFieldsEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
-    const u32 n = RecordCount();
+    const u32 n = RecordCountFromEnv("ZELORA_BLOB_RECORDS", 2000, 300);
     ScratchFolder folder("zblobfields");
     const std::string path = folder.path() + "/blobs.zdb";
     std::mt19937_64 rng(43);

@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <random>
 
 #include "../LogicalFile/CrashDatabase.h"
-#include "AbandonStorage.h"
 #include "CrashSeeds.h"
 #include "FaultDisk.h"
+#include "JournaledTable.h"
 #include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
 #include "Nodes/Expressions/Constants/MakeENodeFromValue.h"
@@ -38,92 +37,63 @@ struct Row {
 };
 using Rows = std::map<REC_ID, Row>;
 
-class WritesDatabase {
+// The fields of table "w": Long "id", String "s" and nullable Double "x".
+void MakeWritesFields(Table& table) {
+    table.CreateField(String("id"), 8, 0, nullptr);
+    table.CreateField(String("s"), 19, 0, nullptr);
+    table.CreateField(String("x"), 13, kFldNullable, nullptr);
+}
+
+class WritesDatabase : public JournaledTable {
   public:
     static constexpr u32 kTableID = 23;
 
-    explicit WritesDatabase(std::string path) : mPath(std::move(path)) {}
-    ~WritesDatabase() { Abandon(); }
-    WritesDatabase(const WritesDatabase&) = delete;
-    WritesDatabase& operator=(const WritesDatabase&) = delete;
+    explicit WritesDatabase(std::string path) : JournaledTable(std::move(path), "w", kTableID) {}
 
-    void Create(bool foreign) {
-        mStorage = CreateDbStorage(mPath, foreign);
-        mJournal = StartJournal(CreateRollbackJournal(mStorage.get()));
-        MakeTable();
-        mTable->get_TableStorage()->Create();
+    void Create(bool foreign) override {
+        JournaledTable::Create(foreign);
         MakeIndexes();
     }
-    void Open() {
-        mStorage = OpenDbStorage(mPath);
-        smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
-        if (RestoreFromJournal(journal.get())) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)
-                if (mStorage->IsOwnVolume(slot)) mStorage->get_Volume(slot)->Reload();
-        }
-        mJournal = StartJournal(journal);
-        MakeTable();
-        if (!mTable->get_TableStorage()->get_Exists()) {
-            mTable = nullptr;
-            return;
-        }
-        mTable->get_TableStorage()->Open();
-        MakeIndexes();
+    void Open() override {
+        JournaledTable::Open();
+        if (File()) MakeIndexes();
     }
-    void Flush() { mTable->Flush(); }
-    void Close() {
-        if (mTable) mTable->get_TableStorage()->Close();
-        mTable = nullptr;
-        if (mJournal) StopJournal(mJournal.get());
-        mJournal = nullptr;
-        mStorage->Close();
-        mStorage = nullptr;
-    }
-    void Abandon() {
-        try {
-            if (mTable && mTable->get_TableStorage()->get_IsOpen()) mTable->get_TableStorage()->Close();
-        } catch (...) {
-        }
-        mTable = nullptr;
-        test::AbandonStorage(mStorage, mJournal);
-    }
+    void Flush() override { T().Flush(); }
 
-    Table* File() const { return mTable.get(); }
-    Table& T() const { return *mTable; }
-    Field_Imp& Id() const { return *FieldImp(mTable->get_Field(u16(1))); }
-    Field_Imp& S() const { return *FieldImp(mTable->get_Field(u16(2))); }
-    Field_Imp& X() const { return *FieldImp(mTable->get_Field(u16(3))); }
+    Field_Imp& Id() const { return F(1); }
+    Field_Imp& S() const { return F(2); }
+    Field_Imp& X() const { return F(3); }
 
     REC_ID Add(const Row& row) {
-        mTable->SetBlank(kForAdd);
+        T().SetBlank(kForAdd);
         Put(row, kForAdd);
-        return mTable->AddRecord();
+        return T().AddRecord();
     }
     void Update(REC_ID r, const Row& row) {
-        EXPECT_TRUE(mTable->put_RecID(r));
+        EXPECT_TRUE(T().put_RecID(r));
         Put(row, kForUpdate);
-        mTable->UpdateRecord(0);
+        T().UpdateRecord(0);
     }
     // Every record of the set takes x.
     void UpdateAll(const I_Set* set, double x) {
         X().get_Value(kForUpdate)->put_Double(x);
-        mTable->UpdateAllRecords(set);
+        T().UpdateAllRecords(set);
         X().put_IsDirty(false);
     }
-    void Delete(REC_ID r) { mTable->DeleteRecord(r); }
+    void Delete(REC_ID r) { T().DeleteRecord(r); }
     void ClearBuffer() {
         for (Field_Imp* f : {&Id(), &S(), &X()}) f->put_IsDirty(false);
     }
 
     Rows ReadAll() {
         Rows rows;
-        for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) {
+        for (bool more = T().FirstRecord(); more; more = T().NextRecord()) {
             Row row;
             row.id = Id().get_Value()->get_Long();
             row.s = Utf8(S().get_Value()->get_String());
             row.xNull = X().get_IsNull();
             if (!row.xNull) row.x = X().get_Value()->get_Double();
-            rows[mTable->get_RecID()] = row;
+            rows[T().get_RecID()] = row;
         }
         return rows;
     }
@@ -162,19 +132,12 @@ class WritesDatabase {
         if (row.xNull) X().put_IsNull(true, access);
         else X().get_Value(access)->put_Double(row.x);
     }
-    // The fields are made again in code on every open: they take the same ids.
-    void MakeTable() {
-        mDb = smart_ptr<TableTestDatabase>(new TableTestDatabase(mStorage.get()));
-        mTable = smart_ptr<Table>(new Table(mDb.get(), String("w"), kTableID, 0, 0, kStorageSeparate));
-        mTable->CreateField(String("id"), 8, 0, nullptr);
-        mTable->CreateField(String("s"), 19, 0, nullptr);
-        mTable->CreateField(String("x"), 13, kFldNullable, nullptr);
-    }
+    void MakeFields(Table& table) override { MakeWritesFields(table); }
     // The key is a primary-key constraint of the table (made in code on every open, like the fields).
     void MakeIndexes() {
         smart_ptr<I_Constraint> pk(new Constraint_PrimaryKey_1(String("pk"), 1, true, &Id()));
-        mTable->AddConstraint(pk.get());
-        mTable->ActivateConstraint(pk.get());
+        T().AddConstraint(pk.get());
+        T().ActivateConstraint(pk.get());
         S().SetIndexedFlag(true);
         // "x > -1000" over the field node of x; a NULL x holds.
         smart_ptr<I_ENode> x(CreateFieldNode(nullptr, &X(), kRef_Current).get());
@@ -186,24 +149,7 @@ class WritesDatabase {
             new Constraint_Check(String("ck"), 1, true, &X(), above, String("x > -1000")));
         mTable->AddConstraint(check.get());
     }
-
-    std::string mPath;
-    smart_ptr<DbStorage> mStorage;
-    smart_ptr<RollbackJournal> mJournal;
-    smart_ptr<TableTestDatabase> mDb;
-    smart_ptr<Table> mTable;
 };
-
-u32 RecordCount() {
-    const char* text = std::getenv("ZELORA_TABLE_RECORDS");
-    const long n = text ? std::atol(text) : 0;
-#ifdef NDEBUG
-    constexpr u32 kDefault = 100000;
-#else
-    constexpr u32 kDefault = 20000;
-#endif
-    return n > 0 ? static_cast<u32>(n) : kDefault;
-}
 
 Row RowFor(u32 i) {
     Row row;
@@ -215,7 +161,7 @@ Row RowFor(u32 i) {
 }
 
 TEST(TableWritesEndToEnd, AddsUpdatesAndDeletesReadBackAfterReopen) {
-    const u32 n = RecordCount();
+    const u32 n = RecordCountFromEnv("ZELORA_TABLE_RECORDS", 100000, 20000);
     ScratchFolder folder("ztablewrites");
     const std::string path = folder.path() + "/writes.zdb";
     Rows model;
@@ -294,9 +240,7 @@ TEST(TableWritesEndToEnd, AReadOnlyDatabaseRefusesWritesBeforeAnyStep) {
     storage->Open();
     smart_ptr<TableTestDatabase> database(new TableTestDatabase(storage.get()));
     smart_ptr<Table> table(new Table(database.get(), String("w"), WritesDatabase::kTableID, 0, 0, kStorageSeparate));
-    table->CreateField(String("id"), 8, 0, nullptr);
-    table->CreateField(String("s"), 19, 0, nullptr);
-    table->CreateField(String("x"), 13, kFldNullable, nullptr);
+    MakeWritesFields(*table);
     table->get_TableStorage()->Open();
     for (auto write : std::vector<std::function<void()>>{
              [&] { table->AddRecord(); }, [&] { table->DeleteRecord(1); }, [&] { table->UpdateRecord(1); },

@@ -6,25 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 
 #include "../LogicalFile/CrashDatabase.h"
-#include "AbandonStorage.h"
 #include "CrashSeeds.h"
 #include "FaultDisk.h"
 #include "Interfaces/I_Type.h"
+#include "JournaledTable.h"
 #include "Properties/Properties.h"
-#include "RollbackJournal/RollbackJournal.h"
 #include "ScratchFolder.h"
 #include "Streams/Streams.h"
 #include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Fields/ZField_Binary.h"
 #include "Structure/Fields/ZField_Boolean.h"
 #include "Structure/Fields/ZField_VarChar.h"
-#include "TableTestKit.h"
 
 namespace brik::test {
 namespace typedfields {
@@ -121,60 +118,9 @@ void PutBytes(I_Value* value, const std::string& bytes) {
     value->put_IsNull(false);
 }
 
-class TypedDatabase {
+class TypedDatabase : public JournaledTable {
   public:
-    static constexpr u32 kTableID = 22;
-
-    explicit TypedDatabase(std::string path) : mPath(std::move(path)) {}
-    ~TypedDatabase() { Abandon(); }
-    TypedDatabase(const TypedDatabase&) = delete;
-    TypedDatabase& operator=(const TypedDatabase&) = delete;
-
-    void Create(bool foreign) {
-        mStorage = CreateDbStorage(mPath, foreign);
-        mJournal = StartJournal(CreateRollbackJournal(mStorage.get()));
-        MakeTable();
-        mTable->get_TableStorage()->Create();
-    }
-    void Open() {
-        mStorage = OpenDbStorage(mPath);
-        smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
-        if (RestoreFromJournal(journal.get())) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)
-                if (mStorage->IsOwnVolume(slot)) mStorage->get_Volume(slot)->Reload();
-        }
-        mJournal = StartJournal(journal);
-        MakeTable();
-        if (!mTable->get_TableStorage()->get_Exists()) {
-            mTable = nullptr;
-            return;
-        }
-        mTable->get_TableStorage()->Open();
-    }
-    void Flush() {
-        mTable->get_TableStorage()->Flush();
-        FlushDatabaseStorage(mStorage.get(), mJournal.get());
-    }
-    void Close() {
-        if (mTable) mTable->get_TableStorage()->Close();
-        mTable = nullptr;
-        if (mJournal) StopJournal(mJournal.get());
-        mJournal = nullptr;
-        mStorage->Close();
-        mStorage = nullptr;
-    }
-    void Abandon() {
-        try {
-            if (mTable && mTable->get_TableStorage()->get_IsOpen()) mTable->get_TableStorage()->Close();
-        } catch (...) {
-        }
-        mTable = nullptr;
-        test::AbandonStorage(mStorage, mJournal);
-    }
-
-    Table* File() const { return mTable.get(); }
-    Table& T() const { return *mTable; }
-    Field_Imp& F(u16 position) const { return *FieldImp(mTable->get_Field(position)); }
+    explicit TypedDatabase(std::string path) : JournaledTable(std::move(path), "typed", 22) {}
 
     void PutRow(const Row& row, EValueAccess access) {
         if (row.sNull) F(1).put_IsNull(true, access);
@@ -191,16 +137,16 @@ class TypedDatabase {
         F(9).get_Value(access)->put_Byte(row.e);
     }
     REC_ID Add(const Row& row) {
-        return AddThroughBuffer(*mTable, [&] { PutRow(row, kForAdd); });
+        return AddThroughBuffer(T(), [&] { PutRow(row, kForAdd); });
     }
     void Change(REC_ID r, const Row& row) {
-        ASSERT_TRUE(mTable->put_RecID(r));
+        ASSERT_TRUE(T().put_RecID(r));
         PutRow(row, kForUpdate);
-        mTable->get_RecordPtr()->StoreValues();
+        T().get_RecordPtr()->StoreValues();
     }
     Rows ReadAll() {
         Rows rows;
-        for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord()) {
+        for (bool more = T().FirstRecord(); more; more = T().NextRecord()) {
             Row row;
             row.sNull = F(1).get_IsNull();
             if (!row.sNull) row.s = Utf8(F(1).get_Value()->get_String());
@@ -218,7 +164,7 @@ class TypedDatabase {
             row.stamp = F(7).get_Value()->get_LLong();
             row.f = F(8).get_Value()->get_Float();
             row.e = F(9).get_Value()->get_Byte();
-            rows[mTable->get_RecID()] = row;
+            rows[T().get_RecID()] = row;
         }
         return rows;
     }
@@ -229,58 +175,38 @@ class TypedDatabase {
         bool ok = dynamic_cast<ZVarChar&>(F(2)).Diagnose(stream.get(), 4);
         ok = dynamic_cast<ZFixedBinary&>(F(3)).Diagnose(stream.get(), 4) && ok;
         ok = dynamic_cast<ZVarBinary&>(F(4)).Diagnose(stream.get(), 4) && ok;
-        ok = mTable->get_TableStorage()->Diagnose(nullptr) && ok;
+        ok = T().get_TableStorage()->Diagnose(nullptr) && ok;
         if (report) *report = Utf8(text);
         return ok;
     }
 
   private:
-    // The fields are made again in code on every open: they take the same ids and settings.
-    void MakeTable() {
-        mDb = smart_ptr<TableTestDatabase>(new TableTestDatabase(mStorage.get()));
-        mTable = smart_ptr<Table>(new Table(mDb.get(), String("typed"), kTableID, 0, 0, kStorageSeparate));
+    void MakeFields(Table& table) override {
         auto number = [](const char16_t* name, i32 v) {
             smart_ptr<PropertyContainer> props(new PropertyContainer());
             props->Add(smart_ptr<I_Property>(new PropertyLong(name, v)));
             return smart_ptr<I_PropertyContainer>(props.get());
         };
-        smart_ptr<I_Field> s = mTable->CreateField(String("s"), kTypeString, kFldNullable, number(u"maxlen", 30));
+        smart_ptr<I_Field> s = table.CreateField(String("s"), kTypeString, kFldNullable, number(u"maxlen", 30));
         dynamic_cast<ZString*>(s.get())->put_StorageEncoding("UTF-8");
-        mTable->CreateField(String("v"), kTypeVarChar, kFldNullable, number(u"maxlen", 500));
-        mTable->CreateField(String("fb"), kTypeFixedBinary, 0, number(u"maxLen", 16));
-        mTable->CreateField(String("vb"), kTypeVarBinary, 0, number(u"maxLen", 300));
-        mTable->CreateField(String("b"), kTypeBoolean, kFldNullable, nullptr);
-        mTable->CreateField(String("d"), kTypeDate, 0, nullptr);
-        mTable->CreateField(String("dt"), kTypeDateTime, 0, nullptr);
+        table.CreateField(String("v"), kTypeVarChar, kFldNullable, number(u"maxlen", 500));
+        table.CreateField(String("fb"), kTypeFixedBinary, 0, number(u"maxLen", 16));
+        table.CreateField(String("vb"), kTypeVarBinary, 0, number(u"maxLen", 300));
+        table.CreateField(String("b"), kTypeBoolean, kFldNullable, nullptr);
+        table.CreateField(String("d"), kTypeDate, 0, nullptr);
+        table.CreateField(String("dt"), kTypeDateTime, 0, nullptr);
         smart_ptr<PropertyContainer> approx(new PropertyContainer());
         approx->Add(smart_ptr<I_Property>(new Prop_Precision(10)));
         approx->Add(smart_ptr<I_Property>(new Prop_Scale(2)));
-        mTable->CreateField(String("f"), kTypeFloat, 0, smart_ptr<I_PropertyContainer>(approx.get()));
+        table.CreateField(String("f"), kTypeFloat, 0, smart_ptr<I_PropertyContainer>(approx.get()));
         smart_ptr<PropertyContainer> colours(new PropertyContainer());
         colours->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Type_Enumerated>(new Colours()))));
-        mTable->CreateField(String("e"), kTypeEnum8, 0, smart_ptr<I_PropertyContainer>(colours.get()));
+        table.CreateField(String("e"), kTypeEnum8, 0, smart_ptr<I_PropertyContainer>(colours.get()));
     }
-
-    std::string mPath;
-    smart_ptr<DbStorage> mStorage;
-    smart_ptr<RollbackJournal> mJournal;
-    smart_ptr<TableTestDatabase> mDb;
-    smart_ptr<Table> mTable;
 };
 
-u32 RecordCount() {
-    const char* text = std::getenv("ZELORA_TABLE_RECORDS");
-    const long n = text ? std::atol(text) : 0;
-#ifdef NDEBUG
-    constexpr u32 kDefault = 50000;
-#else
-    constexpr u32 kDefault = 5000;
-#endif
-    return n > 0 ? static_cast<u32>(n) : kDefault;
-}
-
 TEST(TypedFieldsEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
-    const u32 n = RecordCount();
+    const u32 n = RecordCountFromEnv("ZELORA_TABLE_RECORDS", 50000, 5000);
     ScratchFolder folder("ztypedfields");
     const std::string path = folder.path() + "/typed.zdb";
     std::mt19937_64 rng(42);

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "../../LogicalFile/CrashDatabase.h"
-#include "MeasuresDatabase.h"
+#include "JournaledTable.h"
 #include "ScratchFolder.h"
 #include "SorterKit.h"
 
@@ -24,65 +24,28 @@ struct Row {
 using Rows = std::map<REC_ID, Row>;
 
 // Table "m": indexed Long "u", indexed String(40) "s"; the fields are made again on open.
-class MapDatabase {
+class MapDatabase : public JournaledTable {
   public:
-    explicit MapDatabase(std::string path) : mPath(std::move(path)) {}
-    ~MapDatabase() { Abandon(); }
-    MapDatabase(const MapDatabase&) = delete;
-    MapDatabase& operator=(const MapDatabase&) = delete;
+    explicit MapDatabase(std::string path) : JournaledTable(std::move(path), "m", 23) {}
+    ~MapDatabase() override { Abandon(); }
 
-    void Create(bool foreign) {
-        mStorage = CreateDbStorage(mPath, foreign);
-        mJournal = StartJournal(CreateRollbackJournal(mStorage.get()));
-        MakeTable();
-        mTable->get_TableStorage()->Create();
-    }
-    void Open() {
-        mStorage = OpenDbStorage(mPath);
-        smart_ptr<RollbackJournal> journal = CreateRollbackJournal(mStorage.get());
-        if (RestoreFromJournal(journal.get())) {
-            for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot)
-                if (mStorage->IsOwnVolume(slot)) mStorage->get_Volume(slot)->Reload();
-        }
-        mJournal = StartJournal(journal);
-        MakeTable();
-        if (!mTable->get_TableStorage()->get_Exists()) {
-            mTable = nullptr;
-            return;
-        }
-        mTable->get_TableStorage()->Open();
-    }
-    void Flush() {
-        mTable->get_TableStorage()->Flush();
-        FlushDatabaseStorage(mStorage.get(), mJournal.get());
-    }
-    void Close() {
+    // The map goes before the table; the stub constraints go with it.
+    void Close() override {
         mMap = nullptr;
-        if (mTable) mTable->get_TableStorage()->Close();
-        mTable = nullptr;
+        JournaledTable::Close();
         Constraints().clear();
-        if (mJournal) StopJournal(mJournal.get());
-        mJournal = nullptr;
-        mStorage->Close();
-        mStorage = nullptr;
     }
-    void Abandon() {
+    void Abandon() override {
         mMap = nullptr;
-        try {
-            if (mTable && mTable->get_TableStorage()->get_IsOpen()) mTable->get_TableStorage()->Close();
-        } catch (...) {
-        }
-        mTable = nullptr;
+        JournaledTable::Abandon();
         Constraints().clear();
-        test::AbandonStorage(mStorage, mJournal);
     }
 
-    Table* File() const { return mTable.get(); }
     ZLong& U() const { return *mU; }
     StringField& S() const { return *mS; }
 
     REC_ID Add(const Row& row) {
-        const REC_ID r = AddThroughBuffer(*mTable, [&] {
+        const REC_ID r = AddThroughBuffer(T(), [&] {
             mU->get_Value(kForAdd)->put_Long(row.u);
             mS->get_Value(kForAdd)->put_String(row.s.c_str());
         });
@@ -99,8 +62,8 @@ class MapDatabase {
     }
     Rows ReadAll() {
         Rows rows;
-        for (bool more = mTable->FirstRecord(); more; more = mTable->NextRecord())
-            rows[mTable->get_RecID()] = {mU->get_Value()->get_Long(), Utf8(mS->get_Value()->get_String())};
+        for (bool more = T().FirstRecord(); more; more = T().NextRecord())
+            rows[T().get_RecID()] = {mU->get_Value()->get_Long(), Utf8(mS->get_Value()->get_String())};
         return rows;
     }
     void Check(const Rows& rows) {
@@ -122,23 +85,16 @@ class MapDatabase {
     }
 
   private:
-    void MakeTable() {
+    void MakeFields(Table& table) override {
         Constraints().clear();
-        mDb = smart_ptr<TableTestDatabase>(new TableTestDatabase(mStorage.get()));
-        mTable = smart_ptr<Table>(new Table(mDb.get(), String("m"), 23, 0, 0, kStorageSeparate));
         smart_ptr<ZLong> u(new ZLong(String("u")));
-        u->FinishCreate(mTable.get(), 8, kFldIndexed, nullptr);
+        u->FinishCreate(&table, 8, kFldIndexed, nullptr);
         smart_ptr<StringField> s(new StringField(String("s"), 40));
-        s->FinishCreate(mTable.get(), 19, kFldIndexed, nullptr);
+        s->FinishCreate(&table, 19, kFldIndexed, nullptr);
         mU = u.get();
         mS = s.get();
     }
 
-    std::string mPath;
-    smart_ptr<DbStorage> mStorage;
-    smart_ptr<RollbackJournal> mJournal;
-    smart_ptr<TableTestDatabase> mDb;
-    smart_ptr<Table> mTable;
     ZLong* mU = nullptr;
     StringField* mS = nullptr;
     smart_ptr<I_SM> mMap;
