@@ -147,7 +147,7 @@ class WritesDatabase : public JournaledTable {
         smart_ptr<I_ENode> above(CreateComparisonPredicate(x, bound, kPred_Greater, false).get());
         smart_ptr<I_Constraint> check(
             new Constraint_Check(String("ck"), 1, true, &X(), above, String("x > -1000")));
-        mTable->AddConstraint(check.get());
+        T().AddConstraint(check.get());
     }
 };
 
