@@ -1,3 +1,6 @@
+// libstdc++'s <regex> trips a false maybe-uninitialized warning in the sanitizer build.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <time.h>
