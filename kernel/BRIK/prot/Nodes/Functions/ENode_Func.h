@@ -11,6 +11,9 @@
 
 namespace brik {
 
+// A node whose text has a variable length (strings and texts, as opposed to fixed-width values).
+inline bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
+
 using FuncArgs = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
 
 // Category codes of SHOW PROCEDURES.

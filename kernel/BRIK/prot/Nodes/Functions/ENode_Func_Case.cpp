@@ -17,8 +17,6 @@ namespace {
 
 constexpr u32 kFirstRoom = 10;
 
-bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
-
 // The argument array of an item replaced in place.
 template <class Item>
 void Replace(ArrayOfSmartPtrs<smart_ptr<Item>>& array, u32 index, Item* item) {

@@ -11,8 +11,6 @@ namespace brik {
 
 namespace {
 
-bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
-
 bool SameUnits(const char16_t* a, const char16_t* aEnd, const char16_t* b, const char16_t* bEnd) {
     return aEnd - a == bEnd - b && std::equal(a, aEnd, b);
 }

@@ -14,8 +14,6 @@ namespace {
 constexpr u32 kOneArg = ArgCountWord(1, 1);
 
 bool IsConstant(I_ENode* node) { return node && node->get_Level() == kConst; }
-bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
-
 // The 8-bit text a Json tree is parsed from.
 std::unique_ptr<Json> Parse(const String& text) {
     const char* bytes = text.getBufferA();

@@ -67,8 +67,6 @@ void MapCase(String& text, I_Locale& locale, bool upper) {
     if (MapText(text, mapped, map)) text = std::move(mapped);
 }
 
-bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
-
 u32 SaturatedProduct(u64 a, u64 b) {
     const u64 product = a * b;
     if (a != 0 && product / a != b) return kMaxBuiltTextUnits;

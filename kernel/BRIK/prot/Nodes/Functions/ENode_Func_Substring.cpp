@@ -41,8 +41,6 @@ i32 ReadLong(I_ENode* node, REC_ID record, bool& isNull) {
     return isNull ? 0 : value;
 }
 
-bool IsTextClass(I_ENode* node) { return node && node->get_LengthClass() == kLength_Variable; }
-
 // Position of the first exact occurrence of pattern in text at or after start, or -1.
 i64 FindUnits(const String& text, u32 start, const String& pattern) {
     if (start > Length(text)) return -1;
