@@ -12,6 +12,7 @@
 #include "Nodes/Expressions/Base/I_ENode.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
+#include "Methods/I_Method.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
 #include "Structure/Tables/Record_Imp.h"
@@ -146,6 +147,19 @@ void Table_Indirect::LoadRecordValues(const ArrayOfFields* fields) {
     CheckRecordExists(get_RecordPtr()->get_RecID());
     CheckEncryptionKey();
     get_RecordPtr()->LoadValues(fields);
+    ComputeExpressionColumns(fields);
+}
+
+void Table_Indirect::ComputeExpressionColumns(const ArrayOfFields* fields) {
+    // Expression columns keep no values: each row computes them from its base record.
+    const REC_ID r = get_RecordPtr()->get_RecID();
+    if (r == 0) return;
+    for (const Column& c : mColumns) {
+        if (!c.calculated || c.baseField) continue;
+        if (fields && fields->FindItem(c.field) == 0) continue;
+        auto* field = dynamic_cast<Field_Imp*>(c.field);
+        if (I_Method* method = field ? field->get_Method() : nullptr) method->CalcValue(r, field->get_ValuePtr());
+    }
 }
 
 void Table_Indirect::SetBlank(u32 access) {

@@ -136,6 +136,8 @@ class Table_Indirect : public Table {
     bool ShowJoinRow(u32 row);
     u32 CurrentJoinRow() const;
     void RecomputeCalculatedColumns();
+    // The expression columns among fields (all when null) for the current row.
+    void ComputeExpressionColumns(const ArrayOfFields* fields);
     void ClearDirtyFlags();
     const Column* ColumnOf(I_Field* field) const;
     smart_ptr<I_Set> PositionsToBaseIDs(const I_Set& positions) const;

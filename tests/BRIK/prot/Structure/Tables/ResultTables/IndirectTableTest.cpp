@@ -9,6 +9,8 @@
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/I_View.h"
+#include "Nodes/Expressions/Constants/MakeENodeFromValue.h"
+#include "Values/Value_Registry.h"
 #include "Services/Seams/TableRecordSorter.h"
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
@@ -234,6 +236,27 @@ TEST_F(IndirectTable, AddRecordWritesThroughAndAppendsTheRow) {
     ASSERT_TRUE(base->put_RecID(4));
     EXPECT_EQ(a->get_Value()->get_Long(), 77);
     EXPECT_EQ(b->get_Value()->get_Long(), 78);
+}
+
+TEST_F(IndirectTable, AnExpressionColumnIsCalculatedOnEveryRow) {
+    MakeBase(2);
+    smart_ptr<Table_Indirect> t = Over();
+    smart_ptr<I_Value> number(internal::CreateValue(kTypeLLong, 0));
+    number->put_LLong(42);
+    smart_ptr<I_Field> e = AddExpressionColumn(t.get(), smart_ptr<I_ENode>(MakeENodeFromValue(number).get()), String("e"));
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(FieldImp(e)->get_IsMethod());
+    EXPECT_EQ(t->get_FieldCount(), 3);
+    ASSERT_TRUE(t->LastRecord());
+    EXPECT_EQ(e->get_Value()->get_LLong(), 42);
+    // An added row gets its calculated value too.
+    e->get_Value()->put_LLong(0);
+    t->SetBlank(1);
+    FieldImp(t->get_Field(1))->get_Value(kForAdd)->put_Long(1);
+    ASSERT_EQ(t->AddRecord(), 3u);
+    EXPECT_EQ(e->get_Value()->get_LLong(), 42);
+    DropLastColumns(t.get(), 1);
+    EXPECT_EQ(t->get_FieldCount(), 2);
 }
 
 TEST_F(IndirectTable, AFailingBaseAddLeavesTheSelectionAndTheBaseClean) {
