@@ -65,9 +65,10 @@ Table_Indirect::~Table_Indirect() {
     if (mBaseCounted && mBase) {
         if (Table* base = BaseTable()) base->ChangeIndirectTableCount(false);
     }
-    // Calculated columns with an index of their own drop it: nothing else reads it.
+    // Expression columns own their storage: an index of theirs goes with them (a column over a
+    // base field shares the base's storage and leaves it alone).
     for (const Column& c : mColumns)
-        if (c.calculated)
+        if (c.calculated && !c.baseField)
             if (auto* field = dynamic_cast<Field_Imp*>(c.field))
                 if (field->get_Indexed()) field->SetIndexedFlag(false);
     mColumns.clear();

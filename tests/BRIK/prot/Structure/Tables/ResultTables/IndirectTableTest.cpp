@@ -15,6 +15,7 @@
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
+#include "Structure/Fields/FieldFactory.h"
 #include "Structure/Tables/Record_Imp.h"
 #include "Structure/Tables/Table_Indirect.h"
 #include "TableTestKit.h"
@@ -408,6 +409,26 @@ TEST_F(IndirectJoin, SortedJoinRowsReadInSortedOrder) {
     EXPECT_FALSE(t->NextRecord());
     ASSERT_TRUE(t->put_RecID(2));
     EXPECT_EQ(GetJoinRecID(t.get(), 2), 12u);
+}
+
+TEST_F(IndirectJoin, UpdatingTheCurrentJoinRowWritesItsRecord) {
+    // The join shows the left table's "b" as its first column.
+    smart_ptr<I_FieldEx> joined = NewFieldLike(b, join.get());
+    joined->put_JoinColumnIndex(1);
+    smart_ptr<Table_Indirect> t = OverJoin();
+    smart_ptr<I_Field> column = AddIndirectColumn(t.get(), joined.get(), String());
+    SetTableRecordSorter(&ReverseRows);
+    t->Sort(nullptr, nullptr);
+    ASSERT_TRUE(t->put_RecID(1));
+    // The first sorted row is join row 3, whose left record is 3.
+    EXPECT_EQ(column->get_Value()->get_Long(), 3);
+    FieldImp(column)->get_Value(kForUpdate)->put_Long(300);
+    t->UpdateRecord(0);
+    ASSERT_TRUE(base->put_RecID(3));
+    EXPECT_EQ(b->get_Value()->get_Long(), 300);
+    ASSERT_TRUE(base->put_RecID(1));
+    EXPECT_EQ(b->get_Value()->get_Long(), 1);
+    EXPECT_FALSE(FieldEx(column)->get_IsDirty());
 }
 
 TEST_F(IndirectJoin, WritesThatCannotReachARecordAreRefused) {

@@ -190,6 +190,13 @@ smart_ptr<I_ENode> NodeOf(smart_ptr<I_Value> v) { return smart_ptr<I_ENode>(Make
 
 smart_ptr<I_ENode> StrNode(const char* text) { return smart_ptr<I_ENode>(new ENode_Str(text)); }
 
+// A text whose length is known only when it is read (as a function's result).
+class VariableText : public ENode_Str {
+  public:
+    using ENode_Str::ENode_Str;
+    i32 get_LengthClass() override { return kLength_Variable; }
+};
+
 class ENodesTable : public ValuesTable {
   protected:
     smart_ptr<TableOnENodes> Make(std::vector<TableOnENodes::Row> rows) {
@@ -216,6 +223,8 @@ TEST_F(ENodesTable, ColumnTypesFollowTheValueKinds) {
         {"int", NodeOf(big), kTypeLLong},
         {"double", NodeOf(dbl), kTypeDouble},
         {"string", StrNode("abc"), kTypeString},
+        {"text", smart_ptr<I_ENode>(new VariableText("long text")), kTypeText},
+        {"variant", NodeOf(smart_ptr<I_Value>(internal::CreateValue(kTypeVariant, 1))), kTypeVariant},
         {"date", NodeOf(date), kTypeDate},
         {"time", NodeOf(time), kTypeTime},
         {"datetime", NodeOf(dateTime), kTypeDateTime},
