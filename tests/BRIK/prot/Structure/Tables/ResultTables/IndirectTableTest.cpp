@@ -335,6 +335,29 @@ TEST_F(IndirectTable, DeleteRemovesTheRowItDeleted) {
     EXPECT_EQ(base->get_RecordCount(), 2u);
 }
 
+TEST_F(IndirectTable, AnIndirectBaseHandsOnItsRowsAndItsStoredTable) {
+    MakeBase(4);
+    smart_ptr<Table_Indirect> first = Over();
+    Limit(first.get(), 2, 1);
+    smart_ptr<Table_Indirect> second(
+        new Table_Indirect(smart_ptr<I_TableEx>(first.get()), 0xFFFFF000u, kStorageIndirectArraySet));
+    AddIndirectColumn(second.get(), first->get_Field(2).get(), String());
+    SelectRecords(second.get(), false, nullptr);
+    EXPECT_EQ(Rows(*second), (std::vector<REC_ID>{2, 3}));
+    ASSERT_TRUE(second->put_RecID(2));
+    EXPECT_EQ(second->get_RecID(), 3u);
+    EXPECT_EQ(Column(*second, 1), 3);
+    // Writes land in the stored table at the end of the chain.
+    FieldImp(second->get_Field(1))->get_Value(kForUpdate)->put_Long(33);
+    second->UpdateRecord(0);
+    ASSERT_TRUE(base->put_RecID(3));
+    EXPECT_EQ(b->get_Value()->get_Long(), 33);
+    second->DeleteRecord(1);
+    EXPECT_FALSE(base->get_RecordExists(2));
+    EXPECT_EQ(Rows(*second), (std::vector<REC_ID>{3}));
+    EXPECT_TRUE(first->get_HasIndirectTables());
+}
+
 TEST_F(IndirectTable, RemovingTheCurrentRowKeepsTheBaseRecord) {
     MakeBase(3);
     smart_ptr<Table_Indirect> t = Over();
