@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Exceptions/Exceptions.h"
+#include "FileLocks/FileLocks.h"
+#include "Files/File.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -11,6 +13,7 @@
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Record_Imp.h"
+#include "TableStorage/TableStorage_Indirect.h"
 #include "Values/Compound/Value_Compound.h"
 
 namespace brik {
@@ -58,6 +61,22 @@ String JoinCompound(I_ValueCompound* compound, char16_t delimiter) {
     return text;
 }
 
+// What the record locks ask of a storage: the row count and a lock file in memory of its own.
+class ValuesLockStorage : public TableStorage_BitSet {
+  public:
+    ValuesLockStorage(I_Table* table, u32 rows) : TableStorage_BitSet(table), mRows(rows) {}
+    u32 get_PhysicalRecordCount() const override { return mRows; }
+    bool get_IsReadOnly() const override { return false; }
+    smart_ptr<Lock_File> get_LockFile(bool make) override {
+        if (!mFile && make) mFile = smart_ptr<Lock_File>(new Lock_File(smart_ptr<I_File>(new File_RAM())));
+        return mFile;
+    }
+
+  private:
+    u32 mRows;
+    smart_ptr<Lock_File> mFile;
+};
+
 }  // namespace
 
 // ---- TableOnValues_imp
@@ -72,6 +91,8 @@ TableOnValues_imp::TableOnValues_imp(I_Database* database, String name, std::vec
 }
 
 TableOnValues_imp::~TableOnValues_imp() {
+    mLocks.reset();
+    mLockStorage = nullptr;
     CutFieldsLoose();
     mRecord = nullptr;
 }
@@ -212,6 +233,85 @@ void TableOnValues_imp::DropKeyValue(smart_ptr<I_KeyValue>) {
 void TableOnValues_imp::OnDatabaseDestroy() {
     GlobalEngineLocker lock;
     mDatabase = nullptr;
+}
+
+// ---- record locks
+
+RecordLocks& TableOnValues_imp::Locks() {
+    if (!mLocks) {
+        mLockStorage = smart_ptr<I_TableStorage>(new ValuesLockStorage(this, mRowCount));
+        mLocks.reset(new RecordLocks(this, mLockStorage.get()));
+    }
+    return *mLocks;
+}
+
+bool TableOnValues_imp::LocksMade() const { return mLocks && mLocks->get_File(); }
+
+std::unique_ptr<ValuesLockConflict> TableOnValues_imp::Conflict(REC_ID r) {
+    return std::unique_ptr<ValuesLockConflict>(new ValuesLockConflict{this, r});
+}
+
+smart_ptr<I_Set> TableOnValues_imp::SelectAllRecords() const {
+    if (mRowCount == 0) return nullptr;
+    smart_ptr<BitSet> all(new BitSet(mRowCount));
+    all->SetAll();
+    return smart_ptr<I_Set>(all.get());
+}
+
+std::unique_ptr<ValuesLockConflict> TableOnValues_imp::LockRecord(REC_ID r, u8 kind, u16 client) {
+    GlobalEngineLocker lock;
+    if (r == 0 || r > mRowCount) return Conflict(r);
+    LockFailurePtr failure = Locks().LockRecord(r, kind, client);
+    return failure ? Conflict(failure->rec) : nullptr;
+}
+
+std::unique_ptr<ValuesLockConflict> TableOnValues_imp::LockRecords(const I_Set* set, u8 kind, u16 client) {
+    GlobalEngineLocker lock;
+    smart_ptr<I_Set> all;
+    if (!set) {
+        all = SelectAllRecords();
+        set = all.get();
+    }
+    LockFailurePtr failure = Locks().LockRecords(set, kind, client);
+    return failure ? Conflict(failure->rec) : nullptr;
+}
+
+bool TableOnValues_imp::UnlockRecord(REC_ID r, u16 client) {
+    GlobalEngineLocker lock;
+    return LocksMade() && mLocks->UnlockRecord(r, client);
+}
+
+bool TableOnValues_imp::UnlockRecords(const I_Set* set, u16 client) {
+    GlobalEngineLocker lock;
+    if (!LocksMade()) return false;
+    smart_ptr<I_Set> all;
+    if (!set) {
+        all = SelectAllRecords();
+        set = all.get();
+    }
+    return mLocks->UnlockRecords(set, client);
+}
+
+smart_ptr<I_Set> TableOnValues_imp::get_LockedRecords(const I_Set* set, u8 kind, u16 client) {
+    GlobalEngineLocker lock;
+    if (!LocksMade()) return nullptr;
+    smart_ptr<I_Set> all;
+    if (!set) {
+        all = SelectAllRecords();
+        set = all.get();
+    }
+    return set ? mLocks->FindLockedRecords(set, kind, client) : nullptr;
+}
+
+u8 TableOnValues_imp::get_RecordLockState(REC_ID r) {
+    GlobalEngineLocker lock;
+    if (!LocksMade() || r == 0 || r > mRowCount) return 0;
+    return static_cast<u8>(mLocks->ReadWord(r) & 3u);
+}
+
+bool TableOnValues_imp::get_HasRecordLocks() {
+    GlobalEngineLocker lock;
+    return LocksMade() && mLocks->HasLocks();
 }
 
 bool TableOnValues_imp::get_NeedSwap() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "Base/smart_ptr.h"
@@ -20,6 +21,14 @@ namespace brik {
 struct I_ENode;
 struct I_KeyValue;
 struct I_PropertyContainer;
+class RecordLocks;
+struct I_TableStorage;
+
+// The record that could not be locked (0: an empty set was given). The table is borrowed.
+struct ValuesLockConflict {
+    I_Table* table;
+    REC_ID recID;
+};
 
 class TableOnValues_imp : public I_TableEx, public Localizable_Imp, public noncopyable {
     BRIK_INTERFACE_TABLE_BEGIN(TableOnValues_imp)
@@ -126,6 +135,19 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp, public nonco
     // The table stays usable without its database.
     void OnDatabaseDestroy();
 
+    // ---- record locks of the rows, kept in a lock file in memory made on the first lock; the
+    // queries answer "no lock" until then. Client ids of 15 bits.
+    std::unique_ptr<ValuesLockConflict> LockRecord(REC_ID r, u8 kind, u16 client);
+    // Null set: every row.
+    std::unique_ptr<ValuesLockConflict> LockRecords(const I_Set* set, u8 kind, u16 client);
+    bool UnlockRecord(REC_ID r, u16 client);
+    bool UnlockRecords(const I_Set* set, u16 client);
+    smart_ptr<I_Set> get_LockedRecords(const I_Set* set, u8 kind, u16 client);
+    u8 get_RecordLockState(REC_ID r);
+    bool get_HasRecordLocks();
+    // Every row (null without rows).
+    smart_ptr<I_Set> SelectAllRecords() const;
+
     // ---- Localizable_Imp
     bool get_NeedSwap() const override;
 
@@ -148,6 +170,9 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp, public nonco
   private:
     // The fields keep a raw pointer to the buffer: cut them loose before it goes.
     void CutFieldsLoose();
+    RecordLocks& Locks();
+    bool LocksMade() const;
+    std::unique_ptr<ValuesLockConflict> Conflict(REC_ID r);
 
     mutable std::atomic<u32> mRefCount{0};
     I_Database* mDatabase;
@@ -158,6 +183,8 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp, public nonco
     u32 mRowCount = 0;
     u16 mNextFieldID = 1;
     Table_Statistics mStatistics;
+    smart_ptr<I_TableStorage> mLockStorage;
+    std::unique_ptr<RecordLocks> mLocks;
 };
 
 // Rows of ready values, one value per column. A column's type follows the first row's value; a

@@ -2,6 +2,7 @@
 // the rows, the naming rule, and the fixed answers of a read-only table.
 #include <gtest/gtest.h>
 
+#include "FileLocks/FileLocks.h"
 #include "Interfaces/I_Type_Enumerated.h"
 #include "Nodes/Expressions/Constants/ENode_Enum.h"
 #include "Nodes/Expressions/Constants/ENode_Keywords.h"
@@ -143,6 +144,33 @@ TEST_F(ValuesTable, WritesDoNothingAndTheRefusalsNameThemselves) {
         EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
         EXPECT_EQ(Utf8(e.get_Param(1)), "KeyValue_ForTable for table_on_values");
     }
+}
+
+TEST_F(ValuesTable, RowsLockInALockFileOfTheirOwn) {
+    smart_ptr<TableOnValues> t = ThreeRows();
+    // Nothing is locked, and asking makes no lock file.
+    EXPECT_EQ(t->get_RecordLockState(2), 0u);
+    EXPECT_FALSE(t->get_HasRecordLocks());
+    EXPECT_FALSE(t->get_LockedRecords(nullptr, kLockExclusive, 1));
+    EXPECT_FALSE(t->UnlockRecord(2, 1));
+    EXPECT_FALSE(t->LockRecord(2, kLockExclusive, 1));
+    EXPECT_EQ(t->get_RecordLockState(2), kLockExclusive);
+    auto conflict = t->LockRecord(2, kLockShared, 3);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->recID, 2u);
+    auto outside = t->LockRecord(4, kLockShared, 3);
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->recID, 4u);
+    // Without a set: every row; row 2 is held by client 1.
+    auto all = t->LockRecords(nullptr, kLockExclusive, 3);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->recID, 2u);
+    EXPECT_EQ(t->get_RecordLockState(1), 0u);
+    smart_ptr<I_Set> held = t->get_LockedRecords(nullptr, kLockExclusive, 3);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->get_Count(), 1u);
+    EXPECT_TRUE(t->UnlockRecord(2, 1));
+    EXPECT_FALSE(t->get_HasRecordLocks());
 }
 
 TEST_F(ValuesTable, CompoundValuesReadAsTheirKeyText) {
