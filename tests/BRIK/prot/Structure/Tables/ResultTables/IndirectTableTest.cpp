@@ -358,6 +358,37 @@ TEST_F(IndirectTable, AnIndirectBaseHandsOnItsRowsAndItsStoredTable) {
     EXPECT_TRUE(first->get_HasIndirectTables());
 }
 
+TEST_F(IndirectTable, BulkWritesTakePositionsOrEveryRow) {
+    MakeBase(5);
+    smart_ptr<Table_Indirect> t = Over();
+    UseRows(*t, {5, 4, 3, 2});
+    ASSERT_TRUE(t->FirstRecord());
+    smart_ptr<BitSet> positions(new BitSet(4));
+    positions->Append(1);
+    positions->Append(3);
+    // Positions 1 and 3 are base records 5 and 3.
+    t->DeleteAllRecords(positions.get());
+    EXPECT_EQ(Rows(*t), (std::vector<REC_ID>{4, 2}));
+    EXPECT_FALSE(base->get_RecordExists(5));
+    EXPECT_FALSE(base->get_RecordExists(3));
+    EXPECT_TRUE(base->get_RecordExists(1));
+    smart_ptr<BitSet> missing(new BitSet(4));
+    missing->Append(3);
+    EXPECT_EQ(ErrorCodeOf([&] { t->DeleteAllRecords(missing.get()); }), 0x70504u);
+    // Every row of the selection takes the changed column; record 1 is not in it.
+    FieldImp(t->get_Field(2))->get_Value(kForUpdate)->put_Long(-1);
+    t->UpdateAllRecords(nullptr);
+    for (REC_ID r : {REC_ID(2), REC_ID(4)}) {
+        ASSERT_TRUE(base->put_RecID(r));
+        EXPECT_EQ(b->get_Value()->get_Long(), -1) << r;
+    }
+    ASSERT_TRUE(base->put_RecID(1));
+    EXPECT_EQ(b->get_Value()->get_Long(), 1);
+    t->DeleteAllRecords(nullptr);
+    EXPECT_TRUE(Rows(*t).empty());
+    EXPECT_EQ(base->get_RecordCount(), 1u);
+}
+
 TEST_F(IndirectTable, RemovingTheCurrentRowKeepsTheBaseRecord) {
     MakeBase(3);
     smart_ptr<Table_Indirect> t = Over();
