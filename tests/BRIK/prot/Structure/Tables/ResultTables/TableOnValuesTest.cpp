@@ -225,6 +225,13 @@ class VariableText : public ENode_Str {
     i32 get_LengthClass() override { return kLength_Variable; }
 };
 
+// A node of the pointer kind, which makes no column.
+class PointerNode : public ENode_Str {
+  public:
+    PointerNode() : ENode_Str("p") {}
+    i32 get_Type() override { return kExpr_POINTER; }
+};
+
 class ENodesTable : public ValuesTable {
   protected:
     smart_ptr<TableOnENodes> Make(std::vector<TableOnENodes::Row> rows) {
@@ -271,6 +278,15 @@ TEST_F(ENodesTable, ColumnTypesFollowTheValueKinds) {
             EXPECT_EQ(t->get_Field(1)->get_Type(), c.type);
         }
     }
+}
+
+TEST_F(ENodesTable, ANodeWithoutColumnDoesNotShiftTheLaterOnes) {
+    smart_ptr<TableOnENodes> t = Make({{smart_ptr<I_ENode>(new PointerNode()), NodeOf(LongValue(5))},
+                                       {smart_ptr<I_ENode>(new PointerNode()), NodeOf(LongValue(6))}});
+    ASSERT_EQ(t->get_FieldCount(), 1);
+    EXPECT_EQ(Utf8(t->get_Field(1)->get_Name()), "No_name2");
+    ASSERT_TRUE(t->LastRecord());
+    EXPECT_EQ(t->get_Field(1)->get_Value()->get_Long(), 6);
 }
 
 TEST_F(ENodesTable, AnEnumerationOfAnotherSizeMakesNoTable) {
