@@ -11,7 +11,9 @@
 #include "Interfaces/I_View.h"
 #include "Nodes/Expressions/Constants/MakeENodeFromValue.h"
 #include "Values/Value_Registry.h"
+#include "Services/Seams/FieldCloning.h"
 #include "Services/Seams/TableRecordSorter.h"
+#include "Services/Utilities/TableOrAlias.h"
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
@@ -430,6 +432,12 @@ class IndirectJoin : public IndirectTable {
         rows->AppendPair(1, 11);
         rows->AppendPair(2, 12);
         rows->AppendPair(3, 13);
+        // The left table under an alias, the right one under its name.
+        smart_ptr<TableOrAlias> left(new TableOrAlias(smart_ptr<I_Table>(base.get())));
+        left->put_Alias(String("l"));
+        rows->AddTable(left);
+        right = MakeMemoryTable(db.get(), "r", 4);
+        rows->AddTable(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(right.get()))));
         join->put_TableStorage(smart_ptr<I_TableStorage>(rows.get()));
         dynamic_cast<Record_Join*>(join->get_RecordPtr())->put_JoinStorage(smart_ptr<I_TableStorage_Join>(rows.get()));
     }
@@ -438,12 +446,14 @@ class IndirectJoin : public IndirectTable {
         dynamic_cast<Record_Join*>(join->get_RecordPtr())->put_JoinStorage(nullptr);
         join->put_TableStorage(nullptr);
         join = nullptr;
+        right = nullptr;
         IndirectTable::TearDown();
     }
     smart_ptr<Table_Indirect> OverJoin() {
         return smart_ptr<Table_Indirect>(new Table_Indirect(smart_ptr<I_TableEx>(join.get()), 0xFFFFFE00u, kStorageJoin));
     }
     smart_ptr<Table> join;
+    smart_ptr<Table> right;
 };
 
 TEST_F(IndirectJoin, SortedJoinRowsReadInSortedOrder) {
@@ -483,6 +493,27 @@ TEST_F(IndirectJoin, UpdatingTheCurrentJoinRowWritesItsRecord) {
     ASSERT_TRUE(base->put_RecID(1));
     EXPECT_EQ(b->get_Value()->get_Long(), 1);
     EXPECT_FALSE(FieldEx(column)->get_IsDirty());
+}
+
+TEST_F(IndirectJoin, BaseFieldColumnsPickTheJoinedTable) {
+    // The left table joined with itself: two join columns over the same stored field.
+    smart_ptr<I_FieldEx> left = NewFieldLike(b, join.get());
+    left->put_JoinColumnIndex(1);
+    smart_ptr<I_FieldEx> right = NewFieldOfType(String("b2"), kTypeLong);
+    InitClonedField(right.get(), b, join.get());
+    right->put_JoinColumnIndex(2);
+    smart_ptr<Table_Indirect> t = OverJoin();
+    AddBaseFieldColumns(t.get(), b, String("x"), 2);
+    ASSERT_EQ(t->get_FieldCount(), 1);
+    EXPECT_EQ(FieldEx(t->get_Field(1))->get_JoinColumnIndex(), 2u);
+    AddBaseFieldColumns(t.get(), a, String("y"), 0);
+    EXPECT_EQ(t->get_FieldCount(), 1);
+    DropLastColumns(t.get(), 1);
+    AddBaseFieldColumns(t.get(), b, String(), 0);
+    EXPECT_EQ(t->get_FieldCount(), 2);
+    EXPECT_EQ(Utf8(GetJoinTableName(t.get(), 1)), "l");
+    EXPECT_EQ(Utf8(GetJoinTableName(t.get(), 2)), "r");
+    EXPECT_EQ(Utf8(GetJoinTableName(t.get(), 3)), "");
 }
 
 TEST_F(IndirectJoin, WritesThatCannotReachARecordAreRefused) {
