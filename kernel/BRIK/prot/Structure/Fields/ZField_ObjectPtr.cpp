@@ -313,6 +313,9 @@ void ZObjectPtr::ApplyCreationProperties(I_PropertyContainer* properties) {
         rule = asked == kOnDelete_Default ? kOnDelete_SetNull : static_cast<EOnDeletion>(asked);
     }
     if (smart_ptr<I_Property> name = properties->get_Property(u"INDEX_NAME")) mIndexName = name->get_String();
+    // The field is bound by now: a temporary field's link is judged as temporary from the start, so
+    // it may point into a temporary table.
+    mIsTemporary = Field_Imp::get_IsTemporary();
     if (smart_ptr<I_Property> target = properties->get_Property(u"Target")) {
         smart_ptr<I_Unknown> object = target->get_I_Unknown();
         auto* table = QueryInterfaceAs<I_Table>(object.get(), iid::I_Table);
