@@ -266,5 +266,33 @@ TEST_F(ObjectPtrField, ChangeIdMovesTheStoredLeftField) {
     EXPECT_EQ(schema->GetIntProperty(&ptr->LinkStorable(), 104, nullptr), 40u);
 }
 
+// The stored link item read back: a field made in code must match it; one made from the schema
+// takes its target and rule from it.
+TEST_F(ObjectPtrField, LoadingTheLinkItemChecksOrTakesTheStoredDescription) {
+    smart_ptr<Table> other = AddTable("other", 5);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_SetNull);
+    I_SchemaStorable* link = &ptr->LinkStorable();
+    db->put_IsLoading(true);
+    ptr->put_InheritedState(true);
+    schema->PutIntProperty(link, link_prop::kRightTable, 5, false);
+    EXPECT_EQ(Utf8(MessageOf([&] { ptr->LoadFromSchema(); })),
+              "The table \"target\" is not used in link \"Link_1 (owner.ref )\".");
+    schema->PutIntProperty(link, link_prop::kRightTable, 3, false);
+    schema->PutIntProperty(link, link_prop::kDeletionControl, 3, false);
+    EXPECT_EQ(Utf8(MessageOf([&] { ptr->LoadFromSchema(); })), "Link \"Link_1 (owner.ref )\" - wrong OnDelete behavior.");
+    EXPECT_EQ(ptr->get_Target().get(), static_cast<I_Table*>(target.get()));
+
+    ptr->put_InheritedState(false);
+    schema->PutIntProperty(link, link_prop::kRightTable, 5, false);
+    schema->PutIntProperty(link, link_prop::kDeletionControl, 2, false);
+    ptr->LoadFromSchema();
+    db->put_IsLoading(false);
+    EXPECT_EQ(ptr->get_Target().get(), static_cast<I_Table*>(other.get()));
+    EXPECT_EQ(ptr->get_OnDelete(), kOnDelete_Cascade);
+    EXPECT_EQ(target->get_LinkCount(), 0);
+    EXPECT_EQ(other->get_LinkCount(), 1);
+    other->UnRegisterAllLinks();
+}
+
 }  // namespace
 }  // namespace brik::test
