@@ -198,6 +198,8 @@ void ZObjectPtr::SetTarget(smart_ptr<I_Table> target) {
     const SchemaStorageState state = LinkStorable().get_StorageState();
     if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
         throw xDBError(kErrDbReadOnly);
+    // The same target again changes nothing: its pointers all resolve.
+    if (target.get() == mTarget) return;
     CheckTargetKind(target.get());
     AssignTarget(target);
     if (!state.schema || !state.CanWrite || LinkStorable().get_ItemID() == 0) return;

@@ -233,6 +233,29 @@ TEST_F(ObjectPtrField, ATemporaryTargetForAPersistentFieldChangesNothing) {
     EXPECT_NE(warnings.Lines()[0].find("ObjectPtr target was not changed"), std::string::npos);
 }
 
+TEST_F(ObjectPtrField, TheSameTargetAgainKeepsThePointers) {
+    AddRecords(*target, 2);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_SetNull, kFldNullable);
+    AddRecord(*owner, ptr, 2);
+    ptr->put_Target(smart_ptr<I_Table>(target.get()));
+    EXPECT_EQ(Pointers(ptr, *owner), std::vector<i64>{2});
+    EXPECT_EQ(target->get_LinkCount(), 1);
+}
+
+TEST_F(ObjectPtrField, AReadOnlySchemaRefusesTargetAndRuleChanges) {
+    AddRecords(*target, 1);
+    smart_ptr<Table> other = AddTable("other", 5);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Cascade);
+    AddRecord(*owner, ptr, 1);
+    schema->put_IsReadOnly(true);
+    EXPECT_EQ(CodeOf([&] { ptr->put_OnDelete(kOnDelete_Restrict); }), 0x51503u);
+    ptr->put_Target(smart_ptr<I_Table>(other.get()));
+    schema->put_IsReadOnly(false);
+    EXPECT_EQ(ptr->get_OnDelete(), kOnDelete_Cascade);
+    EXPECT_EQ(ptr->get_Target().get(), static_cast<I_Table*>(target.get()));
+    EXPECT_EQ(Pointers(ptr, *owner), std::vector<i64>{1});
+}
+
 TEST_F(ObjectPtrField, RemovingTheTargetTableClearsTheTarget) {
     AddRecords(*target, 2);
     ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_SetNull, kFldNullable);
