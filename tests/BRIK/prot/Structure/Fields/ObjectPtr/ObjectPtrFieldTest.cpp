@@ -269,6 +269,19 @@ TEST_F(ObjectPtrField, RemovingTheTargetTableClearsTheTarget) {
     EXPECT_EQ(schema->GetIntProperty(&ptr->LinkStorable(), link_prop::kRightTable, nullptr), 0u);
 }
 
+TEST_F(ObjectPtrField, ADroppedFieldLeavesTheLinksOfItsTables) {
+    AddRecords(*target, 2);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Restrict);
+    AddRecord(*owner, ptr, 2);
+    owner->DropField(smart_ptr<I_Field>(static_cast<I_Field*>(ptr)));
+    EXPECT_EQ(target->get_LinkCount(), 0);
+    EXPECT_EQ(owner->get_LinkCount(), 0);
+    EXPECT_EQ(db->get_LinkCount(), 0u);
+    // Nothing holds the target record any more.
+    target->DeleteRecord(2);
+    EXPECT_FALSE(target->get_TableStorage()->get_RecordExists(2));
+}
+
 TEST_F(ObjectPtrField, TargetValueNeedsARecordOfTheTarget) {
     AddRecords(*target, 2);
     ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get());
