@@ -114,8 +114,13 @@ TEST_F(ObjectPtrField, OnDeleteMapsDefaultToSetNullAndRefusesOthers) {
 }
 
 TEST_F(ObjectPtrField, CreationOnDeletionIsMappedLikePutOnDelete) {
-    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Default);
+    AddRecords(*target, 2);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Default, kFldNullable);
     EXPECT_EQ(ptr->get_OnDelete(), kOnDelete_SetNull);
+    // Deleting a target record leaves no pointer to it behind.
+    AddRecord(*owner, ptr, 2);
+    target->DeleteRecord(2);
+    EXPECT_EQ(Pointers(ptr, *owner), std::vector<i64>{-1});
     const u16 fields = owner->get_FieldCount();
     EXPECT_EQ(CodeOf([&] { MakePointer(*owner, "bad", target.get(), static_cast<EOnDeletion>(7)); }), 0x81522u);
     EXPECT_EQ(owner->get_FieldCount(), fields);
