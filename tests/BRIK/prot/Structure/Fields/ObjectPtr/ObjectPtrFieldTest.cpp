@@ -137,8 +137,6 @@ TEST_F(ObjectPtrField, PropertiesEndWithTheLinkRules) {
 }
 
 TEST_F(ObjectPtrField, BadTakenAndMismatchedLinksLeaveNoFieldBehind) {
-    smart_ptr<Table> system = AddTable("sys", 7);
-    system = nullptr;
     smart_ptr<Table> sys(new Table(db.get(), String("systab"), 8, kTblSystem, kTableStorage_RAM, kStorageSeparate));
     sys->get_TableStorage()->Create();
     db->AddTable(sys);
@@ -222,8 +220,6 @@ INSTANTIATE_TEST_SUITE_P(Switch, ObjectPtrTarget, ::testing::Bool());
 
 TEST_F(ObjectPtrField, ATemporaryTargetForAPersistentFieldChangesNothing) {
     AddRecords(*target, 2);
-    smart_ptr<Table> temp = AddTable("temp", 9);
-    temp = nullptr;
     smart_ptr<Table> tmp(new Table(db.get(), String("tmp"), 0xFFFFFFF0u, kTblTemporary, kTableStorage_RAM,
                                    kStorageSeparate));
     tmp->get_TableStorage()->Create();
