@@ -130,13 +130,10 @@ void ExtendByPair(JoinContext& context, JoinPair& pair) {
     auto nullExtendAll = [&]() { forEachRow([&](REC_ID) { add(0); }); };
     auto appendRightExcludedByOwnCondition = [&]() {
         if (!rightAlias || !rightAlias->get_OwnCondition() || rightAlias->get_OuterRowsAdded() || !right) return;
-        I_Table* table = pair.mRight.mTable.get();
-        I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;
-        smart_ptr<BitSet> all = table ? table->SelectNoneRecords() : nullptr;
-        if (!storage || !all) return;
-        for (REC_ID r = storage->FirstRecID(); r != 0; r = storage->NextRecID()) all->Append(r);
+        RowSetPtr all = AllRecordsOf(pair.mRight.mTable.get());
+        if (!all) return;
         std::fill(buffer.begin(), buffer.end(), 0u);
-        ForEachRecord(MakeNewRowSet(smart_ptr<I_Set>(all.get()))->Difference(right), [&](REC_ID r) { add(r); });
+        ForEachRecord(all->Difference(right), [&](REC_ID r) { add(r); });
     };
 
     const char* suffix = "";

@@ -33,15 +33,19 @@ u32 PageCountOf(const smart_ptr<I_Index>& index) {
     return pages ? pages->get_LogicalPageCount() : 0;
 }
 
+}  // namespace
+
 // Every record of the table, in record order.
 RowSetPtr AllRecordsOf(I_Table* table) {
     I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;
     if (!storage) return nullptr;
-    smart_ptr<BitSet> all = table->SelectNoneRecords();
+    RowSetPtr all = SelectNoneRecords(table);
     if (!all) return nullptr;
     for (REC_ID r = storage->FirstRecID(); r != 0; r = storage->NextRecID()) all->Append(r);
-    return MakeNewRowSet(smart_ptr<I_Set>(all.get()));
+    return all;
 }
+
+namespace {
 
 enum class KeyFamily { kSigned, kUnsigned, kFloat, kText, kOther };
 

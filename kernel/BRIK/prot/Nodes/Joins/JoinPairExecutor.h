@@ -66,8 +66,9 @@ class JoinPairExecutor {
     // The record of the sought index whose key equals the probe, moving forward; 0 when none, with
     // end set when the index is exhausted.
     REC_ID SeekKey(I_IndexIterator* sought, bool* end);
-    // The key read from the iterator into the key object and converted into the probe.
-    void ReadKeyIntoProbe(I_IndexIterator* from);
+    // The key read from the iterator into the key object and converted into the probe; false for a
+    // NULL key.
+    bool ReadKeyIntoProbe(I_IndexIterator* from);
 
     void EndStep(const smart_ptr<Node_Explain>& step, const char* suffix);
 
@@ -90,6 +91,9 @@ void ApplyStartRule(JoinPairs& pairs);
 JoinPairs OrderPairs(JoinPairs& pairs);
 // Turns the context's storage of P columns into one of P + 1 (a filter: P) by the pair.
 void ExtendByPair(JoinContext& context, JoinPair& pair);
+
+// Every record of the table, in record order; null without a storage.
+RowSetPtr AllRecordsOf(I_Table* table);
 
 // Whether a key of type from, converted into type to, keeps its order among the other keys and
 // its equalities: only then can one index be sought with the other's keys.

@@ -33,9 +33,12 @@ void JoinPairExecutor::MakeProbe(I_IndexIterator* from, I_IndexIterator* sought)
     mProbe = fromKey->get_Type() == soughtKey->get_Type() ? mKey : soughtKey->Clone(false);
 }
 
-void JoinPairExecutor::ReadKeyIntoProbe(I_IndexIterator* from) {
+bool JoinPairExecutor::ReadKeyIntoProbe(I_IndexIterator* from) {
     from->GetValue(mKey.get());
+    // A NULL key links to nothing, not to the other side's NULL keys.
+    if (mKey->get_IsNull()) return false;
     if (mProbe.get() != mKey.get()) mProbe->Assign(*mKey);
+    return true;
 }
 
 REC_ID JoinPairExecutor::SeekKey(I_IndexIterator* sought, bool* end) {
@@ -82,9 +85,8 @@ void JoinPairExecutor::MergeByLeftIndex() {
     while (true) {
         if (left->Include(mLeftRec)) {
             --mLeftCount;
-            ReadKeyIntoProbe(mLeftIterator.get());
             bool end = false;
-            REC_ID r = SeekKey(mRightIterator.get(), &end);
+            REC_ID r = ReadKeyIntoProbe(mLeftIterator.get()) ? SeekKey(mRightIterator.get(), &end) : 0;
             if (r != 0) {
                 bool newKey = false;
                 do {
@@ -109,9 +111,8 @@ void JoinPairExecutor::MergeByRightIndex() {
     while (true) {
         if (right->Include(mRightRec)) {
             --mLeftCount;
-            ReadKeyIntoProbe(mRightIterator.get());
             bool end = false;
-            REC_ID l = SeekKey(mLeftIterator.get(), &end);
+            REC_ID l = ReadKeyIntoProbe(mRightIterator.get()) ? SeekKey(mLeftIterator.get(), &end) : 0;
             if (l != 0) {
                 bool newKey = false;
                 do {
@@ -135,9 +136,8 @@ void JoinPairExecutor::MergeWithRewind() {
     mLeftCount = left->get_Count();
     smart_ptr<I_IndexIterator> saved = mRightIterator->Clone();
     while (true) {
-        if (left->Include(mLeftRec)) {
+        if (left->Include(mLeftRec) && ReadKeyIntoProbe(mLeftIterator.get())) {
             --mLeftCount;
-            ReadKeyIntoProbe(mLeftIterator.get());
             bool end = false;
             mRightRec = SeekKey(mRightIterator.get(), &end);
             if (end) return;
@@ -238,9 +238,11 @@ void JoinPairExecutor::LeftMergeWithRewind() {
     mLeftCount = left->get_Count();
     smart_ptr<I_IndexIterator> saved = mRightIterator->Clone();
     while (true) {
-        if (left->Include(mLeftRec)) {
+        if (left->Include(mLeftRec) && !ReadKeyIntoProbe(mLeftIterator.get())) {
             --mLeftCount;
-            ReadKeyIntoProbe(mLeftIterator.get());
+            Add(mLeftRec, 0);
+        } else if (left->Include(mLeftRec)) {
+            --mLeftCount;
             bool end = false;
             mRightRec = SeekKey(mRightIterator.get(), &end);
             if (end) {
