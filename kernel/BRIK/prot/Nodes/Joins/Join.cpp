@@ -98,10 +98,13 @@ void JoinContext::JoinRows() {
         if (pair.mJoinType != kInnerJoin) mAllInner = false;
     if (mPairs.empty()) return;
     if (!mTables) {
-        // Each alias once: pairs that close a cycle name a joined alias again.
+        // Each alias once, in the order the pairs name them: a pair closing a cycle names a joined
+        // alias again, and one given with its new alias on the left names that alias first.
         mTables = smart_ptr<ArrayOfTableOrAlias>(new ArrayOfTableOrAlias());
-        AddOnce(*mTables, mPairs.front().mLeft.mAlias.get());
-        for (const JoinPair& pair : mPairs) AddOnce(*mTables, pair.mRight.mAlias.get());
+        for (const JoinPair& pair : mPairs) {
+            AddOnce(*mTables, pair.mLeft.mAlias.get());
+            AddOnce(*mTables, pair.mRight.mAlias.get());
+        }
     }
     if (mPairs.size() == 1) {
         ExecutePair(*this, mPairs.front(), mExplain);
