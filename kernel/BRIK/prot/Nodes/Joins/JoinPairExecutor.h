@@ -59,6 +59,7 @@ class JoinPairExecutor {
     void WalkBinaryLinkIndex();
     void WalkLeftIndexOfBinaryLink();
     void LeftMergeWithRewind();
+    void AddUnvisitedLeftWithNull();
     void LeftMergeByLeftRecords();
     void RightMergeByLeftRecords();
     // The probe for seeking the sought index with the key of the other one.

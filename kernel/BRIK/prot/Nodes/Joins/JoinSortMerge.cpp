@@ -228,7 +228,22 @@ void JoinPairExecutor::LeftSortMerge(Node_Explain* explainParent) {
             LeftMergeWithRewind();
         }
     }
+    AddUnvisitedLeftWithNull();
     EndStep(step, "(Sort Merge)");
+}
+
+void JoinPairExecutor::AddUnvisitedLeftWithNull() {
+    // An index need not list the records whose key is NULL: a left record the walk never met is
+    // still kept, with a null partner.
+    const RowSetPtr left = Left();
+    if (!left) return;
+    const u32 column = mSwapped ? 1 : 0;
+    RowSetPtr met = left->Clone(false);
+    for (u32 row = 0; row < mStorage->get_RecordCount(); ++row) {
+        const REC_ID l = mStorage->get_RecID(row, column);
+        if (l != 0) met->Append(l);
+    }
+    ForEachRecord(left->Difference(met), [&](REC_ID l) { Add(l, 0); });
 }
 
 void JoinPairExecutor::LeftMergeWithRewind() {

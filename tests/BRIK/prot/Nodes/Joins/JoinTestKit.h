@@ -120,12 +120,11 @@ inline Rows JoinedRows(JoinPair pair, Node_Explain* explain = nullptr) {
 }
 
 // ---- a link on values kept by the test: left and right records with equal keys are linked, NULL
-// keys link to nothing. Its key indexes are sorted lists handed out through the value-link seam.
+// keys link to nothing. Its key indexes are the key fields' indexes, handed out through the value-link seam.
 
 class KeyLink : public linktest::TestLink {
   public:
-    KeyLink(I_Database* db, I_Table* left, I_Table* right, smart_ptr<I_Value> leftKey, smart_ptr<I_Value> rightKey)
-        : TestLink(db, "keys", left, right), mLeftTemplate(std::move(leftKey)), mRightTemplate(std::move(rightKey)) {}
+    KeyLink(I_Database* db, I_Table* left, I_Table* right) : TestLink(db, "keys", left, right) {}
     ELinkKind get_Kind() const override { return kRdbLink; }
 
     // A key per record; nullopt is NULL. Values are put through the side's key type.
@@ -139,118 +138,43 @@ class KeyLink : public linktest::TestLink {
                     Add(REC_ID(l + 1), REC_ID(r + 1));
     }
 
-    smart_ptr<I_Value> mLeftTemplate, mRightTemplate;
     std::vector<std::optional<i64>> mLeftKeys, mRightKeys;
     bool mOffersIndexes = true;
 };
 
-// The key index of one side: (key, record) in key order, NULL keys first, records ascending.
-class ListKeyIterator : public I_IndexIterator {
-    BRIK_REFCOUNTED()
-    BRIK_INTERFACE_TABLE_BEGIN(ListKeyIterator)
-    BRIK_INTERFACE(I_IndexIterator, iid::I_IndexIterator)
-    BRIK_INTERFACE_TABLE_END()
-
-  public:
-    struct Entry {
-        smart_ptr<I_Value> key;
-        REC_ID record;
-    };
-    ListKeyIterator(smart_ptr<I_Value> tmpl, const std::vector<std::optional<i64>>& keys) : mTemplate(std::move(tmpl)) {
-        for (size_t i = 0; i < keys.size(); ++i) {
-            smart_ptr<I_Value> v = mTemplate->Clone(false);
-            if (keys[i])
-                v->put_LLong(*keys[i]);
+// A table in memory whose records hold the keys in a nullable field "k" of the type (nullopt: NULL).
+inline smart_ptr<Table> MakeKeyTable(JoinDatabase* db, const char* name, u32 id, u32 type,
+                                     const std::vector<std::optional<i64>>& keys) {
+    smart_ptr<Table> t = test::MakeMemoryTable(db, name, id);
+    smart_ptr<I_Field> k = t->CreateField(String("k"), type, 1, nullptr);
+    for (const std::optional<i64>& key : keys)
+        test::AddThroughBuffer(*t, [&] {
+            if (key)
+                k->get_Value()->put_LLong(*key);
             else
-                v->put_IsNull(true);
-            mEntries.push_back({v, REC_ID(i + 1)});
-        }
-        std::stable_sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) {
-            if (a.key->get_IsNull() != b.key->get_IsNull()) return a.key->get_IsNull();
-            if (a.key->get_IsNull()) return false;
-            return a.key->Compare(*b.key) < 0;
+                test::FieldEx(k)->put_IsNull(true, kForAdd);
         });
-        mUnique = true;
-        for (size_t i = 1; i < mEntries.size(); ++i)
-            if (SameKey(i - 1, i)) mUnique = false;
-    }
-    smart_ptr<I_Value> get_ValueTemplate() override { return mTemplate->Clone(false); }
-    u32 get_IndexValueCount() override { return static_cast<u32>(mEntries.size()); }
-    smart_ptr<I_Index> get_Index() const override { return nullptr; }
-    bool get_IsUnique() const override { return mUnique; }
-    void GetValue(I_Value* value) override {
-        if (mPos) value->Assign(*mEntries[mPos - 1].key);
-    }
-    u32 get_ValueCount() override { return 1; }
-    REC_ID get_RecID() override { return mPos ? mEntries[mPos - 1].record : 0; }
-    smart_ptr<I_IndexIterator> Clone() override {
-        smart_ptr<ListKeyIterator> copy(new ListKeyIterator(*this));
-        return smart_ptr<I_IndexIterator>(copy.get());
-    }
-    bool Assign(I_IndexIterator* other) override {
-        mPos = dynamic_cast<ListKeyIterator*>(other)->mPos;
-        return true;
-    }
-    REC_ID First() override { return Stand(mEntries.empty() ? 0 : 1); }
-    REC_ID Last() override { return Stand(mEntries.size()); }
-    REC_ID Next(bool* valueStarts) override {
-        const size_t from = mPos;
-        const REC_ID r = Stand(mPos == 0 || mPos >= mEntries.size() ? 0 : mPos + 1);
-        if (valueStarts) *valueStarts = r == 0 || !SameKey(from - 1, mPos - 1);
-        return r;
-    }
-    REC_ID Prev(bool*) override { return Stand(mPos <= 1 ? 0 : mPos - 1); }
-    REC_ID NextValue() override {
-        const size_t from = mPos;
-        REC_ID r = get_RecID();
-        while (r != 0 && SameKey(from - 1, mPos - 1)) r = Stand(mPos >= mEntries.size() ? 0 : mPos + 1);
-        return r;
-    }
-    REC_ID Seek(const I_Value* target, bool* pastEnd) override {
-        *pastEnd = false;
-        for (; mPos != 0; Stand(mPos >= mEntries.size() ? 0 : mPos + 1)) {
-            const I_Value& key = *mEntries[mPos - 1].key;
-            if (key.get_IsNull()) continue;
-            const int c = target->Compare(key);
-            if (c == 0) return get_RecID();
-            if (c < 0) return 0;
-        }
-        *pastEnd = true;
-        return 0;
-    }
-    bool LoadPage(u32, bool) override { return false; }
-    u32 BulkReadAllPairs(REC_ID*, u32*, u32, const BitSet*) override { return 0; }
-    u32 BulkReadAllPairs(REC_ID*, u32*, u32) override { return 0; }
+    test::FieldEx(k)->SetIndexedFlag(true);
+    return t;
+}
 
-  private:
-    ListKeyIterator(const ListKeyIterator& o) : mTemplate(o.mTemplate), mEntries(o.mEntries), mUnique(o.mUnique), mPos(o.mPos) {}
-    REC_ID Stand(size_t pos) {
-        mPos = pos;
-        return get_RecID();
-    }
-    bool SameKey(size_t a, size_t b) const {
-        const I_Value& x = *mEntries[a].key;
-        const I_Value& y = *mEntries[b].key;
-        if (x.get_IsNull() || y.get_IsNull()) return x.get_IsNull() && y.get_IsNull();
-        return x.Compare(y) == 0;
-    }
+// The key index of a side: the index of its table's field "k".
+inline smart_ptr<I_IndexIterator> KeyIndexOf(I_Table* table) {
+    auto* t = dynamic_cast<Table*>(table);
+    smart_ptr<I_Field> k = t ? t->get_Field(String("k")) : nullptr;
+    if (!k) return nullptr;
+    I_Index* index = k->get_FldStorage()->EnsureIndex(true);
+    return index ? index->CreateIterator() : nullptr;
+}
 
-    smart_ptr<I_Value> mTemplate;
-    std::vector<Entry> mEntries;
-    bool mUnique = false;
-    size_t mPos = 0;
-};
-
-// Installs the test's key indexes for one test: the KeyLink's lists, when it offers them.
+// Installs the test's key indexes for one test: those of the KeyLink's tables, when it offers them.
 struct KeyIndexesInstalled {
     KeyIndexesInstalled() { SetValueLinkKeyIndexMaker(&Make); }
     ~KeyIndexesInstalled() { SetValueLinkKeyIndexMaker(nullptr); }
     static smart_ptr<I_IndexIterator> Make(I_Link* link, I_Table* table, bool) {
         auto* keys = dynamic_cast<KeyLink*>(link);
         if (!keys || !keys->mOffersIndexes) return nullptr;
-        const bool left = keys->get_Table(1).get() == table;
-        return smart_ptr<I_IndexIterator>(new ListKeyIterator(left ? keys->mLeftTemplate : keys->mRightTemplate,
-                                                              left ? keys->mLeftKeys : keys->mRightKeys));
+        return KeyIndexOf(table);
     }
 };
 
