@@ -16,6 +16,9 @@ struct KeyedTables : ::testing::Test {
             l.push_back(100000 + i);
             r.push_back(200000 + i);
         }
+        // The test database keeps the indexes of every table it saw: earlier tables stay alive.
+        if (left) kept.push_back(left);
+        if (right) kept.push_back(right);
         left = MakeKeyTable(db.get(), "L", 1, leftType, l);
         right = MakeKeyTable(db.get(), "R", 2, rightType, r);
         smart_ptr<KeyLink> link(new KeyLink(db.get(), left.get(), right.get()));
@@ -34,6 +37,7 @@ struct KeyedTables : ::testing::Test {
 
     KeyIndexesInstalled indexes;
     smart_ptr<JoinDatabase> db;
+    std::vector<smart_ptr<Table>> kept;
     smart_ptr<Table> left, right;
 };
 
