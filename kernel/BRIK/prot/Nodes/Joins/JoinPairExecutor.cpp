@@ -127,7 +127,9 @@ void JoinPairExecutor::PrepareStorage() {
     mStorage = smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(nullptr, 2));
     const u32 a = CountOf(Left());
     const u32 b = CountOf(Right());
-    if (b < a) {
+    // A full outer join treats its two sides differently (a left record whose partners all lie
+    // outside the right set keeps no null row): exchanging them would change its rows.
+    if (b < a && mWorkType != kFullOuterJoin) {
         std::swap(mPair.mLeft, mPair.mRight);
         mPair.mRecursionDirection = mPair.mRecursionDirection == kFromParentToChild ? kFromChildToParent
                                                                                      : kFromParentToChild;

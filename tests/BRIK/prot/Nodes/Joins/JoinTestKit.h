@@ -192,14 +192,17 @@ inline Rows ReferenceRows(Link2Ex_Imp& link, I_Table* leftTable, I_Table* rightT
     }
     for (REC_ID l : lefts) {
         bool any = false;
-        for (REC_ID x : Ids(link.FindLinked(l, smart_ptr<const I_Table>(leftTable), smart_ptr<const I_Table>(rightTable),
-                                            kFromParentToChild)))
+        const std::vector<REC_ID> partners = Ids(link.FindLinked(l, smart_ptr<const I_Table>(leftTable),
+                                                                 smart_ptr<const I_Table>(rightTable), kFromParentToChild));
+        for (REC_ID x : partners)
             if (rightSet.count(x)) {
                 rows.push_back({l, x});
                 matched.insert(x);
                 any = true;
             }
-        if (!any && (type == kLeftOuterJoin || type == kFullOuterJoin)) rows.push_back({l, 0});
+        // A full join keeps a left record whose partners all lie outside the right set only under an
+        // own condition of the right alias (the right set's other restrictions come from WHERE).
+        if (!any && (type == kLeftOuterJoin || (type == kFullOuterJoin && partners.empty()))) rows.push_back({l, 0});
     }
     if (type == kRightOuterJoin || type == kFullOuterJoin)
         for (REC_ID r : rights)
