@@ -79,6 +79,19 @@ TEST_F(ChainOfFour, ATurnedOuterPairTurnsItsType) {
     EXPECT_EQ(SortedRows(JoinedRows(std::move(again))), (Rows{{0, 0, 4}, {1, 1, 2}, {1, 2, 1}, {2, 3, 3}}));
 }
 
+TEST_F(ChainOfFour, ATurnedPairOverALinkOfATableWithItselfWalksTheOtherWay) {
+    // B1 is the parent of B2. "Boss" (parent side) joins B (child side); B is joined first, so the step
+    // runs from B to Boss and must find B's parents, not its children.
+    smart_ptr<Binary_Link_Imp> self = MakeLink(Kind::k1M, db.get(), 30, tables[1].get(), tables[1].get());
+    self->Create();
+    self->LinkRecords({1, 2});
+    smart_ptr<TableOrAlias> boss = AliasOf(tables[1].get(), "Boss");
+    JoinPairs pairs;
+    pairs.push_back(Pair(0, 1, kInnerJoin));
+    pairs.push_back(PairOf(boss, Records(1, 4), alias[1], Records(1, 4), self.get(), kInnerJoin, kFromParentToChild));
+    EXPECT_EQ(JoinedRows(std::move(pairs)), (Rows{{1, 2, 1}}));
+}
+
 TEST_F(ChainOfFour, ACycleBecomesAFilterThatTestsEveryRow) {
     // A-C linked: A1-C1 and A1-C2. Rows of A1 reach C2 before C1 (through B1, then B2).
     smart_ptr<Binary_Link_Imp> ac = MakeLink(Kind::kMM, db.get(), 20, tables[0].get(), tables[2].get());

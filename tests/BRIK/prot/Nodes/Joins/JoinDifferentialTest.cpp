@@ -43,10 +43,15 @@ TEST_F(RandomJoins, OnePairEqualsTheReference) {
         kept.push_back(r);
         smart_ptr<KeyLink> values(new KeyLink(db.get(), l.get(), r.get()));
         values->SetKeys(lk, rk);
-        smart_ptr<Binary_Link_Imp> binary = MakeLink(round % 2 ? Kind::kMM : Kind::k1M, db.get(), 100 + u32(round), l.get(), r.get());
+        const Kind kinds[] = {Kind::k1M, Kind::kMM, Kind::k11};
+        const Kind kind = kinds[round % 3];
+        smart_ptr<Binary_Link_Imp> binary = MakeLink(kind, db.get(), 100 + u32(round), l.get(), r.get());
         binary->Create();
+        // The pairs of the keys that the kind's power allows.
         for (const auto& [a, b] : values->mPairs)
-            if (round % 2 || binary->FindLinkedFromManyTo1(b) == nullptr) binary->LinkRecords({a, b});
+            if (kind == Kind::kMM || (binary->FindLinkedFromManyTo1(b) == nullptr &&
+                                      (kind == Kind::k1M || binary->FindLinkedFrom1ToMany(a) == nullptr)))
+                binary->LinkRecords({a, b});
         for (int subset = 0; subset < 3; ++subset) {
             const RowSetPtr ls = subset == 0 ? Records(1, nl) : RandomSubset(rng, nl);
             const RowSetPtr rs = subset == 2 ? SetOf({1, 2}) : RandomSubset(rng, nr);

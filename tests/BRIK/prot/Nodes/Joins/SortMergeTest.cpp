@@ -2,6 +2,8 @@
 // repeated keys, keys of other types converted before seeking, key pairs whose orders differ, NULL keys.
 #include "JoinTestKit.h"
 
+#include "Indexes/Iterators/IndexIterator_RecID.h"
+
 namespace brik::jointest {
 namespace {
 
@@ -113,6 +115,39 @@ TEST_F(KeyedTables, WithoutKeyIndexesTheLinkIsAskedPerRecord) {
     const auto [rows, strategy] = Run(link.get(), kInnerJoin, Records(1, 2), Records(1, 2));
     EXPECT_EQ(strategy, "(Nested Loops)");
     EXPECT_EQ(SortedRows(rows), (Rows{{1, 2}, {2, 1}}));
+}
+
+}  // namespace
+}  // namespace brik::jointest
+
+namespace brik::jointest {
+namespace {
+
+// An object-pointer link whose sides are walked by record id: the right side has no index, so no
+// pages to divide by levels.
+class PointerLink : public linktest::TestLink {
+  public:
+    using TestLink::TestLink;
+    ELinkKind get_Kind() const override { return kObjectPtr; }
+    smart_ptr<I_IndexIterator> get_IndexIterator(I_Table*, u16) override {
+        smart_ptr<BitSet> all(new BitSet(8));
+        for (REC_ID r = 1; r <= 4; ++r) all->Append(r);
+        return smart_ptr<I_IndexIterator>(new IndexIterator_RecID(smart_ptr<I_Set>(all.get())));
+    }
+};
+
+TEST(PointerLinks, ARightIndexWithoutPagesAsksTheLinkPerRecord) {
+    smart_ptr<JoinDatabase> db(new JoinDatabase());
+    smart_ptr<linktest::TestTable> l(new linktest::TestTable("L", 1, 4)), r(new linktest::TestTable("R", 2, 4));
+    smart_ptr<PointerLink> link(new PointerLink(db.get(), "ptr", l.get(), r.get()));
+    link->Add(1, 1);
+    link->Add(2, 2);
+    smart_ptr<Node_Explain> root(new Node_Explain());
+    EXPECT_EQ(JoinedRows(PairOf(AliasOf(l.get()), Records(1, 4), AliasOf(r.get()), Records(1, 4), link.get(), kInnerJoin),
+                         root.get()),
+              (Rows{{1, 1}, {2, 2}}));
+    ASSERT_EQ(root->mSteps.size(), 1u);
+    EXPECT_EQ(test::Utf8(root->mSteps[0]->mAction), "[L] INNER JOIN [R] ON [ptr](Nested Loops)");
 }
 
 }  // namespace
