@@ -31,10 +31,7 @@ u32 SegmentSizeOf(I_Field* field) {
     return blob ? blob->get_SegmentSize() : 0;
 }
 
-void Write(I_Field* resultField, I_Field* sourceField, const smart_ptr<I_Value>& value) {
-    (void)sourceField;
-    resultField->put_Value(value);
-}
+void Write(I_Field* resultField, const smart_ptr<I_Value>& value) { resultField->put_Value(value); }
 
 }  // namespace
 
@@ -148,7 +145,7 @@ void AppendRowRememberingValues(I_Table* result, const SetOpFields& sourceFields
         if (IsBinaryBlobField(resultFields[i]))
             CopyBlobValue(static_cast<u16>(i + 1), sourceFields, resultFields);
         else
-            Write(resultFields[i], sourceFields[i], v);
+            Write(resultFields[i], v);
         smart_ptr<I_Value> copy = v ? v->Clone(true) : nullptr;
         if (had && i < lastValues.get_Count()) {
             lastValues.RemoveItemAt(i);
@@ -167,7 +164,7 @@ void AppendRow(I_Table* result, const SetOpFields& sourceFields, const SetOpFiel
         if (IsBinaryBlobField(resultFields[i]))
             CopyBlobValue(static_cast<u16>(i + 1), sourceFields, resultFields);
         else
-            Write(resultFields[i], sourceFields[i], sourceFields[i]->get_Value());
+            Write(resultFields[i], sourceFields[i]->get_Value());
     }
     result->AddRecord();
 }
@@ -187,7 +184,7 @@ void AppendAllRows(I_Table* source, I_Table* result, const SetOpFields& sourceFi
             if (blob[i])
                 CopyBlobValue(static_cast<u16>(i + 1), sourceFields, resultFields);
             else
-                Write(resultFields[i], sourceFields[i], kept[i]);
+                Write(resultFields[i], kept[i]);
         }
         result->AddRecord();
     } while (source->NextRecord());
