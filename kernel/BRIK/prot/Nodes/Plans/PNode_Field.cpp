@@ -197,8 +197,7 @@ smart_ptr<I_RowSet> PNode_RecIDField_In::Search(I_RowSet* selection) {
         for (u32 i = 0; i < n; ++i)
             if ((*mRecIDs)[i]) result->Remove(static_cast<REC_ID>((*mRecIDs)[i]->get_ULong()));
     } else {
-        result = MakeNewRowSet(smart_ptr<I_Set>(table->SelectNoneRecords().get()));
-        if (!result) return nullptr;
+        result = MakeNewRowSet(smart_ptr<I_Set>(new BitSet(PhysicalCountOf(table))));
         for (u32 i = 0; i < n; ++i) {
             I_Value* item = (*mRecIDs)[i];
             if (!item) continue;

@@ -97,25 +97,39 @@ smart_ptr<I_Value> FieldValueWithText(I_Field* field, const String& text) {
 
 }  // namespace
 
-bool ConstantFitsField(I_Field* field, const I_Value* value) {
-    if (!field || !value || value->get_IsNull()) return false;
+smart_ptr<I_Value> ToFieldType(I_Field* field, const I_Value* value) {
+    if (!field || !value || value->get_IsNull()) return nullptr;
     smart_ptr<I_Value> own = field->get_Value();
-    if (!own) return false;
+    if (!own) return nullptr;
     const VALUE_CATEGORY fieldKind = own->get_Category();
     const VALUE_CATEGORY valueKind = value->get_Category();
     smart_ptr<I_Value> converted = own->Clone(false);
+    // The conversion writes the content only.
+    converted->put_IsNull(false);
     if (IsNumeric(fieldKind) && IsNumeric(valueKind)) {
-        if (!ConvertValue(value, converted.get()) || converted->get_IsNull()) return false;
-        return converted->get_Double() == value->get_Double();
+        if (!ConvertValue(value, converted.get())) return nullptr;
+        return converted->get_Double() == value->get_Double() ? converted : nullptr;
     }
     if (fieldKind == vcString && valueKind == vcString) {
         const String text = value->get_String(-1);
         converted->put_String(text);
-        return !converted->get_IsNull() && converted->get_String(-1) == text;
+        return converted->get_String(-1) == text ? converted : nullptr;
     }
     // Dates and times search only in their own type.
-    return fieldKind == valueKind && value->get_Type() == own->get_Type() &&
-           (fieldKind == vcDate || fieldKind == vcTime || fieldKind == vcDateTime);
+    const bool temporal = fieldKind == vcDate || fieldKind == vcTime || fieldKind == vcDateTime;
+    if (temporal && value->get_Type() == own->get_Type()) return value->Clone(true);
+    return nullptr;
+}
+
+smart_ptr<Range> RangeToFieldType(I_Field* field, const Range* range) {
+    if (!range) return nullptr;
+    smart_ptr<I_Value const> left = range->get_LeftValue();
+    smart_ptr<I_Value const> right = range->get_RightValue();
+    smart_ptr<I_Value> low = left ? ToFieldType(field, left.get()) : nullptr;
+    smart_ptr<I_Value> high = right ? ToFieldType(field, right.get()) : nullptr;
+    if ((left && !low) || (right && !high)) return nullptr;
+    return smart_ptr<Range>(new Range(range->get_IsLeftIncluded(), smart_ptr<I_Value const>(low.get()),
+                                      smart_ptr<I_Value const>(high.get()), range->get_IsRightIncluded()));
 }
 
 // ---------------------------------------------------------------- resolver
@@ -269,16 +283,21 @@ void PlanBuilder::CollectOrOperand(I_ENode* c, smart_ptr<PlanValueList>& values,
         const i32 kind = p->get_PredKind();
         // Only values the field search finds exactly as evaluation compares them.
         smart_ptr<I_Value> constant = c->get_Child(2)->get_Value();
-        if (ConstantFitsField(field, constant.get())) {
+        if (ToFieldType(field, constant.get())) {
             if (kind == kPred_Less || kind == kPred_LessEqual || kind == kPred_NotEqual || kind == kPred_GreaterEqual ||
                 kind == kPred_Greater) {
-                if (smart_ptr<RangeArray> r = p->get_Ranges()) {
+                smart_ptr<RangeArray> r = p->get_Ranges();
+                std::vector<smart_ptr<Range>> typed;
+                for (u32 i = 0; r && i < r->get_Count(); ++i) typed.push_back(RangeToFieldType(field, (*r)[i]));
+                bool all = r && !typed.empty();
+                for (const smart_ptr<Range>& one : typed) all = all && one;
+                if (all) {
                     if (!ranges) ranges = smart_ptr<PlanRangeList>(new PlanRangeList());
-                    for (u32 i = 0; i < r->get_Count(); ++i) ranges->AddItem((*r)[i]);
+                    for (const smart_ptr<Range>& one : typed) ranges->AddItem(one.get());
                     merged = true;
                 }
             } else if (kind == kPred_Equal) {
-                if (smart_ptr<I_Value> v = p->get_Value()) {
+                if (smart_ptr<I_Value> v = ToFieldType(field, p->get_Value().get())) {
                     if (!values) values = smart_ptr<PlanValueList>(new PlanValueList());
                     values->AddItem(v.get());
                     merged = true;
@@ -342,8 +361,9 @@ smart_ptr<PNode> PlanBuilder::BuildEqualNode(ENode_Pred& p) {
         if (a->get_SpecialTag() == kTag_Right) return BuildEdgeNode(p, a, true);
         return Scan(&p);
     }
-    if (!IsFieldOperand(a) || !ConstantFitsField(field, value.get())) return Scan(&p);
-    smart_ptr<PNode> node(new PNode_Field_Value(mPlanContext, smart_ptr<I_Field>(field), value));
+    smart_ptr<I_Value> typed = ToFieldType(field, value.get());
+    if (!IsFieldOperand(a) || !typed) return Scan(&p);
+    smart_ptr<PNode> node(new PNode_Field_Value(mPlanContext, smart_ptr<I_Field>(field), typed));
     return WrapPointedField(node, field, a);
 }
 
@@ -359,9 +379,10 @@ smart_ptr<PNode> PlanBuilder::BuildRangeNode(ENode_Pred& p) {
     }
     if (!IsFieldOperand(a)) return Scan(&p);
     smart_ptr<I_Value> value = b->get_Value();
-    if (!ConstantFitsField(field, value.get())) return Scan(&p);
+    if (!ToFieldType(field, value.get())) return Scan(&p);
     smart_ptr<RangeArray> ranges = p.get_Ranges();
-    smart_ptr<Range> r = ranges && ranges->get_Count() > 0 ? ranges->get_ItemAt(0) : nullptr;
+    smart_ptr<Range> r = ranges && ranges->get_Count() > 0 ? RangeToFieldType(field, (*ranges)[0]) : nullptr;
+    if (!r) return Scan(&p);
     smart_ptr<PNode> node(new PNode_Field_Range(mPlanContext, smart_ptr<I_Field>(field), r));
     return WrapPointedField(node, field, a);
 }
@@ -373,9 +394,9 @@ smart_ptr<PNode> PlanBuilder::BuildNotEqualNode(ENode_Pred& p) {
     if (!field || !a || !IsConst(b)) return Scan(&p);
     if (a->get_Kind() == kNode_Func && a->get_SpecialTag() == kTag_Locate) return BuildLocateNode(p, a, b);
     if (!IsFieldOperand(a)) return Scan(&p);
-    smart_ptr<I_Value> value = b->get_Value();
-    if (!ConstantFitsField(field, value.get())) return Scan(&p);
-    smart_ptr<PNode> node(new PNode_Field_NotValue(mPlanContext, smart_ptr<I_Field>(field), value));
+    smart_ptr<I_Value> typed = ToFieldType(field, b->get_Value().get());
+    if (!typed) return Scan(&p);
+    smart_ptr<PNode> node(new PNode_Field_NotValue(mPlanContext, smart_ptr<I_Field>(field), typed));
     return WrapPointedField(node, field, a);
 }
 
@@ -431,9 +452,9 @@ smart_ptr<PNode> PlanBuilder::BuildBetweenNode(ENode_Pred& p) {
     I_ENode* lo = p.get_Child(2);
     I_ENode* hi = p.get_Child(3);
     if (!field || !IsFieldOperand(a) || !IsConst(lo) || !IsConst(hi)) return Scan(&p);
-    smart_ptr<I_Value> low = lo->get_Value();
-    smart_ptr<I_Value> high = hi->get_Value();
-    if (!ConstantFitsField(field, low.get()) || !ConstantFitsField(field, high.get())) return Scan(&p);
+    smart_ptr<I_Value> low = ToFieldType(field, lo->get_Value().get());
+    smart_ptr<I_Value> high = ToFieldType(field, hi->get_Value().get());
+    if (!low || !high) return Scan(&p);
     smart_ptr<Range> r(new Range(true, smart_ptr<I_Value const>(low.get()), smart_ptr<I_Value const>(high.get()), true));
     auto* between = dynamic_cast<ENode_Pred_Between*>(&p);
     smart_ptr<PNode> node(new PNode_Field_Range(mPlanContext, smart_ptr<I_Field>(field), r));
@@ -460,9 +481,9 @@ smart_ptr<PNode> PlanBuilder::BuildInNode(ENode_Pred& p) {
     for (u32 i = 1; i <= p.get_ChildCount(); ++i) {
         I_ENode* item = p.get_Child(i);
         if (!IsConst(item)) return Scan(&p);
-        smart_ptr<I_Value> v = item->get_Value();
         // A NULL item makes the test UNKNOWN where no item matches: only a scan says so.
-        if (!ConstantFitsField(field, v.get())) return Scan(&p);
+        smart_ptr<I_Value> v = ToFieldType(field, item->get_Value().get());
+        if (!v) return Scan(&p);
         values->AddItem(v.get());
     }
     smart_ptr<PNode> node;

@@ -77,8 +77,10 @@ class PlanBuilder {
     PlanContext* mPlanContext;
 };
 
-// Whether a field search with value finds exactly the records that compare equal to it in
-// evaluation: a non-NULL value of the field's kind that converts to the field's type unchanged.
-bool ConstantFitsField(I_Field* field, const I_Value* value);
+// The value in the field's own type when the field's searches find with it exactly what evaluation
+// compares equal: a non-NULL value of the field's kind that converts unchanged; else null.
+smart_ptr<I_Value> ToFieldType(I_Field* field, const I_Value* value);
+// The range with both bounds in the field's type; null when a bound does not convert unchanged.
+smart_ptr<Range> RangeToFieldType(I_Field* field, const Range* range);
 
 }  // namespace brik

@@ -184,3 +184,114 @@ class PairedTable {
 };
 
 }  // namespace brik::plantest
+
+namespace brik::plantest {
+
+// Ten records: f = r, g = 10 - r, a = r % 3, b = r % 2, c = r % 5 (Long); s and t texts (String);
+// f is NULL in record 10. f, a and b are indexed, g, c, s and t not.
+class SmallTable : public ::testing::Test {
+  public:
+    void SetUp() override {
+        db = smart_ptr<TableTestDatabase>(new TableTestDatabase());
+        table = MakeMemoryTable(db.get(), "T", 3);
+        for (const char* name : {"f", "g", "a", "b", "c"}) Add(name, 8);
+        Add("s", 19);
+        Add("t", 19);
+        const char* const texts[] = {"a", "ab", "b", "abc", "B", "ba", "x", "aa", "A", "bb"};
+        for (i32 r = 1; r <= 10; ++r) {
+            AddThroughBuffer(*table, [&] {
+                if (r == 10) Imp("f")->put_IsNull(true, kForAdd);
+                else Imp("f")->get_Value(kForAdd)->put_Long(r);
+                Imp("g")->get_Value(kForAdd)->put_Long(10 - r);
+                Imp("a")->get_Value(kForAdd)->put_Long(r % 3);
+                Imp("b")->get_Value(kForAdd)->put_Long(r % 2);
+                Imp("c")->get_Value(kForAdd)->put_Long(r % 5);
+                Imp("s")->get_Value(kForAdd)->put_String(texts[r - 1]);
+                Imp("t")->get_Value(kForAdd)->put_String(texts[10 - r]);
+            });
+        }
+        for (const char* name : {"f", "a", "b"}) FieldEx(fields[name])->SetIndexedFlag(true);
+    }
+
+    void Add(const char* name, u32 type) {
+        fields[name] = table->CreateField(String(name), type, kFldNullable, nullptr);
+    }
+    Field_Imp* Imp(const char* name) { return FieldImp(fields[name]); }
+    I_Field* F(const char* name) { return fields[name].get(); }
+    smart_ptr<I_ENode> C(const char* name) { return Col(F(name)); }
+
+    // The plan as the builder makes it (before any run reorders it).
+    smart_ptr<PNode> Build(smart_ptr<I_ENode> condition) {
+        condition->FindSingleField();
+        mPlan.mTable = table.get();
+        PlanBuilder builder(table.get(), condition, &mPlan);
+        return builder.BuildPlanNode(condition);
+    }
+    // The plan's root after one resolution.
+    PNode* Plan(WhereResolver& resolver) {
+        resolver.ResolveWhere(nullptr);
+        return resolver.get_Plan() ? resolver.get_Plan()->mRoot.get() : nullptr;
+    }
+    std::unique_ptr<WhereResolver> Resolver(smart_ptr<I_ENode> condition) {
+        return std::make_unique<WhereResolver>(smart_ptr<I_Table>(table.get()), std::move(condition));
+    }
+    std::vector<REC_ID> All() const {
+        std::vector<REC_ID> ids;
+        smart_ptr<I_Set> all = table->SelectAllRecords();
+        return all ? Ids(MakeNewRowSet(all->Clone(true)).get()) : ids;
+    }
+
+    smart_ptr<TableTestDatabase> db;
+    smart_ptr<Table> table;
+    std::map<std::string, smart_ptr<I_Field>> fields;
+    PlanContext mPlan;
+};
+
+// A dump with the expression under each scan replaced by one line "X".
+inline std::string ShapeOf(const I_Node& node) {
+    const std::string dump = DumpOf(node);
+    std::string out;
+    size_t scanDepth = std::string::npos;
+    for (size_t at = 0; at < dump.size();) {
+        const size_t end = dump.find('\n', at);
+        const std::string line = dump.substr(at, end - at);
+        at = end + 1;
+        const size_t depth = line.find_first_not_of('\t');
+        if (scanDepth != std::string::npos && depth > scanDepth) continue;
+        scanDepth = std::string::npos;
+        out += line + "\n";
+        if (line.compare(depth, std::string::npos, "PNode_Scan") == 0) {
+            scanDepth = depth;
+            out += std::string(depth + 1, '\t') + "X\n";
+        }
+    }
+    return out;
+}
+
+// A plan node that answers a fixed set, counts its runs and keeps the selection it was given.
+class FixedNode : public PNode {
+  public:
+    FixedNode(PlanContext* plan, std::vector<REC_ID> ids, bool indexed, u32 maximum = 64)
+        : PNode(plan), mIds(std::move(ids)), mIndexed(indexed), mMaximum(maximum) {}
+    void DumpPlan(I_OStream& out) const override { WriteLine(out, "FixedNode"); }
+    smart_ptr<I_RowSet> Find(I_RowSet* selection, Node_Explain*) override {
+        ++runs;
+        seen = selection ? Ids(selection) : std::vector<REC_ID>{0};
+        if (mIds.empty()) return nullptr;
+        smart_ptr<I_RowSet> rows = RowsOf(mIds, mMaximum);
+        if (selection) rows->IntersectionInPlace(smart_ptr<I_RowSet const>(selection));
+        return rows;
+    }
+    bool get_IsIndexed() override { return mIndexed; }
+
+    u32 runs = 0;
+    // {0}: run without a selection.
+    std::vector<REC_ID> seen;
+
+  private:
+    std::vector<REC_ID> mIds;
+    bool mIndexed;
+    u32 mMaximum;
+};
+
+}  // namespace brik::plantest
