@@ -103,8 +103,12 @@ void PNode_Pred_And::AddCompoundIndexSearches() {
         if (!compound || compound->get_SubValueCount() != places.size()) continue;
         for (u16 p = 1; p <= compound->get_SubValueCount(); ++p) {
             smart_ptr<I_Value> value = places[p - 1u]->get_Value();
-            ConvertValue(value.get(), compound->get_SubValue(p));
+            I_Value* part = compound->get_SubValue(p);
+            // A conversion writes the content only.
+            part->put_IsNull(false);
+            ConvertValue(value.get(), part);
         }
+        key->put_IsNull(false);
         for (PNode* place : places) place->put_IsActive(false);
         mOperands.push_back(smart_ptr<PNode>(
             new PNode_CompoundIndex_FindAsBitSet(mPlanContext, table, smart_ptr<Index_Imp>(index), key)));
@@ -129,7 +133,7 @@ smart_ptr<I_RowSet> PNode_Pred_And::Find(I_RowSet* selection, Node_Explain* expl
             smart_ptr<I_RowSet> found = NullWhenEmpty(operand->Find(nullptr, sub.get()));
             ran = true;
             if (found && running) running->IntersectionInPlace(smart_ptr<I_RowSet const>(found.get()));
-            else if (found) running = found;
+            else running = found;
             running = NullWhenEmpty(running);
             // An empty operand, or an empty intersection, ends the conjunction.
             if (!running) {

@@ -48,6 +48,9 @@ class Differential : public ::testing::Test {
             });
         }
         data->IndexPairs();
+        // Equalities on both fields of a compound index are answered by one search of it.
+        t.CreateIndex(String("i_s_x"), {data->F("i_x"), data->F("s_x")}, false);
+        t.CreateIndex(String("i_d_n"), {data->F("i_n"), data->F("d_n")}, false);
         // Deleted records must never come back.
         for (REC_ID r = 17; r <= kRecords; r += 97) t.DeleteRecord(r);
         live = new std::vector<REC_ID>(data->LiveRecords());
@@ -177,6 +180,13 @@ std::vector<Case> Cases() {
         {"(i > 0 OR s = 'a') AND NOT (d < 0)", [](C c) { return And({Or({Cmp(c("i"), kPred_Greater, Int(0)), Cmp(c("s"), kPred_Equal, Str("a"))}), Not(Cmp(c("d"), kPred_Less, Int(0)))}); }},
         {"(i = 1 AND d = 2.5) OR (i = 2 AND s <> 'a')", [](C c) { return Or({And({Cmp(c("i"), kPred_Equal, Int(1)), Cmp(c("d"), kPred_Equal, Dbl(2.5))}), And({Cmp(c("i"), kPred_Equal, Int(2)), Cmp(c("s"), kPred_NotEqual, Str("a"))})}); }},
         {"NOT (i BETWEEN 1 AND 9 OR s IN ('a', 'b'))", [](C c) { return Not(Or({Between(c("i"), Int(1), Int(9)), In(c("s"), {Str("a"), Str("b")})})); }},
+        {"i = 1 AND d = 2.5", [](C c) { return And({Cmp(c("i"), kPred_Equal, Int(1)), Cmp(c("d"), kPred_Equal, Dbl(2.5))}); }},
+        {"i = 1 AND s = 'ab' AND d > 0", [](C c) { return And({Cmp(c("i"), kPred_Equal, Int(1)), Cmp(c("s"), kPred_Equal, Str("ab")), Cmp(c("d"), kPred_Greater, Int(0))}); }},
+        // record ids (17 is deleted)
+        {"RecID IN (17, 18, 500, 30000)", [](C c) { return In(c("RecID"), {Int(17), Int(18), Int(500), Int(30000)}); }},
+        {"RecID NOT IN (17, 18)", [](C c) { return In(c("RecID"), {Int(17), Int(18)}, true); }},
+        {"RecID IN (18, -1)", [](C c) { return In(c("RecID"), {Int(18), Int(-1)}); }},
+        {"RecID = 18 OR i = 3", [](C c) { return Or({Cmp(c("RecID"), kPred_Equal, Int(18)), Cmp(c("i"), kPred_Equal, Int(3))}); }},
         // constants
         {"1 = 1", [](C) { return Cmp(Int(1), kPred_Equal, Int(1)); }},
         {"1 = 0", [](C) { return Cmp(Int(1), kPred_Equal, Int(0)); }},
@@ -194,7 +204,10 @@ TEST_F(Differential, EveryConditionFindsExactlyWhatEvaluatesTrue) {
     const u32 maximum = data->table->get_PhysicalRecordCount();
     for (const Case& c : Cases()) {
         for (const char* suffix : {"_x", "_n"}) {
-            auto column = [&](const char* name) { return Col(data->F(std::string(name) + suffix)); };
+            auto column = [&](const char* name) {
+                if (std::string(name) == "RecID") return Col(data->table->FindFieldByName(String("RecID")));
+                return Col(data->F(std::string(name) + suffix));
+            };
             smart_ptr<I_ENode> condition = c.make(column);
             const std::string label = std::string(c.name) + " on " + suffix;
             const std::vector<REC_ID> expected = Evaluated(*condition, *live);
