@@ -1,7 +1,5 @@
 // The plan nodes one by one: the simple kinds, field nodes, the scan, the conjunction with its
 // compound-index searches, the disjunction, and the explain steps they report.
-#include <regex>
-
 #include "Indexes/Core/Index_Imp.h"
 #include "PlanTestKit.h"
 
@@ -10,7 +8,14 @@ namespace {
 
 // An explain dump with every time shown as "T".
 std::string Explained(const Node_Explain& step) {
-    return std::regex_replace(DumpOf(step), std::regex("TIME = -?[0-9]+ms"), "TIME = Tms");
+    std::string text = DumpOf(step);
+    const std::string mark = "TIME = ";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const size_t from = at + mark.size();
+        const size_t to = text.find("ms", from);
+        text.replace(from, to - from, "T");
+    }
+    return text;
 }
 
 class PlanNodes : public SmallTable {
@@ -145,6 +150,16 @@ TEST_F(PlanNodes, AScanOfAnEmptySelectionFindsNothing) {
     smart_ptr<I_RowSet> some = RowsOf({1, 9, 10}, 16);
     // g = 10 - r.
     EXPECT_EQ(Ids(scan->Find(some.get(), nullptr).get()), (std::vector<REC_ID>{1, 9}));
+}
+
+TEST_F(PlanNodes, AJoinScanNeedsAJoinedTable) {
+    PNode_Scan scan(&plan, Cmp(C("g"), kPred_Greater, Int(0)), true);
+    try {
+        scan.Find(nullptr, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (xFeatureError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0xA000u);
+    }
 }
 
 // ---------------------------------------------------------------- compound indexes and AND
