@@ -200,6 +200,27 @@ TEST_F(PlanNodes, EqualitiesFillingACompoundIndexBecomeOneSearch) {
     EXPECT_EQ(table->get_Statistics().Get(15), hits + 2);
 }
 
+TEST_F(PlanNodes, ASearchOfARebuiltIndexMovesToTheNewIndex) {
+    Index_Imp* made = table->CreateIndex(String("ab"), {F("a"), F("b")}, false);
+    smart_ptr<Index_Imp> index(made);
+    PNode_Pred_And conjunction(&plan);
+    conjunction.AddOperand(Equal("a", 1));
+    conjunction.AddOperand(Equal("b", 1));
+    conjunction.Find(nullptr, nullptr);
+    PNode_CompoundIndex_FindAsBitSet* compound = nullptr;
+    for (u32 i = 0; i < conjunction.get_OperandCount(); ++i)
+        if (auto* c = dynamic_cast<PNode_CompoundIndex_FindAsBitSet*>(conjunction.get_Operand(i))) compound = c;
+    ASSERT_TRUE(compound);
+    // The table drops the index object (its file thrown out) and makes a new one.
+    table->ReindexCompoundIndex(made);
+    ASSERT_NE(table->get_Index(1), index.get());
+    // A search of the dropped object fails; the retry goes to the new index.
+    EXPECT_EQ(Ids(FindCompoundKeyWithRetry(*table, index, compound->get_Key(), table->get_PhysicalRecordCount()).get()),
+              (std::vector<REC_ID>{1, 7}));
+    EXPECT_EQ(index.get(), table->get_Index(1));
+    EXPECT_EQ(Ids(conjunction.Find(nullptr, nullptr).get()), (std::vector<REC_ID>{1, 7}));
+}
+
 TEST_F(PlanNodes, ACompoundIndexWithAnUnfilledPlaceOrALongValueIsNotUsed) {
     table->CreateIndex(String("abc"), {F("a"), F("b"), F("c")}, false);
     table->CreateIndex(String("sa"), {F("s"), F("a")}, false);

@@ -136,6 +136,18 @@ TEST_F(Shape, NegationsAndListsKeepTheirNodes) {
     }
 }
 
+TEST_F(Shape, EveryConditionOnASelectionTableIsOneScan) {
+    smart_ptr<Table> selection(new Table(db.get(), String("I"), 9, 0, kTableStorage_RAM, kStorageIndirectBitSet));
+    smart_ptr<I_Field> f = selection->CreateField(String("f"), 8, kFldNullable, nullptr);
+    FieldEx(f)->SetIndexedFlag(true);
+    smart_ptr<I_ENode> condition = Cmp(Col(f.get()), kPred_Equal, Int(5));
+    condition->FindSingleField();
+    PlanContext plan;
+    plan.mTable = selection.get();
+    PlanBuilder builder(selection.get(), condition, &plan);
+    EXPECT_TRUE(dynamic_cast<PNode_Scan*>(builder.BuildPlanNode(condition).get()));
+}
+
 TEST_F(Shape, PointedFieldsWrapTheirSearch) {
     smart_ptr<ENode_Field> target(CreateFieldNode(nullptr, F("g"), kRef_Current).get());
     smart_ptr<I_ENode> pointed(new ENode_Pointed_Field(target, smart_ptr<LinkPath>(new LinkPath())));
