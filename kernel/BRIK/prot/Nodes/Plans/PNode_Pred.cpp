@@ -261,7 +261,7 @@ smart_ptr<I_RowSet> PNode_Pred_Or::Find(I_RowSet* selection, Node_Explain* expla
             NullWhenEmpty(OwnResult(mOperands[i]->Find(remaining.get(), sub.get()), remaining.get()));
         if (!found) continue;
         if (result) result->UnionInPlace(smart_ptr<I_RowSet const>(found.get()));
-        else result = found->Clone(true);
+        else result = found;
         if (i + 1u < last) {
             if (remaining) remaining->DifferenceInPlace(smart_ptr<I_RowSet const>(found.get()));
             else remaining = InvertInTable(table, found.get());

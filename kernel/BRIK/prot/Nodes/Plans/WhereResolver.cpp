@@ -28,8 +28,6 @@ namespace brik {
 namespace {
 
 constexpr u32 kRecIDType = 28;
-// Kinds the predicate families may add later; none of them has a rule.
-constexpr i32 kLastScannedKind = 22;
 
 bool IsConst(I_ENode* node) { return node && node->get_Level() == kConst; }
 
@@ -149,7 +147,8 @@ void WhereResolver::put_Where(smart_ptr<I_ENode> where) {
 
 smart_ptr<I_RowSet> WhereResolver::ResolveWhere(Node_Explain* explain, I_RowSet* selection) {
     smart_ptr<I_RowSet> result;
-    smart_ptr<Node_Explain> step = StartStep(explain, String("Table"), explain ? mTable->get_Name() : String());
+    smart_ptr<Node_Explain> step =
+        StartStep(explain, String("Table"), explain && mTable ? mTable->get_Name() : String());
     if (!mPlan && mWhere) {
         mWhere->FindSingleField();
         std::unique_ptr<PlanContext> plan(new PlanContext());
@@ -213,8 +212,7 @@ smart_ptr<PNode> PlanBuilder::BuildPlanNode(smart_ptr<I_ENode> e) {
         case kPred_RegEx: return BuildRegExNode(*p);
         default: break;
     }
-    // The other kinds (and kinds this builder does not know, above kLastScannedKind) are scanned.
-    (void)kLastScannedKind;
+    // The other kinds, and kinds this builder does not know, are scanned.
     return Scan(p);
 }
 
