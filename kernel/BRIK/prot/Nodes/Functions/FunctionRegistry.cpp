@@ -14,6 +14,7 @@
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
+#include "Nodes/Functions/ENode_Func_Sequence.h"
 #include "Nodes/Functions/ENode_Func_Service.h"
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
@@ -112,6 +113,7 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterRandTextFunctions(registry);
     RegisterRandRegExpFunctions(registry);
     RegisterServiceHookFunctions(registry);
+    RegisterSequenceFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

@@ -72,7 +72,12 @@ const char* const kRegisteredSoFar[] = {
     "convert_enum_value_to", "convert_enum_value_from", "rand_string", "next_string_rand", "rand_binary",
     "next_binary_rand", "rand_regexp",
     // Extensions and sleep.
-    "load_extension", "sleep"};
+    "load_extension", "sleep",
+    // Sequences.
+    "currval", "currvalglobal", "nextval", "setval", "currdoubleval", "currdoublevalglobal", "nextdoubleval",
+    "setdoubleval", "currdateval", "currdatevalglobal", "nextdateval", "setdateval", "currtimeval",
+    "currtimevalglobal", "nexttimeval", "settimeval", "currdatetimeval", "currdatetimevalglobal", "nextdatetimeval",
+    "setdatetimeval", "currstringval", "currstringvalglobal", "nextstringval", "setstringval"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;
