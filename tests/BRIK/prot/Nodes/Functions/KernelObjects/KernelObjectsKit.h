@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <utility>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +20,8 @@
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Nodes/Expressions/Fields/ENode_Field_Desc.h"
+#include "Services/Seams/DatabaseFacts.h"
+#include "Services/Seams/TableWriteRules.h"
 #include "Services/Utilities/TableOrAlias.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
@@ -62,6 +67,48 @@ inline u32 ErrorOf(const std::function<void()>& call, std::string* text = nullpt
     }
     return 0;
 }
+
+// The database's side of the record-id, version and diagnose functions, until the database object
+// answers them itself: every insert noted per database and client, versions and damage per database.
+struct DatabaseSide : TableWriteRules {
+    static DatabaseSide*& Current() {
+        static DatabaseSide* current = nullptr;
+        return current;
+    }
+    void NoteLastInsertedRecID(I_Database* database, REC_ID r) override {
+        lastInserted[{database, GetClientContext()->clientId}] = r;
+    }
+    static REC_ID LastInserted(I_Database* database) {
+        auto& map = Current()->lastInserted;
+        auto it = map.find({database, GetClientContext()->clientId});
+        return it == map.end() ? 0 : it->second;
+    }
+    static u16 FormatVersion(I_Database*) { return 800; }
+    static u16 SchemaVersion(I_Database*) { return 7; }
+    static bool Diagnose(I_Database* database, I_OStream*, u32) { return !Current()->damaged.count(database); }
+
+    std::map<std::pair<I_Database*, u64>, REC_ID> lastInserted;
+    std::set<I_Database*> damaged;
+};
+
+// Installs a database side for a scope.
+class DatabaseSideInstalled {
+  public:
+    explicit DatabaseSideInstalled(DatabaseSide& side) {
+        static const DatabaseFacts facts{&DatabaseSide::LastInserted, &DatabaseSide::FormatVersion,
+                                         &DatabaseSide::SchemaVersion, &DatabaseSide::Diagnose};
+        DatabaseSide::Current() = &side;
+        SetTableWriteRules(&side);
+        SetDatabaseFacts(&facts);
+    }
+    ~DatabaseSideInstalled() {
+        SetDatabaseFacts(nullptr);
+        SetTableWriteRules(nullptr);
+        DatabaseSide::Current() = nullptr;
+    }
+    DatabaseSideInstalled(const DatabaseSideInstalled&) = delete;
+    DatabaseSideInstalled& operator=(const DatabaseSideInstalled&) = delete;
+};
 
 struct KernelDb {
     KernelDb() : db(CreateDatabase(kStorage_RAM, false)), imp(dynamic_cast<Database_imp*>(db.get())) {

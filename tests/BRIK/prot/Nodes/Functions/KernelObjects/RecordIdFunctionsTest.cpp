@@ -3,64 +3,23 @@
 // the database's part keeps each client's last insert as the tables report it.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <utility>
-
 #include "KernelObjectsKit.h"
 #include "Nodes/Functions/ENode_Func_RecordIds.h"
 #include "Registries/DatabaseManager.h"
-#include "Services/Seams/DatabaseFacts.h"
-#include "Services/Seams/TableWriteRules.h"
 
 namespace brik {
 namespace kotest {
 
 namespace {
 
-// The database's side: every insert noted per database and client, versions and damage per database.
-struct DatabaseSide : TableWriteRules {
-    static DatabaseSide*& Current() {
-        static DatabaseSide* current = nullptr;
-        return current;
-    }
-    void NoteLastInsertedRecID(I_Database* database, REC_ID r) override {
-        lastInserted[{database, GetClientContext()->clientId}] = r;
-    }
-    static REC_ID LastInserted(I_Database* database) {
-        auto& map = Current()->lastInserted;
-        auto it = map.find({database, GetClientContext()->clientId});
-        return it == map.end() ? 0 : it->second;
-    }
-    static u16 FormatVersion(I_Database*) { return 800; }
-    static u16 SchemaVersion(I_Database*) { return 7; }
-    static bool Diagnose(I_Database* database, I_OStream*, u32) { return !Current()->damaged.count(database); }
-
-    std::map<std::pair<I_Database*, u64>, REC_ID> lastInserted;
-    std::set<I_Database*> damaged;
-};
-
-const DatabaseFacts kFacts{&DatabaseSide::LastInserted, &DatabaseSide::FormatVersion, &DatabaseSide::SchemaVersion,
-                           &DatabaseSide::Diagnose};
-
 class RecordIdFunctions : public ::testing::Test {
   protected:
-    void SetUp() override {
-        DatabaseSide::Current() = &side;
-        SetTableWriteRules(&side);
-        SetDatabaseFacts(&kFacts);
-    }
-    void TearDown() override {
-        SetDatabaseFacts(nullptr);
-        SetTableWriteRules(nullptr);
-        DatabaseSide::Current() = nullptr;
-    }
-
     i64 Read(const char* function, std::initializer_list<smart_ptr<I_ENode>> arguments, REC_ID record = 0) {
         return k.Call(function, arguments)->get_LLong(record);
     }
 
     DatabaseSide side;
+    DatabaseSideInstalled installed{side};
     KernelDb k;
     Table& t1 = k.AddTable("t1", {{"a", kTypeLong}});
     Table& t2 = k.AddTable("t2", {{"a", kTypeLong}});
