@@ -450,7 +450,7 @@ String ENode_Func_String_Seq_NextVal::get_String(REC_ID record, i32 maxChars) {
 ENode_Func_String_Seq_SetVal::ENode_Func_String_Seq_SetVal() {
     Describe(*this, "SetStringVal", ArgCountWord(2, 2), "sequence_name, new_string_value", kHelpSetVal);
 }
-String ENode_Func_String_Seq_SetVal::get_String(REC_ID record, i32) {
+String ENode_Func_String_Seq_SetVal::get_String(REC_ID record, i32 maxChars) {
     I_Sequence& sequence = Resolve(record);
     const String value = Arg(1)->get_String(record, -1);
     mIsNull = true;
@@ -459,7 +459,7 @@ String ENode_Func_String_Seq_SetVal::get_String(REC_ID record, i32) {
     if (first < u'a' || first > u'z') return String();
     sequence.put_Value(static_cast<i64>(first - u'a'));
     mIsNull = false;
-    return value;
+    return CutText(value, maxChars);
 }
 
 // ---------------------------------------------------------------- registration

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Field.h"
@@ -105,6 +104,7 @@ void ENode_Link::ThrowWrongParam(u32 position) const {
 smart_ptr<I_ENode> ENode_Link::Preprocess_alg(Environment& env) {
     if (mIsCarrier) return nullptr;
     CheckArgCount(mArgCount);
+    mFieldNode = nullptr;
     BindFirstTable(env);
     BindLink(env);
     if (get_TakesField()) {
@@ -202,6 +202,8 @@ void ENode_Link::BindDirection(u32 position) {
 }
 
 Link2Ex_Imp& ENode_Link::TwoTableLink() const {
+    // Unprepared, or its preparation failed.
+    if (!mLink || !mT1 || !mT2) throw xLinkError(ERR_LINK_NOT_FOUND, "<UNKNOWN>");
     auto* link = dynamic_cast<Link2Ex_Imp*>(mLink.get());
     if (!link) throw xFeatureError(0xA000, "Linked functions over this link kind");
     return *link;
@@ -221,7 +223,7 @@ void ENode_Link::ForEachLinked(REC_ID record, Visit&& visit) const {
 }
 
 I_ENode& ENode_Link::Field() const {
-    ZINVARIANT(mFieldNode, "a linked value read before the field was bound");
+    if (!mFieldNode) throw xFieldError(ERR_FIELD_NOT_FOUND, "<UNKNOWN>");
     return *mFieldNode;
 }
 
