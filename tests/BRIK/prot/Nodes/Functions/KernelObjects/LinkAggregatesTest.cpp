@@ -6,6 +6,7 @@
 
 #include "KernelObjectsKit.h"
 #include "Nodes/Functions/ENode_Link.h"
+#include "Services/Seams/LinkServices.h"
 
 namespace brik {
 namespace kotest {
@@ -162,6 +163,38 @@ TEST_F(LinkAggregates, PreparationErrors) {
             &text);
         EXPECT_EQ(code, c.code);
         EXPECT_NE(text.find(c.inText), std::string::npos) << text;
+    }
+}
+
+// The links of a table by name, as the link services will answer them.
+smart_ptr<I_Link> TableLinkByName(I_Table* table, const String& name) {
+    smart_ptr<I_Link> link = table->get_Database()->get_Link(name);
+    if (link && (link->get_Table(1).get() == table || link->get_Table(2).get() == table)) return link;
+    return nullptr;
+}
+
+TEST_F(LinkAggregates, ABareLinkNameResolvesToItsCarrier) {
+    LinkServices services = GetLinkServices();
+    services.findTableLink = &TableLinkByName;
+    SetLinkServices(&services);
+    Environment env(k.db, nullptr, nullptr);
+    env.mTables = smart_ptr<TablesInScope>(new TablesInScope());
+    env.mTables->AddItem(new TableOrAlias(smart_ptr<I_Table>(&owners)));
+    smart_ptr<I_ENode> resolved = Name("L")->Preprocess_alg(env);
+    SetLinkServices(nullptr);
+    auto* carrier = dynamic_cast<ENode_Link*>(resolved.get());
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_STREQ(carrier->get_DisplayName(), "LINK");
+    EXPECT_EQ(carrier->get_ArgCountWord(), 0x20001u);
+    EXPECT_EQ(carrier->get_Link(), static_cast<I_Link*>(&link));
+    EXPECT_EQ(Narrow(carrier->get_CategoryName()), Narrow(FunctionCategoryText(kFuncCat_Link)));
+    // The aggregate takes the carrier as its link argument, also in a copy.
+    smart_ptr<ENode_Func> count = MakeFunction("count_linked", Args({Name("owners"), resolved}));
+    smart_ptr<I_ENode> copy = static_cast<I_ENode*>(count.get())->Clone();
+    for (I_ENode* node : {static_cast<I_ENode*>(count.get()), copy.get()}) {
+        Environment again(k.db, nullptr, nullptr);
+        node->Preprocess(again);
+        EXPECT_EQ(node->get_Long(1), 3);
     }
 }
 
