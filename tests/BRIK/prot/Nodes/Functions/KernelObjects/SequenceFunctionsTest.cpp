@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "Interfaces/I_Dependencies.h"
 #include "KernelObjectsKit.h"
 #include "Nodes/Functions/ENode_Func_Sequence.h"
 
@@ -262,6 +263,12 @@ TEST(SequenceFunctions, CollectsEachSequenceOnceAndIsNeverConstant) {
     EXPECT_EQ(Narrow((*found)[0]->get_Name()), "a");
     EXPECT_EQ(Narrow((*found)[1]->get_Name()), "b");
     EXPECT_EQ(sum->get_Level(), kVolatile);
+
+    // A constant name puts the sequence among the statement's used objects, once.
+    Environment env(k.db, nullptr, nullptr);
+    for (int i = 0; i < 2; ++i) MakeFunction("nextval", Args({Str("a")}))->Preprocess(env);
+    ASSERT_EQ(env.mGoods.size(), 1u);
+    EXPECT_EQ(env.mGoods[0], QueryInterfaceAs<I_Goods>((*found)[0], iid::I_Goods));
 
     // A copy is unresolved until it is prepared itself.
     smart_ptr<ENode_Func> original = k.Call("nextval", {Str("a")});
