@@ -138,6 +138,7 @@ void ENode_Link::BindFirstTable(Environment& env) {
 
 void ENode_Link::BindLink(Environment& env) {
     mLink = nullptr;
+    mTwoTableLink = nullptr;
     mT2 = nullptr;
     smart_ptr<I_Link> link;
     I_ENode* argument = Arg(1);
@@ -164,6 +165,7 @@ void ENode_Link::BindLink(Environment& env) {
         throw xLinkError(ERR_LINK_TABLE_NOT_USED, mT1->get_Name().c_str(), link->get_LinkName().c_str());
     }
     mLink = link;
+    mTwoTableLink = dynamic_cast<Link2Ex_Imp*>(link.get());
 }
 
 void ENode_Link::BindField(Environment& env) {
@@ -204,9 +206,8 @@ void ENode_Link::BindDirection(u32 position) {
 Link2Ex_Imp& ENode_Link::TwoTableLink() const {
     // Unprepared, or its preparation failed.
     if (!mLink || !mT1 || !mT2) throw xLinkError(ERR_LINK_NOT_FOUND, "<UNKNOWN>");
-    auto* link = dynamic_cast<Link2Ex_Imp*>(mLink.get());
-    if (!link) throw xFeatureError(0xA000, "Linked functions over this link kind");
-    return *link;
+    if (!mTwoTableLink) throw xFeatureError(0xA000, "Linked functions over this link kind");
+    return *mTwoTableLink;
 }
 
 smart_ptr<I_RowSet> ENode_Link::FindLinked(REC_ID record) const {

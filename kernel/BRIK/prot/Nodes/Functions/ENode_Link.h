@@ -55,6 +55,8 @@ class ENode_Link : public ENode_Func {
     I_ENode& Field() const;
 
     smart_ptr<I_Link> mLink;
+    // The same link as a two-table link; null for other kinds.
+    Link2Ex_Imp* mTwoTableLink = nullptr;
     smart_ptr<I_Table> mT1;
     smart_ptr<I_Table> mT2;
     i32 mDirection = 0;
