@@ -1,4 +1,5 @@
 #include "Structure/Fields/Field_Imp.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
@@ -144,12 +145,7 @@ void Field_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer*) {
     mOldValue = mValue->Clone(false);
 }
 
-void Field_Imp::CreateFldStorage(u16 flags) {
-    if (mStorage) return;
-    I_Table* table = get_Table();
-    smart_ptr<I_TableStorage> ts(table ? table->get_TableStorage() : nullptr);
-    mStorage = smart_ptr<FldStorage>(new FldStorage(smart_ptr<I_Field>(this), ts, flags));
-}
+void Field_Imp::CreateFldStorage(u16 flags) { MakeFldStorage<FldStorage>(flags); }
 
 void Field_Imp::CreateStorageMaster() {
     mMaster = nullptr;

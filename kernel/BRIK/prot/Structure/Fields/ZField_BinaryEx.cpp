@@ -1,4 +1,5 @@
 #include "Structure/Fields/ZField_BinaryEx.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,11 +94,7 @@ void FldBinaryEx_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_pt
     const u16 computed = ComputeFlags(flags, properties.get());
     BindToTable(table);
     CreateValues(type, computed, properties.get());
-    if (!mStorage) {
-        I_Table* t = get_Table();
-        smart_ptr<I_TableStorage> ts(t ? t->get_TableStorage() : nullptr);
-        mStorage = smart_ptr<FldStorage>(new BinaryExStorage(smart_ptr<I_Field>(this), ts, computed, mSegmentSize));
-    }
+    CreateFldStorage(computed);
     // The master keeps the null bits only; the bytes go through the var-char file here.
     CreateStorageMaster();
     if ((computed & kFldCompressed) && !mCompressor) {
@@ -105,6 +102,8 @@ void FldBinaryEx_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_pt
         if (TableStorage() && get_SegmentFile()) CompressAll();
     }
 }
+
+void FldBinaryEx_Imp::CreateFldStorage(u16 flags) { MakeFldStorage<BinaryExStorage>(flags, mSegmentSize); }
 
 BinaryExStorage* FldBinaryEx_Imp::Storage() const { return dynamic_cast<BinaryExStorage*>(mStorage.get()); }
 
@@ -118,9 +117,29 @@ SegmentFile* FldBinaryEx_Imp::get_SegmentFile() const {
     return storage ? storage->get_SegmentFile() : nullptr;
 }
 
+// The storage's table: for a clone, its source's, whose records the values belong to.
 I_TableStorage* FldBinaryEx_Imp::TableStorage() const {
+    if (mStorage) return mStorage->get_TableStorage();
     I_Table* table = get_Table();
     return table ? table->get_TableStorage() : nullptr;
+}
+
+void FldBinaryEx_Imp::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    Field_Imp::InitCloned(source, table);
+    if (auto* ex = dynamic_cast<FldBinaryEx_Imp*>(source)) {
+        mSegmentSize = ex->mSegmentSize;
+        mCompressor = ex->mCompressor;
+    }
+}
+
+void ZArray::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    FldBinaryEx_Imp::InitCloned(source, table);
+    if (auto* array = dynamic_cast<ZArray*>(source)) {
+        mItemsType = array->mItemsType;
+        mDimension = array->mDimension;
+    }
 }
 
 void FldBinaryEx_Imp::SetNullBit(REC_ID r, bool isNull) {

@@ -61,6 +61,13 @@ void ZEnum_imp::CreateValues(u32, u16 flags, I_PropertyContainer* properties) {
     mOldValue = mValue->Clone(false);
 }
 
+void ZEnum_imp::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    Field_Imp::InitCloned(source, table);
+    smart_ptr<I_PropertyContainer> properties = source->get_Properties();
+    if (smart_ptr<I_Type_Enumerated> type = TypeOf(properties.get())) RegisterWithType(type);
+}
+
 smart_ptr<I_PropertyContainer> ZEnum_imp::get_Properties() const {
     GlobalEngineLocker lock;
     smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();

@@ -23,6 +23,9 @@ class ZEnum_imp : public ZField_Numeric_imp {
     // "EnumType" gives the type; a field without one is refused ("not available").
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;
+    // The base's; then the source's type ("EnumType" of its properties), with this field among its
+    // consumers.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     smart_ptr<I_Type_Enumerated> get_EnumType() const { return mType; }
 
     // A value of the field's own type is answered as it is; anything else (text, numbers, values of

@@ -33,6 +33,8 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
 
     // The table's language settings become the parent of settings without a locale of their own.
     void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    // The source's language settings, the BLOB's cloning, then a text value of this class.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
 
     smart_ptr<I_Value> get_Value() const override { return mText; }
@@ -70,6 +72,9 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     u32 ReadTextOfChain(u32 chain, I_Value* target) const;
 
   protected:
+    // A NULL text value of the class's kind and its old copy.
+    void MakeTextValues();
+
     smart_ptr<I_Value> mText;
     smart_ptr<I_Value> mOldText;
 };

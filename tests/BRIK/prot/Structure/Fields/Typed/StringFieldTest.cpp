@@ -8,6 +8,7 @@
 #include "Sets/RowSet.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
+#include "Structure_Storage/FieldStorage/VarCharStorage.h"
 #include "TypedFieldKit.h"
 #include "Values/Value_Registry.h"
 
@@ -293,5 +294,38 @@ TEST_F(StringFields, StoredStyleComesBackForAnIndexedField) {
     EXPECT_EQ(schema->GetIntProperty(s->get_ItemID(), 72, &found), 0u);
 }
 
+// A clone reads its source's records: without the source's length, language and storage encoding
+// it would decode the stored bytes wrongly.
+TEST_F(StringFields, CloneTakesLengthLanguageAndEncodingOfItsSource) {
+    auto s = Make(kTypeString, 1, Props({{u"maxlen", 7}}));
+    s->put_LocaleName("de");
+    s->put_StorageEncoding("UTF-8");
+    Fill(*s, {"abc", "ёж", nullptr});
+    ClonedOn<ZString> clone(*t.other, *s);
+    EXPECT_TRUE(clone->get_IsClone());
+    EXPECT_EQ(clone->get_MaxLength(), 7u);
+    EXPECT_STREQ(clone->get_LocaleName(), "de");
+    EXPECT_EQ(Utf8(clone->get_StorageEncoding()), Utf8(s->get_StorageEncoding()));
+    EXPECT_EQ(Read(*clone.field, 1), "abc");
+    EXPECT_EQ(Read(*clone.field, 2), "ёж");
+    EXPECT_EQ(Read(*clone.field, 3), "<NULL>");
+}
+
+// A conversion target gets the class's own storage and the language steps of creation.
+TEST_F(StringFields, ConversionTargetsKeepTheirClassStorageAndLanguage) {
+    smart_ptr<PropertyContainer> props(new PropertyContainer());
+    props->Add(smart_ptr<I_Property>(new PropertyLong(u"maxlen", 30)));
+    props->Add(smart_ptr<I_Property>(new PropertyString(u"LocaleName", String("fr"))));
+    smart_ptr<ZVarChar> v(new ZVarChar(String("v")));
+    v->FinishConvert(t.table.get(), kTypeVarChar, 1, smart_ptr<I_PropertyContainer>(props.get()));
+    EXPECT_EQ(v->get_ID(), 0xFFFFu);
+    EXPECT_NE(dynamic_cast<VarCharStorage*>(v->get_FldStorage()), nullptr);
+    EXPECT_EQ(v->get_MaxLength(), 30u);
+    EXPECT_STREQ(v->get_LocaleName(), "fr");
+    smart_ptr<ZString> s(new ZString(String("s")));
+    s->FinishConvert(t.table.get(), kTypeString, 1, nullptr);
+    // Without a locale of its own the target follows the table's settings.
+    EXPECT_STREQ(s->get_LocaleName(), t.table->get_LocaleName());
+}
 }  // namespace string_fields
 }  // namespace brik::test
