@@ -294,7 +294,8 @@ void Field_Imp::StoreOldValue(REC_ID r) {
     mChangeState = 2;
 }
 
-void Field_Imp::LoadOldValue(REC_ID r) { ReadValueCounted(r, mOldValue.get()); }
+// Through the class's own read: fields without a storage master (VarChar) read their files.
+void Field_Imp::LoadOldValue(REC_ID r) { ReadValue(r, mOldValue.get()); }
 
 smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
     if (!mDirty && r != 0) {
@@ -302,7 +303,7 @@ smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
         I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
         if (ts && ts->get_RecordExists(r)) {
             if (!get_IsMethod()) {
-                ReadValueCounted(r, mOldValue.get());
+                ReadValue(r, mOldValue.get());
             } else if (I_Method* method = get_Method()) {
                 // A formula that cannot be computed leaves the old value as it was.
                 try {

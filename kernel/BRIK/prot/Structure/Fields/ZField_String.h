@@ -124,6 +124,9 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     // The language settings, and for an indexed field the index style of the stored ID.
     void LoadSchemaAttributes();
 
+    // The index keeps its keys in the storage encoding, as its key value's conversion flag reads them.
+    I_Converter* get_IndexConverter() const override { return get_StorageConverter(); }
+
     // Localizable_Imp
     bool get_NeedSwap() const override;
     void OnLocaleChanged() override;

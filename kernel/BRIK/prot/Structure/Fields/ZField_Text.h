@@ -62,6 +62,9 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     u32 ReadData(char* buffer, u32 length) const override;
     void WriteData(const char* buffer, u32 length) override;
 
+    // The index keeps its keys in the storage encoding, as its key value's conversion flag reads them.
+    I_Converter* get_IndexConverter() const override { return get_StorageConverter(); }
+
     // Localizable_Imp
     bool get_NeedSwap() const override { return false; }
     void OnStorageEncodingChanged() override {}

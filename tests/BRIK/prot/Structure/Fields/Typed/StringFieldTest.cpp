@@ -6,6 +6,7 @@
 
 #include "Indexes/Core/I_Index.h"
 #include "Sets/RowSet.h"
+#include "Streams/Streams.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Structure_Storage/FieldStorage/VarCharStorage.h"
@@ -327,5 +328,38 @@ TEST_F(StringFields, ConversionTargetsKeepTheirClassStorageAndLanguage) {
     // Without a locale of its own the target follows the table's settings.
     EXPECT_STREQ(s->get_LocaleName(), t.table->get_LocaleName());
 }
+// A search without an index reads each record the way the field reads it: through the storage
+// encoding, and from the var-char file for a VarChar field.
+TEST_F(StringFields, ScansReadTheRecordsAsTheFieldDoes) {
+    auto s = Make(kTypeString, 1, Props({{u"maxlen", 10}}));
+    s->put_StorageEncoding("UTF-8");
+    Fill(*s, {"abc", "ёж", nullptr, "ёж"});
+    EXPECT_EQ(Items(s->FindValue(Text("ёж"), nullptr, 0)), (std::vector<REC_ID>{2, 4}));
+    auto v = Make<ZVarChar>(kTypeVarChar, 1, Props({{u"maxlen", 100}}), "v");
+    Fill(*v, {"x", "y", "x", nullptr});
+    EXPECT_EQ(Items(v->FindValue(Text("x"), nullptr, 0)), (std::vector<REC_ID>{5, 7}));
+}
+
+// Index keys under a storage encoding keep the collation's order (ü before z), the order the index's
+// self-check expects, and every value is found through the index.
+TEST_F(StringFields, IndexUnderAStorageEncodingKeepsCollationOrder) {
+    for (const char* encoding : {"UTF-16", "UTF-8"}) {
+        SCOPED_TRACE(encoding);
+        auto s = Make(kTypeString, 1, Props({{u"maxlen", 30}}), encoding);
+        s->put_StorageEncoding(encoding);
+        s->SetIndexedFlag(true);
+        const char* texts[] = {"abcfieldzelora", "abcfielda", "abcfieldüzelora", "abcfieldü"};
+        for (int i = 0; i < 300; ++i) {
+            t.table->SetBlank(kForAdd);
+            s->get_Value(kForAdd)->put_String(String(texts[i % 4]));
+            t.table->AddRecord();
+        }
+        String report;
+        smart_ptr<String_Stream> stream(new String_Stream(&report));
+        EXPECT_TRUE(s->DiagnoseIndex(stream.get(), 4)) << Utf8(report).substr(0, 2000);
+        for (const char* text : texts) EXPECT_EQ(Items(s->FindValue(Text(text), nullptr, 0)).size(), 75u) << text;
+    }
+}
+
 }  // namespace string_fields
 }  // namespace brik::test
