@@ -99,6 +99,8 @@ smart_ptr<I_Value> Field_Imp::ConvertToFieldType(smart_ptr<I_Value> value) const
             return null;
         }
     }
+    // The empty copy of a nullable value is NULL; the converted constant is not.
+    converted->put_IsNull(false);
     ConvertValue(value.get(), converted.get());
     return converted;
 }

@@ -80,6 +80,11 @@ void FldBinary_Imp::StoreSchemaAttributes() const {
     state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrMaxLength, static_cast<i32>(get_MaxLength()), true);
 }
 
+void FldBinary_Imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrMaxLength, static_cast<i32>(get_MaxLength()));
+}
+
 // ---- ZFixedBinary
 
 void ZFixedBinary::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "Codecs/HexText.h"
 #include "Codecs/VarInt.h"
 #include "Interfaces/I_Table.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -131,6 +133,74 @@ void FldBinaryEx_Imp::InitCloned(Field_Imp* source, I_Table* table) {
         mSegmentSize = ex->mSegmentSize;
         mCompressor = ex->mCompressor;
     }
+}
+
+void FldBinaryEx_Imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrSegment, static_cast<i32>(mSegmentSize));
+    StoreFieldIntAttribute(this, kFieldAttrCompressed, get_Compressed() ? 1 : 0);
+}
+
+void FldBinaryEx_Imp::LoadSchemaItem() {
+    Field_Imp::LoadSchemaItem();
+    u32 number = 0;
+    if (ReadFieldIntAttribute(this, kFieldAttrSegment, &number) && number != 0) mSegmentSize = number;
+    if (ReadFieldIntAttribute(this, kFieldAttrCompressed, &number) && number != 0) {
+        if (mStorage) mStorage->SetFlags(kFldCompressed);
+        if (!mCompressor) mCompressor = smart_ptr<ZipCompressor>(new ZipCompressor(9, 32768));
+    }
+}
+
+void ZArray::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const {
+    FldBinaryEx_Imp::ReadSchemaFlags(flags, properties);
+    u32 number = 0;
+    if (!properties) return;
+    if (ReadFieldIntAttribute(this, kFieldAttrItemType, &number))
+        properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(number)));
+    if (ReadFieldIntAttribute(this, kFieldAttrItemCount, &number))
+        properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(number)));
+}
+
+void ZArray::VerifySchemaAttributes() const {
+    FldBinaryEx_Imp::VerifySchemaAttributes();
+    u32 number = 0;
+    if (ReadFieldIntAttribute(this, kFieldAttrItemType, &number) && number != mItemsType)
+        throw xFieldError(0x8050F, mName.c_str(), u"ItemType");
+    if (ReadFieldIntAttribute(this, kFieldAttrItemCount, &number) && number != mDimension)
+        throw xFieldError(0x8050F, mName.c_str(), u"ItemCount");
+}
+
+void ZArray::SaveSchemaItem() {
+    FldBinaryEx_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrItemType, static_cast<i32>(mItemsType));
+    StoreFieldIntAttribute(this, kFieldAttrItemCount, static_cast<i32>(mDimension));
+}
+
+void ZArray::StoreDefaultValue() const {
+    const SchemaStorageState state = FieldStorageState(this);
+    if (!state.schema || get_IsTemporary()) return;
+    String text;
+    if (mDefaultValue) {
+        const u32 bytes = mDefaultValue->get_ByteLength();
+        text = bytes ? DataToHexString(reinterpret_cast<const u8*>(mDefaultValue->begin()), bytes, false, 0)
+                     : String("NULL");
+    }
+    state.schema->PutStringProperty(FieldSchemaSide(this), kFieldAttrDefaultValue, text, true);
+}
+
+void ZArray::LoadDefaultValue() {
+    String text;
+    if (!ReadFieldStringAttribute(this, kFieldAttrDefaultValue, &text) || text.isEmpty() || !mValue) return;
+    if (!mDefaultValue) mDefaultValue = mValue->Clone(false);
+    if (text == String("NULL")) {
+        mDefaultValue->put_IsNull(true);
+        return;
+    }
+    u32 length = static_cast<u32>(text.length());
+    std::unique_ptr<u8[]> bytes(DataFromHexString(text.c_str(), length));
+    auto* binary = QueryInterfaceAs<I_ValueBinary>(mDefaultValue.get(), iid::I_ValueBinary);
+    if (!bytes || !binary) throw xFeatureError(0xA000, "Array default value");
+    binary->put_Data(bytes.get(), length);
 }
 
 void ZArray::InitCloned(Field_Imp* source, I_Table* table) {

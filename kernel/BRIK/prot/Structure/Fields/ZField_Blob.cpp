@@ -285,6 +285,17 @@ I_TableStorage* ZBlob::TableStorage() const {
     return table ? table->get_TableStorage() : nullptr;
 }
 
+void ZBlob::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrSegment, static_cast<i32>(mSegmentSize));
+    StoreFieldIntAttribute(this, kFieldAttrCompressed, get_Compressed() ? 1 : 0);
+}
+
+void ZBlob::LoadSchemaItem() {
+    Field_Imp::LoadSchemaItem();
+    LoadBlobSchema();
+}
+
 void ZBlob::LoadBlobSchema() {
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrSegment, &number)) mSegmentSize = number;

@@ -143,6 +143,9 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
 
     // Schema: the stored segment size and compressed flag after a load.
     void LoadBlobSchema();
+    // The base's store and load with "Segment" and "Compressed".
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
 
     SegmentFile* get_SegmentFile() const;
     I_Compressor* get_Compressor() const { return mCompressor.get(); }

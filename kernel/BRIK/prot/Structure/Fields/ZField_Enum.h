@@ -33,9 +33,10 @@ class ZEnum_imp : public ZField_Numeric_imp {
     virtual smart_ptr<I_Value> ConvertToFieldType(smart_ptr<I_Value> value) const;
     smart_ptr<Range> ConvertRangeToFieldType(smart_ptr<Range> range) const;
 
-    // Schema: the type's ID as "TypeID"; at load the type of that ID comes from the database.
-    void SaveSchemaItem() const;
-    void LoadSchemaItem();
+    // Schema: the base's item and the type's ID as "TypeID"; at load the type of that ID comes from
+    // the database before the base loads the rest (its values need the type).
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
 
   protected:
     void RegisterWithType(smart_ptr<I_Type_Enumerated> type);

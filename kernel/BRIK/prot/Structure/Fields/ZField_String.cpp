@@ -294,12 +294,9 @@ void TakeTableLanguage(Localizable_Imp& settings, I_Table* table, I_PropertyCont
 
 void ZString::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
     GlobalEngineLocker lock;
-    const u16 computed = ComputeFlags(flags, properties.get());
     TakeTableLanguage(*this, table, properties.get());
-    BindToTable(table);
-    CreateValues(type, computed, properties.get());
-    CreateFldStorage(computed);
-    CreateStorageMaster();
+    // The base's steps, creation properties (a formula, the index name) included.
+    Field_Imp::FinishCreate(table, type, flags, properties);
 }
 
 void ZString::FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
@@ -472,6 +469,17 @@ void ZString::StoreSchemaAttributes() const {
     I_IndexStyle* style = mIndexStyle.get();
     const bool keep = style && !style->get_IsTemporary();
     state.schema->PutIntProperty(side, kFieldAttrIndexStyle, keep ? static_cast<i32>(style->get_ID()) : 0, true);
+}
+
+void ZString::SaveSchemaItem() {
+    // A temporary table's field only counts a change, which the base does.
+    if (!get_IsTemporary()) StoreSchemaAttributes();
+    Field_Imp::SaveSchemaItem();
+}
+
+void ZString::LoadSchemaItem() {
+    Field_Imp::LoadSchemaItem();
+    LoadSchemaAttributes();
 }
 
 void ZString::LoadSchemaAttributes() {
