@@ -109,6 +109,21 @@ smart_ptr<I_Link> MakeValueLinkFromProperties(I_Database* database, u32 id, cons
                                                   onDelete, onUpdate, registered, temporary));
 }
 
+ValueLinkItem ReadValueLinkItem(I_Schema* schema, u32 itemId) {
+    ValueLinkItem item;
+    if (!schema) return item;
+    auto row = [&](i32 property) { return schema->GetIntProperty(itemId, property, nullptr); };
+    item.name = schema->GetStringProperty(itemId, link_prop::kName, nullptr);
+    item.id = row(link_prop::kLinkID);
+    item.leftTableID = row(link_prop::kLeftTable);
+    item.rightTableID = row(link_prop::kRightTable);
+    item.keyFieldID = static_cast<u16>(row(link_prop::kLeftField));
+    item.ptrFieldID = static_cast<u16>(row(link_prop::kRightField));
+    item.onDelete = static_cast<EOnDeletion>(row(link_prop::kDeletionControl));
+    item.onUpdate = static_cast<EOnUpdate>(row(link_prop::kUpdateControl));
+    return item;
+}
+
 smart_ptr<Link_On_Values> MakeValueLinkFromItem(I_Database* database, const ValueLinkItem& item) {
     if (!database) return nullptr;
     smart_ptr<I_Table> left = database->GetTableByID(item.leftTableID);

@@ -2,6 +2,7 @@
 // stored item of a link of kind RdbLink when a database is opened.
 #pragma once
 
+#include "Interfaces/I_Schema.h"
 #include "Properties/I_Property.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 
@@ -36,6 +37,9 @@ struct ValueLinkItem {
     EOnDeletion onDelete = kOnDelete_Restrict;
     EOnUpdate onUpdate = kOnUpdate_Restrict;
 };
+
+// The item's rows as the store keeps them (the item's id in the store).
+ValueLinkItem ReadValueLinkItem(I_Schema* schema, u32 itemId);
 
 // The link of a stored item, made as the schema loader makes it (the checks were made when it was
 // created) and registered with its tables; null when a table or a field of the item is gone.

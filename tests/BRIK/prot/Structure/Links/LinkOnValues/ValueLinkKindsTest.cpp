@@ -1,6 +1,7 @@
 // The fixed answers of every kind of value link, the temporary kinds a statement makes, and the
 // makers: from fields, from the database's link properties and from a stored item.
 #include "Nodes/Expressions/Base/ENode.h"
+#include "MemorySchema.h"
 #include "Properties/Properties.h"
 #include "Services/Seams/ValueLinkChecks.h"
 #include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
@@ -28,11 +29,6 @@ class PairEquals : public ENode {
     Field_Imp& mRight;
     REC_ID mPair[2] = {0, 0};
     bool mNull = false;
-};
-
-// A database whose tables are found by id, as a schema loader finds them.
-class ItemDatabase : public LinkTestDatabase {
-  public:
 };
 
 std::vector<std::string> gChecked;
@@ -204,21 +200,31 @@ TEST_F(ValueLinkKindsTest, TheLinkMakerBuildsTheKindThePropertiesAskFor) {
 }
 
 TEST_F(ValueLinkKindsTest, AStoredItemGivesBackTheLinkWithItsActions) {
-    smart_ptr<ItemDatabase> items(new ItemDatabase());
+    u32 itemId = 0;
+    smart_ptr<LinkTestDatabase> items(new LinkTestDatabase());
     smart_ptr<Table> keys = MakeMemoryTable(items.get(), "keys", 5);
     smart_ptr<Table> refs = MakeMemoryTable(items.get(), "refs", 6);
     items->tables = {keys.get(), refs.get()};
     Field_Imp& id = *FieldImp(keys->CreateField(String("id"), kTypeLong, kFldNullable, nullptr));
+    refs->CreateField(String("other"), kTypeLong, kFldNullable, nullptr);
     Field_Imp& ref = *FieldImp(refs->CreateField(String("ref"), kTypeLong, kFldNullable, nullptr));
-    ValueLinkItem item;
-    item.name = String("FK");
-    item.id = 4;
-    item.leftTableID = 5;
-    item.rightTableID = 6;
-    item.keyFieldID = id.get_ID();
-    item.ptrFieldID = ref.get_ID();
-    item.onDelete = kOnDelete_Cascade;
-    item.onUpdate = kOnUpdate_SetNull;
+    // The link stores its rows; the item read back from them makes the same link again.
+    smart_ptr<test::MemorySchema> schema(new test::MemorySchema());
+    schema->Open();
+    {
+        smart_ptr<Link_On_Values> stored(new Link_On_Values(smart_ptr<I_Database>(items.get()), 4, String("FK"), &id,
+                                                            &ref, kOnDelete_Cascade, kOnUpdate_SetNull, false, false));
+        stored->put_Schema(schema);
+        stored->Store(false, false);
+        EXPECT_EQ(schema->GetIntProperty(stored.get(), link_prop::kLeftField, nullptr), id.get_ID());
+        EXPECT_EQ(schema->GetIntProperty(stored.get(), link_prop::kRightField, nullptr), ref.get_ID());
+        EXPECT_EQ(schema->GetIntProperty(stored.get(), link_prop::kLinkType, nullptr), 3u);
+        EXPECT_NE(stored->get_ItemID(), 0u);
+        itemId = stored->get_ItemID();
+    }
+    ValueLinkItem item = ReadValueLinkItem(schema.get(), itemId);
+    EXPECT_EQ(item.leftTableID, 5u);
+    EXPECT_EQ(item.rightTableID, 6u);
     smart_ptr<Link_On_Values> link = MakeValueLinkFromItem(items.get(), item);
     ASSERT_TRUE(link);
     EXPECT_EQ(Utf8(link->get_LinkName()), "FK");
