@@ -93,7 +93,7 @@ void BM_FindLinked_Link(benchmark::State& state) {
             smart_ptr<I_RowSet> children = t.link->FindLinkedFrom1ToMany(k);
             found += children ? children->get_Count() : 0;
         }
-    if (found != u64(kKeys) * kChildrenPerKey * state.iterations()) state.SkipWithError("wrong child count");
+    if (found != u64(kKeys) * kChildrenPerKey * static_cast<u64>(state.iterations())) state.SkipWithError("wrong child count");
 }
 
 void BM_FindLinked_Sqlite(benchmark::State& state) {
@@ -112,7 +112,7 @@ void BM_FindLinked_Sqlite(benchmark::State& state) {
         }
     sqlite3_finalize(q);
     sqlite3_close(db);
-    if (found != u64(kKeys) * kChildrenPerKey * state.iterations()) state.SkipWithError("wrong child count");
+    if (found != u64(kKeys) * kChildrenPerKey * static_cast<u64>(state.iterations())) state.SkipWithError("wrong child count");
 }
 
 void BM_CascadeDelete_Link(benchmark::State& state) {
