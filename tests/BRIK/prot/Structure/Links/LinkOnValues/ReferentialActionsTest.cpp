@@ -55,7 +55,7 @@ TEST_F(ReferentialActionsTest, TheTablesOperationsFollowTheLinksActions) {
         {true, 1, Op::kDeleteKey, 0, P{N, N, 20}},
         {true, 2, Op::kDeleteKey, 0, P{20}},
         {true, 3, Op::kDeleteKey, 0x81521, P{10, 10, 20}},
-        {true, 4, Op::kDeleteKey, 0, P{99, 99, 20}},  // M3: each pointer's default
+        {true, 4, Op::kDeleteKey, 0, P{99, 99, 20}},  // each pointer takes its default
         // a new key
         {false, 1, Op::kNewKey, 0, P{N, N, 20}},
         {false, 2, Op::kNewKey, 0, P{11, 11, 20}},
@@ -69,7 +69,7 @@ TEST_F(ReferentialActionsTest, TheTablesOperationsFollowTheLinksActions) {
         {false, 3, Op::kSameKey, 0x81521, P{10, 10, 20}},
         {false, 2, Op::kSameKey, 0, P{10, 10, 20}},
         {true, 3, Op::kSameKey, 0x81521, P{10, 10, 20}},
-        // a key changed to NULL: Cascade leaves no child pointing at the old key (M5)
+        // a key changed to NULL: Cascade leaves no child pointing at the old key
         {false, 2, Op::kNullKey, 0, P{N, N, 20}},
         {true, 2, Op::kNullKey, 0, P{N, N, 20}},
         {false, 3, Op::kNullKey, 0x23506, P{10, 10, 20}},

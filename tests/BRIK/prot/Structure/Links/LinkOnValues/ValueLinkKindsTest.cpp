@@ -138,7 +138,7 @@ TEST_F(ValueLinkKindsTest, APredicateLinksOnlyWhereItIsTrue) {
                                                             smart_ptr<I_ENode>(new PairEquals(Key(), Ptr()))));
     EXPECT_EQ(Ids(link->FindLinked(p1, parent, child, kFromParentToChild)), (std::vector<REC_ID>{c1, c3}));
     EXPECT_EQ(Ids(link->FindLinked(c3, child, parent, kFromParentToChild)), (std::vector<REC_ID>{p1}));
-    // A NULL comparison is unknown and links nothing (M6).
+    // A NULL comparison is unknown and links nothing.
     EXPECT_EQ(link->FindLinked(pNull, parent, child, kFromParentToChild), nullptr);
     EXPECT_EQ(link->FindLinked(c2, child, parent, kFromParentToChild), nullptr);
     EXPECT_EQ(link->FindLinkedFrom1ToMany(0), nullptr);
