@@ -120,6 +120,30 @@ TEST_F(ReferentialActionsTest, TheTablesOperationsFollowTheLinksActions) {
     }
 }
 
+TEST_F(ReferentialActionsTest, CascadesThatEmptyTheChildTableEnd) {
+    for (bool compound : {false, true}) {
+        SCOPED_TRACE(compound ? "compound" : "one field");
+        TearDown();
+        SetUp();
+        if (compound) MakeLinkN(kOnDelete_Cascade, kOnUpdate_Cascade);
+        else MakeLink(kOnDelete_Cascade, kOnUpdate_Cascade);
+        const REC_ID p1 = AddParent(10, 1);
+        AddParent(20, 2);
+        AddChild(10, 1), AddChild(10, 1);
+        // Every child belongs to the key that goes.
+        parent->DeleteRecord(p1);
+        EXPECT_TRUE(Live(*child).empty());
+        AddChild(20, 2), AddChild(std::nullopt, std::nullopt);
+        // The child table emptied whole, then the key table.
+        child->DeleteAllRecords(nullptr);
+        EXPECT_TRUE(Live(*child).empty());
+        AddChild(20, 2);
+        parent->DeleteAllRecords(nullptr);
+        EXPECT_TRUE(Live(*parent).empty());
+        EXPECT_TRUE(Live(*child).empty());
+    }
+}
+
 TEST_F(ReferentialActionsTest, ASelfLinkedRecordWhoseOnlyChildIsItselfMayGo) {
     // One table: "id" unique, "pid" pointing into it.
     Field_Imp& self = *FieldImp(parent->CreateField(String("pid"), kTypeLong, kFldNullable, nullptr));
