@@ -164,6 +164,25 @@ TEST_F(ReferentialActionsTest, ASelfLinkedRecordWhoseOnlyChildIsItselfMayGo) {
     EXPECT_EQ(Live(*parent), (std::vector<REC_ID>{root, leaf}));
 }
 
+TEST_F(ReferentialActionsTest, ACascadeRoundACycleOfRecordsEnds) {
+    Field_Imp& self = *FieldImp(parent->CreateField(String("pid"), kTypeLong, kFldNullable, nullptr));
+    self.SetIndexedFlag(true);
+    smart_ptr<Link_On_Values> link = MakeLink(kOnDelete_Cascade, kOnUpdate_Cascade, true, &Key(), &self);
+    auto add = [&](i32 id, Opt pid) {
+        parent->SetBlank(kForAdd);
+        Key().get_Value(kForAdd)->put_Long(id);
+        Put(self, pid, kForAdd);
+        return parent->AddRecord();
+    };
+    const REC_ID a = add(1, std::nullopt);
+    const REC_ID b = add(2, 1);
+    const REC_ID c = add(3, std::nullopt);
+    Update(*parent, a, self, 2);  // a and b point at each other
+    parent->DeleteRecord(a);
+    EXPECT_EQ(Live(*parent), (std::vector<REC_ID>{c}));
+    (void)b;
+}
+
 TEST_F(ReferentialActionsTest, WithTheIntegrityFlagOffEveryCheckAnswersTrue) {
     smart_ptr<Link_On_Values> link = MakeLink(kOnDelete_Restrict, kOnUpdate_Restrict);
     const REC_ID p1 = AddParent(10);
