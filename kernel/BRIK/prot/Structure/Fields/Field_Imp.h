@@ -219,6 +219,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // ---- index upkeep (no lock: the table's write path holds it)
     void AddToIndex(REC_ID r, bool useOld);
     void RemoveFromIndex(REC_ID r, bool useOld);
+    // The value the index keys the record by: the current (or old) value; a text field's text.
+    virtual I_Value* IndexKeyValue(bool useOld) const { return useOld ? mOldValue.get() : mValue.get(); }
 
     // ---- maintenance
     void Reindex();
