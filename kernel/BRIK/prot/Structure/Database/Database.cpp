@@ -100,6 +100,11 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
 Database_imp::~Database_imp() {
     mDestroying = true;
     try {
+        if (mStorage && mStorage->get_IsOpen()) Database_imp::Close();
+        else ForgetDynamicObjects();
+    } catch (...) {
+    }
+    try {
         if (mStorage && mStorage->get_IsOpen()) mStorage->Close();
     } catch (...) {
     }
@@ -313,6 +318,8 @@ smart_ptr<I_Table> Database_imp::MakeNewTable(const String& name, u32 kind, u32 
             RegisterChildObject(child);
         }
         mTables.items->AddItem(table.get());
+        // Declared in code: it stays over a Close.
+        if (mIsStatic) mStaticTables.insert(table.get());
     } else {
         mSystemTables->AddItem(table.get());
     }
@@ -348,13 +355,16 @@ smart_ptr<I_Link> Database_imp::get_Link(u32 index) const {
 
 void Database_imp::RegisterLink(I_Link* link) {
     if (!link) return;
+    if (mLinks.items->FindItem(link)) return;
     mLinks.items->AddItem(link);
-    mLinks.names.Add(link->get_LinkName(), link);
+    if (!mLinks.Find(link->get_LinkName())) mLinks.names.Add(link->get_LinkName(), link);
+    if (mIsStatic) mStaticLinks.insert(link);
 }
 
 void Database_imp::UnregisterLink(I_Link* link) {
     if (!link) return;
     mLinks.names.Remove(link->get_LinkName(), link);
+    mStaticLinks.erase(link);
     mLinks.items->RemoveItem(link);
 }
 
@@ -480,6 +490,7 @@ void Database_imp::RegisterAggregateName(const String& name, void* aggregate) { 
 void Database_imp::ForgetTemporaryTable(I_Table* table) {
     smart_ptr<I_Table> keep(table);
     mTables.names.Remove(table->get_Name(), table);
+    mStaticTables.erase(table);
     mTables.items->RemoveItem(table);
     mStatistics.Increment(dbstat::kTemporaryTableDropped);
 }
