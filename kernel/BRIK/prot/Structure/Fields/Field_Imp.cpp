@@ -298,7 +298,8 @@ void Field_Imp::StoreOldValue(REC_ID r) {
     mChangeState = 2;
 }
 
-void Field_Imp::LoadOldValue(REC_ID r) { ReadValueCounted(r, mOldValue.get()); }
+// Through the class's own read: fields that keep their values without a storage master (var-char) too.
+void Field_Imp::LoadOldValue(REC_ID r) { ReadValue(r, mOldValue.get()); }
 
 smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
     if (!mDirty && r != 0) {

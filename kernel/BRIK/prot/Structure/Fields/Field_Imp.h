@@ -182,7 +182,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
     // The files and the index follow the new id; FieldID persists.
-    void ChangeID(u16 id);
+    virtual void ChangeID(u16 id);
     // The formula of a calculated field (null for a stored one); borrowed from the storage.
     I_Method* get_Method() const;
     // Borrowed.
@@ -193,7 +193,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     void put_UserData(void* data) { mUserData = data; }
     void* get_UserData() const { return mUserData; }
     // Drops the storage (its files stay) and the record; the table cuts its fields loose so when it goes.
-    void OnDatabaseDestroy();
+    virtual void OnDatabaseDestroy();
 
     // ---- calculated fields
     String get_MethodText() const;

@@ -69,6 +69,11 @@ void FldBinary_Imp::VerifySchemaAttributes() const {
         throw xFieldError(kWrongAttribute, mName.c_str(), u"MaxLength");
 }
 
+void FldBinary_Imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    if (!get_IsTemporary()) StoreSchemaAttributes();
+}
+
 void FldBinary_Imp::StoreSchemaAttributes() const {
     const SchemaStorageState state = FieldStorageState(this);
     if (!state.schema) return;

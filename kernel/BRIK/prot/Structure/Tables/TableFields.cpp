@@ -7,6 +7,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Values/I_Value.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_FldObjectPtr.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Methods/I_Method.h"
@@ -134,6 +135,10 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
     const u16 nextID = mNextFieldID;
     try {
         field = CreateFieldByType(this, name, type, flags, properties);
+        // An object pointer is a link too: registered once it is the table's field; a refused name
+        // throws the field away with the rest.
+        if (auto* pointer = QueryInterfaceAs<I_FldObjectPtr>(field.get(), iid::I_FldObjectPtr))
+            pointer->RegisterAsLink(true);
     } catch (...) {
         // The factory may have bound the field already: the table stays as it was.
         const ArrayOfFields& fields = mRecord->get_Fields();
