@@ -602,6 +602,19 @@ I_Storage* Database_imp::get_Index(const String& name) const {
     return nullptr;
 }
 
+u32 Database_imp::get_DefaultIndexStyle(bool temporary) const {
+    return const_cast<Database_imp*>(this)->NextID(kFileCounter, temporary);
+}
+
+String Database_imp::MakeUniqueIndexName(const String& name, u32 style) const {
+    const String digits = DecimalText(style);
+    String unique(name);
+    unique += "_";
+    unique += digits;
+    while (HasIndexNamed(unique)) unique += digits;
+    return unique;
+}
+
 bool Database_imp::HasIndexNamed(const String& name) const {
     WarningsModeSaver quiet(0);
     return get_Index(name) != nullptr;

@@ -31,6 +31,7 @@
 #include "Services/Statistics/Statistics.h"
 #include "Structure/Fields/Encryptable_Imp.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Values/DateTime/DateTimeHelpers.h"
 
@@ -152,6 +153,10 @@ class Database_imp : public I_Database,
     ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get(); }
     ArrayOfIndexStyles* get_IndexStyles() const override { return mIndexStyles.get(); }
     bool HasIndexNamed(const String& name) const override;
+    // The identifier a new index takes: persistent ones count up, temporary ones down.
+    u32 get_DefaultIndexStyle(bool temporary) const override;
+    // The name with "_" and the number, the number appended again while an index has the name.
+    String MakeUniqueIndexName(const String& name, u32 style) const override;
     void RegisterIndex(I_Storage* index) override { AddIndex(index); }
     void UnregisterIndex(I_Storage* index) override { RemoveIndex(index); }
     smart_ptr<I_Type> get_Type(const String& name) const override;
@@ -320,6 +325,11 @@ class Database_imp : public I_Database,
     // ---- the schema store's side (DatabaseSchema.cpp)
     void SaveSchemaItem() override;
     void LoadSchemaItem() override;
+    // Index styles, tables and links from their items; the counters pass every stored id.
+    void LoadChildren() override;
+    smart_ptr<I_SchemaStorable> CreateChild(i32 kind, u32 itemId) override;
+    // A table read from its item enters the name index.
+    void OnTableLoaded(I_Table* table);
 
     // ---- properties (DatabaseProperties.cpp)
     u16 get_SchemaVersion() const override;
@@ -409,6 +419,10 @@ class Database_imp : public I_Database,
     void UpgradeDatabaseFormat();
     // The database's own item and every child kind from the system tables (DatabaseSchema.cpp).
     void LoadSchema();
+    // The store learns the byte order and whether this open played the journal back.
+    void PrepareStore();
+    // The highest id a stored item of the kind holds (0 for none).
+    u32 HighestStoredID(i32 kind, i32 idProperty);
     void RegisterBuiltInTypes();
     // A failed open writes nothing: what it changed is dropped and played back from its journal.
     void AbandonFailedOpen();
@@ -469,6 +483,8 @@ class Database_imp : public I_Database,
     bool mIsStored = false;
     // put_Journaled(false) turned journalling off for this session.
     bool mJournalSwitchedOff = false;
+    // The schema store over the two system tables (null with a maker of stand-in tables).
+    smart_ptr<Schema_OnSysTables> mStore;
     // Objects declared in code (made while the database was static): they outlive a Close.
     std::set<const I_Table*> mStaticTables;
     std::set<const I_Link*> mStaticLinks;

@@ -50,12 +50,6 @@ void ReloadVolumes(I_DatabaseStorage* storage) {
 
 // ---------------------------------------------------------------- system objects
 
-void Database_imp::CreateSystemObjects() {
-    if (get_Schema()) return;
-    ResetIDCounters();
-    SetUpDatabaseSystemObjects(static_cast<I_Database*>(this));
-}
-
 void Database_imp::RegisterBuiltInTypes() {
     if (mStorage && mStorage->get_IsOpen()) return;
     mCounters[0][kTypeCounter] = 1;
@@ -146,11 +140,12 @@ void Database_imp::Create() {
         // here on rolls back to files that Open refuses, never to half-made ones.
         FlushDatabaseStorage(mStorage.get(), nullptr);
         StartOwnJournal();
-        smart_ptr<I_Schema> schema = get_Schema();
+        smart_ptr<I_Schema> schema = IsRamDatabase() ? nullptr : get_Schema();
         if (schema) {
+            PrepareStore();
             schema->Create();
             mIsStatic = false;
-            Store(true, false);
+            Store(false, false);
             mIsStored = true;
         }
         for (I_Table* table : *mTables.items) {
@@ -211,6 +206,7 @@ void Database_imp::OpenDatabase() {
         if (!IsRamDatabase()) {
             CheckStructureKey();
             if (smart_ptr<I_Schema> schema = get_Schema()) {
+                PrepareStore();
                 schema->Open();
                 mIsStored = true;
                 UpgradeDatabaseFormat();

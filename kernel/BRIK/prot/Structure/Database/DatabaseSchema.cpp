@@ -1,9 +1,82 @@
-// The database's side of the schema store: its own stored properties and the load of its
-// children from the system tables.
+// The database's side of the schema store: its system tables and the store over them, its own
+// stored properties, and the load of its children from the system tables.
+#include <algorithm>
+
 #include "Interfaces/I_Schema.h"
+#include "Interfaces/I_Volume.h"
+#include "Services/Logs/KernelLogs.h"
+#include "Services/Seams/LoadedTables.h"
+#include "Services/Seams/SchemaSeams.h"
+#include "Sets/ArraySet.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Database/IndexStyle.h"
+#include "Structure/Tables/SchemaItems.h"
+#include "Structure/Tables/SysTables/Schema_OnSysTables.h"
+#include "Structure/Tables/Table.h"
+#include "Structure_Storage/DbStorage/DbStorage.h"
 
 namespace brik {
+
+namespace {
+
+constexpr i32 kPropTableName = 58;
+constexpr i32 kPropTableID = 59;
+constexpr i32 kPropLinkName = 101;
+constexpr i32 kPropLinkType = 103;
+// The two system tables take the first table ids: user tables count on from here.
+constexpr u32 kFirstUserTableID = 3;
+
+// A table read from its item gets its name into the database's name index.
+void NoteTableOfDatabase(I_Database* database, I_Table* table) {
+    if (auto* db = dynamic_cast<Database_imp*>(database)) db->OnTableLoaded(table);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the system tables
+
+void Database_imp::CreateSystemObjects() {
+    if (get_Schema()) return;
+    ResetIDCounters();
+    SetLoadedTableHook(&NoteTableOfDatabase);
+    smart_ptr<I_Table> descriptions, items;
+    try {
+        descriptions = MakeNewTable(String("sysItemDescription"), kTblSystem, kStorage_Default, kStorageSeparate);
+        items = MakeNewTable(String("sysItem"), kTblSystem, kStorage_Default, kStorageSeparate);
+    } catch (const xFeatureError&) {
+        // No table classes in this process: a database without a store.
+    }
+    smart_ptr<Table> d(dynamic_cast<Table*>(descriptions.get()));
+    smart_ptr<Table> i(dynamic_cast<Table*>(items.get()));
+    if (!d || !i) {
+        // A table maker of stand-ins (tests of the collections): no store, counters from 1.
+        for (const smart_ptr<I_Table>& t : {descriptions, items}) {
+            if (!t) continue;
+            mTables.names.Remove(t->get_Name(), t.get());
+            mSystemTables->RemoveItem(t.get());
+        }
+        mSystemIndexCount = 0;
+        ResetIDCounters();
+        SetUpDatabaseSystemObjects(static_cast<I_Database*>(this));
+        return;
+    }
+    AddSystemTableFields(d.get(), i.get());
+    mStore = MakeSysTablesSchema(static_cast<I_Database*>(this), d, i);
+    I_SchemaStorable_Impl::put_Schema(smart_ptr<I_Schema>(mStore.get()));
+}
+
+void Database_imp::PrepareStore() {
+    if (!mStore) return;
+    smart_ptr<I_Volume> first = mStorage->get_Volume(kSlotDescription);
+    mStore->Host().needByteSwap = first && first->get_NeedByteSwap();
+    mStore->Host().restoredFromJournal = mRolledBack;
+}
+
+void Database_imp::OnTableLoaded(I_Table* table) {
+    if (table && !table->get_Name().isEmpty() && !mTables.Find(table->get_Name())) AddTableName(table);
+}
+
+// ---------------------------------------------------------------- own properties
 
 void Database_imp::LoadSchema() {
     // The database's own item is the first one of the store.
@@ -29,6 +102,103 @@ void Database_imp::LoadSchemaItem() {
     ApplyIdentsCaseSensitive(found && sensitive != 0);
     const u32 delimiter = schema->GetIntProperty(this, kPropDbKeyDelimiter, &found);
     mKeyDelimiter = found ? static_cast<char16_t>(delimiter) : u'.';
+}
+
+// ---------------------------------------------------------------- children
+
+smart_ptr<I_SchemaStorable> Database_imp::CreateChild(i32 kind, u32 itemId) {
+    smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema) return nullptr;
+    WarningsModeSaver quiet(0);
+    switch (kind) {
+        case schema_kind::kTable: {
+            const String name = schema->GetStringProperty(itemId, kPropTableName, nullptr);
+            smart_ptr<I_Table> table;
+            if (I_Table* declared = mTables.Find(name)) {
+                table = declared;
+            } else {
+                table = MakeNewEmptyTable();
+            }
+            if (auto* child = QueryInterfaceAs<I_EncryptableEx>(table.get(), iid::I_EncryptableEx)) {
+                if (auto* state = dynamic_cast<Encryptable_Imp*>(child)) state->UseEncryptors(get_Encryptor(), get_Decryptor());
+                RegisterChildObject(child);
+            }
+            return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(table.get(), iid::I_SchemaStorable));
+        }
+        case schema_kind::kLink: {
+            // Links of object-pointer fields come back with their fields; other kinds with the link factory.
+            const String name = schema->GetStringProperty(itemId, kPropLinkName, nullptr);
+            if (I_Link* link = mLinks.Find(name))
+                return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(link, iid::I_SchemaStorable));
+            bool found = false;
+            const u32 linkType = schema->GetIntProperty(itemId, kPropLinkType, &found);
+            if (found && (linkType == 2 || linkType == 3)) throw xFeatureError(0xA000, "Restore of a link");
+            return nullptr;
+        }
+        case schema_kind::kIndexStyle: {
+            const String name = schema->GetStringProperty(itemId, kPropIndexStyleName, nullptr);
+            smart_ptr<I_IndexStyle> style(new IndexStyle(static_cast<I_Database*>(this), name, false, 0));
+            mIndexStyles->AddItem(style.get());
+            return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(style.get(), iid::I_SchemaStorable));
+        }
+        default:
+            // Types, sequences, procedures, views, triggers, key-values and aggregates come back
+            // with their own subsystems.
+            return nullptr;
+    }
+}
+
+u32 Database_imp::HighestStoredID(i32 kind, i32 idProperty) {
+    smart_ptr<I_Schema> schema = get_Schema();
+    smart_ptr<ArraySet> items = schema ? schema->FindChildItems(get_ItemID(), kind) : nullptr;
+    u32 highest = 0;
+    if (!items) return 0;
+    for (u32 k = 1; k <= items->get_Count(); ++k) {
+        bool found = false;
+        const u32 id = schema->GetIntProperty((*items)(k), idProperty, &found);
+        // Temporary ids count down from the top: they are never stored.
+        if (found && id < 0x80000000u) highest = std::max(highest, id);
+    }
+    return highest;
+}
+
+void Database_imp::LoadChildren() {
+    I_SchemaStorable_Impl::LoadChildren();
+
+    mIndexStyles->Clear();
+    LoadChildrenOfKind(schema_kind::kIndexStyle);
+    u32 highestStyle = HighestStoredID(schema_kind::kIndexStyle, kPropIndexStyleID);
+    for (I_IndexStyle* style : *mIndexStyles)
+        if (style) highestStyle = std::max(highestStyle, style->get_ID());
+    mCounters[0][kIndStyleCounter] = highestStyle + 1;
+
+    const u32 tablesBefore = mTables.Count();
+    LoadChildrenOfKind(schema_kind::kTable);
+    // An item that failed to load leaves no table behind.
+    for (u32 k = mTables.Count(); k >= 1; --k) {
+        I_Table* table = mTables.At(k);
+        auto* concrete = dynamic_cast<Table*>(table);
+        if (concrete && concrete->get_IsBlank()) mTables.items->RemoveItemAt(k - 1);
+    }
+    (void)tablesBefore;
+    // Declared tables must all be stored.
+    for (I_Table* table : *mTables.items) {
+        auto* storable = QueryInterfaceAs<I_SchemaStorable>(table, iid::I_SchemaStorable);
+        if (storable && storable->get_ItemID() == 0 && !table->get_IsTemporary())
+            throw xTableError(ERR_TABLE_NOT_FOUND_IN_DB, table->get_Name().c_str());
+    }
+    // Counters pass every stored id, also those of items that failed to load: a new table must not
+    // take the id (and so the files) of one still on disk.
+    u32 highestTable = std::max(HighestStoredID(schema_kind::kTable, kPropTableID), kFirstUserTableID - 1);
+    for (I_Table* table : *mTables.items)
+        if (table && !table->get_IsTemporary()) highestTable = std::max(highestTable, table->get_ID());
+    mCounters[0][kTableCounter] = highestTable + 1;
+
+    LoadChildrenOfKind(schema_kind::kLink);
+    for (I_Link* link : *mLinks.items) {
+        auto* storable = QueryInterfaceAs<I_SchemaStorable>(link, iid::I_SchemaStorable);
+        (void)storable;
+    }
 }
 
 }  // namespace brik

@@ -24,13 +24,6 @@ smart_ptr<I_Table> LongTable(const smart_ptr<I_Database>& db, const char* name) 
     return table;
 }
 
-// The faults' files: every file of the folder with its present bytes.
-std::map<std::string, std::vector<u8>> DiskBytes(const test::FaultDisk& disk) {
-    std::map<std::string, std::vector<u8>> files;
-    for (const std::string& path : disk.ListFiles()) files[path] = disk.CurrentBytes(path);
-    return files;
-}
-
 }  // namespace
 
 TEST(DatabaseLifeCycle, CreateWithoutLocationIsRefused) {
@@ -84,11 +77,14 @@ TEST(DatabaseLifeCycle, NewDatabaseHasTheNineBuiltInTypesAndNoUserObjects) {
     EXPECT_EQ(db->get_LinkCount(), 0u);
     const String first = Imp(db)->get_UUID();
     EXPECT_EQ(first.length(), 36);
+    const u32 firstTableID = Imp(db)->PeekNextTableID(false);
+    LongTable(db, "t");
     db->Close();
-    // Created again on the same object: a new identity, counters from 1 again.
+    // Created again on the same object: a new identity, counters back at their start.
     db->Create();
     EXPECT_NE(Imp(db)->get_UUID(), first);
-    EXPECT_EQ(Imp(db)->PeekNextTableID(false), 1u);
+    EXPECT_EQ(Imp(db)->PeekNextTableID(false), firstTableID);
+    EXPECT_EQ(db->get_TableCount(), 0u);
     db->Close();
 }
 
@@ -166,7 +162,9 @@ TEST(DatabaseTablesOnDisk, GeneratedAndRefusedNames) {
     test::ScratchFolder folder("zdblife");
     smart_ptr<I_Database> db = DatabaseAt(folder.path() + "/n.zdb");
     db->Create();
-    for (const char* name : {"a", "b", "c", "table_5"}) LongTable(db, name);
+    // The system tables take the first ids.
+    for (char c = 'a'; Imp(db)->PeekNextTableID(false) < 4; ++c) LongTable(db, std::string(1, c).c_str());
+    LongTable(db, "table_5");
     ASSERT_EQ(Imp(db)->PeekNextTableID(false), 5u);
     smart_ptr<I_Table> unnamed = db->CreateTable(String(), kTblPermanent, kStorage_Default, 0);
     EXPECT_EQ(test::Utf8(unnamed->get_Name()), "table_55");
@@ -201,14 +199,12 @@ TEST(DatabaseFailedFlush, RetriedFlushRaisesAndTheReopenRollsBack) {
     test::FaultDisk disk(folder.path() + "/", 7);
     disk.put_SyncFailure(test::FaultDisk::SyncFailure::Linux);
     disk.Install();
-    std::map<std::string, std::vector<u8>> flushed;
     {
         smart_ptr<I_Database> db = DatabaseAt(path);
         db->Create();
         Table* table = AsTable(LongTable(db, "t"));
         for (i32 i = 1; i <= 50; ++i) AddLongs(table, {i});
         db->Flush();
-        flushed = DiskBytes(disk);
         for (i32 i = 51; i <= 400; ++i) AddLongs(table, {i});
         disk.FailOperation(test::DiskOp::Sync, 1, 1117);
         EXPECT_NE(ErrorCodeOf([&] { db->Flush(); }), 0u);
@@ -221,13 +217,11 @@ TEST(DatabaseFailedFlush, RetriedFlushRaisesAndTheReopenRollsBack) {
     smart_ptr<I_Database> db = DatabaseAt(path);
     db->Open();
     EXPECT_TRUE(Imp(db)->get_RolledBack());
+    Table* table = AsTable(db->get_Table(String("t")));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->get_RecordCount(), 50u);
+    for (REC_ID r = 1; r <= 50; ++r) EXPECT_EQ(LongAt(table, r, 1), static_cast<i32>(r));
     db->Close();
-    std::map<std::string, std::vector<u8>> now = DiskBytes(disk);
-    for (const auto& [name, bytes] : flushed) {
-        if (name.find("_journal") != std::string::npos) continue;
-        ASSERT_TRUE(now.count(name)) << name;
-        EXPECT_TRUE(now[name] == bytes) << name << " differs from its flushed state";
-    }
     disk.Uninstall();
 }
 
