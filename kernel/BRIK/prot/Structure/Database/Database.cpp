@@ -218,7 +218,7 @@ void Database_imp::put_KeyDelimiter(char16_t delimiter) {
 
 u32 Database_imp::get_IndexCount() const {
     GlobalEngineLocker lock;
-    return static_cast<u32>(mIndexes.size()) - mSystemIndexCount;
+    return static_cast<u32>(mIndexes.size()) - mSystemIndexCount - static_cast<u32>(mSystemIndexes.size());
 }
 
 u32 Database_imp::get_IndexStyleCount() const {
@@ -564,11 +564,18 @@ void Database_imp::DropType(smart_ptr<I_Type>) { throw xFeatureError(0xA000, "Da
 
 void Database_imp::AddIndex(I_Storage* index) {
     if (!index) return;
+    if (mOpeningSystemTables) {
+        // After the user indexes' positions: lookups by position skip them.
+        mSystemIndexes.insert(index);
+        mIndexes.push_back(index);
+        return;
+    }
     mIndexes.push_back(index);
     if (!get_Schema()) ++mSystemIndexCount;
 }
 
 void Database_imp::RemoveIndex(I_Storage* index) {
+    mSystemIndexes.erase(index);
     for (auto it = mIndexes.begin(); it != mIndexes.end(); ++it) {
         if (*it != index) continue;
         if (static_cast<u32>(it - mIndexes.begin()) < mSystemIndexCount) --mSystemIndexCount;
@@ -578,8 +585,13 @@ void Database_imp::RemoveIndex(I_Storage* index) {
 }
 
 I_Storage* Database_imp::get_Index(u32 index) const {
-    const u64 at = u64(mSystemIndexCount) + index;
-    if (index >= 1 && at <= mIndexes.size()) return mIndexes[static_cast<size_t>(at - 1)];
+    if (index >= 1) {
+        u32 seen = 0;
+        for (size_t k = mSystemIndexCount; k < mIndexes.size(); ++k) {
+            if (mSystemIndexes.count(mIndexes[k])) continue;
+            if (++seen == index) return mIndexes[k];
+        }
+    }
     if (WarningsOn()) {
         String text("No Index with index ");
         text += DecimalText(index);

@@ -328,6 +328,9 @@ class Database_imp : public I_Database,
     // Index styles, tables and links from their items; the counters pass every stored id.
     void LoadChildren() override;
     smart_ptr<I_SchemaStorable> CreateChild(i32 kind, u32 itemId) override;
+    // The link an item of kind 4 stands for: an object-pointer field's own link; binary links and
+    // foreign keys are not available yet (0xA000, the item is skipped).
+    smart_ptr<I_SchemaStorable> RestoreLinkFromItem(u32 itemId);
     // A table read from its item enters the name index.
     void OnTableLoaded(I_Table* table);
 
@@ -440,6 +443,9 @@ class Database_imp : public I_Database,
   private:
     // Indexes registered before the schema holder exists: those of the system tables.
     u32 mSystemIndexCount = 0;
+    // The system tables' indexes, registered while the store creates or opens them.
+    std::set<const I_Storage*> mSystemIndexes;
+    bool mOpeningSystemTables = false;
     smart_ptr<I_DatabaseStorage> mStorage;
     String mUUID;
     DTFormat mDateTimeFormat;

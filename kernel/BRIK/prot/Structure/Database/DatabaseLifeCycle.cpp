@@ -143,7 +143,14 @@ void Database_imp::Create() {
         smart_ptr<I_Schema> schema = IsRamDatabase() ? nullptr : get_Schema();
         if (schema) {
             PrepareStore();
-            schema->Create();
+            mOpeningSystemTables = true;
+            try {
+                schema->Create();
+            } catch (...) {
+                mOpeningSystemTables = false;
+                throw;
+            }
+            mOpeningSystemTables = false;
             mIsStatic = false;
             Store(false, false);
             mIsStored = true;
@@ -207,7 +214,14 @@ void Database_imp::OpenDatabase() {
             CheckStructureKey();
             if (smart_ptr<I_Schema> schema = get_Schema()) {
                 PrepareStore();
-                schema->Open();
+                mOpeningSystemTables = true;
+                try {
+                    schema->Open();
+                } catch (...) {
+                    mOpeningSystemTables = false;
+                    throw;
+                }
+                mOpeningSystemTables = false;
                 mIsStored = true;
                 UpgradeDatabaseFormat();
             }

@@ -10,10 +10,12 @@
 #include "Sets/ArraySet.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Database/IndexStyle.h"
+#include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure/Tables/SchemaItems.h"
 #include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
+#include "TableStorage/I_TableStorage.h"
 
 namespace brik {
 
@@ -23,6 +25,8 @@ constexpr i32 kPropTableName = 58;
 constexpr i32 kPropTableID = 59;
 constexpr i32 kPropLinkName = 101;
 constexpr i32 kPropLinkType = 103;
+constexpr i32 kPropLinkLeftField = 104;
+constexpr i32 kPropLinkLeftTable = 106;
 // The two system tables take the first table ids: user tables count on from here.
 constexpr u32 kFirstUserTableID = 3;
 
@@ -125,16 +129,8 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(i32 kind, u32 itemId) {
             }
             return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(table.get(), iid::I_SchemaStorable));
         }
-        case schema_kind::kLink: {
-            // Links of object-pointer fields come back with their fields; other kinds with the link factory.
-            const String name = schema->GetStringProperty(itemId, kPropLinkName, nullptr);
-            if (I_Link* link = mLinks.Find(name))
-                return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(link, iid::I_SchemaStorable));
-            bool found = false;
-            const u32 linkType = schema->GetIntProperty(itemId, kPropLinkType, &found);
-            if (found && (linkType == 2 || linkType == 3)) throw xFeatureError(0xA000, "Restore of a link");
-            return nullptr;
-        }
+        case schema_kind::kLink:
+            return RestoreLinkFromItem(itemId);
         case schema_kind::kIndexStyle: {
             const String name = schema->GetStringProperty(itemId, kPropIndexStyleName, nullptr);
             smart_ptr<I_IndexStyle> style(new IndexStyle(static_cast<I_Database*>(this), name, false, 0));
@@ -146,6 +142,33 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(i32 kind, u32 itemId) {
             // with their own subsystems.
             return nullptr;
     }
+}
+
+smart_ptr<I_SchemaStorable> Database_imp::RestoreLinkFromItem(u32 itemId) {
+    smart_ptr<I_Schema> schema = get_Schema();
+    bool found = false;
+    const u32 linkType = schema->GetIntProperty(itemId, kPropLinkType, &found);
+    const u32 leftID = schema->GetIntProperty(itemId, kPropLinkLeftTable, &found);
+    I_Table* left = nullptr;
+    for (I_Table* table : *mTables.items)
+        if (table && table->get_ID() == leftID) left = table;
+    if (!found || leftID == 0 || !left) {
+        String id;
+        id.addLLong(leftID);
+        throw xTableError(ERR_TABLE_NOT_FOUND_IN_DB, id.c_str());
+    }
+    if (linkType == 0) {
+        // The link of an object-pointer field is the field itself.
+        const u32 fieldID = schema->GetIntProperty(itemId, kPropLinkLeftField, &found);
+        auto* table = dynamic_cast<Table*>(left);
+        smart_ptr<I_Field> field = table ? table->GetFieldByID(static_cast<u16>(fieldID)) : nullptr;
+        if (auto* pointer = dynamic_cast<ZObjectPtr*>(field.get()))
+            return smart_ptr<I_SchemaStorable>(&pointer->LinkStorable());
+        return nullptr;
+    }
+    // Binary links and foreign keys come back with their link kinds.
+    if (linkType == 2 || linkType == 3) throw xFeatureError(0xA000, "Restore of a link");
+    return nullptr;
 }
 
 u32 Database_imp::HighestStoredID(i32 kind, i32 idProperty) {
@@ -172,15 +195,17 @@ void Database_imp::LoadChildren() {
         if (style) highestStyle = std::max(highestStyle, style->get_ID());
     mCounters[0][kIndStyleCounter] = highestStyle + 1;
 
-    const u32 tablesBefore = mTables.Count();
     LoadChildrenOfKind(schema_kind::kTable);
-    // An item that failed to load leaves no table behind.
+    // An item that failed to load leaves no table behind: its load ends before its storage opens.
     for (u32 k = mTables.Count(); k >= 1; --k) {
         I_Table* table = mTables.At(k);
         auto* concrete = dynamic_cast<Table*>(table);
-        if (concrete && concrete->get_IsBlank()) mTables.items->RemoveItemAt(k - 1);
+        if (!concrete || mStaticTables.count(table)) continue;
+        I_TableStorage* own = concrete->get_TableStorage();
+        if (!concrete->get_IsBlank() && own && own->get_IsOpen()) continue;
+        if (!table->get_Name().isEmpty()) mTables.names.Remove(table->get_Name(), table);
+        mTables.items->RemoveItemAt(k - 1);
     }
-    (void)tablesBefore;
     // Declared tables must all be stored.
     for (I_Table* table : *mTables.items) {
         auto* storable = QueryInterfaceAs<I_SchemaStorable>(table, iid::I_SchemaStorable);
@@ -195,10 +220,6 @@ void Database_imp::LoadChildren() {
     mCounters[0][kTableCounter] = highestTable + 1;
 
     LoadChildrenOfKind(schema_kind::kLink);
-    for (I_Link* link : *mLinks.items) {
-        auto* storable = QueryInterfaceAs<I_SchemaStorable>(link, iid::I_SchemaStorable);
-        (void)storable;
-    }
 }
 
 }  // namespace brik
