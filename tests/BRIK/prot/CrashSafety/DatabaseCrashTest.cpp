@@ -34,11 +34,12 @@ void RunDatabaseCrash(const std::string& folder, u64 seed) {
     db.Close();
 }
 
-// Sanitized builds run fewer seeds by default (ZELORA_CRASH_ITERATIONS sets any count).
+// A few hundred seeds by default, fewer in sanitized builds; ZELORA_CRASH_ITERATIONS sets any count
+// (`make soak`).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr u64 kCrashSeeds = 200;
+constexpr u64 kCrashSeeds = 150;
 #else
-constexpr u64 kCrashSeeds = 1000;
+constexpr u64 kCrashSeeds = 400;
 #endif
 
 TEST(DatabaseCrash, EveryCrashReopensToExactlyAFlushedState) {

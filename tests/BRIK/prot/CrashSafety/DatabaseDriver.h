@@ -14,6 +14,8 @@
 #include "../LogicalFile/CrashDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
+#include "Services/Logs/KernelLogs.h"
+#include "TableStorage/I_TableStorage.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
@@ -173,8 +175,10 @@ class DatabaseWorkload : public FlushedStates<DbModel> {
         Flush();
     }
 
-    void Step() {
-        const u32 op = Below(12);
+    // Without flushes the step never flushes on its own (the caller flushes).
+    void Step(bool flushes = true) {
+        u32 op = Below(12);
+        if (!flushes && op == 0) op = 3;
         if (op == 0) {
             Flush();
         } else if (op == 1) {
