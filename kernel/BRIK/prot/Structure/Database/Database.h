@@ -378,6 +378,12 @@ class Database_imp : public I_Database,
     smart_ptr<I_Link> CreateLink(const String& name, u32 kind, I_PropertyContainer* properties, bool temporary,
                                  u32 flag);
     void DropLink(I_Link* link) override;
+    // No engine lock (the caller holds it). The name (empty: "Sequence_<id>"), the range and the
+    // start are checked before anything changes; an open database registers it and stores a
+    // persistent one.
+    smart_ptr<I_Sequence> CreateSequence(const String& name, u32 owner, bool temporary, i64 minimum, i64 maximum,
+                                         i64 increment, bool flag, i64 start);
+    void DropSequence(I_Sequence* sequence) override;
 
     // ---- the mixins' slots the object answers
     bool get_NeedSwap() const override;

@@ -10,6 +10,7 @@
 #include "Structure/Database/Database.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
+#include "Structure/Tables/Sequence.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 #include "TableStorage/I_TableStorage.h"
@@ -19,6 +20,7 @@ namespace brik {
 namespace {
 
 constexpr i32 kMaxObjectNameLength = 128;
+constexpr u32 ERR_SEQUENCE_BAD_NAME = 0x52503;
 
 bool IsNameStart(char16_t c, bool allowHash) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
@@ -129,6 +131,56 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
     if (kind == kTblPermanent) mStatistics.Increment(dbstat::kPermanentTableDropped);
     else if (kind == kTblSystem) mStatistics.Increment(dbstat::kSystemTableDropped);
     else mStatistics.Increment(dbstat::kTemporaryTableDropped);
+}
+
+// ---------------------------------------------------------------- sequences
+
+smart_ptr<I_Sequence> Database_imp::CreateSequence(const String& name, u32 owner, bool temporary, i64 minimum,
+                                                   i64 maximum, i64 increment, bool flag, i64 start) {
+    (void)owner;
+    if (!temporary && mStorage->get_IsOpen()) {
+        CheckNotFailed();
+        if (mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+    }
+    // Checked before the id is taken: a refused sequence moves no counter.
+    const u32 id = mCounters[temporary ? 1 : 0][kSequenceCounter];
+    String sequenceName = name.isEmpty() ? MakeSequenceName(static_cast<I_Database*>(this), static_cast<i64>(id)) : name;
+    if (!IsGoodName(sequenceName, false)) throw xSequenceError(ERR_SEQUENCE_BAD_NAME, sequenceName.c_str());
+    CheckNewSequenceName(static_cast<I_Database*>(this), sequenceName);
+    CheckSequenceParameters(sequenceName, minimum, maximum, increment, start);
+    GetNextSequenceID(temporary);
+    smart_ptr<I_Sequence> sequence(new Sequence(static_cast<I_Database*>(this), sequenceName, id, flag, temporary,
+                                                minimum, maximum, increment, false, start));
+    if (mStorage->get_IsOpen()) {
+        RegisterSequence(sequence.get());
+        if (!temporary)
+            if (auto* storable = QueryInterfaceAs<I_SchemaStorable>(sequence.get(), iid::I_SchemaStorable))
+                storable->Store(false, false);
+    }
+    return sequence;
+}
+
+void Database_imp::DropSequence(I_Sequence* sequence) {
+    if (!sequence) return;
+    smart_ptr<I_Sequence> keep(sequence);
+    const bool temporary = sequence->get_IsTemporary();
+    if (!temporary && mStorage->get_IsOpen()) {
+        CheckNotFailed();
+        if (mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+    }
+    if (auto* goods = QueryInterfaceAs<I_Goods>(sequence, iid::I_Goods)) {
+        String reason("Drop sequence ");
+        reason += sequence->get_Name();
+        goods->WarnConsumersAffected(reason);
+    }
+    smart_ptr<I_Schema> schema = get_Schema();
+    auto* storable = QueryInterfaceAs<I_SchemaStorable>(sequence, iid::I_SchemaStorable);
+    if (schema && schema->get_IsOpen() && !schema->get_IsReadOnly()) {
+        if (!temporary && storable && storable->get_ItemID() != 0) schema->RemoveItem(storable);
+        else schema->AddChange();
+    }
+    mSequences.names.Remove(sequence->get_Name(), sequence);
+    mSequences.items->RemoveItem(sequence);
 }
 
 // ---------------------------------------------------------------- links

@@ -1,6 +1,7 @@
 // The database's side of the schema store: its system tables and the store over them, its own
 // stored properties, and the load of its children from the system tables.
 #include <algorithm>
+#include <cstdint>
 
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_Volume.h"
@@ -12,6 +13,7 @@
 #include "Structure/Database/IndexStyle.h"
 #include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure/Tables/SchemaItems.h"
+#include "Structure/Tables/Sequence.h"
 #include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
@@ -137,8 +139,16 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(i32 kind, u32 itemId) {
             mIndexStyles->AddItem(style.get());
             return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(style.get(), iid::I_SchemaStorable));
         }
+        case schema_kind::kSequence: {
+            // Its own load reads the range, the value and the id.
+            const String name = schema->GetStringProperty(itemId, schema_prop::kSequenceName, nullptr);
+            smart_ptr<I_Sequence> sequence(new Sequence(static_cast<I_Database*>(this), name, 0, false, false, 1,
+                                                        INT64_MAX, 1, false, 1));
+            RegisterSequence(sequence.get());
+            return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(sequence.get(), iid::I_SchemaStorable));
+        }
         default:
-            // Types, sequences, procedures, views, triggers, key-values and aggregates come back
+            // Types, procedures, views, triggers, key-values and aggregates come back
             // with their own subsystems.
             return nullptr;
     }
@@ -194,6 +204,14 @@ void Database_imp::LoadChildren() {
     for (I_IndexStyle* style : *mIndexStyles)
         if (style) highestStyle = std::max(highestStyle, style->get_ID());
     mCounters[0][kIndStyleCounter] = highestStyle + 1;
+
+    mSequences.items->Clear();
+    mSequences.names.Clear();
+    LoadChildrenOfKind(schema_kind::kSequence);
+    u32 highestSequence = HighestStoredID(schema_kind::kSequence, schema_prop::kSequenceID);
+    for (I_Sequence* sequence : *mSequences.items)
+        if (sequence && !sequence->get_IsTemporary()) highestSequence = std::max(highestSequence, sequence->get_ID());
+    mCounters[0][kSequenceCounter] = highestSequence + 1;
 
     LoadChildrenOfKind(schema_kind::kTable);
     // An item that failed to load leaves no table behind: its load ends before its storage opens.

@@ -157,6 +157,39 @@ TEST(DatabaseSchema, DeclaredTablesStayAndMustBeStored) {
     for (const auto& [name, content] : before) EXPECT_TRUE(after.count(name) && after.at(name) == content) << name;
 }
 
+TEST(DatabaseSchema, SequencesAreCheckedStoredAndRestored) {
+    test::ScratchFolder folder("zdbschema");
+    const std::string path = folder.path() + "/seq.zdb";
+    u32 firstID = 0;
+    {
+        smart_ptr<I_Database> db = DatabaseAt(path);
+        db->Create();
+        Database_imp* imp = Imp(db);
+        EXPECT_EQ(ErrorCodeOf([&] { imp->CreateSequence(String("bad"), 0, false, 1, 100, 0, false, 1); }), 0x52507u);
+        EXPECT_EQ(imp->get_SequenceCount(), 0u) << "a refused sequence is not registered";
+        smart_ptr<I_Sequence> unnamed = imp->CreateSequence(String(), 0, false, 1, 1000, 5, false, 10);
+        firstID = unnamed->get_ID();
+        EXPECT_EQ(Utf8(unnamed->get_Name()), "Sequence_" + std::to_string(firstID));
+        smart_ptr<I_Sequence> s = imp->CreateSequence(String("s"), 0, false, 1, 1000, 5, false, 10);
+        EXPECT_EQ(s->NextValue(), 10);
+        EXPECT_EQ(s->NextValue(), 15);
+        imp->DropSequence(unnamed.get());
+        db->Close();
+    }
+    smart_ptr<I_Database> db = DatabaseAt(path);
+    db->Open();
+    Database_imp* imp = Imp(db);
+    ASSERT_EQ(imp->get_SequenceCount(), 1u);
+    smart_ptr<I_Sequence> s = imp->get_Sequence(String("s"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->get_IncrementValue(), 5);
+    EXPECT_EQ(s->NextValue(), 20);
+    smart_ptr<I_Sequence> next = imp->CreateSequence(String("t"), 0, false, 1, 10, 1, false, 1);
+    EXPECT_GT(next->get_ID(), s->get_ID());
+    EXPECT_GT(next->get_ID(), firstID) << "the dropped sequence's id is not handed out again";
+    db->Close();
+}
+
 TEST(DatabaseSchema, VersionAboveTheCurrentFormatIsRefused) {
     test::ScratchFolder folder("zdbschema");
     const std::string path = folder.path() + "/ver.zdb";
