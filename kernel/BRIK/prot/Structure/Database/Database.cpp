@@ -101,7 +101,10 @@ Database_imp::~Database_imp() {
     mDestroying = true;
     try {
         if (mStorage && mStorage->get_IsOpen()) Database_imp::Close();
-        else ForgetDynamicObjects();
+    } catch (...) {
+    }
+    try {
+        ForgetDynamicObjects();
     } catch (...) {
     }
     try {

@@ -12,6 +12,8 @@
 #include "Services/Uuid/Uuid.h"
 #include "Structure/Database/BuiltInTypes.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Fields/Field_Imp.h"
+#include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 #include "TableStorage/I_TableStorage.h"
 
@@ -411,11 +413,18 @@ void Database_imp::ForgetDynamicObjects() {
     if (auto* children = get_ChildObjects().get()) children->Clear();
     for (u32 i = mLinks.Count(); i >= 1; --i) {
         I_Link* link = mLinks.At(i);
-        if (link && !mStaticLinks.count(link)) mLinks.items->RemoveItemAt(i - 1);
+        if (link && (mDestroying || !mStaticLinks.count(link))) mLinks.items->RemoveItemAt(i - 1);
     }
     for (u32 i = mTables.Count(); i >= 1; --i) {
         I_Table* table = mTables.At(i);
-        if (table && !mStaticTables.count(table)) mTables.items->RemoveItemAt(i - 1);
+        if (!table || (!mDestroying && mStaticTables.count(table))) continue;
+        // Its fields let go of what they hold in other tables (pointer targets), so no cycle keeps
+        // the tables alive.
+        if (auto* concrete = dynamic_cast<Table*>(table))
+            if (const ArrayOfFields* fields = concrete->get_FieldArray())
+                for (I_Field* field : *fields)
+                    if (auto* imp = dynamic_cast<Field_Imp*>(field)) imp->OnDatabaseDestroy();
+        if (!mDestroying) mTables.items->RemoveItemAt(i - 1);
     }
     // The user types of the schema come back with the next load.
     while (mTypes.Count() > mBuiltInTypeCount) mTypes.items->RemoveItemAt(mTypes.Count() - 1);
