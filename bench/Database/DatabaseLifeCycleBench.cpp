@@ -17,6 +17,7 @@
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
+#include "Structure_Storage/FieldStorage/I_FldStorage.h"
 
 namespace {
 
@@ -49,7 +50,11 @@ smart_ptr<I_Database> DatabaseAt(const std::string& path) {
     return db;
 }
 
-std::string Name(const char* prefix, int i) { return prefix + std::to_string(i); }
+std::string Name(const char* prefix, int i) {
+    std::string name(prefix);
+    name += std::to_string(i);
+    return name;
+}
 
 void BM_DatabaseOpenClose(benchmark::State& state) {
     TempDir dir;
@@ -82,9 +87,19 @@ void BM_SQLiteOpenReadSchema(benchmark::State& state) {
         sqlite3_open(path.c_str(), &db);
         std::string sql = "BEGIN;";
         for (int t = 0; t < kTables; ++t) {
-            sql += "CREATE TABLE " + Name("t", t) + "(";
-            for (int f = 0; f < kFields; ++f) sql += (f ? ", " : "") + Name("f", f) + " INTEGER";
-            sql += "); CREATE INDEX " + Name("i", t) + " ON " + Name("t", t) + "(f0);";
+            sql += "CREATE TABLE ";
+            sql += Name("t", t);
+            sql += "(";
+            for (int f = 0; f < kFields; ++f) {
+                if (f) sql += ", ";
+                sql += Name("f", f);
+                sql += " INTEGER";
+            }
+            sql += "); CREATE INDEX ";
+            sql += Name("i", t);
+            sql += " ON ";
+            sql += Name("t", t);
+            sql += "(f0);";
         }
         sql += "COMMIT;";
         sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
