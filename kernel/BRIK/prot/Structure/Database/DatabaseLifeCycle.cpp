@@ -89,7 +89,9 @@ void Database_imp::ResetToNewObject() {
     ClearNameMaps();
     mAggregateNames.Clear();
     mIndexes.clear();
+    mSystemIndexes.clear();
     mSystemIndexCount = 0;
+    mStore = nullptr;
     mStaticTables.clear();
     mStaticLinks.clear();
     mResultTableCount = 0;
