@@ -107,7 +107,7 @@ class TablePersistence : public ::testing::Test {
 
 TEST_F(TablePersistence, ATableComesBackWithoutDefinitionsInCode) {
     db->OpenOnDisk(path);
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_ID(), 3u);
     ASSERT_EQ(t->get_FieldCount(), 3u);
@@ -141,7 +141,7 @@ TEST_F(TablePersistence, ATableComesBackWithoutDefinitionsInCode) {
 
 TEST_F(TablePersistence, TheNextFieldIdIsOneAboveTheHighestLoaded) {
     db->OpenOnDisk(path);
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     const u16 highest = t->get_Field(String("x"))->get_ID();
     EXPECT_EQ(t->get_NextFieldID(), highest + 1);
@@ -150,7 +150,7 @@ TEST_F(TablePersistence, TheNextFieldIdIsOneAboveTheHighestLoaded) {
     db->Close();
     db = smart_ptr<SysTablesDatabase>(new SysTablesDatabase());
     db->OpenOnDisk(path);
-    t = db->FindTable("t");
+    t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_FieldCount(), 2u);
     EXPECT_EQ(t->get_NextFieldID(), highest + 1);
@@ -161,7 +161,7 @@ TEST_F(TablePersistence, TheNextFieldIdIsOneAboveTheHighestLoaded) {
 
 TEST_F(TablePersistence, FieldsDefinedInCodeAreBoundToTheirItems) {
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, true, false); });
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->get_IsCreatedOnLoad());
     ASSERT_EQ(t->get_FieldCount(), 3u);
@@ -175,7 +175,7 @@ TEST_F(TablePersistence, FieldsDefinedInCodeAreBoundToTheirItems) {
 TEST_F(TablePersistence, AFieldStoredButNotInCodeIsMadeFromItsItem) {
     WarningsCapture warnings;
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, false, false); });
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     ASSERT_EQ(t->get_FieldCount(), 3u);
     EXPECT_EQ(t->get_Field(String("x"))->get_Type(), kTypeLong);
@@ -190,7 +190,7 @@ TEST_F(TablePersistence, AFieldInCodeMissingFromTheSchemaStopsTheTable) {
     WarningsCapture warnings;
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, true, true); });
     // The table is not opened; its load fails again the same way.
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->get_TableStorage()->get_IsOpen());
     try {
@@ -210,7 +210,7 @@ TEST_F(TablePersistence, AFieldInCodeMissingFromTheSchemaStopsTheTable) {
 TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     // The third field's item names a type no field class has: it cannot be made.
     db->OpenOnDisk(path);
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     I_SchemaStorable* x = FieldImp(t->get_Field(String("x")));
     db->schema->PutIntProperty(x, 69, 200, false);
@@ -218,7 +218,7 @@ TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     db->Close();
     db = smart_ptr<SysTablesDatabase>(new SysTablesDatabase());
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, false, false); });
-    t = db->FindTable("t");
+    t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_FieldCount(), 2u);
     try {
