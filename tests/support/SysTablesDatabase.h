@@ -200,6 +200,8 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
         auto* table = dynamic_cast<Table*>(owner.get());
         auto* pointer = table ? dynamic_cast<ZObjectPtr*>(table->FindFieldByID(static_cast<u16>(fieldID))) : nullptr;
         if (!pointer) return nullptr;
+        // The link's defining property, read before it loads: its name.
+        if (pointer->get_LinkName().isEmpty()) pointer->put_LinkName(schema->GetStringProperty(itemId, 101, nullptr));
         return smart_ptr<I_SchemaStorable>(&pointer->LinkStorable());
     }
     u32 StorageType() const { return mDbStorage ? 0 : kTableStorage_RAM; }

@@ -10,42 +10,12 @@
 #include "Properties/Properties.h"
 #include "ScratchFolder.h"
 #include "Services/Seams/TableWriteRules.h"
-#include "SysTablesDatabase.h"
+#include "SysTablesKit.h"
 
 namespace brik::test {
 namespace tablepersistence {
 
 constexpr u32 kRecords = 300;
-
-// The schema row of a key-value of a table.
-class KeyValueStub : public I_KeyValue, public I_SchemaStorable_Impl {
-    BRIK_REFCOUNTED()
-    BRIK_INTERFACE_TABLE_BEGIN(KeyValueStub)
-    BRIK_INTERFACE(I_KeyValue, iid::I_KeyValue)
-    BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)
-    BRIK_INTERFACE_TABLE_END()
-
-  public:
-    KeyValueStub(u32 id, const String& name) : I_SchemaStorable_Impl(nullptr, schema_kind::kKeyValue), mID(id), mName(name) {}
-    u32 get_ID() const override { return mID; }
-    const String& get_Name() const override { return mName; }
-    bool get_IsPersistent() const override { return true; }
-    void SaveSchemaItem() override {
-        get_Schema()->PutIntProperty(this, 184, static_cast<i32>(mID), true);
-        get_Schema()->PutStringProperty(this, 185, mName, true);
-    }
-
-  private:
-    u32 mID;
-    String mName;
-};
-
-class StubKeyValues : public TableWriteRules {
-  public:
-    smart_ptr<I_KeyValue> MakeKeyValueForTable(I_Table*, u32 id, const String& name, bool) override {
-        return smart_ptr<I_KeyValue>(new KeyValueStub(id, name));
-    }
-};
 
 i32 LongAt(Table& t, const char* field, REC_ID r) {
     EXPECT_TRUE(t.put_RecID(r));
@@ -233,14 +203,13 @@ TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
 
 TEST(TableKeyValuesLoad, TheNextKeyValueIdIsOneAboveTheHighestLoaded) {
     CrashKernel kernel;
-    StubKeyValues rules;
-    SetTableWriteRules(&rules);
+    systables::SchemaObjectMakers makers;
     smart_ptr<SysTablesDatabase> db(new SysTablesDatabase());
     db->Create();
     smart_ptr<Table> t = db->CreateTable("kv");
     t->CreateField(String("a"), kTypeLong, 0, nullptr);
     for (u32 id : {1u, 4u, 2u}) {
-        smart_ptr<KeyValueStub> stored(new KeyValueStub(id, String(("k" + std::to_string(id)).c_str())));
+        smart_ptr<systables::KeyValueStub> stored(new systables::KeyValueStub(id, String(("k" + std::to_string(id)).c_str())));
         stored->put_ParentStorable(t.get());
         stored->Store(false, false);
     }
@@ -252,7 +221,6 @@ TEST(TableKeyValuesLoad, TheNextKeyValueIdIsOneAboveTheHighestLoaded) {
     ASSERT_TRUE(t->GetKeyValueByID(4));
     EXPECT_EQ(Utf8(t->GetKeyValueByID(4)->get_Name()), "k4");
     db->Close();
-    SetTableWriteRules(nullptr);
 }
 
 }  // namespace tablepersistence
