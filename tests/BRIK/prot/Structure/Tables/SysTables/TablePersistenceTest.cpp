@@ -201,6 +201,37 @@ TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     db->Close();
 }
 
+TEST_F(TablePersistence, CompoundIndexesOpenTheirOwnFilesWhateverTheirRowsOrder) {
+    db->OpenOnDisk(path);
+    Table* t = db->TableNamed("t");
+    ASSERT_TRUE(t);
+    I_Field* a = t->get_Field(String("a")).get();
+    I_Field* x = t->get_Field(String("x")).get();
+    smart_ptr<I_Field> spare = t->CreateField(String("spare"), kTypeLong, 0, nullptr);
+    t->CreateIndex(String("ix_first"), {a, x}, false);
+    t->CreateIndex(String("ix_a_x"), {a, x}, false);
+    // The dropped field's rows leave room before the indexes' that the next index's rows take.
+    t->DropField(spare);
+    t->CreateIndex(String("ix_x_a"), {x, a}, false);
+    t->DropIndex(t->get_Index(1));
+    db->Flush();
+    db->Close();
+    db = smart_ptr<SysTablesDatabase>(new SysTablesDatabase());
+    db->OpenOnDisk(path);
+    t = db->TableNamed("t");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->get_IndexCount(), 2u);
+    EXPECT_EQ(Utf8(t->get_Index(1)->get_Name()), "ix_a_x");
+    EXPECT_EQ(Utf8(t->get_Index(2)->get_Name()), "ix_x_a");
+    for (u32 i = 1; i <= 2; ++i) {
+        Index_Imp* index = t->get_Index(i);
+        EXPECT_EQ(index->get_RecordCount(), kRecords);
+        EXPECT_TRUE(index->Diagnose(nullptr, 4)) << Utf8(index->get_Name());
+    }
+    EXPECT_EQ(Utf8(t->get_Index(2)->get_Field(1)->get_Name()), "x");
+    db->Close();
+}
+
 TEST(TableKeyValuesLoad, TheNextKeyValueIdIsOneAboveTheHighestLoaded) {
     CrashKernel kernel;
     systables::SchemaObjectMakers makers;
