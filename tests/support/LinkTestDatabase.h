@@ -14,6 +14,11 @@ namespace brik::test {
 class LinkTestDatabase : public SchemaTableDatabase {
   public:
     using SchemaTableDatabase::SchemaTableDatabase;
+    // Over a database storage too (tables on disk).
+    LinkTestDatabase(smart_ptr<I_Schema> schema, smart_ptr<I_DatabaseStorage> storage)
+        : SchemaTableDatabase(std::move(schema)) {
+        mStorage = std::move(storage);
+    }
 
     // Tables stay held until Forget.
     void AddTable(smart_ptr<Table> table) { mTables.push_back(table); }

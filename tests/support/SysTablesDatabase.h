@@ -4,6 +4,7 @@
 // children, made in code (before the open: bound to their stored items) or from their items.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "AbandonStorage.h"
 #include "RollbackJournal/RollbackJournal.h"
 #include "Services/Localizable/Localizable_Imp.h"
+#include "Interfaces/I_Link.h"
+#include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure/Tables/SchemaItems.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 #include "Structure/Tables/SysTables/Schema_OnSysTables.h"
@@ -75,6 +78,8 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
         // A table whose item failed to load is no table of the database.
         std::erase_if(tables, [](const smart_ptr<Table>& t) { return t->get_IsBlank(); });
         for (const smart_ptr<Table>& t : tables) mNextTableID = std::max(mNextTableID, t->get_ID() + 1);
+        for (I_Link* link : links)
+            if (auto* imp = dynamic_cast<Link_Imp*>(link)) mNextLinkID = std::max(mNextLinkID, imp->get_ID() + 1);
         mOpen = true;
     }
     void Flush() {
@@ -118,11 +123,36 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
         }
         return t;
     }
-    Table* FindTable(const char* name) const {
+    Table* TableNamed(const char* name) const {
         for (const smart_ptr<Table>& t : tables)
             if (t->get_Name() == String(name)) return t.get();
         return nullptr;
     }
+
+    // ---- tables and links as the database keeps them (system tables included)
+    smart_ptr<I_Table> get_Table(const String& name) const override {
+        for (Table* t : AllTables())
+            if (t->get_Name().caseCompare(name) == 0) return smart_ptr<I_Table>(t);
+        return nullptr;
+    }
+    smart_ptr<I_Table> GetTableByID(u32 id) const override {
+        for (Table* t : AllTables())
+            if (t->get_ID() == id) return smart_ptr<I_Table>(t);
+        return nullptr;
+    }
+    I_Table* FindTable(const String& name) const override { return get_Table(name).get(); }
+    smart_ptr<I_Link> get_Link(const String& name) const override {
+        for (I_Link* link : links)
+            if (link->get_LinkName().caseCompare(name) == 0) return smart_ptr<I_Link>(link);
+        return nullptr;
+    }
+    u32 get_LinkCount() const override { return static_cast<u32>(links.size()); }
+    void RegisterLink(I_Link* link) override {
+        if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+    }
+    void UnregisterLink(I_Link* link) override { std::erase(links, link); }
+    void RenameLink(I_Link*, const String&, const String&) override {}
+    u32 GetNextLinkID(bool temporary) override { return temporary ? mNextTemporaryLinkID-- : mNextLinkID++; }
 
     // ---- the database's faces
     bool get_IsReadOnly() const override { return readOnly; }
@@ -130,6 +160,7 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
     bool get_NeedSwap() const override { return false; }
     smart_ptr<I_Schema> get_Schema() const override { return I_SchemaStorable_Impl::get_Schema(); }
     smart_ptr<I_SchemaStorable> CreateChild(i32 kind, u32 itemId) override {
+        if (kind == schema_kind::kLink) return PointerLinkOf(itemId);
         if (kind != schema_kind::kTable) return nullptr;
         const String name = schema->GetStringProperty(itemId, 58, nullptr);
         for (const smart_ptr<Table>& t : tables)
@@ -141,6 +172,7 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
     void LoadChildren() override {
         I_SchemaStorable_Impl::LoadChildren();
         LoadChildrenOfKind(schema_kind::kTable);
+        LoadChildrenOfKind(schema_kind::kLink);
     }
 
     Table& Descriptions() const { return *mDescriptions; }
@@ -148,9 +180,30 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
 
     smart_ptr<Schema_OnSysTables> schema;
     std::vector<smart_ptr<Table>> tables;
+    // Held uncounted, as the tables hold them.
+    std::vector<I_Link*> links;
     bool readOnly = false;
 
   private:
+    std::vector<Table*> AllTables() const {
+        std::vector<Table*> all;
+        if (mDescriptions) all.push_back(mDescriptions.get());
+        if (mItems) all.push_back(mItems.get());
+        for (const smart_ptr<Table>& t : tables) all.push_back(t.get());
+        return all;
+    }
+    // The link row of an object-pointer field: its owner table ("LeftTable") and field ("LeftField").
+    smart_ptr<I_SchemaStorable> PointerLinkOf(u32 itemId) {
+        const u32 tableID = schema->GetIntProperty(itemId, 106, nullptr);
+        const u32 fieldID = schema->GetIntProperty(itemId, 104, nullptr);
+        smart_ptr<I_Table> owner = GetTableByID(tableID);
+        auto* table = dynamic_cast<Table*>(owner.get());
+        auto* pointer = table ? dynamic_cast<ZObjectPtr*>(table->FindFieldByID(static_cast<u16>(fieldID))) : nullptr;
+        if (!pointer) return nullptr;
+        // The link's defining property, read before it loads: its name.
+        if (pointer->get_LinkName().isEmpty()) pointer->put_LinkName(schema->GetStringProperty(itemId, 101, nullptr));
+        return smart_ptr<I_SchemaStorable>(&pointer->LinkStorable());
+    }
     u32 StorageType() const { return mDbStorage ? 0 : kTableStorage_RAM; }
 
     void MakeSystemTables() {
@@ -161,6 +214,14 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
         schema = MakeSysTablesSchema(this, mDescriptions, mItems);
     }
     void DropObjects() {
+        // The pointer fields let go of their targets before the tables go.
+        for (Table* t : AllTables()) {
+            const ArrayOfFields* fields = t->get_FieldArray();
+            if (!fields) continue;
+            for (I_Field* f : *fields)
+                if (auto* pointer = dynamic_cast<ZObjectPtr*>(f)) pointer->OnDatabaseDestroy();
+        }
+        links.clear();
         tables.clear();
         put_Schema(nullptr);
         schema = nullptr;
@@ -173,6 +234,8 @@ class SysTablesDatabase : public TableTestDatabase, public I_SchemaStorable_Impl
     smart_ptr<Table> mDescriptions;
     smart_ptr<Table> mItems;
     u32 mNextTableID = 3;
+    u32 mNextLinkID = 1;
+    u32 mNextTemporaryLinkID = 0xFFFFFFFFu;
 };
 
 }  // namespace brik::test

@@ -1,5 +1,7 @@
 #include "Structure/Fields/Field_Imp.h"
 
+#include "Interfaces/I_Schema.h"
+
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
@@ -377,6 +379,16 @@ void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {
         RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
     }
     mDefaultValue = value ? value->Clone(true) : nullptr;
+    PersistDefault(false);
+}
+
+void Field_Imp::PersistDefault(bool expression) {
+    // Only a field with its schema row keeps the change; a temporary table's only counts it.
+    smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema || get_ItemID() == 0 || get_IsLoading()) return;
+    if (get_IsTemporary()) schema->AddChange();
+    else if (expression) StoreDefaultExpression();
+    else StoreDefaultValue();
 }
 
 void Field_Imp::put_DefaultExpression(const String& text) {
@@ -387,6 +399,7 @@ void Field_Imp::put_DefaultExpression(const String& text) {
     mCompiledDefault = nullptr;
     if (mDefaultExpression.isEmpty()) RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
     else CompileDefault();
+    PersistDefault(true);
 }
 
 bool Field_Imp::get_IsDefaultExpressionCorrect() {

@@ -253,10 +253,12 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     virtual void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
     virtual void VerifySchemaAttributes() const;
     virtual void StoreSchemaFlags() const;
-    void LoadDefaultValue();
+    virtual void LoadDefaultValue();
     // True when there is none.
     bool LoadDefaultExpression();
-    void StoreDefaultValue() const;
+    virtual void StoreDefaultValue() const;
+    // The default value's (or expression's) row written after a change.
+    void PersistDefault(bool expression);
     void StoreDefaultExpression() const;
     // The common rule: refuse a change of a persistent field of a read-only schema (0x51503).
     void CheckPersistWritable() const;

@@ -198,6 +198,8 @@ void ZObjectPtr::SetTarget(smart_ptr<I_Table> target) {
     const SchemaStorageState state = LinkStorable().get_StorageState();
     if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
         throw xDBError(kErrDbReadOnly);
+    // The same target again changes nothing: its pointers all resolve.
+    if (target.get() == mTarget) return;
     CheckTargetKind(target.get());
     AssignTarget(target);
     if (!state.schema || !state.CanWrite || LinkStorable().get_ItemID() == 0) return;
@@ -313,6 +315,9 @@ void ZObjectPtr::ApplyCreationProperties(I_PropertyContainer* properties) {
         rule = asked == kOnDelete_Default ? kOnDelete_SetNull : static_cast<EOnDeletion>(asked);
     }
     if (smart_ptr<I_Property> name = properties->get_Property(u"INDEX_NAME")) mIndexName = name->get_String();
+    // The field is bound by now: a temporary field's link is judged as temporary from the start, so
+    // it may point into a temporary table.
+    mIsTemporary = Field_Imp::get_IsTemporary();
     if (smart_ptr<I_Property> target = properties->get_Property(u"Target")) {
         smart_ptr<I_Unknown> object = target->get_I_Unknown();
         auto* table = QueryInterfaceAs<I_Table>(object.get(), iid::I_Table);

@@ -325,7 +325,7 @@ void ZObjectPtr::ConvertFromRDB(smart_ptr<I_Field> keyField, smart_ptr<I_Field> 
     auto* key = dynamic_cast<Field_Imp*>(keyField.get());
     auto* ptr = dynamic_cast<Field_Imp*>(ptrField.get());
     if (!key || !ptr) throw xFeatureError(0xA000, "ConvertFromRDB of fields of other kinds");
-    if (!ptr->get_Indexed()) ptr->put_Indexed(true);
+    // The pointer field is searched as it is: indexing it would add a constraint the user never asked for.
     I_Table* keyTable = key->get_Table();
     I_TableStorage* storage = keyTable ? keyTable->get_TableStorage() : nullptr;
     const u32 count = storage ? storage->get_PhysicalRecordCount() : 0;

@@ -30,6 +30,7 @@ constexpr i32 kPropTableKind = 64;
 constexpr i32 kPropFieldName = 68;
 constexpr i32 kPropFieldType = 69;
 constexpr i32 kPropConstraintName = 147;
+constexpr i32 kPropIndexID = 171;
 constexpr i32 kPropIndexName = 172;
 constexpr i32 kPropIndexUnique = 173;
 constexpr i32 kPropIndexItems = 174;
@@ -153,7 +154,8 @@ void Table::OpenStorage() {
     if (mStorage->get_Exists()) mStorage->Open();
     else mStorage->Create();
     if (mRecord) mRecord->ArrangeFields();
-    LoadChildrenOfKind(schema_kind::kCompoundIndex);
+    // In list order: each index opens the file its position numbers.
+    LoadChildrenOfKind(schema_kind::kCompoundIndex, kPropIndexID);
 
     // One set per user field sized for the constraints, then filled from the constraints.
     const u32 constraints = static_cast<u32>(mConstraints.size());

@@ -30,6 +30,7 @@ SysItem::SysItem(I_Database* database, smart_ptr<Table> table, smart_ptr<SysItem
         throw xInternalError(0x99000, "sysItem lacks its fields.");
     mValueProbe = mValue->get_Value()->Clone(false);
     mTextProbe = mTextValue->get_Value()->Clone(false);
+    mPointerProbe = mItemDescrPtr->get_Value()->Clone(false);
 }
 
 SysItem::~SysItem() = default;
@@ -45,16 +46,17 @@ smart_ptr<ArraySet> SysItem::Search(Field_Imp* field, u32 value) {
 
 smart_ptr<ArraySet> SysItem::FindRows(u32 parentItemId, REC_ID description) {
     if (description == 0) return nullptr;
-    smart_ptr<ArraySet> ofKind = Search(mItemDescrPtr, description);
-    if (!ofKind) return nullptr;
+    // The rows of one owner are few, those of one description many: the owner's rows are searched
+    // and each one's description read, which gives the intersection of both searches.
     smart_ptr<ArraySet> underParent = Search(mParentPtr, parentItemId);
     if (!underParent) return nullptr;
-    if (!ofKind->get_IsSorted()) ofKind->Sort();
     if (!underParent->get_IsSorted()) underParent->Sort();
-    smart_ptr<I_Set> both = ofKind->Intersection(smart_ptr<I_Set const>(underParent.get()));
-    if (!both || both->get_IsEmpty()) return nullptr;
-    if (auto* array = dynamic_cast<ArraySet*>(both.get())) return smart_ptr<ArraySet>(array);
-    return smart_ptr<ArraySet>(new ArraySet(smart_ptr<I_Set const>(both.get()), both->get_Count()));
+    smart_ptr<ArraySet> rows(new ArraySet(underParent->get_Count()));
+    for (REC_ID r : *underParent) {
+        mItemDescrPtr->ReadValue(r, mPointerProbe.get());
+        if (!mPointerProbe->get_IsNull() && mPointerProbe->get_ULong() == description) rows->Append(r);
+    }
+    return rows->get_IsEmpty() ? nullptr : rows;
 }
 
 smart_ptr<ArraySet> SysItem::FindItemRows(u32 parentItemId, i32 row) {

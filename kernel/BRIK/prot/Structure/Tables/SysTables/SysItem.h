@@ -61,6 +61,7 @@ class SysItem : public I_Unknown {
     smart_ptr<Value_ulong> mSearch;
     smart_ptr<I_Value> mValueProbe;
     smart_ptr<I_Value> mTextProbe;
+    smart_ptr<I_Value> mPointerProbe;
 };
 
 }  // namespace brik

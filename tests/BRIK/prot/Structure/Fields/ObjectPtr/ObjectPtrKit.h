@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,24 @@
 #include "Structure/Fields/ZField_ObjectPtr.h"
 
 namespace brik::test {
+
+inline u32 CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (xException& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+inline String MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (xException& e) {
+        return e.get_ErrorString();
+    }
+    return String();
+}
 
 class ObjectPtrTables : public ::testing::Test {
   protected:

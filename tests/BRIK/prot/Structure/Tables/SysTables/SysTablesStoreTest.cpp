@@ -182,5 +182,97 @@ TEST_F(SysTablesStore, AReadOnlyDatabaseWritesNothing) {
     EXPECT_EQ(db->schema->GetStringProperty(table.get(), 58, nullptr), String("kept"));
 }
 
+
+TEST_F(SysTablesStore, RemovingAnObjectRemovesItsPropertiesAndChildren) {
+    smart_ptr<PlainItem> field(new PlainItem(table.get(), schema_kind::kField));
+    field->Store(false, false);
+    smart_ptr<PlainItem> property(new PlainItem(field.get(), schema_kind::kProperty));
+    property->Store(false, false);
+    db->schema->PutStringProperty(field.get(), 68, String("f"), true);
+    db->schema->PutStringProperty(property.get(), 168, String("p"), true);
+    db->schema->PutStringProperty(table.get(), 58, String("t"), true);
+    db->schema->PutTextProperty(table.get(), 62, String("text"), true);
+    smart_ptr<PlainItem> other(new PlainItem(db.get(), schema_kind::kTable));
+    other->Store(false, false);
+    db->schema->PutStringProperty(other.get(), 58, String("kept"), true);
+    const u32 before = db->Items().get_RecordCount();
+    const u32 tableId = table->get_ItemID();
+    const u32 fieldId = field->get_ItemID();
+    // The table's row, its 2 properties, the field's row and property, the property's row and value.
+    db->schema->RemoveItem(table.get());
+    EXPECT_EQ(table->get_ItemID(), 0u);
+    // One row less for each of the seven; the counter row stays one row.
+    EXPECT_EQ(db->Items().get_RecordCount(), before - 7);
+    EXPECT_EQ(RowCount(*db, tableId, 58), 0u);
+    EXPECT_EQ(RowCount(*db, fieldId, 68), 0u);
+    EXPECT_FALSE(db->Items().get_RecordExists(fieldId));
+    EXPECT_FALSE(db->Items().get_RecordExists(property->get_ItemID()));
+    EXPECT_EQ(db->schema->GetStringProperty(other.get(), 58, nullptr), String("kept"));
+    smart_ptr<ArraySet> tables = db->schema->FindChildItems(1, schema_kind::kTable);
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(tables->get_Count(), 1u);
+}
+
+// Opening a database whose description table lacks rows (written by an older version).
+class SysTablesUpgrade : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path = folder.path() + "/old.zdb";
+        smart_ptr<SysTablesDatabase> db(new SysTablesDatabase());
+        db->CreateOnDisk(path);
+        Table& d = db->Descriptions();
+        // Property rows first: the kind row is refused while its properties point to it.
+        for (u32 n : {30u, 150u}) d.DeleteRecord(n + 1);
+        for (u32 n = 200; n >= 189; --n) d.DeleteRecord(n + 1);
+        d.DeleteRecord(21 + 1);
+        ASSERT_EQ(d.get_RecordCount(), kSchemaItemCount - 15);
+        counter = Counter(*db);
+        db->Flush();
+        db->Close();
+    }
+
+    CrashKernel kernel;
+    ScratchFolder folder{"zsysupgrade"};
+    std::string path;
+    u64 counter = 0;
+};
+
+TEST_F(SysTablesUpgrade, TheMissingRowsAreAddedAndLinkedToTheirKinds) {
+    smart_ptr<SysTablesDatabase> db(new SysTablesDatabase());
+    db->OpenOnDisk(path);
+    Table& d = db->Descriptions();
+    ASSERT_EQ(d.get_RecordCount(), kSchemaItemCount);
+    SysItemDescription* descriptions = db->schema->get_SysItemDescription();
+    const SchemaItemDescription* rows = GetSchemaItemDescriptions();
+    const REC_ID aggregates = descriptions->GetDescriptionRecID(rows[21].id);
+    ASSERT_NE(aggregates, 0u);
+    EXPECT_EQ(ReadDescription(*db, aggregates).parent, 0u);
+    for (u32 n = 189; n <= 200; ++n) {
+        const REC_ID r = descriptions->GetDescriptionRecID(rows[n].id);
+        ASSERT_NE(r, 0u) << n;
+        const DescriptionRecord record = ReadDescription(*db, r);
+        EXPECT_EQ(record.name, rows[n].name);
+        EXPECT_EQ(record.parent, aggregates) << n;
+    }
+    for (u32 n : {30u, 150u}) {
+        const REC_ID r = descriptions->GetDescriptionRecID(rows[n].id);
+        ASSERT_NE(r, 0u);
+        EXPECT_EQ(ReadDescription(*db, r).parent, rows[n].parentNumber);
+    }
+    // The rows written before stay where they were; the counter is the flushed one.
+    EXPECT_EQ(descriptions->GetDescriptionRecID(rows[58].id), 59u);
+    EXPECT_EQ(Counter(*db), counter);
+    db->Close();
+}
+
+TEST_F(SysTablesUpgrade, AReadOnlyOpenAddsNothing) {
+    smart_ptr<SysTablesDatabase> db(new SysTablesDatabase());
+    db->readOnly = true;
+    db->OpenOnDisk(path);
+    EXPECT_EQ(db->Descriptions().get_RecordCount(), kSchemaItemCount - 15);
+    EXPECT_EQ(db->schema->get_SysItemDescription()->GetDescriptionRecID(GetSchemaItemDescriptions()[30].id), 0u);
+    db->Close();
+}
+
 }  // namespace systablesstore
 }  // namespace brik::test

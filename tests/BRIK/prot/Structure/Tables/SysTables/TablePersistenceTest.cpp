@@ -10,42 +10,12 @@
 #include "Properties/Properties.h"
 #include "ScratchFolder.h"
 #include "Services/Seams/TableWriteRules.h"
-#include "SysTablesDatabase.h"
+#include "SysTablesKit.h"
 
 namespace brik::test {
 namespace tablepersistence {
 
 constexpr u32 kRecords = 300;
-
-// The schema row of a key-value of a table.
-class KeyValueStub : public I_KeyValue, public I_SchemaStorable_Impl {
-    BRIK_REFCOUNTED()
-    BRIK_INTERFACE_TABLE_BEGIN(KeyValueStub)
-    BRIK_INTERFACE(I_KeyValue, iid::I_KeyValue)
-    BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)
-    BRIK_INTERFACE_TABLE_END()
-
-  public:
-    KeyValueStub(u32 id, const String& name) : I_SchemaStorable_Impl(nullptr, schema_kind::kKeyValue), mID(id), mName(name) {}
-    u32 get_ID() const override { return mID; }
-    const String& get_Name() const override { return mName; }
-    bool get_IsPersistent() const override { return true; }
-    void SaveSchemaItem() override {
-        get_Schema()->PutIntProperty(this, 184, static_cast<i32>(mID), true);
-        get_Schema()->PutStringProperty(this, 185, mName, true);
-    }
-
-  private:
-    u32 mID;
-    String mName;
-};
-
-class StubKeyValues : public TableWriteRules {
-  public:
-    smart_ptr<I_KeyValue> MakeKeyValueForTable(I_Table*, u32 id, const String& name, bool) override {
-        return smart_ptr<I_KeyValue>(new KeyValueStub(id, name));
-    }
-};
 
 i32 LongAt(Table& t, const char* field, REC_ID r) {
     EXPECT_TRUE(t.put_RecID(r));
@@ -107,7 +77,7 @@ class TablePersistence : public ::testing::Test {
 
 TEST_F(TablePersistence, ATableComesBackWithoutDefinitionsInCode) {
     db->OpenOnDisk(path);
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_ID(), 3u);
     ASSERT_EQ(t->get_FieldCount(), 3u);
@@ -141,7 +111,7 @@ TEST_F(TablePersistence, ATableComesBackWithoutDefinitionsInCode) {
 
 TEST_F(TablePersistence, TheNextFieldIdIsOneAboveTheHighestLoaded) {
     db->OpenOnDisk(path);
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     const u16 highest = t->get_Field(String("x"))->get_ID();
     EXPECT_EQ(t->get_NextFieldID(), highest + 1);
@@ -150,7 +120,7 @@ TEST_F(TablePersistence, TheNextFieldIdIsOneAboveTheHighestLoaded) {
     db->Close();
     db = smart_ptr<SysTablesDatabase>(new SysTablesDatabase());
     db->OpenOnDisk(path);
-    t = db->FindTable("t");
+    t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_FieldCount(), 2u);
     EXPECT_EQ(t->get_NextFieldID(), highest + 1);
@@ -161,7 +131,7 @@ TEST_F(TablePersistence, TheNextFieldIdIsOneAboveTheHighestLoaded) {
 
 TEST_F(TablePersistence, FieldsDefinedInCodeAreBoundToTheirItems) {
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, true, false); });
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->get_IsCreatedOnLoad());
     ASSERT_EQ(t->get_FieldCount(), 3u);
@@ -175,7 +145,7 @@ TEST_F(TablePersistence, FieldsDefinedInCodeAreBoundToTheirItems) {
 TEST_F(TablePersistence, AFieldStoredButNotInCodeIsMadeFromItsItem) {
     WarningsCapture warnings;
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, false, false); });
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     ASSERT_EQ(t->get_FieldCount(), 3u);
     EXPECT_EQ(t->get_Field(String("x"))->get_Type(), kTypeLong);
@@ -190,7 +160,7 @@ TEST_F(TablePersistence, AFieldInCodeMissingFromTheSchemaStopsTheTable) {
     WarningsCapture warnings;
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, true, true); });
     // The table is not opened; its load fails again the same way.
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->get_TableStorage()->get_IsOpen());
     try {
@@ -210,7 +180,7 @@ TEST_F(TablePersistence, AFieldInCodeMissingFromTheSchemaStopsTheTable) {
 TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     // The third field's item names a type no field class has: it cannot be made.
     db->OpenOnDisk(path);
-    Table* t = db->FindTable("t");
+    Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     I_SchemaStorable* x = FieldImp(t->get_Field(String("x")));
     db->schema->PutIntProperty(x, 69, 200, false);
@@ -218,7 +188,7 @@ TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     db->Close();
     db = smart_ptr<SysTablesDatabase>(new SysTablesDatabase());
     db->OpenOnDisk(path, [](SysTablesDatabase& d) { DefineInCode(d, false, false); });
-    t = db->FindTable("t");
+    t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_FieldCount(), 2u);
     try {
@@ -231,16 +201,46 @@ TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     db->Close();
 }
 
+TEST_F(TablePersistence, CompoundIndexesOpenTheirOwnFilesWhateverTheirRowsOrder) {
+    db->OpenOnDisk(path);
+    Table* t = db->TableNamed("t");
+    ASSERT_TRUE(t);
+    I_Field* a = t->get_Field(String("a")).get();
+    I_Field* x = t->get_Field(String("x")).get();
+    smart_ptr<I_Field> spare = t->CreateField(String("spare"), kTypeLong, 0, nullptr);
+    t->CreateIndex(String("ix_first"), {a, x}, false);
+    t->CreateIndex(String("ix_a_x"), {a, x}, false);
+    // The dropped field's rows leave room before the indexes' that the next index's rows take.
+    t->DropField(spare);
+    t->CreateIndex(String("ix_x_a"), {x, a}, false);
+    t->DropIndex(t->get_Index(1));
+    db->Flush();
+    db->Close();
+    db = smart_ptr<SysTablesDatabase>(new SysTablesDatabase());
+    db->OpenOnDisk(path);
+    t = db->TableNamed("t");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->get_IndexCount(), 2u);
+    EXPECT_EQ(Utf8(t->get_Index(1)->get_Name()), "ix_a_x");
+    EXPECT_EQ(Utf8(t->get_Index(2)->get_Name()), "ix_x_a");
+    for (u32 i = 1; i <= 2; ++i) {
+        Index_Imp* index = t->get_Index(i);
+        EXPECT_EQ(index->get_RecordCount(), kRecords);
+        EXPECT_TRUE(index->Diagnose(nullptr, 4)) << Utf8(index->get_Name());
+    }
+    EXPECT_EQ(Utf8(t->get_Index(2)->get_Field(1)->get_Name()), "x");
+    db->Close();
+}
+
 TEST(TableKeyValuesLoad, TheNextKeyValueIdIsOneAboveTheHighestLoaded) {
     CrashKernel kernel;
-    StubKeyValues rules;
-    SetTableWriteRules(&rules);
+    systables::SchemaObjectMakers makers;
     smart_ptr<SysTablesDatabase> db(new SysTablesDatabase());
     db->Create();
     smart_ptr<Table> t = db->CreateTable("kv");
     t->CreateField(String("a"), kTypeLong, 0, nullptr);
     for (u32 id : {1u, 4u, 2u}) {
-        smart_ptr<KeyValueStub> stored(new KeyValueStub(id, String(("k" + std::to_string(id)).c_str())));
+        smart_ptr<systables::KeyValueStub> stored(new systables::KeyValueStub(id, String(("k" + std::to_string(id)).c_str())));
         stored->put_ParentStorable(t.get());
         stored->Store(false, false);
     }
@@ -252,7 +252,6 @@ TEST(TableKeyValuesLoad, TheNextKeyValueIdIsOneAboveTheHighestLoaded) {
     ASSERT_TRUE(t->GetKeyValueByID(4));
     EXPECT_EQ(Utf8(t->GetKeyValueByID(4)->get_Name()), "k4");
     db->Close();
-    SetTableWriteRules(nullptr);
 }
 
 }  // namespace tablepersistence
