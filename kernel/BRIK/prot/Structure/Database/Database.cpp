@@ -236,7 +236,9 @@ u32 Database_imp::get_KeyValueCount() const {
 
 u32 Database_imp::get_LinkCount() const {
     GlobalEngineLocker lock;
-    return mLinks.Count();
+    u32 system = 0;
+    for (I_Link* link : *mLinks.items) system += mSystemLinks.count(link) ? 1u : 0u;
+    return mLinks.Count() - system;
 }
 
 u32 Database_imp::get_TableCount() const {
@@ -351,7 +353,15 @@ smart_ptr<I_Link> Database_imp::get_Link(const String& name) const {
 
 smart_ptr<I_Link> Database_imp::get_Link(u32 index) const {
     GlobalEngineLocker lock;
-    I_Link* link = mLinks.At(index);
+    I_Link* link = nullptr;
+    u32 seen = 0;
+    for (I_Link* each : *mLinks.items) {
+        if (!each || mSystemLinks.count(each)) continue;
+        if (++seen == index) {
+            link = each;
+            break;
+        }
+    }
     if (!link) WarnMissing("Get Link", "link", "index", DecimalText(index));
     return smart_ptr<I_Link>(link);
 }
@@ -362,12 +372,14 @@ void Database_imp::RegisterLink(I_Link* link) {
     mLinks.items->AddItem(link);
     if (!mLinks.Find(link->get_LinkName())) mLinks.names.Add(link->get_LinkName(), link);
     if (mIsStatic) mStaticLinks.insert(link);
+    if (!get_Schema() || mOpeningSystemTables) mSystemLinks.insert(link);
 }
 
 void Database_imp::UnregisterLink(I_Link* link) {
     if (!link) return;
     mLinks.names.Remove(link->get_LinkName(), link);
     mStaticLinks.erase(link);
+    mSystemLinks.erase(link);
     mLinks.items->RemoveItem(link);
 }
 

@@ -451,6 +451,8 @@ class Database_imp : public I_Database,
     u32 mSystemIndexCount = 0;
     // The system tables' indexes, registered while the store creates or opens them.
     std::set<const I_Storage*> mSystemIndexes;
+    // The links of the system tables' pointer fields: never counted nor found by position.
+    std::set<const I_Link*> mSystemLinks;
     bool mOpeningSystemTables = false;
     smart_ptr<I_DatabaseStorage> mStorage;
     String mUUID;

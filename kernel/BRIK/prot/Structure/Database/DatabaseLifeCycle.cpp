@@ -90,6 +90,7 @@ void Database_imp::ResetToNewObject() {
     mAggregateNames.Clear();
     mIndexes.clear();
     mSystemIndexes.clear();
+    mSystemLinks.clear();
     mSystemIndexCount = 0;
     mStore = nullptr;
     mStaticTables.clear();
