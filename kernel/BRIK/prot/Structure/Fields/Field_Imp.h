@@ -260,6 +260,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // True when there is none.
     bool LoadDefaultExpression();
     virtual void StoreDefaultValue() const;
+    // The default value's (or expression's) row written after a change.
+    void PersistDefault(bool expression);
     void StoreDefaultExpression() const;
     // The common rule: refuse a change of a persistent field of a read-only schema (0x51503).
     void CheckPersistWritable() const;
