@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Interfaces/I_Link.h"
+#include "Services/Seams/LinkTables.h"
 #include "TableSchemaKit.h"
 
 namespace brik::test {
@@ -47,6 +48,12 @@ class LinkTestDatabase : public SchemaTableDatabase {
     }
     void UnregisterLink(I_Link* link) override { mLinks.erase(std::remove(mLinks.begin(), mLinks.end(), link), mLinks.end()); }
     void RenameLink(I_Link*, const String&, const String&) override {}
+    // The link leaves its tables and the registry.
+    void DropLink(I_Link* link) override {
+        for (u32 branch : {1u, 2u})
+            if (smart_ptr<I_Table> t = link->get_Table(branch)) RemoveLinkFromTable(t.get(), link);
+        UnregisterLink(link);
+    }
     u32 GetNextLinkID(bool temporary) override { return temporary ? mNextTemporaryLinkID-- : mNextLinkID++; }
 
     std::vector<smart_ptr<Table>> mTables;

@@ -8,6 +8,7 @@
 #include "Values/I_Value.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_FldObjectPtr.h"
+#include "Interfaces/I_Link.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Methods/I_Method.h"
@@ -248,6 +249,9 @@ void Table::DropField(smart_ptr<I_Field> field) {
     WarnConsumersAffected(reason);
     DropFieldConstraints(field.get());
     RemoveFieldFromFtsIndexes(this, field->get_ID());
+    // A field that is also a link (an object pointer) leaves the database's links first; a database
+    // that cannot drop links refuses here, with the field's files still there.
+    if (auto* link = QueryInterfaceAs<I_Link>(field.get(), iid::I_Link); link && mDatabase) mDatabase->DropLink(link);
     if (I_FldStorage* storage = field->get_FldStorage()) storage->ThrowOut();
     auto* imp = dynamic_cast<Field_Imp*>(field.get());
     mRecord->RemoveField(field.get());

@@ -114,8 +114,13 @@ TEST_F(ObjectPtrField, OnDeleteMapsDefaultToSetNullAndRefusesOthers) {
 }
 
 TEST_F(ObjectPtrField, CreationOnDeletionIsMappedLikePutOnDelete) {
-    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Default);
+    AddRecords(*target, 2);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Default, kFldNullable);
     EXPECT_EQ(ptr->get_OnDelete(), kOnDelete_SetNull);
+    // Deleting a target record leaves no pointer to it behind.
+    AddRecord(*owner, ptr, 2);
+    target->DeleteRecord(2);
+    EXPECT_EQ(Pointers(ptr, *owner), std::vector<i64>{-1});
     const u16 fields = owner->get_FieldCount();
     EXPECT_EQ(CodeOf([&] { MakePointer(*owner, "bad", target.get(), static_cast<EOnDeletion>(7)); }), 0x81522u);
     EXPECT_EQ(owner->get_FieldCount(), fields);
@@ -132,8 +137,6 @@ TEST_F(ObjectPtrField, PropertiesEndWithTheLinkRules) {
 }
 
 TEST_F(ObjectPtrField, BadTakenAndMismatchedLinksLeaveNoFieldBehind) {
-    smart_ptr<Table> system = AddTable("sys", 7);
-    system = nullptr;
     smart_ptr<Table> sys(new Table(db.get(), String("systab"), 8, kTblSystem, kTableStorage_RAM, kStorageSeparate));
     sys->get_TableStorage()->Create();
     db->AddTable(sys);
@@ -217,8 +220,6 @@ INSTANTIATE_TEST_SUITE_P(Switch, ObjectPtrTarget, ::testing::Bool());
 
 TEST_F(ObjectPtrField, ATemporaryTargetForAPersistentFieldChangesNothing) {
     AddRecords(*target, 2);
-    smart_ptr<Table> temp = AddTable("temp", 9);
-    temp = nullptr;
     smart_ptr<Table> tmp(new Table(db.get(), String("tmp"), 0xFFFFFFF0u, kTblTemporary, kTableStorage_RAM,
                                    kStorageSeparate));
     tmp->get_TableStorage()->Create();
@@ -267,6 +268,19 @@ TEST_F(ObjectPtrField, RemovingTheTargetTableClearsTheTarget) {
     EXPECT_EQ(owner->get_LinkCount(), 1);
     EXPECT_EQ(Pointers(ptr, *owner), (std::vector<i64>{-1, -1}));
     EXPECT_EQ(schema->GetIntProperty(&ptr->LinkStorable(), link_prop::kRightTable, nullptr), 0u);
+}
+
+TEST_F(ObjectPtrField, ADroppedFieldLeavesTheLinksOfItsTables) {
+    AddRecords(*target, 2);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_Restrict);
+    AddRecord(*owner, ptr, 2);
+    owner->DropField(smart_ptr<I_Field>(static_cast<I_Field*>(ptr)));
+    EXPECT_EQ(target->get_LinkCount(), 0);
+    EXPECT_EQ(owner->get_LinkCount(), 0);
+    EXPECT_EQ(db->get_LinkCount(), 0u);
+    // Nothing holds the target record any more.
+    target->DeleteRecord(2);
+    EXPECT_FALSE(target->get_TableStorage()->get_RecordExists(2));
 }
 
 TEST_F(ObjectPtrField, TargetValueNeedsARecordOfTheTarget) {

@@ -43,10 +43,7 @@ class ObjectPtrTables : public ::testing::Test {
         owner = AddTable("owner", 4);
     }
     void TearDown() override {
-        // The pointer fields let go of their targets before the tables go.
-        for (const smart_ptr<Table>& t : db->mTables)
-            for (u16 i = 1; i <= t->get_FieldCount(); ++i)
-                if (auto* f = dynamic_cast<ZObjectPtr*>(t->get_Field(i).get())) f->OnDatabaseDestroy();
+        // An owner table that goes lets its pointer fields' targets go: nothing is left behind.
         owner = nullptr;
         target = nullptr;
         db->Forget();
