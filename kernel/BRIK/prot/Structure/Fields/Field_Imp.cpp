@@ -1,4 +1,5 @@
 #include "Structure/Fields/Field_Imp.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include "Interfaces/I_Schema.h"
 
@@ -146,12 +147,7 @@ void Field_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer*) {
     mOldValue = mValue->Clone(false);
 }
 
-void Field_Imp::CreateFldStorage(u16 flags) {
-    if (mStorage) return;
-    I_Table* table = get_Table();
-    smart_ptr<I_TableStorage> ts(table ? table->get_TableStorage() : nullptr);
-    mStorage = smart_ptr<FldStorage>(new FldStorage(smart_ptr<I_Field>(this), ts, flags));
-}
+void Field_Imp::CreateFldStorage(u16 flags) { MakeFldStorage<FldStorage>(flags); }
 
 void Field_Imp::CreateStorageMaster() {
     mMaster = nullptr;
@@ -300,7 +296,7 @@ void Field_Imp::StoreOldValue(REC_ID r) {
     mChangeState = 2;
 }
 
-// Through the class's own read: fields that keep their values without a storage master (var-char) too.
+// Through the class's own read: fields without a storage master (VarChar) read their files.
 void Field_Imp::LoadOldValue(REC_ID r) { ReadValue(r, mOldValue.get()); }
 
 smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
@@ -309,7 +305,7 @@ smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
         I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
         if (ts && ts->get_RecordExists(r)) {
             if (!get_IsMethod()) {
-                ReadValueCounted(r, mOldValue.get());
+                ReadValue(r, mOldValue.get());
             } else if (I_Method* method = get_Method()) {
                 // A formula that cannot be computed leaves the old value as it was.
                 try {
