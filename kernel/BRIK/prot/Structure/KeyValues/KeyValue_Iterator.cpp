@@ -129,9 +129,11 @@ bool KeyValue_OnIndex_imp::DiagnoseWalk(I_OStream* stream, u32 level) {
         smart_ptr<I_KeyValueIterator> it = CreateIterator();
         auto* walker = static_cast<KeyValue_OnIndex_Iterator*>(it.get());
         I_Value* key = nullptr;
-        for (bool on = it->FirstVariant(&key, nullptr); on; on = it->NextVariant(&key, nullptr)) {
+        // Keys and raw records only: a damaged value must not stop the check.
+        for (bool on = it->First(); on; on = it->Next()) {
             const u32 first = SegmentOf(ReadRawRecord(walker->get_RecID()));
             if (first == 0) continue;
+            it->get_Key(&key);
             const String keyText = KeyToString(smart_ptr<I_Value>(key));
             if (first > last) {
                 segmentsOk = false;

@@ -88,9 +88,9 @@ inline Report DiagnoseOf(KeyValue_OnIndex_imp* kv, u32 level = 4) {
 }
 
 // A variant whose stored form is exactly n bytes: a VarBinary type code, then filler.
-inline smart_ptr<Value_Variant_null> VariantOfBytes(u32 n, u8 fill = 0x5A) {
+inline smart_ptr<Value_Variant_null> VariantOfBytes(u32 n, u8 fill = 0x5A, u8 type = kTypeVarBinary) {
     std::vector<u8> bytes(n, fill);
-    bytes[0] = static_cast<u8>(kTypeVarBinary);
+    bytes[0] = type;
     smart_ptr<Value_Variant_null> v(new Value_Variant_null());
     v->put_Data(bytes.data(), n);
     return v;
