@@ -1,5 +1,6 @@
 // The database's own stores: names, kinds, rows in the schema, statistics, and the loader's side
 // (stores made from their rows, the id series raised above every stored id).
+#include "../Links/BinaryLinkKit.h"
 #include "KeyValueKit.h"
 #include "MemorySchema.h"
 #include "Structure/Database/CreateDatabase.h"
@@ -148,6 +149,78 @@ TEST_F(DatabaseStoresTest, StoresComeBackFromTheirRows) {
     for (u32 i = 1; i <= a->get_KeyValueCount(); ++i) highest = std::max(highest, a->get_KeyValue(i)->get_ID());
     a->RaiseKeyValueCounterAfterLoad();
     EXPECT_GT(a->CreateKeyValue(String("four"), 0u)->get_ID(), highest);
+    Shut(again);
+}
+
+// Two links' stores and the database's own, closed and loaded again: the new store of each owner
+// takes an id no stored store has, and every value is intact.
+TEST_F(DatabaseStoresTest, StoresOfEveryOwnerKeepDistinctIdsAcrossAReload) {
+    binlinktest::HooksInstalled hooks;
+    smart_ptr<linktest::TestTable> left(new linktest::TestTable("Left", 1, 10));
+    smart_ptr<linktest::TestTable> right(new linktest::TestTable("Right", 2, 10));
+    auto* dbRow = QueryInterfaceAs<I_SchemaStorable>(db.get(), iid::I_SchemaStorable);
+    std::vector<smart_ptr<Binary_Link_Imp>> links;
+    std::vector<u32> linkItems;
+    std::vector<u32> ids;
+    for (u32 n = 1; n <= 2; ++n) {
+        smart_ptr<Binary_Link_Imp> link = binlinktest::MakeLink(binlinktest::Kind::kMM, db.get(), n, left.get(), right.get());
+        link->put_ParentStorable(dbRow);
+        link->Create();
+        link->Store(true, false);
+        link->LinkRecords({n, n});
+        smart_ptr<I_KeyValue> kv = link->CreateKeyValue(String("notes"), 0);
+        kv->Insert(String((std::to_string(n) + "." + std::to_string(n) + ".x").c_str()), Long(static_cast<i32>(n)));
+        ids.push_back(kv->get_ID());
+        linkItems.push_back(link->get_ItemID());
+        links.push_back(link);
+    }
+    smart_ptr<I_KeyValue> own = Imp(db)->CreateKeyValue(String("own"), 0u);
+    own->Insert(String("a"), Long(7));
+    ids.push_back(own->get_ID());
+    for (auto& link : links) link->Close();
+    links.clear();
+    Shut(db);
+
+    smart_ptr<I_Database> again = MakeDatabase(false);
+    Database_imp* a = Imp(again);
+    a->ResetIDCounters();
+    auto* againRow = QueryInterfaceAs<I_SchemaStorable>(again.get(), iid::I_SchemaStorable);
+    for (u32 n = 1; n <= 2; ++n) {
+        smart_ptr<Binary_Link_Imp> link = binlinktest::MakeLink(binlinktest::Kind::kMM, again.get(), n, left.get(), right.get());
+        link->put_ParentStorable(againRow);
+        link->put_ItemID(linkItems[n - 1]);
+        // The tables are test stand-ins the database does not hold: the stored description is not compared.
+        link->put_InheritedState(false);
+        link->Load();
+        a->RegisterLink(link.get());
+        links.push_back(link);
+    }
+    smart_ptr<ArraySet> items = schema->FindChildItems(0, kKeyValueSchemaKind);
+    ASSERT_TRUE(items);
+    for (REC_ID item : *items) {
+        smart_ptr<I_SchemaStorable> child = a->MakeKeyValueFromItem(item);
+        child->put_ParentStorable(againRow);
+        child->put_ItemID(item);
+        child->Load();
+    }
+    a->RaiseKeyValueCounterAfterLoad();
+    for (u32 n = 1; n <= 2; ++n) {
+        smart_ptr<I_KeyValue> kept = links[n - 1]->get_KeyValue(String("notes"));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(TextOf(kept->Get(String((std::to_string(n) + "." + std::to_string(n) + ".x").c_str()))), std::to_string(n));
+        ids.push_back(links[n - 1]->CreateKeyValue(String("more"), 0)->get_ID());
+    }
+    ASSERT_EQ(a->get_KeyValueCount(), 1u);
+    ASSERT_TRUE(a->get_KeyValue(String("own")));
+    EXPECT_EQ(TextOf(a->get_KeyValue(String("own"))->Get(String("a"))), "7");
+    ids.push_back(a->CreateKeyValue(String("more"), 0u)->get_ID());
+    std::set<u32> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), ids.size());
+    for (auto& link : links) {
+        a->UnregisterLink(link.get());
+        link->Close();
+    }
+    links.clear();
     Shut(again);
 }
 

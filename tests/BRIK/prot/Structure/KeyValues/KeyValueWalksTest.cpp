@@ -176,6 +176,24 @@ TEST_F(WalksTest, AFailureWhileCompressingPutsEveryValueBack) {
     EXPECT_TRUE(DiagnoseOf(kv).ok) << DiagnoseOf(kv).text;
 }
 
+// A value that cannot be written takes its key back out of the index: the key is absent, its
+// record id is free again and the store is sound.
+TEST_F(WalksTest, AFailedValueWriteLeavesNoKeyBehind) {
+    FailingStore* kv = Make<FailingStore>();
+    kv->failAt = 1;
+    kv->put_Compressed(true);
+    kv->Insert(String("first"), Long(1));
+    const Failure f = FailureOf([&] { kv->InsertVariant(kv->MakeKey(String("long")), VariantOfBytes(7000)); });
+    EXPECT_EQ(f.code, 0xA000u);
+    EXPECT_EQ(kv->GetRecID(kv->MakeKey(String("long"))), 0u);
+    EXPECT_EQ(kv->get_PairCount(), 1u);
+    EXPECT_EQ(kv->get_LastRecID(), 1u);
+    kv->Insert(String("next"), Long(2));
+    EXPECT_EQ(kv->GetRecID(kv->MakeKey(String("next"))), 2u);
+    EXPECT_EQ(FailureOf([&] { kv->Insert(String("long"), Long(3)); }).code, 0u);
+    EXPECT_TRUE(DiagnoseOf(kv).ok) << DiagnoseOf(kv).text;
+}
+
 }  // namespace
 
 }  // namespace brik::kvtest
