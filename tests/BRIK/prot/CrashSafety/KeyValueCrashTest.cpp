@@ -61,7 +61,8 @@ struct Store {
         I_Value* key = nullptr;
         Value_Variant* value = nullptr;
         for (bool on = it->FirstVariant(&key, &value); on; on = it->NextVariant(&key, &value)) {
-            const char* text = key->get_String().getBufferUtf8();
+            const String keyText = key->get_String();
+            const char* text = keyText.getBufferUtf8();
             std::vector<u8> bytes;
             if (!value->get_IsNull()) bytes.assign(value->begin(), value->begin() + value->get_ByteLength());
             pairs[text ? text : ""] = bytes;
@@ -154,6 +155,36 @@ u64 CountChanges(const std::string& folder, u64 seed) {
     const u64 changes = disk.get_MutationCount() - start;
     store.Detach();
     return changes;
+}
+
+TEST(CrashSafety, KeyValuePairsSurviveACleanClose) {
+    ScratchFolder folder;
+    const std::string path = folder / "clean.zdb";
+    for (u64 seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        PairRun run;
+        {
+            StorageDriver driver(path);
+            driver.Create(ConfigFor(seed));
+            Store store;
+            store.Attach(driver, true, Compressed(seed));
+            std::mt19937_64 rng(seed);
+            Work(driver, store, rng, run, nullptr, kSteps);
+            EXPECT_EQ(store.ReadAll(), run.current);
+            store.kv->Flush();
+            store.Detach();
+            driver.Flush();
+            driver.Close();
+        }
+        StorageDriver driver(path);
+        driver.Open();
+        Store store;
+        store.Attach(driver, false, Compressed(seed));
+        EXPECT_EQ(store.ReadAll(), run.current);
+        EXPECT_TRUE(store.kv->Diagnose(static_cast<I_OStream*>(nullptr), 4));
+        store.Detach();
+        driver.Close();
+    }
 }
 
 TEST(CrashSafety, KeyValuePairsSurviveEveryCrash) {
