@@ -269,9 +269,9 @@ void KeyValue_OnIndex_imp::LoadSchemaItem() {
         while (start <= structure.length()) {
             i32 comma = structure.find(u',', start);
             if (comma < 0) comma = structure.length();
-            String piece = structure.mid(start, comma - start);
-            piece.trim();
-            parts->AddItem(piece.parseUInt());
+            String field = structure.mid(start, comma - start);
+            field.trim();
+            parts->AddItem(field.parseUInt());
             start = comma + 1;
         }
         mKeyStructure = parts;
