@@ -14,6 +14,7 @@ namespace brik {
 
 struct I_DatabaseStorage;  // the kernel's database storage
 struct I_Table;
+struct I_Link;
 struct I_Schema;
 class Cache;
 class String;
@@ -93,6 +94,28 @@ struct I_DatabaseEx : public I_Unknown {
     virtual void AddLoadedExtension(const std::string& path) {
         (void)path;
         throw xFeatureError(0xA000, "I_DatabaseEx::AddLoadedExtension");
+    }
+
+    // ---- appended: the database's link registry, which links reach without knowing the database class.
+    virtual void RegisterLink(I_Link* link) {
+        (void)link;
+        throw xFeatureError(0xA000, "I_DatabaseEx::RegisterLink");
+    }
+    virtual void UnregisterLink(I_Link* link) {
+        (void)link;
+        throw xFeatureError(0xA000, "I_DatabaseEx::UnregisterLink");
+    }
+    // Told before the link takes the new name.
+    virtual void RenameLink(I_Link* link, const String& oldName, const String& newName) {
+        (void)link;
+        (void)oldName;
+        (void)newName;
+        throw xFeatureError(0xA000, "I_DatabaseEx::RenameLink");
+    }
+    // Persistent ids count up from 1, temporary ones down.
+    virtual u32 GetNextLinkID(bool temporary) {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextLinkID");
     }
 
     // The next key-value id, one series for the stores of the database, its tables and its links

@@ -16,6 +16,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
 #include "Nodes/Expressions/Fields/FieldNodeSeams.h"
+#include "Nodes/Plans/PlanSeams.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
@@ -231,6 +232,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallFieldNodeSeams();
         InstallTableConstraintHooks();
         InstallTableLinkHooks();
+        // Search conditions of indirect tables resolve through WHERE plans.
+        InstallSearchConditionResolver();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -33,6 +33,12 @@ class TableOrAlias : public I_Unknown {
     void put_Word(u32 word) { mWord = word; }
     const smart_ptr<I_Unknown>& get_Object() const { return mObject; }
     void put_Object(smart_ptr<I_Unknown> object) { mObject = std::move(object); }
+    // The alias's own condition (joined with AND to the conditions on this table alone); null when none.
+    const smart_ptr<I_ENode>& get_OwnCondition() const { return mOwnCondition; }
+    void put_OwnCondition(smart_ptr<I_ENode> node) { mOwnCondition = std::move(node); }
+    // A join added the outer rows of this alias already.
+    bool get_OuterRowsAdded() const { return mOuterRowsAdded; }
+    void put_OuterRowsAdded(bool added) { mOuterRowsAdded = added; }
 
   private:
     smart_ptr<I_Table> mTable;
@@ -40,6 +46,8 @@ class TableOrAlias : public I_Unknown {
     smart_ptr<I_ENode> mAliasExpression;
     u32 mWord = 0;
     smart_ptr<I_Unknown> mObject;
+    smart_ptr<I_ENode> mOwnCondition;
+    bool mOuterRowsAdded = false;
 };
 
 }  // namespace brik

@@ -15,6 +15,7 @@
 #include "Structure/Fields/ZField_Enum.h"
 #include "Structure/Fields/ZField_Text.h"
 #include "Structure/Fields/ZField_Numeric.h"
+#include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure/Fields/ZField_Picture.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
@@ -73,7 +74,7 @@ const FieldClassRow kFieldClasses[] = {
     {25, "ZPicture", &Make<ZPicture>},
     {28, "ZRecID", &Make<ZRecID>},
     {29, "ZOID", &Make<ZOID>},
-    {30, "ZObjectPtr", nullptr},
+    {30, "ZObjectPtr", &Make<ZObjectPtr>},
     {33, "ZEnum8", &Make<ZEnum8>},
     {34, "ZEnum16", &Make<ZEnum16>},
     {37, "ZMoney", &Make<ZMoney>},

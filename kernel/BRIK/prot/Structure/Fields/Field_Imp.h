@@ -175,14 +175,15 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     bool HasFlags(u16 mask) const;
     u16 ComputeFlags(u16 requested, I_PropertyContainer* properties) const;
     virtual void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties);
-    void CreateFldStorage(u16 flags);
+    // The storage of the class: a plain field storage here; classes with files of their own make theirs.
+    virtual void CreateFldStorage(u16 flags);
     virtual void CreateStorageMaster();
     void RecreateValues();
     const Field_Statistics& get_Statistics() const { return mStatistics; }
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
     // The files and the index follow the new id; FieldID persists.
-    void ChangeID(u16 id);
+    virtual void ChangeID(u16 id);
     // The formula of a calculated field (null for a stored one); borrowed from the storage.
     I_Method* get_Method() const;
     // Borrowed.
@@ -193,7 +194,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     void put_UserData(void* data) { mUserData = data; }
     void* get_UserData() const { return mUserData; }
     // Drops the storage (its files stay) and the record; the table cuts its fields loose so when it goes.
-    void OnDatabaseDestroy();
+    virtual void OnDatabaseDestroy();
 
     // ---- calculated fields
     String get_MethodText() const;
@@ -253,10 +254,10 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     virtual void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
     virtual void VerifySchemaAttributes() const;
     virtual void StoreSchemaFlags() const;
-    void LoadDefaultValue();
+    virtual void LoadDefaultValue();
     // True when there is none.
     bool LoadDefaultExpression();
-    void StoreDefaultValue() const;
+    virtual void StoreDefaultValue() const;
     void StoreDefaultExpression() const;
     // The common rule: refuse a change of a persistent field of a read-only schema (0x51503).
     void CheckPersistWritable() const;
@@ -309,6 +310,11 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     static constexpr u16 kFldMethodFlag = 0x0020;
     static constexpr u16 kFldIdentityFlag = 0x0040;
     static constexpr u16 kFldTemporaryFlag = 0x0100;
+
+    // Makes the storage of class S over the bound table's storage, unless the field has one
+    // (defined in FieldStorageMaker.h).
+    template <class S, class... Extra>
+    void MakeFldStorage(u16 flags, Extra... extra);
 
     // Schema rows of the field's table: the bound table's storable part.
     I_SchemaStorable* TableStorable() const;

@@ -7,6 +7,8 @@
 #include "Exceptions/Exceptions.h"
 #include "Values/I_Value.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_FldObjectPtr.h"
+#include "Interfaces/I_Link.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Methods/I_Method.h"
@@ -134,6 +136,10 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
     const u16 nextID = mNextFieldID;
     try {
         field = CreateFieldByType(this, name, type, flags, properties);
+        // An object pointer is a link too: registered once it is the table's field; a refused name
+        // throws the field away with the rest.
+        if (auto* pointer = QueryInterfaceAs<I_FldObjectPtr>(field.get(), iid::I_FldObjectPtr))
+            pointer->RegisterAsLink(true);
     } catch (...) {
         // The factory may have bound the field already: the table stays as it was.
         const ArrayOfFields& fields = mRecord->get_Fields();
@@ -243,6 +249,9 @@ void Table::DropField(smart_ptr<I_Field> field) {
     WarnConsumersAffected(reason);
     DropFieldConstraints(field.get());
     RemoveFieldFromFtsIndexes(this, field->get_ID());
+    // A field that is also a link (an object pointer) leaves the database's links first; a database
+    // that cannot drop links refuses here, with the field's files still there.
+    if (auto* link = QueryInterfaceAs<I_Link>(field.get(), iid::I_Link); link && mDatabase) mDatabase->DropLink(link);
     if (I_FldStorage* storage = field->get_FldStorage()) storage->ThrowOut();
     auto* imp = dynamic_cast<Field_Imp*>(field.get());
     mRecord->RemoveField(field.get());

@@ -6,6 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Sets/RowSet.h"
+#include "Interfaces/I_FldObjectPtr.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
@@ -267,8 +268,12 @@ void Table::UnRegisterAllLinks() {
             case kObjectPtr:
                 // A pointer field of another table into this one keeps its field and loses its target.
                 if (link->get_Table(1).get() == static_cast<I_Table*>(this) &&
-                    link->get_Table(2).get() != static_cast<I_Table*>(this))
-                    throw xFeatureError(0xA000, "ObjectPtr target");
+                    link->get_Table(2).get() != static_cast<I_Table*>(this)) {
+                    auto* pointer = QueryInterfaceAs<I_FldObjectPtr>(link.get(), iid::I_FldObjectPtr);
+                    if (!pointer) throw xFeatureError(0xA000, "ObjectPtr target");
+                    pointer->put_Target(nullptr);
+                    break;
+                }
                 if (mDatabase) mDatabase->DropLink(link.get());
                 break;
             default: break;

@@ -343,7 +343,7 @@ TEST_F(TableObject, FieldNamesAndLookups) {
     }
     EXPECT_EQ(table->get_FieldCount(), 4u);
     EXPECT_THROW(table->CreateField(String("_X"), 8, 0, nullptr), xFieldError);  // names without case
-    EXPECT_THROW(table->CreateField(String("s"), 30, 0, nullptr), xFeatureError);  // ObjectPtr: not built yet
+    EXPECT_THROW(table->CreateField(String("s"), 30, 0, nullptr), xFeatureError);  // ObjectPtr: the test database keeps no links
     EXPECT_EQ(table->get_FieldCount(), 4u);
 
     EXPECT_EQ(Utf8(table->GetFieldByID(1)->get_Name()), "RecID");

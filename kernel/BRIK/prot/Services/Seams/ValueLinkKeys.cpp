@@ -1,0 +1,20 @@
+#include "Services/Seams/ValueLinkKeys.h"
+
+#include <atomic>
+
+#include "Indexes/Iterators/I_IndexIterator.h"
+
+namespace brik {
+
+namespace {
+std::atomic<ValueLinkKeyIndexMaker> gMaker{nullptr};
+}  // namespace
+
+void SetValueLinkKeyIndexMaker(ValueLinkKeyIndexMaker maker) { gMaker.store(maker); }
+
+smart_ptr<I_IndexIterator> ValueLinkKeyIndex(I_Link* link, I_Table* table, bool leftSide) {
+    ValueLinkKeyIndexMaker maker = gMaker.load();
+    return maker ? maker(link, table, leftSide) : nullptr;
+}
+
+}  // namespace brik
