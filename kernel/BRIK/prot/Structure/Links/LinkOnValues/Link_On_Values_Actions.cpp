@@ -110,8 +110,12 @@ void Link_On_Values::DeleteLinkedRecords(REC_ID record, I_Table* table, bool cal
     if (table == mLeft) {
         if (CountLinkedFrom1ToMany(record) == 0) return;
         switch (mOnDelete) {
-            case kOnDelete_Restrict:
+            case kOnDelete_Restrict: {
+                // The record that is its own only child goes, as IsDeletionAllowedFor lets it.
+                const std::vector<REC_ID> linked = IdsOf(FindLinkedFrom1ToMany(record));
+                if (IsSelfLink() && linked.size() == 1 && linked[0] == record) return;
                 throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, mName.c_str());
+            }
             case kOnDelete_Cascade: {
                 RowSetPtr linked = FindLinkedFrom1ToMany(record);
                 if (IsSelfLink()) UnlinkRecords(record, mLeft);

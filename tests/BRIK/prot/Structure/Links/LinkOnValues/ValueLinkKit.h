@@ -14,7 +14,11 @@
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/I_View.h"
 #include "Sets/BitSet.h"
+#include "Services/Seams/SearchCondition.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
+#include "TableStorage/I_TableStorage.h"
+#include "Structure/Tables/Constraints.h"
 #include "TableTestKit.h"
 
 namespace brik::test::valuelinks {
@@ -82,19 +86,49 @@ class LogTrigger : public I_Trigger {
     u16 mTime;
 };
 
+// A stand-in for the plan layer: every record of the table for which the condition is TRUE; null
+// when none (the plan layer's answer for no record).
+inline smart_ptr<I_Set> ScanResolver(I_Table* base, I_ENode* condition, smart_ptr<I_Set>) {
+    I_TableStorage* storage = base->get_TableStorage();
+    const u32 count = storage->get_PhysicalRecordCount();
+    smart_ptr<BitSet> set(new BitSet(count));
+    for (REC_ID r = 1; r <= count; ++r) {
+        if (!storage->get_RecordExists(r)) continue;
+        const i32 truth = condition->get_Long(r);
+        if (!condition->get_IsNull() && truth != 0) set->Append(r);
+    }
+    return set->get_Count() ? smart_ptr<I_Set>(set.get()) : nullptr;
+}
+
+// The resolver installed for one scope.
+struct ResolverInstalled {
+    explicit ResolverInstalled(SearchConditionResolverFn fn = &ScanResolver) { SetSearchConditionResolver(fn); }
+    ~ResolverInstalled() { SetSearchConditionResolver(nullptr); }
+    ResolverInstalled(const ResolverInstalled&) = delete;
+    ResolverInstalled& operator=(const ResolverInstalled&) = delete;
+};
+
 class ValueLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db = smart_ptr<TableTestDatabase>(new TableTestDatabase());
         parent = MakeMemoryTable(db.get(), "parent", 1);
         child = MakeMemoryTable(db.get(), "child", 2);
-        Key() .SetUniqueFlag(true);
+        Key().SetUniqueFlag(true);
+        // The key's unique constraint: a table asks its links about an update when a constraint
+        // covers a changed field.
+        unique = smart_ptr<I_Constraint>(new Constraint_Unique(String("u_id"), 1, true, &Key()));
+        parent->AddConstraint(unique.get());
+        parent->ActivateConstraint(unique.get());
         MakeChildFields(true, true);
     }
     void TearDown() override {
         for (auto& l : links) l->ThrowOut();
+        for (auto& l : linksN) l->ThrowOut();
         links.clear();
+        linksN.clear();
         triggers.clear();
+        unique = nullptr;
         parent = nullptr;
         child = nullptr;
     }
@@ -125,6 +159,14 @@ class ValueLinkTest : public ::testing::Test {
                                                           key ? key : &Key(), ptr ? ptr : &Ptr(), onDelete, onUpdate,
                                                           registered, false));
         links.push_back(link);
+        return link;
+    }
+    // The compound link (id, id2) -> (pid, qid).
+    smart_ptr<Link_On_Values_N> MakeLinkN(EOnDeletion onDelete, EOnUpdate onUpdate, bool registered = true) {
+        smart_ptr<Link_On_Values_N> link(new Link_On_Values_N(smart_ptr<I_Database>(db.get()), 8, String("LN"),
+                                                              {&Key(), &Key2()}, {&Ptr(), &Ptr2()}, onDelete,
+                                                              onUpdate, registered, false));
+        linksN.push_back(link);
         return link;
     }
     // Before and after triggers of linking and unlinking, logging into log.
@@ -205,7 +247,9 @@ class ValueLinkTest : public ::testing::Test {
     smart_ptr<TableTestDatabase> db;
     smart_ptr<Table> parent;
     smart_ptr<Table> child;
+    smart_ptr<I_Constraint> unique;
     std::vector<smart_ptr<Link_On_Values>> links;
+    std::vector<smart_ptr<Link_On_Values_N>> linksN;
     std::vector<smart_ptr<LogTrigger>> triggers;
     std::vector<std::string> log;
 };
