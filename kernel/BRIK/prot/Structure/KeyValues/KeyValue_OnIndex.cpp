@@ -269,9 +269,9 @@ void KeyValue_OnIndex_imp::LoadSchemaItem() {
         while (start <= structure.length()) {
             i32 comma = structure.find(u',', start);
             if (comma < 0) comma = structure.length();
-            String piece = structure.mid(start, comma - start);
-            piece.trim();
-            parts->AddItem(piece.parseUInt());
+            String field = structure.mid(start, comma - start);
+            field.trim();
+            parts->AddItem(field.parseUInt());
             start = comma + 1;
         }
         mKeyStructure = parts;
@@ -364,6 +364,10 @@ u32 KeyValue_OnIndex_imp::GetRecIDForInsert(const I_Value* key, bool* isNew) {
         return id;
     }
     *isNew = true;
+    return FreeRecID();
+}
+
+u32 KeyValue_OnIndex_imp::FreeRecID() {
     if (mPairCount >= mLastRecID) return mLastRecID + 1;
     const u32 free = mBits->FindFirstClear();
     // A header whose last id runs above the ids in use leaves no clear bit below it: append, never 0.
@@ -383,15 +387,13 @@ u32 KeyValue_OnIndex_imp::SegmentOf(const std::vector<u8>& record) {
 }
 
 std::vector<u8> KeyValue_OnIndex_imp::ReadRawRecord(u32 id) {
-    std::vector<u8> bytes;
     // Records above the last id are not in the var-char file.
-    if (id == 0 || id > mLastRecID || !mVarChar) return bytes;
-    bytes.resize(VarCharFile::kMaxValueLength + 1);
+    if (id == 0 || id > mLastRecID || !mVarChar) return {};
+    mRawScratch.resize(VarCharFile::kMaxValueLength + 1);
     mVarChar->LoadPageFor(id);
     VarCharPage_2* page = mVarChar->get_CurrentPage();
-    const u32 n = page && page->Contains(id) ? page->Read(id, bytes.data(), static_cast<u32>(bytes.size())) : 0;
-    bytes.resize(n);
-    return bytes;
+    const u32 n = page && page->Contains(id) ? page->Read(id, mRawScratch.data(), static_cast<u32>(mRawScratch.size())) : 0;
+    return std::vector<u8>(mRawScratch.begin(), mRawScratch.begin() + n);
 }
 
 void KeyValue_OnIndex_imp::ReadValueRecord(u32 id, Value_Variant* variant) {
@@ -481,9 +483,8 @@ void KeyValue_OnIndex_imp::ReleaseRecID(u32 id) {
 void KeyValue_OnIndex_imp::InsertVariant(smart_ptr<I_Value> key, smart_ptr<Value_Variant_null> variant) {
     if (!key || key->get_IsNull()) throw xFeatureError(0xA000, "NULL as key");
     EnsureOpen();
-    bool isNew = false;
-    const u32 id = GetRecIDForInsert(key.get(), &isNew);
-    if (!isNew) throw xKeyValueError(ERR_KEYVALUE_NOT_UNIQUE_KEY, mName.c_str(), KeyText(key.get()).c_str());
+    // A present key is refused by the unique index itself: one search instead of two.
+    const u32 id = FreeRecID();
     try {
         mIndex->AddRecord(key.get(), id);
     } catch (xException& e) {

@@ -158,6 +158,8 @@ class KeyValue_OnIndex_imp : public I_KeyValueEx,
     smart_ptr<I_File> MakePartFile(u16 part);
     void BuildFiles();
     void ReleaseFiles();
+    // The id a new pair takes: last + 1 while none is free below it, else the lowest free one.
+    u32 FreeRecID();
     void WriteCounters();
     void ReadCounters();
     // Writes the value record of id from the variant (NULL frees a chain and empties the record).
@@ -194,6 +196,8 @@ class KeyValue_OnIndex_imp : public I_KeyValueEx,
     smart_ptr<VarCharFile> mVarChar;
     smart_ptr<SegmentFile> mSegments;
     smart_ptr<I_Compressor> mCompressor;
+    // Room for one value record read from the var-char file.
+    std::vector<u8> mRawScratch;
 };
 
 // The database's store of kind 1.

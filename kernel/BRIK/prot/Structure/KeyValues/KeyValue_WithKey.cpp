@@ -73,9 +73,9 @@ smart_ptr<KeyStructure> ParseKeyStructure(const String& text, bool byName, bool 
     while (start <= text.length()) {
         i32 comma = text.find(u',', start);
         if (comma < 0) comma = text.length();
-        String piece = text.mid(start, comma - start);
-        piece.trim();
-        const u32 code = byName ? String2TypeCode(piece.c_str()) : piece.parseUInt();
+        String field = text.mid(start, comma - start);
+        field.trim();
+        const u32 code = byName ? String2TypeCode(field.c_str()) : field.parseUInt();
         if (check && !IsKeyPartType(code)) {
             std::string message = "Type " + std::to_string(code) + " as a KEY";
             throw xFeatureError(0xA000, message.c_str());
@@ -90,25 +90,25 @@ i32 ParseKey(const String& text, I_Value* key, char16_t delimiter) {
     if (text.isEmpty()) return 0;
     I_ValueCompound* compound = AsCompound(key);
     const u32 parts = compound ? compound->get_SubValueCount() : 0;
-    i32 pieces = 0;
+    i32 fields = 0;
     i32 start = 0;
     while (true) {
         i32 cut = text.find(delimiter, start);
         const i32 end = cut < 0 ? text.length() : cut;
-        String piece = text.mid(start, end - start);
-        piece.trim();
-        ++pieces;
-        if (static_cast<u32>(pieces) <= parts) {
-            I_Value* part = compound->get_SubValue(static_cast<u16>(pieces));
+        String field = text.mid(start, end - start);
+        field.trim();
+        ++fields;
+        if (static_cast<u32>(fields) <= parts) {
+            I_Value* part = compound->get_SubValue(static_cast<u16>(fields));
             switch (part->get_Category()) {
                 case vcInteger:
-                case vcUInteger: part->put_ULLong(piece.parseULLong()); break;
+                case vcUInteger: part->put_ULLong(field.parseULLong()); break;
                 case vcString:
-                    part->put_Allocated(static_cast<u32>(piece.length()) * 2 + 2);
-                    part->put_String(piece);
+                    part->put_Allocated(static_cast<u32>(field.length()) * 2 + 2);
+                    part->put_String(field);
                     break;
                 case vcBinary: {
-                    const char* utf8 = piece.getBufferUtf8();
+                    const char* utf8 = field.getBufferUtf8();
                     const u32 n = utf8 ? static_cast<u32>(std::strlen(utf8)) : 0;
                     if (auto* binary = static_cast<I_ValueBinary*>(part->QueryInterface(iid::I_ValueBinary)))
                         binary->put_Data(reinterpret_cast<const u8*>(utf8 ? utf8 : ""), n);
@@ -120,7 +120,7 @@ i32 ParseKey(const String& text, I_Value* key, char16_t delimiter) {
         if (cut < 0) break;
         start = cut + 1;
     }
-    return pieces;
+    return fields;
 }
 
 String FormatKey(const I_Value* key, char16_t delimiter) {
@@ -179,8 +179,8 @@ smart_ptr<I_Value> KeyValue_WithKey_imp::MakeNewIndexKey() {
 
 smart_ptr<I_Value> KeyValue_WithKey_imp::MakeKey(const String& text) {
     smart_ptr<I_Value> key = MakeNewKeyByStructure();
-    const i32 pieces = ParseKey(text, key.get(), KeyDelimiter());
-    return static_cast<u32>(pieces) == AsCompound(key.get())->get_SubValueCount() ? key : nullptr;
+    const i32 fields = ParseKey(text, key.get(), KeyDelimiter());
+    return static_cast<u32>(fields) == AsCompound(key.get())->get_SubValueCount() ? key : nullptr;
 }
 
 void KeyValue_WithKey_imp::CreateIndex() {

@@ -15,9 +15,9 @@ namespace brik {
 // outside 3, 4, 5, 8, 9, 10, 11, 20, 22 raises "This type as KEY".
 smart_ptr<I_Value> MakeKeyTemplate(const KeyStructure& structure, smart_ptr<I_Localizable> localizable,
                                    bool indexFlavour);
-// Null for an empty text; pieces split at "," and trimmed, read as type names (byName) or numbers.
+// Null for an empty text; fields split at "," and trimmed, read as type names (byName) or numbers.
 smart_ptr<KeyStructure> ParseKeyStructure(const String& text, bool byName, bool check);
-// Fills the key's parts from the text cut at the delimiter; answers the number of pieces.
+// Fills the key's parts from the text cut at the delimiter; answers the number of fields.
 i32 ParseKey(const String& text, I_Value* key, char16_t delimiter);
 // The parts' text forms joined by the delimiter; empty for a null key.
 String FormatKey(const I_Value* key, char16_t delimiter);
@@ -45,7 +45,7 @@ class KeyValue_WithKey_imp : public KeyValue_OnIndex_imp {
 
     virtual bool IsKeyOfStructure(const I_Value* key);
     virtual void CheckKeyMask(const I_Value* mask);
-    // A mask from text: parts after the last piece stay NULL.
+    // A mask from text: parts after the last field stay NULL.
     smart_ptr<I_Value> MakeKeyPattern(const String& text);
 
   protected:

@@ -136,7 +136,7 @@ TEST(KeyStructureText, ParsesNumbersNamesAndRefusesOtherTypes) {
               "\"This type as KEY\" is not supported.");
 }
 
-TEST(KeyText, ParseKeyCountsPiecesAndFormatKeyJoinsParts) {
+TEST(KeyText, ParseKeyCountsFieldsAndFormatKeyJoinsParts) {
     smart_ptr<I_Value> key = MakeKeyTemplate(*StructureOf({kTypeULong, kTypeVarChar}), nullptr, false);
     EXPECT_EQ(ParseKey(String("7::x"), key.get(), u':'), 3);
     EXPECT_EQ(Utf8(FormatKey(key.get(), u':')), "7:");
