@@ -214,7 +214,15 @@ void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp* linkA, Link2Ex_Imp* linkB) {
     ConcatLinks(linkA, linkB, this);
 }
 
-void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp*) {}
+void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp* link) {
+    // Links on values take their pairs here; the other kinds convert in their own classes.
+    if (!static_cast<I_Link*>(this)->QueryInterface(iid::I_LinkOnValues)) return;
+    GlobalEngineLocker lock;
+    CheckLinkConversion(link, this);
+    const ELinkKind kind = link->get_Kind();
+    if (kind == kObjectPtr || kind == kBinaryLink) CopyLinksToValuesLink(link, this);
+    else if (kind == kRdbLink) CopyValuesLinkToValuesLink(link, this);
+}
 
 void Link2Ex_Imp::CopyLinksTo(Link2Ex_Imp* linkA, Link2Ex_Imp* linkB) {
     GlobalEngineLocker lock;
