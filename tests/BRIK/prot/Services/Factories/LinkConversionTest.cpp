@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "../../Structure/Links/BinaryLinkKit.h"
+#include "Services/Factories/KeyValueFactory.h"
 #include "Services/Factories/LinkConversion.h"
+#include "Structure/KeyValues/KeyValue_OnIndex.h"
 
 namespace brik::binlinktest {
 namespace {
@@ -122,6 +124,21 @@ TEST_F(LinkConversionTest, SplittingMakesOneMiddleRecordPerPair) {
     EXPECT_EQ(CodeOf([&] { CheckLinkSplit(s, t1, t1); }), 0x81525u);
     auto n = Table("N", 0);
     EXPECT_EQ(CodeOf([&] { CheckLinkSplit(s, t1, Link(Kind::k1M, b.get(), n.get())); }), 0x81534u);
+}
+
+TEST_F(LinkConversionTest, LinkStoresKeepTheirOwnerKindAndKey) {
+    auto a = Table("A", 2);
+    auto b = Table("B", 2);
+    smart_ptr<I_KeyValue> kv = CreateKeyValueForLink(Link(Kind::kMM, a.get(), b.get()), 3, String("kv"), true);
+    auto* store = dynamic_cast<KeyValue_OnIndex_imp*>(kv.get());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->get_StorageKind(), 20u);
+    ASSERT_EQ(store->get_KeyStructure()->get_Count(), 3u);
+    EXPECT_EQ((*store->get_KeyStructure())[0], u32(kTypeULong));
+    EXPECT_EQ((*store->get_KeyStructure())[1], u32(kTypeULong));
+    EXPECT_EQ((*store->get_KeyStructure())[2], u32(kTypeVarChar));
+    EXPECT_EQ(CodeOf([&] { CreateKeyValueForLink(Link(Kind::k1M_Ordered, a.get(), b.get()), 4, String("o"), true); }),
+              0xA000u);
 }
 
 }  // namespace
