@@ -224,4 +224,29 @@ void SplitLink(Link2Ex_Imp* source, Link2Ex_Imp* target1, Link2Ex_Imp* target2) 
     }
 }
 
+void FillObjectPtrFromValues(Field_Imp* objectPtrField, Field_Imp* keyField, Field_Imp* pointerField) {
+    GlobalEngineLocker lock;
+    if (!objectPtrField || !keyField || !pointerField) throw xFieldError(0x8050B);
+    pointerField->put_Indexed(true);
+    I_Table* keyTable = keyField->get_Table();
+    I_TableStorage* storage = keyTable ? keyTable->get_TableStorage() : nullptr;
+    const u32 count = storage ? storage->get_PhysicalRecordCount() : 0;
+    smart_ptr<I_Value> key = keyField->get_Value()->Clone(false);
+    smart_ptr<I_Value> id = objectPtrField->get_Value()->Clone(false);
+    for (REC_ID i = 1; i <= count; ++i) {
+        if (!storage->get_RecordExists(i)) continue;
+        keyField->ReadValue(i, key.get());
+        RowSetPtr matching = pointerField->FindValueAsArraySet(key, nullptr, 0, 0);
+        if (!matching || matching->get_IsEmpty()) continue;
+        id->put_ULong(i);
+        valuelink::WriteValueToSet(objectPtrField, matching, id.get());
+    }
+    smart_ptr<I_Value> zero = pointerField->get_Value()->Clone(false);
+    zero->put_ULong(0);
+    RowSetPtr zeros = pointerField->FindValueAsArraySet(zero, nullptr, 0, 0);
+    id->put_ULong(0);
+    valuelink::WriteValueToSet(objectPtrField, zeros, id.get());
+    if (pointerField->get_Unique()) objectPtrField->put_Unique(true);
+}
+
 }  // namespace brik

@@ -36,4 +36,9 @@ void CheckLinkSplit(Link2Ex_Imp* source, Link2Ex_Imp* target1, Link2Ex_Imp* targ
 // Each pair (a, b) of the source becomes a new middle record t linked (a, t) and (b, t).
 void SplitLink(Link2Ex_Imp* source, Link2Ex_Imp* target1, Link2Ex_Imp* target2);
 
+// An object-pointer field in the pointer table filled from a link on values (key field K of the
+// one-table, pointer field P beside F): each record whose P holds K's value of one-record i gets i,
+// a P value 0 gives 0. P is made indexed; F becomes unique when P is.
+void FillObjectPtrFromValues(Field_Imp* objectPtrField, Field_Imp* keyField, Field_Imp* pointerField);
+
 }  // namespace brik

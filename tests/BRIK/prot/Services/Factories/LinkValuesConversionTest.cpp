@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CrashSeeds.h"
+#include "FieldHelpers/FieldHelpers.h"
 #include "LinkTestDatabase.h"
 #include "Services/Factories/LinkConversion.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
@@ -98,6 +99,27 @@ TEST_F(LinkValuesConversionTest, OneToManyIntoValuesFillsKeysAndPointers) {
     // A target that links already is refused and left as it was.
     EXPECT_THROW(link->CopyLinksFrom(binary), xLinkError);
     EXPECT_EQ(Read(ptr, 4), 3);
+}
+
+TEST_F(LinkValuesConversionTest, ObjectPointersFromKeyAndPointerValues) {
+    Field_Imp* key = Long(*one, "k", kFldNullable | 0x0002 | 0x0004);
+    Field_Imp* ptr = Long(*many, "p", kFldNullable);
+    AddRecords(*one, 3, [&](u32 i) { key->get_Value(kForAdd)->put_Long(static_cast<i32>(10 * i)); });
+    const std::vector<i32> pointers = {20, 10, 0, 99, -1, 20};
+    AddRecords(*many, 6, [&](u32 i) {
+        if (pointers[i - 1] < 0) ptr->put_IsNull(true, kForAdd);
+        else ptr->get_Value(kForAdd)->put_Long(pointers[i - 1]);
+    });
+    smart_ptr<I_Field> f = CreateObjectPtr(smart_ptr<I_Table>(many.get()), String("op"), smart_ptr<I_Table>(one.get()),
+                                           kOnDelete_SetNull, kFldNullable, String("op_link"));
+    auto* objectPtr = dynamic_cast<Field_Imp*>(f.get());
+    ASSERT_NE(objectPtr, nullptr);
+    FillObjectPtrFromValues(objectPtr, key, ptr);
+    std::vector<i64> got;
+    for (REC_ID r = 1; r <= 6; ++r) got.push_back(Read(objectPtr, r));
+    EXPECT_EQ(got, (std::vector<i64>{2, 1, 0, -1, -1, 2}));
+    EXPECT_TRUE(ptr->get_Indexed());
+    EXPECT_FALSE(objectPtr->get_Unique());
 }
 
 TEST_F(LinkValuesConversionTest, RoundTripOfAHundredThousandRecordsKeepsEveryPair) {
