@@ -1,7 +1,8 @@
 // The typed fields end to end on a database storage with its rollback journal: a table of String
 // (UTF-8), VarChar, FixedBinary, VarBinary, nullable Boolean, Date, DateTime, Float and Enum8
-// fields written through the record buffer and read back after a reopen; and power cuts at seeded
-// points that reopen to exactly a flushed state with every field's self-check clean.
+// fields (String, VarChar, Date, Float and Enum8 indexed) written through the record buffer and read
+// back after a reopen; and power cuts at seeded points that reopen to exactly a flushed state with
+// every field's self-check, index included, clean.
 // ZELORA_TABLE_RECORDS sets the record count (50,000 in optimised builds, 5,000 in debug ones).
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "JournaledTable.h"
 #include "Properties/Properties.h"
 #include "ScratchFolder.h"
+#include "Sets/RowSet.h"
 #include "Streams/Streams.h"
 #include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Fields/ZField_Binary.h"
@@ -122,6 +124,19 @@ class TypedDatabase : public JournaledTable {
   public:
     explicit TypedDatabase(std::string path) : JournaledTable(std::move(path), "typed", 22) {}
 
+    // The indexes come once the table's files are there, as every open makes the fields again.
+    void Create(bool foreign) override {
+        JournaledTable::Create(foreign);
+        MakeIndexes();
+    }
+    void Open() override {
+        JournaledTable::Open();
+        if (File()) MakeIndexes();
+    }
+    void MakeIndexes() {
+        for (const u16 i : {u16(1), u16(2), u16(6), u16(8), u16(9)}) F(i).SetIndexedFlag(true);
+    }
+
     void PutRow(const Row& row, EValueAccess access) {
         if (row.sNull) F(1).put_IsNull(true, access);
         else F(1).get_Value(access)->put_String(String(row.s.c_str()));
@@ -136,14 +151,18 @@ class TypedDatabase : public JournaledTable {
         F(8).get_Value(access)->put_Float(row.f);
         F(9).get_Value(access)->put_Byte(row.e);
     }
+    // Through the table's record operations, which keep the indexes in step.
     REC_ID Add(const Row& row) {
-        return AddThroughBuffer(T(), [&] { PutRow(row, kForAdd); });
+        T().SetBlank(kForAdd);
+        PutRow(row, kForAdd);
+        return T().AddRecord();
     }
     void Change(REC_ID r, const Row& row) {
         ASSERT_TRUE(T().put_RecID(r));
         PutRow(row, kForUpdate);
-        T().get_RecordPtr()->StoreValues();
+        T().UpdateRecord(0);
     }
+    void Delete(REC_ID r) { T().DeleteRecord(r); }
     Rows ReadAll() {
         Rows rows;
         for (bool more = T().FirstRecord(); more; more = T().NextRecord()) {
@@ -173,11 +192,30 @@ class TypedDatabase : public JournaledTable {
         String text;
         smart_ptr<String_Stream> stream(new String_Stream(&text));
         bool ok = dynamic_cast<ZVarChar&>(F(2)).Diagnose(stream.get(), 4);
+        // The indexed fields without files of their own: their index.
+        for (const u16 i : {u16(1), u16(6), u16(8), u16(9)}) ok = F(i).DiagnoseIndex(stream.get(), 4) && ok;
         ok = dynamic_cast<ZFixedBinary&>(F(3)).Diagnose(stream.get(), 4) && ok;
         ok = dynamic_cast<ZVarBinary&>(F(4)).Diagnose(stream.get(), 4) && ok;
         ok = T().get_TableStorage()->Diagnose(nullptr) && ok;
         if (report) *report = Utf8(text);
         return ok;
+    }
+    // Whether each record is found through the indexes by its own date, float and enum values (at
+    // most limit records are asked).
+    bool IndexesFindEveryRecord(u32 limit, std::string* missing) {
+        u32 asked = 0;
+        for (bool more = T().FirstRecord(); more && asked < limit; more = T().NextRecord(), ++asked) {
+            const REC_ID r = T().get_RecID();
+            for (const u16 i : {u16(6), u16(8), u16(9)}) {
+                smart_ptr<I_Value> value = F(i).get_Value()->Clone(true);
+                smart_ptr<I_RowSet> found = F(i).FindValue(value, nullptr, 0);
+                if (!found || !found->Include(r)) {
+                    *missing = "record " + std::to_string(r) + " by field " + std::to_string(i);
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
   private:
@@ -187,7 +225,7 @@ class TypedDatabase : public JournaledTable {
             props->Add(smart_ptr<I_Property>(new PropertyLong(name, v)));
             return smart_ptr<I_PropertyContainer>(props.get());
         };
-        smart_ptr<I_Field> s = table.CreateField(String("s"), kTypeString, kFldNullable, number(u"maxlen", 30));
+                smart_ptr<I_Field> s = table.CreateField(String("s"), kTypeString, kFldNullable, number(u"maxlen", 30));
         dynamic_cast<ZString*>(s.get())->put_StorageEncoding("UTF-8");
         table.CreateField(String("v"), kTypeVarChar, kFldNullable, number(u"maxlen", 500));
         table.CreateField(String("fb"), kTypeFixedBinary, 0, number(u"maxLen", 16));
@@ -225,7 +263,7 @@ TEST(TypedFieldsEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
             model[r] = row;
         }
         for (REC_ID r = 7; r <= n; r += 11) {
-            db.T().get_TableStorage()->RemoveRecord(r);
+            db.Delete(r);
             model.erase(r);
         }
         db.Flush();
@@ -236,6 +274,7 @@ TEST(TypedFieldsEndToEnd, WrittenThroughTheBufferReadBackAfterReopen) {
     ASSERT_TRUE(db.File());
     std::string report;
     EXPECT_TRUE(db.DiagnoseFields(&report)) << report;
+    EXPECT_TRUE(db.IndexesFindEveryRecord(2000, &report)) << report;
     const Rows seen = db.ReadAll();
     ASSERT_EQ(seen.size(), model.size());
     for (const auto& [r, row] : model) {
@@ -257,7 +296,7 @@ class TypedWorkload : public TableEditWorkload<TypedWorkload, Rows> {
         const Row row = MakeRow(mRng);
         mModel[mDb.Add(row)] = row;
     }
-    void RemoveRecord(REC_ID r) { mDb.T().get_TableStorage()->RemoveRecord(r); }
+    void RemoveRecord(REC_ID r) { mDb.Delete(r); }
     void Change(REC_ID r) {
         const Row row = MakeRow(mRng);
         mDb.Change(r, row);
@@ -277,6 +316,7 @@ void RunTypedCrash(const std::string& folder, u64 seed) {
     if (!ReopenAfterCrash(db)) return;
     std::string report;
     EXPECT_TRUE(db.DiagnoseFields(&report)) << report;
+    EXPECT_TRUE(db.IndexesFindEveryRecord(300, &report)) << report;
     const Rows seen = db.ReadAll();
     const bool matched = std::find(crash.acceptable.begin(), crash.acceptable.end(), seen) != crash.acceptable.end();
     EXPECT_TRUE(matched) << "the reopened table holds " << seen.size() << " records, not one of the flushed states";

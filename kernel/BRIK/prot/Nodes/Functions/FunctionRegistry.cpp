@@ -6,6 +6,7 @@
 #include "Nodes/Functions/ENode_Func_DateTime.h"
 #include "Nodes/Functions/ENode_Func_JSON.h"
 #include "Nodes/Functions/ENode_Func_Binary.h"
+#include "Nodes/Functions/ENode_Func_FieldList.h"
 #include "Nodes/Functions/ENode_Func_Format.h"
 #include "Nodes/Functions/ENode_Func_List.h"
 #include "Nodes/Functions/ENode_Func_RandRegExp.h"
@@ -14,6 +15,9 @@
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/ENode_Func_Operators.h"
 #include "Nodes/Functions/ENode_Func_Random.h"
+#include "Nodes/Functions/ENode_Func_RecordIds.h"
+#include "Nodes/Functions/ENode_Func_Sequence.h"
+#include "Nodes/Functions/ENode_Link.h"
 #include "Nodes/Functions/ENode_Func_Service.h"
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
@@ -112,6 +116,10 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
     RegisterRandTextFunctions(registry);
     RegisterRandRegExpFunctions(registry);
     RegisterServiceHookFunctions(registry);
+    RegisterSequenceFunctions(registry);
+    RegisterRecordIdFunctions(registry);
+    RegisterLinkFunctions(registry);
+    RegisterFieldListFunctions(registry);
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }

@@ -7,6 +7,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Services/SchemaNames/SchemaNames.h"
+#include "Services/Seams/ValueLinkChecks.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
@@ -170,26 +171,9 @@ void CheckExistingPointers(I_Field* keyField, I_Field* ptrField) {
 
 smart_ptr<I_Link> CreateLinkOnValues(I_Database* database, u32 id, const String& name, I_Field* keyField,
                                      I_Field* ptrField, u32 onDelete, u32 onUpdate, bool registered, bool temporary) {
-    if (ChecksApply(database)) {
-        CheckLinkOnValuesFields(keyField, ptrField, onDelete, onUpdate, temporary);
-        if (!IsGoodLinkName(name)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
-        CheckNewLinkName(database, name);
-        if (!temporary) {
-            Field_Imp* key = ImpOf(keyField);
-            Field_Imp* ptr = ImpOf(ptrField);
-            I_Table* keyTable = key->get_Table();
-            I_Table* ptrTable = ptr->get_Table();
-            const u32 k = KindOf(keyTable);
-            const u32 p = KindOf(ptrTable);
-            if (keyTable->get_IsTemporary() || ptrTable->get_IsTemporary() || key->get_IsTemporary() ||
-                ptr->get_IsTemporary() || (k == kKindSystem && p == kKindPermanent) ||
-                (p == kKindSystem && k == kKindPermanent))
-                throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, name.c_str());
-        }
-    }
-    return smart_ptr<I_Link>(new Link_On_Values(smart_ptr<I_Database>(database), id, name, keyField, ptrField,
-                                                static_cast<EOnDeletion>(onDelete), static_cast<EOnUpdate>(onUpdate),
-                                                registered, temporary));
+    return smart_ptr<I_Link>(MakeLinkOnValues(database, id, name, keyField, ptrField, static_cast<EOnDeletion>(onDelete),
+                                              static_cast<EOnUpdate>(onUpdate), registered, temporary)
+                                 .get());
 }
 
 smart_ptr<I_Link> CreateLinkOnPredicate(I_Database* database, u32 id, const String& name, I_Table* leftTable,
@@ -204,5 +188,15 @@ smart_ptr<I_Link> CreateLinkOnPredicate(I_Database* database, u32 id, const Stri
     }
     throw xFeatureError(0xA000, "Link on predicate");
 }
+
+namespace {
+
+void SeamCheck(I_Field* keyField, I_Field* ptrField, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary) {
+    CheckLinkOnValuesFields(keyField, ptrField, static_cast<u32>(onDelete), static_cast<u32>(onUpdate), temporary);
+}
+
+}  // namespace
+
+void InstallLinkFactoryChecks() { SetValueLinkFieldCheck(&SeamCheck); }
 
 }  // namespace brik

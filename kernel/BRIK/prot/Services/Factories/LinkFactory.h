@@ -5,6 +5,7 @@
 
 #include "Properties/I_Property.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
+#include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
 
 namespace brik {
 
@@ -17,7 +18,6 @@ inline constexpr u32 ERR_LINK_KEY_NOT_UNIQUE = 0x81511;
 inline constexpr u32 ERR_LINK_KEY_NOT_INDEXED = 0x81512;
 inline constexpr u32 ERR_LINK_PTR_NOT_INDEXED = 0x81513;
 inline constexpr u32 ERR_LINK_NO_KEY_VALUE_FOUND = 0x81524;
-inline constexpr u32 ERR_LINK_TABLES_KIND_NOT_CORRESPONDED = 0x81536;
 inline constexpr u32 ERR_LINK_INCONSISTENT_STORAGE_KIND = 0x81538;
 
 // "LeftTable", "RightTable" (0x23507 "LeftTable and(or) RightTable") and "StorageType" (0x23507)
@@ -35,13 +35,18 @@ void CheckLinkOnValuesFields(I_Field* keyField, I_Field* ptrField, u32 onDelete,
 // Both fields made indexed (they stay so), then every pointer value looked up among the keys.
 void CheckExistingPointers(I_Field* keyField, I_Field* ptrField);
 
-// The link (not yet referenced); outside a schema load the fields, the name (0x81507, taken names)
-// and the tables' kinds are checked first.
+// The link (not yet referenced): the links' own maker (MakeLinkOnValues), which outside a schema load
+// checks the fields (CheckLinkOnValuesFields, installed below), the name (0x81507, taken names) and
+// the tables' kinds first.
 smart_ptr<I_Link> CreateLinkOnValues(I_Database* database, u32 id, const String& name, I_Field* keyField,
                                      I_Field* ptrField, u32 onDelete, u32 onUpdate, bool registered, bool temporary);
 
 // Links on a predicate are not built yet: after the name checks, xFeatureError 0xA000 "Link on predicate".
 smart_ptr<I_Link> CreateLinkOnPredicate(I_Database* database, u32 id, const String& name, I_Table* leftTable,
                                         I_Table* rightTable, smart_ptr<I_ENode> predicate);
+
+// Installs CheckLinkOnValuesFields as the check every new link on values runs
+// (Services/Seams/ValueLinkChecks.h); the kernel start calls it.
+void InstallLinkFactoryChecks();
 
 }  // namespace brik

@@ -371,6 +371,16 @@ void Localizable_Imp::put_LocaleName(const char* name) {
     }
 }
 
+void Localizable_Imp::CopySettingsFrom(const I_Localizable& source) {
+    put_Parent(source.get_Parent().get(), false);
+    if (source.get_HasOwnLocale()) put_LocaleName(source.get_LocaleName());
+    for (i32 attribute = 0; attribute < 8; ++attribute)
+        if (source.get_HasOwnCollationAttribute(attribute))
+            put_CollationAttribute(attribute, source.get_CollationAttribute(attribute));
+    if (source.get_HasOwnStorageConverter()) put_StorageEncoding(source.get_StorageEncoding());
+    if (source.get_HasOwnIOConverter()) put_IOEncoding(source.get_IOEncoding());
+}
+
 i32 Localizable_Imp::get_CollationAttribute(i32 attribute) const {
     Guard guard(*this, false);
     if (!mCollator || !IsValidAttribute(attribute)) return -1;

@@ -81,6 +81,9 @@ class Localizable_Imp : public I_Localizable {
     // Writes the owned settings to the schema record.
     void StoreSettings(I_SchemaStorable* record);
 
+    // A clone's settings: the source's parent and whatever the source owns.
+    void CopySettingsFrom(const I_Localizable& source);
+
     bool get_IsShared() const { return mShared; }
     u16 get_OwnAttributeFlags() const { return mOwnAttributes; }
 

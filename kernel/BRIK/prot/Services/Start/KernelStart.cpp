@@ -16,11 +16,13 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/TLS_SimpleType_Var.h"
 #include "Nodes/Expressions/Fields/FieldNodeSeams.h"
+#include "Nodes/Plans/PlanSeams.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
 #include "Services/Factories/ConstraintFactory.h"
+#include "Services/Factories/LinkFactory.h"
 #include "Services/Extensions/ExtensionLoader.h"
 #include "Services/Formatter/ValueFormater.h"
 #include "Services/Logs/KernelLogs.h"
@@ -233,7 +235,11 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallTableConstraintHooks();
         // Tables make their constraints through the constraint factory.
         InstallConstraintFactory();
+        // New links on values check their fields and the existing rows.
+        InstallLinkFactoryChecks();
         InstallTableLinkHooks();
+        // Search conditions of indirect tables resolve through WHERE plans.
+        InstallSearchConditionResolver();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -42,6 +42,12 @@ void WriteFieldStringAttribute(const I_Field* field, i32 property, const String&
     else state.schema->AddChange();
 }
 
+void StoreFieldIntAttribute(const I_Field* field, i32 property, i32 value) {
+    const SchemaStorageState state = FieldStorageState(field);
+    if (!state.schema || !state.IsPersistent) return;
+    state.schema->PutIntProperty(FieldSchemaSide(field), property, value, true);
+}
+
 bool ReadFieldIntAttribute(const I_Field* field, i32 property, u32* value) {
     I_SchemaStorable* side = FieldSchemaSide(field);
     smart_ptr<I_Schema> schema = side ? side->get_Schema() : nullptr;

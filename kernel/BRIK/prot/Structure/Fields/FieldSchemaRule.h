@@ -11,6 +11,9 @@ namespace brik {
 class String;
 struct I_Field;
 
+// The field record's default value text (every field class keeps its default there).
+inline constexpr i32 kFieldAttrDefaultValue = 89;
+
 // The field's schema face, or null.
 I_SchemaStorable* FieldSchemaSide(const I_Field* field);
 // The storage state of the field's schema face (nothing writable without one).
@@ -21,6 +24,9 @@ void CheckFieldSchemaWritable(const I_Field* field);
 // counts a change; nothing while the schema cannot be written.
 void WriteFieldIntAttribute(const I_Field* field, i32 property, i32 value);
 void WriteFieldStringAttribute(const I_Field* field, i32 property, const String& value);
+// The store of a field's schema item: a field with a schema face and not of a temporary table writes
+// the attribute (a counted change); the base store has counted the temporary table's change.
+void StoreFieldIntAttribute(const I_Field* field, i32 property, i32 value);
 // Reads an integer attribute of the field's schema record; false when there is none.
 bool ReadFieldIntAttribute(const I_Field* field, i32 property, u32* value);
 bool ReadFieldStringAttribute(const I_Field* field, i32 property, String* value);

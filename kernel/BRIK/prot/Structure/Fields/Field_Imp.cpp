@@ -1,4 +1,5 @@
 #include "Structure/Fields/Field_Imp.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
@@ -144,12 +145,7 @@ void Field_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer*) {
     mOldValue = mValue->Clone(false);
 }
 
-void Field_Imp::CreateFldStorage(u16 flags) {
-    if (mStorage) return;
-    I_Table* table = get_Table();
-    smart_ptr<I_TableStorage> ts(table ? table->get_TableStorage() : nullptr);
-    mStorage = smart_ptr<FldStorage>(new FldStorage(smart_ptr<I_Field>(this), ts, flags));
-}
+void Field_Imp::CreateFldStorage(u16 flags) { MakeFldStorage<FldStorage>(flags); }
 
 void Field_Imp::CreateStorageMaster() {
     mMaster = nullptr;
@@ -298,7 +294,8 @@ void Field_Imp::StoreOldValue(REC_ID r) {
     mChangeState = 2;
 }
 
-void Field_Imp::LoadOldValue(REC_ID r) { ReadValueCounted(r, mOldValue.get()); }
+// Through the class's own read: fields without a storage master (VarChar) read their files.
+void Field_Imp::LoadOldValue(REC_ID r) { ReadValue(r, mOldValue.get()); }
 
 smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
     if (!mDirty && r != 0) {
@@ -306,7 +303,7 @@ smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
         I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;
         if (ts && ts->get_RecordExists(r)) {
             if (!get_IsMethod()) {
-                ReadValueCounted(r, mOldValue.get());
+                ReadValue(r, mOldValue.get());
             } else if (I_Method* method = get_Method()) {
                 // A formula that cannot be computed leaves the old value as it was.
                 try {

@@ -175,7 +175,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     bool HasFlags(u16 mask) const;
     u16 ComputeFlags(u16 requested, I_PropertyContainer* properties) const;
     virtual void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties);
-    void CreateFldStorage(u16 flags);
+    // The storage of the class: a plain field storage here; classes with files of their own make theirs.
+    virtual void CreateFldStorage(u16 flags);
     virtual void CreateStorageMaster();
     void RecreateValues();
     const Field_Statistics& get_Statistics() const { return mStatistics; }
@@ -253,10 +254,10 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     virtual void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const;
     virtual void VerifySchemaAttributes() const;
     virtual void StoreSchemaFlags() const;
-    void LoadDefaultValue();
+    virtual void LoadDefaultValue();
     // True when there is none.
     bool LoadDefaultExpression();
-    void StoreDefaultValue() const;
+    virtual void StoreDefaultValue() const;
     void StoreDefaultExpression() const;
     // The common rule: refuse a change of a persistent field of a read-only schema (0x51503).
     void CheckPersistWritable() const;
@@ -309,6 +310,11 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     static constexpr u16 kFldMethodFlag = 0x0020;
     static constexpr u16 kFldIdentityFlag = 0x0040;
     static constexpr u16 kFldTemporaryFlag = 0x0100;
+
+    // Makes the storage of class S over the bound table's storage, unless the field has one
+    // (defined in FieldStorageMaker.h).
+    template <class S, class... Extra>
+    void MakeFldStorage(u16 flags, Extra... extra);
 
     // Schema rows of the field's table: the bound table's storable part.
     I_SchemaStorable* TableStorable() const;

@@ -1,6 +1,7 @@
 // The field's life cycle: conversion targets, creation properties, name, id, position and maximum
 // length, and the field's row in the schema store.
 #include "Structure/Fields/Field_Imp.h"
+#include "Structure/Fields/FieldSchemaRule.h"
 
 #include <unicode/uchar.h>
 
@@ -35,7 +36,6 @@ constexpr i32 kPropAutoInc = 79;
 constexpr i32 kPropIsMethod = 80;
 constexpr i32 kPropMaxLength = 81;
 constexpr i32 kPropMethodText = 84;
-constexpr i32 kPropDefaultValue = 89;
 constexpr i32 kPropIsEncrypted = 91;
 constexpr i32 kPropIndexName = 96;
 constexpr i32 kPropDefaultExpr = 97;
@@ -311,8 +311,8 @@ void Field_Imp::StoreDefaultValue() const {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema || get_IsTemporary()) return;
     auto* self = const_cast<Field_Imp*>(this);
-    if (mDefaultValue) schema->PutStringProperty(self, kPropDefaultValue, mDefaultValue->get_String(), true);
-    else schema->PutStringProperty(self, kPropDefaultValue, static_cast<const char16_t*>(nullptr), true);
+    if (mDefaultValue) schema->PutStringProperty(self, kFieldAttrDefaultValue, mDefaultValue->get_String(), true);
+    else schema->PutStringProperty(self, kFieldAttrDefaultValue, static_cast<const char16_t*>(nullptr), true);
 }
 
 void Field_Imp::StoreDefaultExpression() const {
@@ -407,7 +407,7 @@ void Field_Imp::LoadDefaultValue() {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema || !mValue) return;
     bool found = false;
-    const String text = schema->GetStringProperty(this, kPropDefaultValue, &found);
+    const String text = schema->GetStringProperty(this, kFieldAttrDefaultValue, &found);
     if (text.isEmpty()) return;
     if (!mDefaultValue) mDefaultValue = mValue->Clone(false);
     mDefaultValue->put_String(text.c_str());

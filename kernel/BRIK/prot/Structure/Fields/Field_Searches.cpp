@@ -79,11 +79,11 @@ void Field_Imp::RunFormula(ConstFormula& formula, smart_ptr<I_Set> records, bool
     if (!records || records->get_IsEmpty()) return;
     smart_ptr<I_Value> value = mValue->Clone(false);
     I_Method* method = get_IsMethod() ? get_Method() : nullptr;
-    if (!method && !mMaster) throw xFeatureError(0xA000, "Field storage master");
     smart_ptr<I_SetIterator> it = records->MakeNewIterator();
     for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) {
+        // The class's own read: a storage encoding decoded, a var-char file read.
         if (method) method->CalcValue(r, value.get());
-        else mMaster->Read(r, value.get());
+        else ReadValue(r, value.get());
         if (formula.OnRecord(r, *value) && stopOnFirst) break;
     }
 }
@@ -99,6 +99,8 @@ smart_ptr<I_Value> Field_Imp::ConvertToFieldType(smart_ptr<I_Value> value) const
             return null;
         }
     }
+    // The empty copy of a nullable value is NULL; the converted constant is not.
+    converted->put_IsNull(false);
     ConvertValue(value.get(), converted.get());
     return converted;
 }

@@ -74,6 +74,11 @@ void FldApproximate_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer* 
     mApprox = QueryInterfaceAs<I_ValueApproximate>(mValue.get(), iid::I_ValueApproximate);
 }
 
+void FldApproximate_Imp::InitClonedValues(Field_Imp* source, I_Table* table) {
+    Field_Imp::InitClonedValues(source, table);
+    mApprox = QueryInterfaceAs<I_ValueApproximate>(mValue.get(), iid::I_ValueApproximate);
+}
+
 void FldApproximate_Imp::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const {
     ZField_Numeric_imp::ReadSchemaFlags(flags, properties);
     u32 number = 0;

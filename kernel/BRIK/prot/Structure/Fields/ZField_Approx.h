@@ -39,6 +39,8 @@ class FldApproximate_Imp : public ZField_Numeric_imp, public I_FldApproximate {
 
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
+    // The base's; the approximate face follows the new current value.
+    void InitClonedValues(Field_Imp* source, I_Table* table) override;
 
     // Schema: stored "Precision" and "Scale" become creation properties (properties must exist).
     void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;

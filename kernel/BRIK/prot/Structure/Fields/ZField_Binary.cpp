@@ -1,4 +1,5 @@
 #include "Structure/Fields/ZField_Binary.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include <cstring>
 #include <string>
@@ -79,6 +80,11 @@ void FldBinary_Imp::StoreSchemaAttributes() const {
     state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrMaxLength, static_cast<i32>(get_MaxLength()), true);
 }
 
+void FldBinary_Imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrMaxLength, static_cast<i32>(get_MaxLength()));
+}
+
 // ---- ZFixedBinary
 
 void ZFixedBinary::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {
@@ -149,17 +155,12 @@ bool ZFixedBinary::Diagnose(I_OStream* stream, u32 level) {
 
 // ---- ZVarBinary
 
-void ZVarBinary::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
+void ZVarBinary::CreateFldStorage(u16 flags) { MakeFldStorage<VarCharStorage>(flags); }
+
+void ZVarBinary::InitCloned(Field_Imp* source, I_Table* table) {
     GlobalEngineLocker lock;
-    const u16 computed = ComputeFlags(flags, properties.get());
-    BindToTable(table);
-    CreateValues(type, computed, properties.get());
-    if (!mStorage) {
-        I_Table* t = get_Table();
-        smart_ptr<I_TableStorage> ts(t ? t->get_TableStorage() : nullptr);
-        mStorage = smart_ptr<FldStorage>(new VarCharStorage(smart_ptr<I_Field>(this), ts, computed));
-    }
-    CreateStorageMaster();
+    FldBinary_Imp::InitCloned(source, table);
+    mMaxLength = source->get_MaxLength();
 }
 
 void ZVarBinary::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {
@@ -270,6 +271,8 @@ bool ZVarBinary::put_MaxLength(u32 maxLength) {
 bool ZVarBinary::Diagnose(I_OStream* stream, u32 level) {
     return DiagnoseVarCharField(*this, "VarBinary", mMaxLength, stream, level);
 }
+
+void ZVarBinary::RepairData(bool forced) { RepairVarCharField(*this, mMaxLength, forced); }
 
 void ZVarBinary::ConvertLegacyVarBinaryFile() {
     auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());

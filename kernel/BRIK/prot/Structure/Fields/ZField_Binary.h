@@ -24,6 +24,8 @@ class FldBinary_Imp : public Field_Imp {
     void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
     void VerifySchemaAttributes() const override;
     void StoreSchemaAttributes() const;
+    // The base's store, then the maximum length (81).
+    void SaveSchemaItem() override;
 };
 
 class ZFixedBinary : public FldBinary_Imp {
@@ -42,9 +44,11 @@ class ZVarBinary : public FldBinary_Imp {
   public:
     using FldBinary_Imp::FldBinary_Imp;
 
-    void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    void CreateFldStorage(u16 flags) override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     void CreateStorageMaster() override;
+    // The base's, then the source's maximum length (the var-char file follows the shared storage).
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     u32 get_MaxLength() const override { return mMaxLength; }
     // At most 2044 (0x80511, the text names VarChar); the same length rebuilds and reindexes too.
     bool put_MaxLength(u32 maxLength);
@@ -58,6 +62,7 @@ class ZVarBinary : public FldBinary_Imp {
     void OnRecordRemoved(REC_ID r) override;
 
     bool Diagnose(I_OStream* stream, u32 level);
+    void RepairData(bool forced) override;
     // The format upgrade: the older value file of slots becomes a var-char file.
     void ConvertLegacyVarBinaryFile();
 

@@ -1,9 +1,12 @@
 #include "Structure/Fields/ZField_BinaryEx.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "Codecs/HexText.h"
 #include "Codecs/VarInt.h"
 #include "Interfaces/I_Table.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -93,11 +96,7 @@ void FldBinaryEx_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_pt
     const u16 computed = ComputeFlags(flags, properties.get());
     BindToTable(table);
     CreateValues(type, computed, properties.get());
-    if (!mStorage) {
-        I_Table* t = get_Table();
-        smart_ptr<I_TableStorage> ts(t ? t->get_TableStorage() : nullptr);
-        mStorage = smart_ptr<FldStorage>(new BinaryExStorage(smart_ptr<I_Field>(this), ts, computed, mSegmentSize));
-    }
+    CreateFldStorage(computed);
     // The master keeps the null bits only; the bytes go through the var-char file here.
     CreateStorageMaster();
     if ((computed & kFldCompressed) && !mCompressor) {
@@ -105,6 +104,8 @@ void FldBinaryEx_Imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_pt
         if (TableStorage() && get_SegmentFile()) CompressAll();
     }
 }
+
+void FldBinaryEx_Imp::CreateFldStorage(u16 flags) { MakeFldStorage<BinaryExStorage>(flags, mSegmentSize); }
 
 BinaryExStorage* FldBinaryEx_Imp::Storage() const { return dynamic_cast<BinaryExStorage*>(mStorage.get()); }
 
@@ -118,9 +119,97 @@ SegmentFile* FldBinaryEx_Imp::get_SegmentFile() const {
     return storage ? storage->get_SegmentFile() : nullptr;
 }
 
+// The storage's table: for a clone, its source's, whose records the values belong to.
 I_TableStorage* FldBinaryEx_Imp::TableStorage() const {
+    if (mStorage) return mStorage->get_TableStorage();
     I_Table* table = get_Table();
     return table ? table->get_TableStorage() : nullptr;
+}
+
+void FldBinaryEx_Imp::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    Field_Imp::InitCloned(source, table);
+    if (auto* ex = dynamic_cast<FldBinaryEx_Imp*>(source)) {
+        mSegmentSize = ex->mSegmentSize;
+        mCompressor = ex->mCompressor;
+    }
+}
+
+void FldBinaryEx_Imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrSegment, static_cast<i32>(mSegmentSize));
+    StoreFieldIntAttribute(this, kFieldAttrCompressed, get_Compressed() ? 1 : 0);
+}
+
+void FldBinaryEx_Imp::LoadSchemaItem() {
+    Field_Imp::LoadSchemaItem();
+    u32 number = 0;
+    if (ReadFieldIntAttribute(this, kFieldAttrSegment, &number) && number != 0) mSegmentSize = number;
+    if (ReadFieldIntAttribute(this, kFieldAttrCompressed, &number) && number != 0) {
+        if (mStorage) mStorage->SetFlags(kFldCompressed);
+        if (!mCompressor) mCompressor = smart_ptr<ZipCompressor>(new ZipCompressor(9, 32768));
+    }
+}
+
+void ZArray::ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const {
+    FldBinaryEx_Imp::ReadSchemaFlags(flags, properties);
+    u32 number = 0;
+    if (!properties) return;
+    if (ReadFieldIntAttribute(this, kFieldAttrItemType, &number))
+        properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(number)));
+    if (ReadFieldIntAttribute(this, kFieldAttrItemCount, &number))
+        properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(number)));
+}
+
+void ZArray::VerifySchemaAttributes() const {
+    FldBinaryEx_Imp::VerifySchemaAttributes();
+    u32 number = 0;
+    if (ReadFieldIntAttribute(this, kFieldAttrItemType, &number) && number != mItemsType)
+        throw xFieldError(0x8050F, mName.c_str(), u"ItemType");
+    if (ReadFieldIntAttribute(this, kFieldAttrItemCount, &number) && number != mDimension)
+        throw xFieldError(0x8050F, mName.c_str(), u"ItemCount");
+}
+
+void ZArray::SaveSchemaItem() {
+    FldBinaryEx_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrItemType, static_cast<i32>(mItemsType));
+    StoreFieldIntAttribute(this, kFieldAttrItemCount, static_cast<i32>(mDimension));
+}
+
+void ZArray::StoreDefaultValue() const {
+    const SchemaStorageState state = FieldStorageState(this);
+    if (!state.schema || get_IsTemporary()) return;
+    String text;
+    if (mDefaultValue) {
+        const u32 bytes = mDefaultValue->get_ByteLength();
+        text = bytes ? DataToHexString(reinterpret_cast<const u8*>(mDefaultValue->begin()), bytes, false, 0)
+                     : String("NULL");
+    }
+    state.schema->PutStringProperty(FieldSchemaSide(this), kFieldAttrDefaultValue, text, true);
+}
+
+void ZArray::LoadDefaultValue() {
+    String text;
+    if (!ReadFieldStringAttribute(this, kFieldAttrDefaultValue, &text) || text.isEmpty() || !mValue) return;
+    if (!mDefaultValue) mDefaultValue = mValue->Clone(false);
+    if (text == String("NULL")) {
+        mDefaultValue->put_IsNull(true);
+        return;
+    }
+    u32 length = static_cast<u32>(text.length());
+    std::unique_ptr<u8[]> bytes(DataFromHexString(text.c_str(), length));
+    auto* binary = QueryInterfaceAs<I_ValueBinary>(mDefaultValue.get(), iid::I_ValueBinary);
+    if (!bytes || !binary) throw xFeatureError(0xA000, "Array default value");
+    binary->put_Data(bytes.get(), length);
+}
+
+void ZArray::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    FldBinaryEx_Imp::InitCloned(source, table);
+    if (auto* array = dynamic_cast<ZArray*>(source)) {
+        mItemsType = array->mItemsType;
+        mDimension = array->mDimension;
+    }
 }
 
 void FldBinaryEx_Imp::SetNullBit(REC_ID r, bool isNull) {

@@ -39,6 +39,13 @@ class FldBinaryEx_Imp : public Field_Imp {
     u32 GetIndexKind(bool forceNotUnique) const override { return !forceNotUnique && get_Unique() ? 2 : 3; }
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    void CreateFldStorage(u16 flags) override;
+    // The base's; then the source's segment size and compressor (shared); the files come with the
+    // shared storage.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
+    // The base's store and load with "Segment" and "Compressed".
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
     u32 get_ItemSegmentRecord(REC_ID r) const override { return ReadSegmentRef(r); }
     void OnRecordRemoved(REC_ID r) override;
 
@@ -116,6 +123,16 @@ class ZArray : public FldBinaryEx_Imp, public I_FldArray {
     u32 get_Type() const override { return kTypeArray; }
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
+    // The binary-extended cloning, then the source's items type and dimension.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
+    // Schema: "ItemType" and "ItemCount" give a loaded field its layout and must match a field made
+    // in code (0x8050F); the default value is kept as the hexadecimal text of its bytes ("NULL" for
+    // an empty one).
+    void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
+    void VerifySchemaAttributes() const override;
+    void SaveSchemaItem() override;
+    void StoreDefaultValue() const override;
+    void LoadDefaultValue() override;
     // A value of another layout is converted into the field's layout before it is kept.
     void put_DefaultValue(smart_ptr<I_Value> value) override;
     void CheckValueKind(I_Value* value) const override;

@@ -1,4 +1,5 @@
 #include "Structure/Fields/ZField_Blob.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -219,14 +220,56 @@ void ZBlob::FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_Prope
     const u16 computed = ComputeFlags(flags, properties.get());
     BindToTable(table);
     CreateValues(mType, computed, properties.get());
-    if (!mStorage) {
-        I_Table* t = get_Table();
-        smart_ptr<I_TableStorage> ts(t ? t->get_TableStorage() : nullptr);
-        mStorage = smart_ptr<FldStorage>(new BLOBStorage(smart_ptr<I_Field>(this), ts, computed));
-    }
+    CreateFldStorage(computed);
     CreateStorageMaster();
     if ((computed & kFldCompressed) && !mCompressor) MakeCompressor();
 }
+
+void ZBlob::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    Field_Imp::InitCloned(source, table);
+    if (auto* blob = dynamic_cast<ZBlob*>(source)) {
+        mSegmentSize = blob->mSegmentSize;
+        mCompressor = blob->mCompressor;
+        mRawCopyMode = blob->mRawCopyMode;
+    }
+}
+
+void ZBlob::InitClonedValues(Field_Imp*, I_Table*) {
+    I_Value* value = internal::CreateValue(kTypeBLOB, 1);
+    if (!value) throw xFeatureError(0xA000, "Field value");
+    mValue = smart_ptr<I_Value>(value);
+    mValue->put_IsNull(true);
+    mOldValue = mValue->Clone(true);
+}
+
+void ZBlob::Compact() {
+    GlobalEngineLocker lock;
+    CompactData();
+    Field_Imp::Compact();
+}
+
+smart_ptr<I_RowSet> ZBlob::DoFindNulls(smart_ptr<I_RowSet> selection, u32) { return ScanReferences(selection, true); }
+
+smart_ptr<I_RowSet> ZBlob::DoFindNotNulls(smart_ptr<I_RowSet> selection, u32) {
+    return ScanReferences(selection, false);
+}
+
+// A record is NULL exactly when it names no chain.
+smart_ptr<I_RowSet> ZBlob::ScanReferences(const smart_ptr<I_RowSet>& selection, bool nulls) {
+    smart_ptr<BitSet> result = NoneRecords();
+    smart_ptr<I_Set> records = SelectionOrAll(selection);
+    if (records && !records->get_IsEmpty()) {
+        smart_ptr<I_SetIterator> it = records->MakeNewIterator();
+        for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem())
+            if ((StoredReference(r) == 0) == nulls) result->Append(r);
+    }
+    mStatistics.Increment(1);
+    if (result->get_IsEmpty()) return nullptr;
+    return MakeNewRowSet(smart_ptr<I_Set>(result.get()));
+}
+
+void ZBlob::CreateFldStorage(u16 flags) { MakeFldStorage<BLOBStorage>(flags); }
 
 void ZBlob::MakeCompressor() { mCompressor = smart_ptr<ZipCompressor>(new ZipCompressor(9, 32768)); }
 
@@ -235,9 +278,22 @@ SegmentFile* ZBlob::get_SegmentFile() const {
     return storage ? storage->get_SegmentFile() : nullptr;
 }
 
+// The storage's table: for a clone, its source's, whose records the chains belong to.
 I_TableStorage* ZBlob::TableStorage() const {
+    if (mStorage) return mStorage->get_TableStorage();
     I_Table* table = get_Table();
     return table ? table->get_TableStorage() : nullptr;
+}
+
+void ZBlob::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrSegment, static_cast<i32>(mSegmentSize));
+    StoreFieldIntAttribute(this, kFieldAttrCompressed, get_Compressed() ? 1 : 0);
+}
+
+void ZBlob::LoadSchemaItem() {
+    Field_Imp::LoadSchemaItem();
+    LoadBlobSchema();
 }
 
 void ZBlob::LoadBlobSchema() {

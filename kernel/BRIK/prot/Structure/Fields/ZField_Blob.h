@@ -64,7 +64,16 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
     // data arrive later); the compressor is made when the flags ask for it, for every class.
     virtual void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties);
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
+    void CreateFldStorage(u16 flags) override;
     void CreateStorageMaster() override;
+    // The base's; then the source's segment size, compressor (shared) and raw-copy mode. The segment
+    // file comes with the shared storage.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
+    // A new nullable BLOB value and its copy.
+    void InitClonedValues(Field_Imp* source, I_Table* table) override;
+    // The references carry no null bits: NULL records are found by reading them.
+    smart_ptr<I_RowSet> DoFindNulls(smart_ptr<I_RowSet> selection, u32 preference) override;
+    smart_ptr<I_RowSet> DoFindNotNulls(smart_ptr<I_RowSet> selection, u32 preference) override;
     void put_DefaultValue(smart_ptr<I_Value>) override {}
     void put_DefaultExpression(const String&) override {}
     void put_IsNull(bool isNull, EValueAccess access) override;
@@ -101,6 +110,8 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
     void ToFile(I_Location* location) const override;
     bool Compact(u32 unused) override;
     void Defragment() override;
+    // The field's own compaction of its segment file (a clean field only), then the base's.
+    void Compact() override;
 
     // ---- I_FldBlobEx
     void put_RawCopyMode(bool raw) override { mRawCopyMode = raw ? 1 : 0; }
@@ -132,6 +143,9 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
 
     // Schema: the stored segment size and compressed flag after a load.
     void LoadBlobSchema();
+    // The base's store and load with "Segment" and "Compressed".
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
 
     SegmentFile* get_SegmentFile() const;
     I_Compressor* get_Compressor() const { return mCompressor.get(); }
@@ -155,6 +169,7 @@ class ZBlob : public Field_Imp, public I_FldBlobEx {
     u32 WriteChain(const char* data, u32 length);
     void TakeNewChain(u32 chain);
     u32 StoredReference(REC_ID r) const;
+    smart_ptr<I_RowSet> ScanReferences(const smart_ptr<I_RowSet>& selection, bool nulls);
     void WriteReference(REC_ID r, u32 chain);
     void MakeCompressor();
     void WriteCompressedAttribute(bool on);

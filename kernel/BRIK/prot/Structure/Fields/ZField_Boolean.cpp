@@ -1,4 +1,5 @@
 #include "Structure/Fields/ZField_Boolean.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include <vector>
 
@@ -56,18 +57,7 @@ smart_ptr<BitSet> ReadBits(FileOfBits* file, u32 n) {
 
 }  // namespace
 
-void ZBoolean::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
-    GlobalEngineLocker lock;
-    const u16 computed = ComputeFlags(flags, properties.get());
-    BindToTable(table);
-    CreateValues(type, computed, properties.get());
-    if (!mStorage) {
-        I_Table* t = get_Table();
-        smart_ptr<I_TableStorage> ts(t ? t->get_TableStorage() : nullptr);
-        mStorage = smart_ptr<FldStorage>(new BitFieldStorage(smart_ptr<I_Field>(this), ts, computed));
-    }
-    CreateStorageMaster();
-}
+void ZBoolean::CreateFldStorage(u16 flags) { MakeFldStorage<BitFieldStorage>(flags); }
 
 
 // Stored bits are read here; only a calculated field goes through a master.

@@ -17,7 +17,7 @@ class ZBoolean : public Field_Imp {
     // Always indexed: the bits are the index.
     u16 get_FlagsAlwaysON() const override { return 0x0002; }
 
-    void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    void CreateFldStorage(u16 flags) override;
     void CreateStorageMaster() override;
 
     void ReadValue(REC_ID r, I_Value* value) const override;

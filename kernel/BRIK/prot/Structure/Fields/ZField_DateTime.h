@@ -2,14 +2,12 @@
 // searches that take text in that format, and a default persisted as the value's integer form.
 #pragma once
 
+#include "Structure/Fields/FieldSchemaRule.h"
 #include "Structure/Fields/Field_Imp.h"
 
 namespace brik {
 
 class Range;
-
-// Schema attribute of the field record.
-inline constexpr i32 kFieldAttrDefaultValue = 89;
 
 class FldDateTime_Imp : public Field_Imp {
   public:

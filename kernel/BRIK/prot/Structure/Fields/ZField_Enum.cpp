@@ -61,6 +61,13 @@ void ZEnum_imp::CreateValues(u32, u16 flags, I_PropertyContainer* properties) {
     mOldValue = mValue->Clone(false);
 }
 
+void ZEnum_imp::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    Field_Imp::InitCloned(source, table);
+    smart_ptr<I_PropertyContainer> properties = source->get_Properties();
+    if (smart_ptr<I_Type_Enumerated> type = TypeOf(properties.get())) RegisterWithType(type);
+}
+
 smart_ptr<I_PropertyContainer> ZEnum_imp::get_Properties() const {
     GlobalEngineLocker lock;
     smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
@@ -94,24 +101,22 @@ smart_ptr<Range> ZEnum_imp::ConvertRangeToFieldType(smart_ptr<Range> range) cons
                                          smart_ptr<I_Value const>(newRight.get()), range->get_IsRightIncluded()));
 }
 
-void ZEnum_imp::SaveSchemaItem() const {
-    const SchemaStorageState state = FieldStorageState(this);
-    if (!state.schema) return;
-    if (get_IsTemporary()) {
-        state.schema->AddChange();
-        return;
-    }
-    auto* type = QueryInterfaceAs<I_Type>(mType.get(), iid::I_Type);
-    if (type) state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrTypeID, static_cast<i32>(type->get_ID()), true);
+void ZEnum_imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    if (auto* type = QueryInterfaceAs<I_Type>(mType.get(), iid::I_Type))
+        StoreFieldIntAttribute(this, kFieldAttrTypeID, static_cast<i32>(type->get_ID()));
 }
 
 void ZEnum_imp::LoadSchemaItem() {
     u32 id = 0;
-    if (!ReadFieldIntAttribute(this, kFieldAttrTypeID, &id)) return;
-    I_Table* table = get_Table();
-    I_Database* db = table ? table->get_Database() : nullptr;
-    smart_ptr<I_Type> type = db ? db->GetTypeByID(id) : nullptr;
-    RegisterWithType(smart_ptr<I_Type_Enumerated>(QueryInterfaceAs<I_Type_Enumerated>(type.get(), iid::I_Type_Enumerated)));
+    if (ReadFieldIntAttribute(this, kFieldAttrTypeID, &id)) {
+        I_Table* table = get_Table();
+        I_Database* db = table ? table->get_Database() : nullptr;
+        smart_ptr<I_Type> type = db ? db->GetTypeByID(id) : nullptr;
+        RegisterWithType(
+            smart_ptr<I_Type_Enumerated>(QueryInterfaceAs<I_Type_Enumerated>(type.get(), iid::I_Type_Enumerated)));
+    }
+    Field_Imp::LoadSchemaItem();
 }
 
 }  // namespace brik

@@ -23,6 +23,9 @@ class ZEnum_imp : public ZField_Numeric_imp {
     // "EnumType" gives the type; a field without one is refused ("not available").
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;
+    // The base's; then the source's type ("EnumType" of its properties), with this field among its
+    // consumers.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     smart_ptr<I_Type_Enumerated> get_EnumType() const { return mType; }
 
     // A value of the field's own type is answered as it is; anything else (text, numbers, values of
@@ -30,9 +33,10 @@ class ZEnum_imp : public ZField_Numeric_imp {
     virtual smart_ptr<I_Value> ConvertToFieldType(smart_ptr<I_Value> value) const;
     smart_ptr<Range> ConvertRangeToFieldType(smart_ptr<Range> range) const;
 
-    // Schema: the type's ID as "TypeID"; at load the type of that ID comes from the database.
-    void SaveSchemaItem() const;
-    void LoadSchemaItem();
+    // Schema: the base's item and the type's ID as "TypeID"; at load the type of that ID comes from
+    // the database before the base loads the rest (its values need the type).
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
 
   protected:
     void RegisterWithType(smart_ptr<I_Type_Enumerated> type);

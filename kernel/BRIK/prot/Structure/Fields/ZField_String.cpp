@@ -283,22 +283,35 @@ void ZString::ApplyStringProperties(u32 type, I_PropertyContainer* properties) {
     if (smart_ptr<I_Property> p = properties->get_Property(u"Encoding")) put_IOEncoding(p->get_String());
 }
 
-void ZString::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
-    GlobalEngineLocker lock;
-    const u16 computed = ComputeFlags(flags, properties.get());
-    if (table && !get_HasOwnLocale()) {
-        if (auto* parent = QueryInterfaceAs<I_Localizable>(table, iid::I_Localizable)) put_Parent(parent, false);
+void TakeTableLanguage(Localizable_Imp& settings, I_Table* table, I_PropertyContainer* properties) {
+    if (table && !settings.get_HasOwnLocale()) {
+        if (auto* parent = QueryInterfaceAs<I_Localizable>(table, iid::I_Localizable)) settings.put_Parent(parent, false);
     }
-    BindToTable(table);
     if (properties) {
-        if (smart_ptr<I_Property> p = properties->get_Property(u"LocaleName")) put_LocaleName(p->get_String());
+        if (smart_ptr<I_Property> p = properties->get_Property(u"LocaleName")) settings.put_LocaleName(p->get_String());
     }
-    CreateValues(type, computed, properties.get());
-    MakeStringStorage(computed);
-    CreateStorageMaster();
 }
 
-void ZString::MakeStringStorage(u16 flags) { CreateFldStorage(flags); }
+void ZString::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
+    GlobalEngineLocker lock;
+    TakeTableLanguage(*this, table, properties.get());
+    // The base's steps, creation properties (a formula, the index name) included.
+    Field_Imp::FinishCreate(table, type, flags, properties);
+}
+
+void ZString::FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
+    GlobalEngineLocker lock;
+    TakeTableLanguage(*this, table, properties.get());
+    Field_Imp::FinishConvert(table, type, flags, properties);
+}
+
+void ZString::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    if (auto* settings = dynamic_cast<const I_Localizable*>(source)) CopySettingsFrom(*settings);
+    Field_Imp::InitCloned(source, table);
+    mMaxLength = source->get_MaxLength();
+    RebuildStorageValue(get_StorageConverter(), mMaxLength);
+}
 
 void ZString::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {
     ApplyStringProperties(type, properties);
@@ -456,6 +469,17 @@ void ZString::StoreSchemaAttributes() const {
     I_IndexStyle* style = mIndexStyle.get();
     const bool keep = style && !style->get_IsTemporary();
     state.schema->PutIntProperty(side, kFieldAttrIndexStyle, keep ? static_cast<i32>(style->get_ID()) : 0, true);
+}
+
+void ZString::SaveSchemaItem() {
+    // A temporary table's field only counts a change, which the base does.
+    if (!get_IsTemporary()) StoreSchemaAttributes();
+    Field_Imp::SaveSchemaItem();
+}
+
+void ZString::LoadSchemaItem() {
+    Field_Imp::LoadSchemaItem();
+    LoadSchemaAttributes();
 }
 
 void ZString::LoadSchemaAttributes() {

@@ -69,6 +69,10 @@ class FldString_Imp : public I_FldString {
     smart_ptr<I_IndexStyle> mIndexStyle;
 };
 
+// The language steps of creation and conversion: the table's settings become the parent of settings
+// without a locale of their own; a "LocaleName" creation property names the field's locale.
+void TakeTableLanguage(Localizable_Imp& settings, I_Table* table, I_PropertyContainer* properties);
+
 // Encodes text into the storage-encoding value, cut at the last whole character that fits, so the
 // stored bytes always decode to a prefix of the text.
 void EncodeForStorage(const Value_string& text, Value_string& target, I_Converter* converter);
@@ -98,6 +102,10 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     void DropIndexing();
 
     void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    // The source's language settings, the base's cloning, the source's maximum length and a
+    // storage-encoding value for it.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     void ApplyStringProperties(u32 type, I_PropertyContainer* properties);
 
@@ -113,8 +121,14 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     void StoreSchemaFlags() const override;
     // Maximum length (81) and index style (72, 0 for none or temporary), with the language settings.
     void StoreSchemaAttributes() const;
+    // The item's store and load: the language settings and attributes 81 and 72 beside the base's.
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
     // The language settings, and for an indexed field the index style of the stored ID.
     void LoadSchemaAttributes();
+
+    // The index keeps its keys in the storage encoding, as its key value's conversion flag reads them.
+    I_Converter* get_IndexConverter() const override { return get_StorageConverter(); }
 
     // Localizable_Imp
     bool get_NeedSwap() const override;
@@ -122,8 +136,6 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     void OnStorageEncodingChanged() override;
 
   protected:
-    // The field storage of the class (ZVarChar: the var-char storage).
-    virtual void MakeStringStorage(u16 flags);
     // Reads the stored bytes of r into value (through the storage-encoding value when there is one).
     virtual u32 ReadStored(REC_ID r, I_Value* value) const;
     virtual u32 WriteStored(REC_ID r, I_Value* value);

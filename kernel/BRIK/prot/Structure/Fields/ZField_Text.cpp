@@ -18,17 +18,23 @@ ZText::ZText(String name, u32 type) : ZBlob(std::move(name), type), FldString_Im
 
 void ZText::FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
     GlobalEngineLocker lock;
-    if (table && !get_HasOwnLocale()) {
-        if (auto* parent = QueryInterfaceAs<I_Localizable>(table, iid::I_Localizable)) put_Parent(parent, false);
-    }
-    if (properties) {
-        if (smart_ptr<I_Property> p = properties->get_Property(u"LocaleName")) put_LocaleName(p->get_String());
-    }
+    TakeTableLanguage(*this, table, properties.get());
     ZBlob::FinishConvert(table, type, flags, properties);
+}
+
+void ZText::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    if (auto* settings = dynamic_cast<const I_Localizable*>(source)) CopySettingsFrom(*settings);
+    ZBlob::InitCloned(source, table);
+    MakeTextValues();
 }
 
 void ZText::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {
     ZBlob::CreateValues(type, flags, properties);
+    MakeTextValues();
+}
+
+void ZText::MakeTextValues() {
     smart_ptr<I_Localizable> self(static_cast<I_Localizable*>(this));
     I_Value* text = mType == kTypeJSON ? internal::CreateValue_JSON(1, self, false)
                                        : internal::CreateValue_Text(1, self, false);

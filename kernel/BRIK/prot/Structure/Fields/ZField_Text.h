@@ -33,6 +33,8 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
 
     // The table's language settings become the parent of settings without a locale of their own.
     void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    // The source's language settings, the BLOB's cloning, then a text value of this class.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
 
     smart_ptr<I_Value> get_Value() const override { return mText; }
@@ -60,6 +62,9 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     u32 ReadData(char* buffer, u32 length) const override;
     void WriteData(const char* buffer, u32 length) override;
 
+    // The index keeps its keys in the storage encoding, as its key value's conversion flag reads them.
+    I_Converter* get_IndexConverter() const override { return get_StorageConverter(); }
+
     // Localizable_Imp
     bool get_NeedSwap() const override { return false; }
     void OnStorageEncodingChanged() override {}
@@ -70,6 +75,9 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     u32 ReadTextOfChain(u32 chain, I_Value* target) const;
 
   protected:
+    // A NULL text value of the class's kind and its old copy.
+    void MakeTextValues();
+
     smart_ptr<I_Value> mText;
     smart_ptr<I_Value> mOldText;
 };

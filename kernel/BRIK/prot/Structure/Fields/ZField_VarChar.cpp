@@ -1,4 +1,5 @@
 #include "Structure/Fields/ZField_VarChar.h"
+#include "Structure/Fields/FieldStorageMaker.h"
 
 #include <cstring>
 #include <vector>
@@ -23,7 +24,9 @@ namespace {
 constexpr u32 kMaxLengthTooBig = 0x80511;
 constexpr u32 kVarCharCorrupted = 0x99503;
 
+// The records the items belong to: those of the storage's table, which for a clone is its source's.
 I_TableStorage* StorageOf(const Field_Imp& field) {
+    if (auto* storage = dynamic_cast<FldStorage*>(field.get_FldStorage())) return storage->get_TableStorage();
     I_Table* table = field.get_Table();
     return table ? table->get_TableStorage() : nullptr;
 }
@@ -99,6 +102,15 @@ bool DiagnoseVarCharField(Field_Imp& field, const char* typeText, u32 itemBytes,
     }
     section.put_Verdict(ok ? 1 : 0);
     return ok;
+}
+
+void RepairVarCharField(Field_Imp& field, u32 itemBytes, bool forced) {
+    VarCharFile* file = VarCharFileOf(field);
+    if (!file || (!forced && !field.IsRepairDue())) return;
+    I_TableStorage* ts = StorageOf(field);
+    TableRecords records(ts);
+    file->Repair(records, static_cast<u16>(std::min<u32>(itemBytes, 0xFFFF)));
+    if (ts) ts->Flush();
 }
 
 smart_ptr<VarCharFile> MakeRebuiltVarCharFile(Field_Imp& field) {
@@ -184,12 +196,7 @@ u32 ConvertLegacyVarBinarySlots(LogicalFile_Imp& old, bool swap, VarCharFile& ta
 // ---------------------------------------------------------------------------------------------
 // ZVarChar
 
-void ZVarChar::MakeStringStorage(u16 flags) {
-    if (mStorage) return;
-    I_Table* table = get_Table();
-    smart_ptr<I_TableStorage> ts(table ? table->get_TableStorage() : nullptr);
-    mStorage = smart_ptr<FldStorage>(new VarCharStorage(smart_ptr<I_Field>(this), ts, flags));
-}
+void ZVarChar::CreateFldStorage(u16 flags) { MakeFldStorage<VarCharStorage>(flags); }
 
 void ZVarChar::CreateStorageMaster() {
     mMaster = nullptr;

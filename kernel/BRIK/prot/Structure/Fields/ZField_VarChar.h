@@ -24,6 +24,9 @@ u32 WriteVarCharItem(Field_Imp& field, REC_ID r, const char* data, u32 length);
 // The self-check of the field's index and var-char file; an encryption root without its key is
 // not checked (a warning is written).
 bool DiagnoseVarCharField(Field_Imp& field, const char* typeText, u32 itemBytes, I_OStream* stream, u32 level);
+// The repair hook of the var-char and var-binary fields: when forced or due, the var-char file repairs
+// itself against the owning table and the table is flushed.
+void RepairVarCharField(Field_Imp& field, u32 itemBytes, bool forced);
 // A new var-char file with its reference file under field id 0xFFFF, created, for a rebuild.
 smart_ptr<VarCharFile> MakeRebuiltVarCharFile(Field_Imp& field);
 
@@ -63,13 +66,14 @@ class ZVarChar : public ZString {
     void OnRecordRemoved(REC_ID r) override;
 
     bool Diagnose(I_OStream* stream, u32 level);
+    void RepairData(bool forced) override { RepairVarCharField(*this, get_ItemBytes(), forced); }
     // Item bytes of the self-check: the maximum length, twice it for two-byte text.
     u32 get_ItemBytes() const;
     // The format upgrade: the storage's value file in the older layout becomes a var-char file.
     void ConvertLegacyVarCharFile();
 
   protected:
-    void MakeStringStorage(u16 flags) override;
+    void CreateFldStorage(u16 flags) override;
     u32 ReadStored(REC_ID r, I_Value* value) const override;
     u32 WriteStored(REC_ID r, I_Value* value) override;
     void ConvertToMaxLength(u32 maxLength) override;

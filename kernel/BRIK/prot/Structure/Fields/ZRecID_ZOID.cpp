@@ -109,4 +109,10 @@ void ZOID::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Propert
     mTableID = table ? table->get_ID() : 0;
 }
 
+void ZOID::InitCloned(Field_Imp* source, I_Table* table) {
+    GlobalEngineLocker lock;
+    Field_Imp::InitCloned(source, table);
+    if (auto* oid = dynamic_cast<ZOID*>(source)) mTableID = oid->mTableID;
+}
+
 }  // namespace brik

@@ -55,6 +55,8 @@ class ZOID : public Field_Imp {
     smart_ptr<I_Value> get_OldValue(REC_ID r) override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    // A clone keeps the source's table ID: its values are the source table's object ids.
+    void InitCloned(Field_Imp* source, I_Table* table) override;
     u32 get_TableID() const { return mTableID; }
 
   private:

@@ -111,6 +111,9 @@ class VarCharFile : public PageFile {
     void AppendLogicalPage(u32 logical, REC_ID first);
     void SetRecordCount(u32 count);
     void ClearDeletedRecords(const VarCharTable& table, u16 maxLength);
+    // The repair the var-char fields ask for: deleted records' values emptied, as the self-check
+    // demands; the pages and references themselves are left to the self-check to report.
+    void Repair(const VarCharTable& table, u16 maxLength) { ClearDeletedRecords(table, maxLength); }
     bool Diagnose(I_OStream* stream, u32 level, const VarCharTable* table, u16 maxLength);
     using PageFile::Diagnose;
 

@@ -72,7 +72,17 @@ const char* const kRegisteredSoFar[] = {
     "convert_enum_value_to", "convert_enum_value_from", "rand_string", "next_string_rand", "rand_binary",
     "next_binary_rand", "rand_regexp",
     // Extensions and sleep.
-    "load_extension", "sleep"};
+    "load_extension", "sleep",
+    // Sequences.
+    "currval", "currvalglobal", "nextval", "setval", "currdoubleval", "currdoublevalglobal", "nextdoubleval",
+    "setdoubleval", "currdateval", "currdatevalglobal", "nextdateval", "setdateval", "currtimeval",
+    "currtimevalglobal", "nexttimeval", "settimeval", "currdatetimeval", "currdatetimevalglobal", "nextdatetimeval",
+    "setdatetimeval", "currstringval", "currstringvalglobal", "nextstringval", "setstringval",
+    // Link aggregates, record ids, user, versions and diagnose, field lists.
+    "count_linked", "sum_linked", "min_linked", "max_linked", "avg_linked", "last_recid", "last_recid_of_table",
+    "last_left_recid_of_link", "last_right_recid_of_link", "current_user_id", "current_user_name", "version",
+    "databaseversion", "schemaversion", "diagnose_db", "get_fields_as_string", "get_fields_as_string_include",
+    "get_fields_as_string_exclude"};
 
 std::set<std::string> RegisteredNames() {
     std::set<std::string> names;

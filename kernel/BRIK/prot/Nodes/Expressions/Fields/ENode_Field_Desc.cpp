@@ -12,6 +12,7 @@
 #include "Nodes/Expressions/Fields/ENode_TypeField.h"
 #include "Nodes/Expressions/Registries/NodeRegistry.h"
 #include "Nodes/Expressions/Variables/VariableLookup.h"
+#include "Nodes/Functions/ENode_Link.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/ArrayFieldFace.h"
 #include "Services/Seams/LinkServices.h"
@@ -253,8 +254,8 @@ smart_ptr<I_ENode> ENode_Field_Desc::MakeLinkNode(const smart_ptr<I_Link>& link)
         smart_ptr<LinkPath> path = BuildLinkPath(nullptr, link.get());
         return smart_ptr<I_ENode>(MakeFinalFieldNode(path, (*mPath)[PathCount() - 1]).get());
     }
-    // A link as a value is a node of the links, which are not built yet.
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link node");
+    // A bare link name carries its link to the link functions.
+    return smart_ptr<I_ENode>(new ENode_Link(link));
 }
 
 smart_ptr<ENode_Field> ENode_Field_Desc::ResolveInTable(Environment& env, smart_ptr<I_Table> table) {

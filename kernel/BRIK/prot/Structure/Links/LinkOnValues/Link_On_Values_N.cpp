@@ -13,6 +13,7 @@
 #include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Services/Seams/SearchCondition.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "TableStorage/I_TableStorage.h"
 
@@ -367,12 +368,11 @@ void Link_On_Values_N::DeleteLinkedRecords(REC_ID record, I_Table* table, bool) 
     GlobalEngineLocker lock;
     if (table != mLeft) return;
     switch (mOnDelete) {
-        case kOnDelete_Cascade: {
-            RowSetPtr linked = FindByStoredValues(record, mKeys, mPtrs);
-            auto* right = dynamic_cast<Table*>(mRight);
-            if (linked && !linked->get_IsEmpty() && right) right->DeleteAllRecords(linked->get_Set().get());
+        case kOnDelete_Cascade:
+            // Record by record: a set holding every record would make the table's delete-all ask
+            // this link again.
+            Link2Ex_Imp::DeleteRecordsOfSet(FindByStoredValues(record, mKeys, mPtrs), mRight);
             return;
-        }
         case kOnDelete_SetNull:
         case kOnDelete_Default: {
             // The children of a deleted key keep no pointer to it.
@@ -398,9 +398,8 @@ void Link_On_Values_N::DeleteAllLinkedRecords(I_Table* table, bool) {
         return;
     }
     if (table != mRight) return;
-    RowSetPtr pointing = FindAllLinked(mRight, mLeft);
-    auto* right = dynamic_cast<Table*>(mRight);
-    if (pointing && !pointing->get_IsEmpty() && right) right->DeleteAllRecords(pointing->get_Set().get());
+    // The table is deleting all its records: each one pointing somewhere goes through its delete.
+    Link2Ex_Imp::DeleteRecordsOfSet(FindAllLinked(mRight, mLeft), mRight);
 }
 
 }  // namespace brik

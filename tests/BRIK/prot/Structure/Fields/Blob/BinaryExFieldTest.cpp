@@ -225,5 +225,29 @@ TEST(ArrayField, DefaultOfAnotherLayoutTakesTheFieldsLayout) {
     EXPECT_EQ(kept->get_ValueAt(2)->get_Long(), 42);
 }
 
+// A clone (a joined table's column) reads its source's records in the source's layout.
+TEST(ArrayField, CloneReadsTheSourceRecordsInItsLayout) {
+    BlobTable<ZArray> t(39, 0, Props({{u"arrayitemtype", 8}, {u"arrayitemcount", 600}}));
+    AddRecordInOrder(*t.table, [&] {
+        auto* array = QueryInterfaceAs<I_ValueArray>(t.field->get_Value(kForAdd).get(), iid::I_ValueArray);
+        t.field->get_ValuePtr()->put_IsNull(false);
+        for (u32 i = 1; i <= 600; ++i) {
+            smart_ptr<I_Value> v(internal::CreateValue(kTypeLong, 0));
+            v->put_Long(static_cast<i32>(i * 3));
+            array->put_ValueAt(i, v);
+        }
+    });
+    ASSERT_NE(t.field->ReadSegmentRef(1), 0u);  // long enough for a chain
+    smart_ptr<Table> other = MakeMemoryTable(t.db.get(), "u", 4);
+    ClonedOn<ZArray> clone(*other, *t.field);
+    EXPECT_EQ(clone->get_DimSize(), 600u);
+    EXPECT_EQ(clone->get_ItemsType(), 8u);
+    EXPECT_EQ(clone->get_SegmentSize(), t.field->get_SegmentSize());
+    clone->LoadValue(1);
+    auto* array = QueryInterfaceAs<I_ValueArray>(clone->get_Value().get(), iid::I_ValueArray);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->get_ValueAt(600)->get_Long(), 1800);
+}
+
 }  // namespace binaryex_fields
 }  // namespace brik::test

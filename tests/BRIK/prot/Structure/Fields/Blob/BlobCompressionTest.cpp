@@ -147,7 +147,7 @@ TEST(BlobMaintenance, CompactFreesOrphansAndShortensTheFile) {
     t.field->CompactData();
     EXPECT_EQ(file->get_SegmentCount(), 7u);  // a dirty field keeps every chain
     t.table->get_RecordPtr()->StoreValues();
-    t.field->CompactData();
+    t.field->Compact();  // the field's maintenance entry reaches the segment file
     EXPECT_EQ(file->get_SegmentCount(), 3u);
     EXPECT_EQ(DeletedCount(*t.field), 1u);  // record 1's former chain, not at the end
     t.Go(a);

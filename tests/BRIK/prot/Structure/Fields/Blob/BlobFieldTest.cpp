@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "BlobFieldKit.h"
 #include "Files/Location.h"
 #include "ScratchFolder.h"
+#include "Sets/ArraySet.h"
+#include "Sets/RowSet.h"
 #include "Structure/Fields/FieldFactory.h"
+#include "Structure/Fields/ZField_Text.h"
 #include "Values/Binary/Value_Raw.h"
 
 namespace brik::test {
@@ -274,6 +279,58 @@ TEST(BlobField, StoredBytesCopyBetweenFields) {
     EXPECT_LT(stored.size(), data.size());
     target.field->WriteStoredData(stored.data(), static_cast<u32>(stored.size()), source.field->get_DataSize());
     EXPECT_EQ(BlobBytes(*target.field), data);
+}
+
+// Clones share the source's storage and read its chains, compressed or not.
+TEST(BlobField, ClonesReadTheSourcesChains) {
+    BlobTable<> t(23, 0x0010);
+    t.Add(Pattern(5000, 4));
+    smart_ptr<Table> other = MakeMemoryTable(t.db.get(), "u", 4);
+    {
+        ClonedOn<ZBlob> clone(*other, *t.field);
+        EXPECT_EQ(clone->get_SegmentFile(), t.field->get_SegmentFile());
+        EXPECT_EQ(clone->get_Compressor(), t.field->get_Compressor());
+        clone->LoadValue(1);
+        EXPECT_TRUE(BlobBytes(*clone.field) == Pattern(5000, 4));
+    }
+    BlobTable<ZText> text(24);
+    AddRecordInOrder(*text.table, [&] { text.field->get_Value(kForAdd)->put_String(String("ёж")); });
+    smart_ptr<Table> textOther = MakeMemoryTable(text.db.get(), "u", 4);
+    ClonedOn<ZText> clone(*textOther, *text.field);
+    clone->LoadValue(1);
+    EXPECT_EQ(Utf8(clone->get_Value()->get_String()), "ёж");
+}
+
+// BLOB-family references carry no null bits: the NULL searches read every record of the selection.
+template <class F>
+void ExpectNullSearchesReadTheRecords(u32 type, const std::function<void(F&, const char*)>& put) {
+    BlobTable<F> t(type);
+    for (const char* v : {"a", static_cast<const char*>(nullptr), "c", static_cast<const char*>(nullptr)})
+        AddRecordInOrder(*t.table, [&] {
+            if (v) put(*t.field, v);
+            else t.field->put_IsNull(true, kForAdd);
+        });
+    const auto ids = [](const smart_ptr<I_RowSet>& rows) {
+        std::vector<REC_ID> out;
+        smart_ptr<I_SetIterator> it = rows ? rows->MakeNewIterator() : nullptr;
+        for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) out.push_back(r);
+        return out;
+    };
+    EXPECT_EQ(ids(t.field->FindNulls(nullptr, 0)), (std::vector<REC_ID>{2, 4}));
+    EXPECT_EQ(ids(t.field->FindNotNulls(nullptr, 0)), (std::vector<REC_ID>{1, 3}));
+    smart_ptr<ArraySet> some(new ArraySet(2));
+    some->Append(3);
+    some->Append(4);
+    smart_ptr<I_RowSet> selection = MakeNewRowSet(smart_ptr<I_Set>(some.get()));
+    EXPECT_EQ(ids(t.field->FindNulls(selection, 0)), (std::vector<REC_ID>{4}));
+    EXPECT_EQ(ids(t.field->FindNotNulls(selection, 0)), (std::vector<REC_ID>{3}));
+}
+
+TEST(BlobField, NullSearchesReadTheRecords) {
+    ExpectNullSearchesReadTheRecords<ZBlob>(23, [](ZBlob& f, const char* v) { PutBlob(f, v); });
+    ExpectNullSearchesReadTheRecords<ZText>(24, [](ZText& f, const char* v) {
+        f.get_Value(kForAdd)->put_String(String(v));
+    });
 }
 
 }  // namespace blob_fields

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "BlobFieldKit.h"
+#include "Properties/Properties.h"
 #include "Structure/Fields/ZField_BinaryEx.h"
+#include "Values/I_ValueArray.h"
+#include "Values/Value_Registry.h"
 
 namespace brik::test {
 namespace blob_schema {
@@ -79,6 +82,76 @@ TEST_F(BlobSchema, ReadOnlySchemaRefusesChanges) {
     EXPECT_FALSE(variant->get_Compressed());
     blob = nullptr;
     variant = nullptr;
+}
+
+// The whole item: a field loaded from it takes the segment size and the compression back.
+TEST_F(BlobSchema, ItemStoreAndLoadCarrySegmentAndCompression) {
+    smart_ptr<SchemedBlob> f(new SchemedBlob("b", schema));
+    f->put_SegmentSize(2048);
+    MakeTyped(f, *table, 23, 0x0010);
+    f->SaveSchemaItem();
+    EXPECT_EQ(Stored(f->get_ItemID(), kFieldAttrSegment), 2048u);
+    EXPECT_EQ(Stored(f->get_ItemID(), kFieldAttrCompressed), 1u);
+    smart_ptr<Table> other = MakeMemoryTable(db.get(), "o", 6);
+    smart_ptr<SchemedBlob> again(new SchemedBlob("b", schema, f->get_ItemID()));
+    again->BindToTable(other.get());
+    again->LoadSchemaItem();
+    EXPECT_EQ(again->get_Type(), 23u);
+    EXPECT_EQ(again->get_SegmentSize(), 2048u);
+    EXPECT_TRUE(again->get_Compressed());
+    EXPECT_NE(again->get_Compressor(), nullptr);
+    table->get_RecordPtr()->RemoveField(f.get());
+    other->get_RecordPtr()->RemoveField(again.get());
+}
+
+// An array item keeps the layout and the default value (as hexadecimal text); a field made in code
+// with another layout does not match it.
+TEST_F(BlobSchema, ArrayItemKeepsLayoutAndDefault) {
+    auto arrayOf = [](i32 type, i32 count) {
+        smart_ptr<PropertyContainer> props(new PropertyContainer());
+        props->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(static_cast<u32>(type))));
+        props->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(static_cast<u32>(count))));
+        return smart_ptr<I_PropertyContainer>(props.get());
+    };
+    auto f = MakeTyped(smart_ptr<Schemed<ZArray>>(new Schemed<ZArray>("a", schema)), *table, 39, 1, arrayOf(8, 3));
+    smart_ptr<I_Value> def = f->get_Value()->Clone(false);
+    def->put_IsNull(false);
+    auto* items = QueryInterfaceAs<I_ValueArray>(def.get(), iid::I_ValueArray);
+    for (u32 i = 1; i <= 3; ++i) {
+        smart_ptr<I_Value> v(internal::CreateValue(kTypeLong, 0));
+        v->put_Long(static_cast<i32>(10 * i));
+        items->put_ValueAt(i, v);
+    }
+    f->put_DefaultValue(def);
+    f->SaveSchemaItem();
+    EXPECT_EQ(Stored(f->get_ItemID(), kFieldAttrItemType), 8u);
+    EXPECT_EQ(Stored(f->get_ItemID(), kFieldAttrItemCount), 3u);
+
+    smart_ptr<Table> other = MakeMemoryTable(db.get(), "o", 6);
+    smart_ptr<Schemed<ZArray>> again(new Schemed<ZArray>("a", schema, f->get_ItemID()));
+    again->BindToTable(other.get());
+    again->LoadSchemaItem();
+    EXPECT_EQ(again->get_ItemsType(), 8u);
+    EXPECT_EQ(again->get_DimSize(), 3u);
+    smart_ptr<I_Value> loaded = static_cast<Field_Imp*>(again.get())->get_DefaultValue();
+    ASSERT_TRUE(loaded);
+    auto* back = QueryInterfaceAs<I_ValueArray>(loaded.get(), iid::I_ValueArray);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->get_ValueAt(3)->get_Long(), 30);
+
+    auto other4 = MakeTyped(smart_ptr<Schemed<ZArray>>(new Schemed<ZArray>("a", schema, f->get_ItemID())), *other,
+                            39, 1, arrayOf(8, 4));
+    try {
+        other4->VerifySchemaAttributes();
+        ADD_FAILURE() << "a layout that differs passed";
+    } catch (xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x8050Fu);
+        EXPECT_NE(MessageOf(e).find("ItemCount"), std::string::npos) << MessageOf(e);
+    }
+    for (Table* t : {table.get(), other.get()}) {
+        I_Record* record = t->get_RecordPtr();
+        while (record->get_FieldCount() > 0) record->RemoveField(record->get_Field(1));
+    }
 }
 
 }  // namespace blob_schema

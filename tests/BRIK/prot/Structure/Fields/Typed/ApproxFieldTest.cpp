@@ -174,5 +174,16 @@ TEST_F(ApproxFields, ValuesMadeAgainKeepTheirNumbers) {
     EXPECT_EQ(f->get_Scale(), 3u);
 }
 
+// The clone's precision is asked of its own current value, made by cloning.
+TEST_F(ApproxFields, CloneAnswersItsOwnValuesPrecision) {
+    auto f = Make<ZDouble>(13, Props({{u"Precision", 9}, {u"Scale", 3}}));
+    ClonedOn<ZDouble> clone(*t.other, *f);
+    EXPECT_EQ(clone->get_Precision(), 9u);
+    EXPECT_EQ(clone->get_Scale(), 3u);
+    clone->put_Precision(12);
+    EXPECT_EQ(clone->get_Precision(), 12u);
+    EXPECT_EQ(f->get_Precision(), 9u);
+}
+
 }  // namespace approx_fields
 }  // namespace brik::test

@@ -218,5 +218,23 @@ TEST_F(BinaryFields, DamagedSlotsFailNamingTheField) {
     }
 }
 
+TEST_F(BinaryFields, VarBinaryCloneAndRepair) {
+    auto f = Make<ZVarBinary>(kTypeVarBinary, 1, Props({{u"maxLen", 40}}));
+    Fill(*f, {"ab", "cd", "ef"});
+    {
+        ClonedOn<ZVarBinary> clone(*t.other, *f);
+        EXPECT_EQ(clone->get_MaxLength(), 40u);
+        clone->LoadValue(3);
+        EXPECT_EQ(std::string(clone->get_Value()->begin(), clone->get_Value()->get_ByteLength()), "ef");
+    }
+    t.table->get_TableStorage()->RemoveRecord(1);
+    WriteVarCharItem(*f, 1, "ab", 2);
+    EXPECT_FALSE(f->Diagnose(nullptr, 0));
+    f->Repair();
+    EXPECT_TRUE(f->Diagnose(nullptr, 0));
+    f->LoadValue(2);
+    EXPECT_EQ(std::string(f->get_Value()->begin(), f->get_Value()->get_ByteLength()), "cd");
+}
+
 }  // namespace binary_fields
 }  // namespace brik::test

@@ -174,5 +174,19 @@ TEST_F(EnumFields, FieldWithoutItsTypeIsRefused) {
     EXPECT_THROW(Make("u", 0, false), xFeatureError);
 }
 
+TEST_F(EnumFields, CloneTakesTheTypeAndJoinsItsConsumers) {
+    auto f = Make();
+    AddThroughBuffer(*table, [&] { f->get_Value(kForAdd)->put_String(String("blue")); });
+    smart_ptr<Table> other = MakeMemoryTable(db.get(), "u", 4);
+    {
+        ClonedOn<ZEnum8> clone(*other, *f);
+        EXPECT_EQ(clone->get_EnumType().get(), static_cast<I_Type_Enumerated*>(colours.get()));
+        EXPECT_EQ(colours->get_ConsumerCount(), 2u);
+        clone->LoadValue(1);
+        EXPECT_EQ(Utf8(clone->get_Value()->get_String()), "blue");
+    }
+    EXPECT_EQ(colours->get_ConsumerCount(), 1u);
+}
+
 }  // namespace enum_fields
 }  // namespace brik::test

@@ -6,8 +6,10 @@
 
 #include "Indexes/Core/I_Index.h"
 #include "Sets/RowSet.h"
+#include "Streams/Streams.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
+#include "Structure_Storage/FieldStorage/VarCharStorage.h"
 #include "TypedFieldKit.h"
 #include "Values/Value_Registry.h"
 
@@ -291,6 +293,72 @@ TEST_F(StringFields, StoredStyleComesBackForAnIndexedField) {
     // A temporary style is stored as none.
     s->put_IndexStyle(t.db->CreateIndexStyle(String("tmp"), true).get());
     EXPECT_EQ(schema->GetIntProperty(s->get_ItemID(), 72, &found), 0u);
+}
+
+// A clone reads its source's records: without the source's length, language and storage encoding
+// it would decode the stored bytes wrongly.
+TEST_F(StringFields, CloneTakesLengthLanguageAndEncodingOfItsSource) {
+    auto s = Make(kTypeString, 1, Props({{u"maxlen", 7}}));
+    s->put_LocaleName("de");
+    s->put_StorageEncoding("UTF-8");
+    Fill(*s, {"abc", "ёж", nullptr});
+    ClonedOn<ZString> clone(*t.other, *s);
+    EXPECT_TRUE(clone->get_IsClone());
+    EXPECT_EQ(clone->get_MaxLength(), 7u);
+    EXPECT_STREQ(clone->get_LocaleName(), "de");
+    EXPECT_EQ(Utf8(clone->get_StorageEncoding()), Utf8(s->get_StorageEncoding()));
+    EXPECT_EQ(Read(*clone.field, 1), "abc");
+    EXPECT_EQ(Read(*clone.field, 2), "ёж");
+    EXPECT_EQ(Read(*clone.field, 3), "<NULL>");
+}
+
+// A conversion target gets the class's own storage and the language steps of creation.
+TEST_F(StringFields, ConversionTargetsKeepTheirClassStorageAndLanguage) {
+    smart_ptr<PropertyContainer> props(new PropertyContainer());
+    props->Add(smart_ptr<I_Property>(new PropertyLong(u"maxlen", 30)));
+    props->Add(smart_ptr<I_Property>(new PropertyString(u"LocaleName", String("fr"))));
+    smart_ptr<ZVarChar> v(new ZVarChar(String("v")));
+    v->FinishConvert(t.table.get(), kTypeVarChar, 1, smart_ptr<I_PropertyContainer>(props.get()));
+    EXPECT_EQ(v->get_ID(), 0xFFFFu);
+    EXPECT_NE(dynamic_cast<VarCharStorage*>(v->get_FldStorage()), nullptr);
+    EXPECT_EQ(v->get_MaxLength(), 30u);
+    EXPECT_STREQ(v->get_LocaleName(), "fr");
+    smart_ptr<ZString> s(new ZString(String("s")));
+    s->FinishConvert(t.table.get(), kTypeString, 1, nullptr);
+    // Without a locale of its own the target follows the table's settings.
+    EXPECT_STREQ(s->get_LocaleName(), t.table->get_LocaleName());
+}
+// A search without an index reads each record the way the field reads it: through the storage
+// encoding, and from the var-char file for a VarChar field.
+TEST_F(StringFields, ScansReadTheRecordsAsTheFieldDoes) {
+    auto s = Make(kTypeString, 1, Props({{u"maxlen", 10}}));
+    s->put_StorageEncoding("UTF-8");
+    Fill(*s, {"abc", "ёж", nullptr, "ёж"});
+    EXPECT_EQ(Items(s->FindValue(Text("ёж"), nullptr, 0)), (std::vector<REC_ID>{2, 4}));
+    auto v = Make<ZVarChar>(kTypeVarChar, 1, Props({{u"maxlen", 100}}), "v");
+    Fill(*v, {"x", "y", "x", nullptr});
+    EXPECT_EQ(Items(v->FindValue(Text("x"), nullptr, 0)), (std::vector<REC_ID>{5, 7}));
+}
+
+// Index keys under a storage encoding keep the collation's order (ü before z), the order the index's
+// self-check expects, and every value is found through the index.
+TEST_F(StringFields, IndexUnderAStorageEncodingKeepsCollationOrder) {
+    for (const char* encoding : {"UTF-16", "UTF-8"}) {
+        SCOPED_TRACE(encoding);
+        auto s = Make(kTypeString, 1, Props({{u"maxlen", 30}}), encoding);
+        s->put_StorageEncoding(encoding);
+        s->SetIndexedFlag(true);
+        const char* texts[] = {"abcfieldzelora", "abcfielda", "abcfieldüzelora", "abcfieldü"};
+        for (int i = 0; i < 300; ++i) {
+            t.table->SetBlank(kForAdd);
+            s->get_Value(kForAdd)->put_String(String(texts[i % 4]));
+            t.table->AddRecord();
+        }
+        String report;
+        smart_ptr<String_Stream> stream(new String_Stream(&report));
+        EXPECT_TRUE(s->DiagnoseIndex(stream.get(), 4)) << Utf8(report).substr(0, 2000);
+        for (const char* text : texts) EXPECT_EQ(Items(s->FindValue(Text(text), nullptr, 0)).size(), 75u) << text;
+    }
 }
 
 }  // namespace string_fields

@@ -91,17 +91,44 @@ class TypedTestDatabase : public TableTestDatabase {
     u32 stylesMade = 0;
 };
 
+// A clone of a field on another table, as a joined table makes one over its source's storage; it
+// leaves that table's record when it goes.
+template <class F>
+class ClonedOn {
+  public:
+    ClonedOn(Table& table, Field_Imp& source) : mTable(&table), field(new F(source.get_Name())) {
+        field->InitCloned(&source, &table);
+    }
+    ~ClonedOn() { mTable->get_RecordPtr()->RemoveField(field.get()); }
+    ClonedOn(const ClonedOn&) = delete;
+    ClonedOn& operator=(const ClonedOn&) = delete;
+    F* operator->() const { return field.get(); }
+
+  private:
+    Table* mTable;
+
+  public:
+    smart_ptr<F> field;
+};
+
 // A table in memory with the crash kernel's services, for one test.
 class TypedTable {
   public:
-    TypedTable() : db(new TypedTestDatabase()) { table = MakeMemoryTable(db.get(), "t", 3); }
-    ~TypedTable() { table = nullptr; }
+    TypedTable() : db(new TypedTestDatabase()) {
+        table = MakeMemoryTable(db.get(), "t", 3);
+        other = MakeMemoryTable(db.get(), "u", 4);
+    }
+    ~TypedTable() {
+        other = nullptr;
+        table = nullptr;
+    }
     TypedTable(const TypedTable&) = delete;
     TypedTable& operator=(const TypedTable&) = delete;
 
     CrashKernel kernel;
     smart_ptr<TypedTestDatabase> db;
     smart_ptr<Table> table;
+    smart_ptr<Table> other;  // the table of clones
 };
 
 }  // namespace brik::test

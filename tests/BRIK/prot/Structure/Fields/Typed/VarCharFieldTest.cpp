@@ -248,5 +248,37 @@ TEST_F(VarCharFields, DamagedLegacyFilesFailNamingTheField) {
     }
 }
 
+TEST_F(VarCharFields, CloneReadsTheSourcesItems) {
+    auto f = Make(1, 50);
+    Fill(*f, {"first", nullptr, "third"});
+    ClonedOn<ZVarChar> clone(*t.other, *f);
+    EXPECT_EQ(clone->get_MaxLength(), 50u);
+    EXPECT_EQ(VarCharFileOf(*clone.field), VarCharFileOf(*f));
+    EXPECT_EQ(Read(*clone.field, 1), "first");
+    EXPECT_EQ(Read(*clone.field, 2), "<NULL>");
+    EXPECT_EQ(Read(*clone.field, 3), "third");
+}
+
+// A removed record whose item still holds bytes (a write that landed after the removal); the repair
+// empties it, as the self-check demands, and leaves the other records alone. Not forced and not
+// due, it changes nothing.
+TEST_F(VarCharFields, RepairEmptiesTheItemOfARemovedRecord) {
+    auto f = Make(1);
+    Fill(*f, {"keep", "gone", "also"});
+    t.table->get_TableStorage()->RemoveRecord(2);
+    WriteVarCharItem(*f, 2, "gone", 4);
+    String report;
+    smart_ptr<String_Stream> stream(new String_Stream(&report));
+    EXPECT_FALSE(f->Diagnose(stream.get(), 4));
+    EXPECT_NE(Utf8(report).find("(!) Length of deleted 2 record is NOT zero"), std::string::npos) << Utf8(report);
+    f->RepairData(false);
+    EXPECT_FALSE(f->Diagnose(nullptr, 0));
+    f->Repair();
+    String after;
+    smart_ptr<String_Stream> again(new String_Stream(&after));
+    EXPECT_TRUE(f->Diagnose(again.get(), 4)) << Utf8(after);
+    EXPECT_EQ(Read(*f, 1), "keep");
+    EXPECT_EQ(Read(*f, 3), "also");
+}
 }  // namespace varchar_fields
 }  // namespace brik::test

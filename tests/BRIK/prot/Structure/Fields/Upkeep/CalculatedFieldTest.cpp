@@ -6,6 +6,7 @@
 #include "Nodes/Expressions/Constants/ENode_Const.h"
 #include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Services/Seams/FieldReference.h"
+#include "Structure/Fields/ZField_VarChar.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "UpkeepKit.h"
 
@@ -54,6 +55,19 @@ TEST_F(CalculatedField, TreeWinsOverText) {
     smart_ptr<I_Property> carried = text.get_Properties()->get_Property(u"METHOD_TEXT");
     ASSERT_TRUE(carried);
     EXPECT_EQ(Utf8(carried->get_String()), "a + 1");
+}
+
+// Text fields make their formula from the creation properties as every other class does.
+TEST_F(CalculatedField, TextFieldsTakeTheirFormulaToo) {
+    smart_ptr<I_ENode> tree(new ENode_Null());
+    ZString& s = Add(new ZString(String("s")), 19, 0, MethodProperties(nullptr, tree));
+    ZVarChar& v = Add(new ZVarChar(String("v")), 20, 0, MethodProperties(nullptr, tree));
+    for (Field_Imp* f : {static_cast<Field_Imp*>(&s), static_cast<Field_Imp*>(&v)}) {
+        EXPECT_TRUE(f->get_IsMethod()) << Utf8(f->get_Name());
+        auto* method = dynamic_cast<Method_SQL*>(f->get_Method());
+        ASSERT_NE(method, nullptr) << Utf8(f->get_Name());
+        EXPECT_EQ(method->get_Expression(), tree.get());
+    }
 }
 
 TEST_F(CalculatedField, IndexOnAVolatileFormulaWarnsAndIndexes) {

@@ -9,6 +9,7 @@
 #include "Indexes/Core/I_Index.h"
 #include "Indexes/NotUnique/Index_NotUnique.h"
 #include "Values/Value_Numeric.h"
+#include "Values/Value_Registry.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "UpkeepKit.h"
 
@@ -74,6 +75,14 @@ std::vector<Case> Cases() {
     auto txt = [](size_t i) { return kTexts[i]; };
     return {
         {"FindValue 2", [](ZLong& n, StringField&, auto sel, u32 p) { return n.FindValue(Long(2), sel, p); },
+         [=](size_t i) { return num(i) == 2; }},
+        // A constant of another type is converted onto the field's type, not read as NULL.
+        {"FindValue 2 as LLong",
+         [](ZLong& n, StringField&, auto sel, u32 p) {
+             smart_ptr<I_Value> wide(internal::CreateValue(kTypeLLong, 1));
+             wide->put_LLong(2);
+             return n.FindValue(wide, sel, p);
+         },
          [=](size_t i) { return num(i) == 2; }},
         {"FindValue NULL", [](ZLong& n, StringField&, auto sel, u32 p) { return n.FindValue(NullLong(), sel, p); },
          [=](size_t i) { return !num(i); }},

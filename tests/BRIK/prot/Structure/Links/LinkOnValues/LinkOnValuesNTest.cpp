@@ -15,7 +15,7 @@ TEST_F(LinkOnValuesNTest, LinkingChecksEveryKeyPartAndBothRecordsBeforeAnyWrite)
     const REC_ID p1 = AddParent(10, 1), half = AddParent(20, std::nullopt);
     const REC_ID c1 = AddChild(std::nullopt, 7);
 
-    // A NULL in the second key part: nothing written, not even the first part (M1).
+    // A NULL in the second key part: nothing written, not even the first part.
     EXPECT_EQ(TextOf([&] { link->LinkRecords({half, c1}); }),
               "The link \"LN\". kMany-table's record \"1\" can't be linked to \"2\" kOne-table's record. Key can not "
               "be NULL.");
@@ -87,7 +87,7 @@ TEST_F(LinkOnValuesNTest, AKeyWithAFirstNullPartAndASecondValueLinksNothing) {
 TEST_F(LinkOnValuesNTest, ARightRecordNeedsAKeyRecordEvenWhenThePlanGivesAnEmptySet) {
     smart_ptr<Link_On_Values_N> link = MakeLinkN(kOnDelete_SetNull, kOnUpdate_Cascade, false);
     AddParent(10, 1);
-    // The plan layer may answer an AND of comparisons with an empty set (M4).
+    // The plan layer may answer an AND of comparisons with an empty set.
     SetSearchConditionResolver([](I_Table* t, I_ENode*, smart_ptr<I_Set>) {
         return smart_ptr<I_Set>(new BitSet(t->get_TableStorage()->get_PhysicalRecordCount()));
     });

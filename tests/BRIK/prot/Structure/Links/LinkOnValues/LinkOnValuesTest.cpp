@@ -144,6 +144,15 @@ TEST_F(LinkOnValuesTest, FindsGoFromTheStoredValuesInBothDirections) {
     EXPECT_EQ(Ids(link->FindAllLinkedInManyTable()), (std::vector<REC_ID>{c1, c2, c4}));
     EXPECT_EQ(Ids(link->FindAllLinkedIn1Table()), (std::vector<REC_ID>{p1, p2}));
 
+    // Index iterators: the key's index for the key table, the pointer's for the pointer table.
+    smart_ptr<I_IndexIterator> keys = link->get_IndexIterator(parent.get(), 1);
+    smart_ptr<I_IndexIterator> pointers = link->get_IndexIterator(child.get(), 2);
+    ASSERT_TRUE(keys && pointers);
+    EXPECT_EQ(keys->get_Index().get(), Key().get_FldStorage()->EnsureIndex(true));
+    EXPECT_EQ(pointers->get_Index().get(), Ptr().get_FldStorage()->EnsureIndex(true));
+    smart_ptr<Link_On_Values> plain = MakeLink(kOnDelete_SetNull, kOnUpdate_Cascade, false, &Key(), &Note());
+    EXPECT_EQ(plain->get_IndexIterator(child.get(), 2), nullptr);
+
     // The stored key counts, not the one being edited in the buffer.
     ASSERT_TRUE(parent->put_RecID(p1));
     Key().get_Value(kForUpdate)->put_Long(99);

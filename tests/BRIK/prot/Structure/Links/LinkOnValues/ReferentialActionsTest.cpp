@@ -55,7 +55,7 @@ TEST_F(ReferentialActionsTest, TheTablesOperationsFollowTheLinksActions) {
         {true, 1, Op::kDeleteKey, 0, P{N, N, 20}},
         {true, 2, Op::kDeleteKey, 0, P{20}},
         {true, 3, Op::kDeleteKey, 0x81521, P{10, 10, 20}},
-        {true, 4, Op::kDeleteKey, 0, P{99, 99, 20}},  // M3: each pointer's default
+        {true, 4, Op::kDeleteKey, 0, P{99, 99, 20}},  // each pointer takes its default
         // a new key
         {false, 1, Op::kNewKey, 0, P{N, N, 20}},
         {false, 2, Op::kNewKey, 0, P{11, 11, 20}},
@@ -69,7 +69,7 @@ TEST_F(ReferentialActionsTest, TheTablesOperationsFollowTheLinksActions) {
         {false, 3, Op::kSameKey, 0x81521, P{10, 10, 20}},
         {false, 2, Op::kSameKey, 0, P{10, 10, 20}},
         {true, 3, Op::kSameKey, 0x81521, P{10, 10, 20}},
-        // a key changed to NULL: Cascade leaves no child pointing at the old key (M5)
+        // a key changed to NULL: Cascade leaves no child pointing at the old key
         {false, 2, Op::kNullKey, 0, P{N, N, 20}},
         {true, 2, Op::kNullKey, 0, P{N, N, 20}},
         {false, 3, Op::kNullKey, 0x23506, P{10, 10, 20}},
@@ -120,6 +120,30 @@ TEST_F(ReferentialActionsTest, TheTablesOperationsFollowTheLinksActions) {
     }
 }
 
+TEST_F(ReferentialActionsTest, CascadesThatEmptyTheChildTableEnd) {
+    for (bool compound : {false, true}) {
+        SCOPED_TRACE(compound ? "compound" : "one field");
+        TearDown();
+        SetUp();
+        if (compound) MakeLinkN(kOnDelete_Cascade, kOnUpdate_Cascade);
+        else MakeLink(kOnDelete_Cascade, kOnUpdate_Cascade);
+        const REC_ID p1 = AddParent(10, 1);
+        AddParent(20, 2);
+        AddChild(10, 1), AddChild(10, 1);
+        // Every child belongs to the key that goes.
+        parent->DeleteRecord(p1);
+        EXPECT_TRUE(Live(*child).empty());
+        AddChild(20, 2), AddChild(std::nullopt, std::nullopt);
+        // The child table emptied whole, then the key table.
+        child->DeleteAllRecords(nullptr);
+        EXPECT_TRUE(Live(*child).empty());
+        AddChild(20, 2);
+        parent->DeleteAllRecords(nullptr);
+        EXPECT_TRUE(Live(*parent).empty());
+        EXPECT_TRUE(Live(*child).empty());
+    }
+}
+
 TEST_F(ReferentialActionsTest, ASelfLinkedRecordWhoseOnlyChildIsItselfMayGo) {
     // One table: "id" unique, "pid" pointing into it.
     Field_Imp& self = *FieldImp(parent->CreateField(String("pid"), kTypeLong, kFldNullable, nullptr));
@@ -138,6 +162,25 @@ TEST_F(ReferentialActionsTest, ASelfLinkedRecordWhoseOnlyChildIsItselfMayGo) {
     EXPECT_EQ(CodeOf([&] { parent->DeleteRecord(root); }), 0x81521u);
     EXPECT_EQ(CodeOf([&] { parent->DeleteRecord(own); }), 0u);
     EXPECT_EQ(Live(*parent), (std::vector<REC_ID>{root, leaf}));
+}
+
+TEST_F(ReferentialActionsTest, ACascadeRoundACycleOfRecordsEnds) {
+    Field_Imp& self = *FieldImp(parent->CreateField(String("pid"), kTypeLong, kFldNullable, nullptr));
+    self.SetIndexedFlag(true);
+    smart_ptr<Link_On_Values> link = MakeLink(kOnDelete_Cascade, kOnUpdate_Cascade, true, &Key(), &self);
+    auto add = [&](i32 id, Opt pid) {
+        parent->SetBlank(kForAdd);
+        Key().get_Value(kForAdd)->put_Long(id);
+        Put(self, pid, kForAdd);
+        return parent->AddRecord();
+    };
+    const REC_ID a = add(1, std::nullopt);
+    const REC_ID b = add(2, 1);
+    const REC_ID c = add(3, std::nullopt);
+    Update(*parent, a, self, 2);  // a and b point at each other
+    parent->DeleteRecord(a);
+    EXPECT_EQ(Live(*parent), (std::vector<REC_ID>{c}));
+    (void)b;
 }
 
 TEST_F(ReferentialActionsTest, WithTheIntegrityFlagOffEveryCheckAnswersTrue) {

@@ -15,6 +15,7 @@
 #include "Interfaces/I_View.h"
 #include "Sets/BitSet.h"
 #include "Services/Seams/SearchCondition.h"
+#include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
 #include "TableStorage/I_TableStorage.h"
@@ -108,12 +109,44 @@ struct ResolverInstalled {
     ResolverInstalled& operator=(const ResolverInstalled&) = delete;
 };
 
+// The test database with its tables found by name and id, as the name checks and a schema loader
+// find them; it keeps no links of its own.
+class LinkTestDatabase : public TableTestDatabase {
+  public:
+    smart_ptr<I_Table> get_Table(const String& name) const override {
+        for (I_Table* t : tables)
+            if (t->get_Name().caseCompare(name) == 0) return smart_ptr<I_Table>(t);
+        return nullptr;
+    }
+    smart_ptr<I_Link> get_Link(const String&) const override { return nullptr; }
+    smart_ptr<I_View> get_View(const String&) const override { return nullptr; }
+    smart_ptr<I_Table> GetTableByID(u32 id) const override {
+        for (I_Table* t : tables)
+            if (t->get_ID() == id) return smart_ptr<I_Table>(t);
+        return nullptr;
+    }
+    u32 GetNextFileID(bool) override { return mNextFile++; }
+    std::vector<I_Table*> tables;
+
+  private:
+    u32 mNextFile = 1;
+};
+
+// The stored Long of the field in record r; none for NULL.
+inline Opt StoredValue(Field_Imp& f, REC_ID r) {
+    smart_ptr<I_Value> v = f.get_Value()->Clone(false);
+    f.ReadValue(r, v.get());
+    if (v->get_IsNull()) return std::nullopt;
+    return v->get_Long();
+}
+
 class ValueLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        db = smart_ptr<TableTestDatabase>(new TableTestDatabase());
+        db = smart_ptr<LinkTestDatabase>(new LinkTestDatabase());
         parent = MakeMemoryTable(db.get(), "parent", 1);
         child = MakeMemoryTable(db.get(), "child", 2);
+        db->tables = {parent.get(), child.get()};
         Key().SetUniqueFlag(true);
         // The key's unique constraint: a table asks its links about an update when a constraint
         // covers a changed field.
@@ -207,12 +240,7 @@ class ValueLinkTest : public ::testing::Test {
         Put(f, v, kForUpdate);
         t.UpdateRecord(0);
     }
-    static Opt Stored(Field_Imp& f, REC_ID r) {
-        smart_ptr<I_Value> v = f.get_Value()->Clone(false);
-        f.ReadValue(r, v.get());
-        if (v->get_IsNull()) return std::nullopt;
-        return v->get_Long();
-    }
+    static Opt Stored(Field_Imp& f, REC_ID r) { return StoredValue(f, r); }
     std::vector<Opt> Pointers() {
         std::vector<Opt> out;
         for (REC_ID r = 1; r <= child->get_PhysicalRecordCount(); ++r)
@@ -244,7 +272,7 @@ class ValueLinkTest : public ::testing::Test {
     }
 
     CrashKernel kernel;
-    smart_ptr<TableTestDatabase> db;
+    smart_ptr<LinkTestDatabase> db;
     smart_ptr<Table> parent;
     smart_ptr<Table> child;
     smart_ptr<I_Constraint> unique;
