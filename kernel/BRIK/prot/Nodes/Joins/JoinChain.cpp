@@ -130,7 +130,7 @@ void ExtendByPair(JoinContext& context, JoinPair& pair) {
     auto nullExtendAll = [&]() { forEachRow([&](REC_ID) { add(0); }); };
     auto appendRightExcludedByOwnCondition = [&]() {
         if (!rightAlias || !rightAlias->get_OwnCondition() || rightAlias->get_OuterRowsAdded() || !right) return;
-        RowSetPtr all = AllRecordsOf(pair.mRight.mTable.get());
+        RowSetPtr all = JoinAllRecordsOf(pair.mRight.mTable.get());
         if (!all) return;
         std::fill(buffer.begin(), buffer.end(), 0u);
         ForEachRecord(all->Difference(right), [&](REC_ID r) { add(r); });

@@ -36,7 +36,7 @@ u32 PageCountOf(const smart_ptr<I_Index>& index) {
 }  // namespace
 
 // Every record of the table, in record order.
-RowSetPtr AllRecordsOf(I_Table* table) {
+RowSetPtr JoinAllRecordsOf(I_Table* table) {
     I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;
     if (!storage) return nullptr;
     RowSetPtr all = SelectNoneRecords(table);
@@ -359,7 +359,7 @@ void JoinPairExecutor::AddRightWithNullLeft(const RowSetPtr& set) {
 void JoinPairExecutor::AddLeftExcludedByOwnCondition() {
     const TableOrAlias* alias = mPair.mLeft.mAlias.get();
     if (!alias || alias->get_OuterRowsAdded() || !alias->get_OwnCondition() || !Left()) return;
-    RowSetPtr all = AllRecordsOf(mPair.mLeft.mTable.get());
+    RowSetPtr all = JoinAllRecordsOf(mPair.mLeft.mTable.get());
     if (!all) return;
     ForEachRecord(all->Difference(Left()), [&](REC_ID l) { Add(l, 0); });
 }
@@ -367,7 +367,7 @@ void JoinPairExecutor::AddLeftExcludedByOwnCondition() {
 void JoinPairExecutor::AddRightExcludedByOwnCondition() {
     const TableOrAlias* alias = mPair.mRight.mAlias.get();
     if (!alias || alias->get_OuterRowsAdded() || !alias->get_OwnCondition() || !Right()) return;
-    RowSetPtr all = AllRecordsOf(mPair.mRight.mTable.get());
+    RowSetPtr all = JoinAllRecordsOf(mPair.mRight.mTable.get());
     if (!all) return;
     ForEachRecord(all->Difference(Right()), [&](REC_ID r) { Add(0, r); });
 }

@@ -94,7 +94,7 @@ JoinPairs OrderPairs(JoinPairs& pairs);
 void ExtendByPair(JoinContext& context, JoinPair& pair);
 
 // Every record of the table, in record order; null without a storage.
-RowSetPtr AllRecordsOf(I_Table* table);
+RowSetPtr JoinAllRecordsOf(I_Table* table);
 
 // Whether a key of type from, converted into type to, keeps its order among the other keys and
 // its equalities: only then can one index be sought with the other's keys.
