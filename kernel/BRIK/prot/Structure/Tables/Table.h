@@ -101,7 +101,8 @@ class Table : public I_TableEx,
     const String& get_Name() const override { return mName; }
     I_Database* get_Database() const override { return mDatabase; }
     I_TableStorage* get_TableStorage() const override { return mStorage.get(); }
-    void put_TableStorage(smart_ptr<I_TableStorage> storage);
+    // Virtual: a join table also keeps the join storage.
+    virtual void put_TableStorage(smart_ptr<I_TableStorage> storage);
     bool get_IndexChanges() const override { return mIndexChanges != 0; }
     bool get_MadeWhileDatabaseClosed() const override { return mCreatedOnLoad; }
     u32 get_CompoundIndexCount() const override;
@@ -135,7 +136,7 @@ class Table : public I_TableEx,
     smart_ptr<I_Field> GetFieldByID(u16 id) const;
     smart_ptr<I_Field> CreateField(const String& name, u32 type, u16 flags,
                                    smart_ptr<I_PropertyContainer> properties) override;
-    void DropField(smart_ptr<I_Field> field);
+    virtual void DropField(smart_ptr<I_Field> field);
     // The whole field array, system fields first (null without a record buffer).
     const ArrayOfFields* get_Fields() const;
     const ArrayOfFields* get_FieldArray() const { return mRecord ? &mRecord->get_Fields() : nullptr; }
@@ -157,14 +158,15 @@ class Table : public I_TableEx,
     bool GoToRecordEx(REC_ID r, const ArrayOfFields* fields);
 
     // ---- record locks (client ids of 15 bits)
-    smart_ptr<I_Set> get_LockedRecords(const I_Set* set, u8 kind, u16 client);
-    u8 get_RecordLockState(REC_ID r);
-    bool get_IsRecordFreeOfReadLock(REC_ID r);
+    // Virtual where a join table passes them on to its joined tables.
+    virtual smart_ptr<I_Set> get_LockedRecords(const I_Set* set, u8 kind, u16 client);
+    virtual u8 get_RecordLockState(REC_ID r);
+    virtual bool get_IsRecordFreeOfReadLock(REC_ID r);
     bool get_HasRecordLocks();
-    std::unique_ptr<LockConflict> LockRecord(REC_ID r, u8 kind, u16 client);
-    std::unique_ptr<LockConflict> LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords);
-    bool UnlockRecord(REC_ID r, u16 client);
-    bool UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords);
+    virtual std::unique_ptr<LockConflict> LockRecord(REC_ID r, u8 kind, u16 client);
+    virtual std::unique_ptr<LockConflict> LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords);
+    virtual bool UnlockRecord(REC_ID r, u16 client);
+    virtual bool UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords);
 
     // ---- I_TableEx
     I_Record* get_RecordPtr() const override { return mRecord.get(); }
@@ -173,7 +175,7 @@ class Table : public I_TableEx,
     void put_Alias(const String&) {}
     String get_Alias() const { return String(); }
     bool get_IsIndirect() const { return false; }
-    bool get_IsBaseTable() const { return true; }
+    virtual bool get_IsBaseTable() const { return true; }
     bool get_HasIndirectTables() const { return mIndirectTableCount != 0; }
     // An indirect table built on this one counts itself in (true) and out (false).
     void ChangeIndirectTableCount(bool add);
@@ -244,14 +246,14 @@ class Table : public I_TableEx,
     // The calling client's last inserted record (0 before its first insert).
     REC_ID get_LastInsertedRecID();
     // 0: the current record.
-    void DeleteRecord(REC_ID r);
+    virtual void DeleteRecord(REC_ID r);
     // Null: every record.
-    void DeleteAllRecords(const I_Set* set);
-    void Truncate();
+    virtual void DeleteAllRecords(const I_Set* set);
+    virtual void Truncate();
     void Flush();
     void put_IndexChanges(bool on);
     // ---- updates
-    void UpdateRecord(REC_ID r);
+    virtual void UpdateRecord(REC_ID r);
     // No lock.
     void UpdateRecordInternal(REC_ID r);
     void UpdateAllRecords(const I_Set* set);
@@ -438,8 +440,8 @@ class Table : public I_TableEx,
 
     // ---- sorting
     smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, I_Field* field, bool ascending);
-    smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, SortOrder* order);
-    smart_ptr<I_RowSet> SortRecords(smart_ptr<I_Set> records, SortOrder* order, bool option);
+    virtual smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, SortOrder* order);
+    virtual smart_ptr<I_RowSet> SortRecords(smart_ptr<I_Set> records, SortOrder* order, bool option);
 
     // ---- triggers: twelve slots by event, timing and level
     void CheckTriggerFree(I_Trigger* trigger) const;
