@@ -231,6 +231,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallFieldNodeSeams();
         InstallTableConstraintHooks();
         InstallTableLinkHooks();
+        InstallTableChecks();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -29,7 +29,11 @@
 namespace brik {
 
 class BitSet;
+class Field_Imp;
 class Index_Imp;
+class Node_Explain;
+struct I_Location;
+struct I_OStream;
 class SortOrder;
 struct I_Constraint;
 struct I_RowSet;
@@ -474,6 +478,38 @@ class Table : public I_TableEx,
     smart_ptr<BitSet> mTouchedCompoundIndexes;
     I_Trigger* mTriggers[12] = {};
     // end of constraints, compound indexes, sorting, triggers
+
+    // Upkeep and diagnose (TableUpkeep.cpp, TableDiagnose.cpp)
+  public:
+    // An empty set with room for get_PhysicalRecordCount records.
+    smart_ptr<BitSet> SelectNoneRecords() const override;
+    // Under the engine lock: InvertSelectionEx without explain step.
+    smart_ptr<I_Set> InvertSelection(const I_Set* set);
+    // Every live record but those of the set (every live record for null); a new set.
+    smart_ptr<I_Set> InvertSelectionEx(const I_Set* set, Node_Explain* explain);
+    void Compact();
+    void Defragment();
+    // Without an open database, or without the key, it warns and rebuilds nothing.
+    void Reindex();
+    void Repair() { RepairEx(false); }
+    // Nothing when skip is true, or when the database storage does not diagnose clean.
+    void RepairEx(bool skip);
+    // The database goes: the table lets its storage and its fields' storages go.
+    void OnDatabaseDestroy();
+    // Report to a text file at the location (none: silent, stops at the first problem).
+    bool Diagnose(smart_ptr<I_Location> location, u32 level);
+    bool Diagnose(I_OStream* stream, u32 level);
+    bool DiagnoseToFile(smart_ptr<I_Location> location, u32 level, Node_Explain* explain);
+    bool DiagnoseToStream(I_OStream* stream, u32 level, Node_Explain* explain);
+    // The checks alone: without a stream they write nothing.
+    bool DiagnoseHeader(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
+    bool DiagnoseLinks(I_OStream* stream = nullptr, u32 level = 0);
+    bool DiagnoseIndexes(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
+
+  private:
+    bool DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 level, Node_Explain* explain);
+    bool DiagnoseCompoundIndexes(I_OStream* stream, u32 level, Node_Explain* explain);
+    // End of upkeep and diagnose
 };
 
 // The maker the database's table seam calls (installed with InstallTableMaker).
@@ -483,5 +519,7 @@ void InstallTableMaker();
 void InstallTableConstraintHooks();
 // Links register with tables, tell them of renames and delete their records through the tables.
 void InstallTableLinkHooks();
+// A parallel diagnose runs the tables' header, link and index checks.
+void InstallTableChecks();
 
 }  // namespace brik
