@@ -31,6 +31,7 @@ namespace brik {
 class BitSet;
 class Field_Imp;
 class Index_Imp;
+class ImportResult;
 class Node_Explain;
 struct I_Location;
 struct I_OStream;
@@ -505,6 +506,21 @@ class Table : public I_TableEx,
     bool DiagnoseHeader(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
     bool DiagnoseLinks(I_OStream* stream = nullptr, u32 level = 0);
     bool DiagnoseIndexes(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
+
+    // Dump, load, import and export (TableDump.cpp); each under the engine lock.
+    // The database's table dump with the arguments unchanged.
+    void Dump(smart_ptr<I_Location> location, u8 dumpType, i32 dumpData, bool formatted, i32 lineEnds,
+              const char* encoding);
+    // Triggers off while the database loads the dump; on again also when the load fails.
+    void LoadDump(smart_ptr<I_Location> location, u8 dumpType, const char* encoding);
+    // The number of exported records.
+    u32 Export(u32 format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> options);
+    // A missing location fails before anything changes. The importer's warnings and output lines land
+    // in the result (as its kind asks); records imported before a failure stay.
+    smart_ptr<ImportResult> Import(u16 resultKind, u32 format, smart_ptr<I_Location> location,
+                                   smart_ptr<I_PropertyContainer> options, u32 maxRecords);
+    // The count of the result-kind-0 import.
+    u32 Import(u32 format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> options, u32 maxRecords);
 
   private:
     bool DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 level, Node_Explain* explain);
