@@ -118,6 +118,13 @@ struct I_DatabaseEx : public I_Unknown {
         (void)temporary;
         throw xFeatureError(0xA000, "I_DatabaseEx::GetNextLinkID");
     }
+    // The next key-value id, one series for the stores of the database, its tables and its links
+    // (persistent from 1, temporary from 0xFFFFFFFF down), so that no two stores of one storage kind
+    // share files.
+    virtual u32 GetNextKeyValueID(bool temporary) {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextKeyValueID");
+    }
 
     // ---- appended: a table's dump and dump load, written and read by the database. Dump type 1 SQL,
     // 2 XML; data 1 structure, 2 structure and records, 3 records; line ends 0 default, 1 Mac,

@@ -20,6 +20,7 @@
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
+#include "Services/Factories/ConstraintFactory.h"
 #include "Services/Extensions/ExtensionLoader.h"
 #include "Services/Formatter/ValueFormater.h"
 #include "Services/Logs/KernelLogs.h"
@@ -230,6 +231,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         // Column references and field arguments are field nodes from now on.
         InstallFieldNodeSeams();
         InstallTableConstraintHooks();
+        // Tables make their constraints through the constraint factory.
+        InstallConstraintFactory();
         InstallTableLinkHooks();
         InstallTableChecks();
 
