@@ -507,6 +507,12 @@ class Table : public I_TableEx,
     bool DiagnoseLinks(I_OStream* stream = nullptr, u32 level = 0);
     bool DiagnoseIndexes(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
 
+    // Converting a field (TableConvertField.cpp), under the engine lock. The field standing in the
+    // table afterwards: the new object, the given one (RecID, OID), or null for a type without a field
+    // class. Every refusal comes before the first change and a failure leaves the table as it was.
+    virtual smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, u32 type, u16 flags,
+                                            smart_ptr<I_PropertyContainer> options);
+
     // Dump, load, import and export (TableDump.cpp); each under the engine lock.
     // The database's table dump with the arguments unchanged.
     void Dump(smart_ptr<I_Location> location, u8 dumpType, i32 dumpData, bool formatted, i32 lineEnds,
@@ -523,6 +529,8 @@ class Table : public I_TableEx,
     u32 Import(u32 format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> options, u32 maxRecords);
 
   private:
+    // A value of the field outside the enumeration of the "EnumType" option refuses (0x62509).
+    void CheckEnumConversion(Field_Imp& field, I_PropertyContainer* options) const;
     bool DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 level, Node_Explain* explain);
     bool DiagnoseCompoundIndexes(I_OStream* stream, u32 level, Node_Explain* explain);
     // End of upkeep and diagnose

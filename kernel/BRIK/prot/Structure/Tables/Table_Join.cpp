@@ -30,6 +30,10 @@ smart_ptr<I_Field> Table_Join::CreateField(const String&, u32, u16, smart_ptr<I_
 
 void Table_Join::DropField(smart_ptr<I_Field>) {}
 
+smart_ptr<I_Field> Table_Join::ConvertField(smart_ptr<I_Field> field, u32, u16, smart_ptr<I_PropertyContainer>) {
+    return field;
+}
+
 void Table_Join::SetBlank(u32) {}
 
 REC_ID Table_Join::AddRecord() {

@@ -18,6 +18,9 @@ class Table_Join : public Table {
     smart_ptr<I_Field> CreateField(const String& name, u32 type, u16 flags,
                                    smart_ptr<I_PropertyContainer> properties) override;
     void DropField(smart_ptr<I_Field> field) override;
+    // Answers the field unchanged.
+    smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, u32 type, u16 flags,
+                                    smart_ptr<I_PropertyContainer> options) override;
     void SetBlank(u32 access) override;
 
     // ---- records: the join's rows are the join's alone
