@@ -298,6 +298,18 @@ void ZString::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Prop
     CreateStorageMaster();
 }
 
+void ZString::FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
+    GlobalEngineLocker lock;
+    if (table && !get_HasOwnLocale()) {
+        if (auto* parent = QueryInterfaceAs<I_Localizable>(table, iid::I_Localizable)) put_Parent(parent, false);
+    }
+    Field_Imp::FinishConvert(table, type, flags, properties);
+    // No file is made yet: the storage object is replaced by the class's own, under the conversion id.
+    mStorage = nullptr;
+    MakeStringStorage(ComputeFlags(flags, properties.get()));
+    CreateStorageMaster();
+}
+
 void ZString::MakeStringStorage(u16 flags) { CreateFldStorage(flags); }
 
 void ZString::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) {

@@ -98,6 +98,8 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     void DropIndexing();
 
     void FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
+    // A conversion target takes the string classes' own storage too (a var-char file for VarChar).
+    void FinishConvert(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) override;
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
     void ApplyStringProperties(u32 type, I_PropertyContainer* properties);
 

@@ -164,6 +164,12 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, u32 type, u16 f
 
     if (!options || options->get_Count() == 0) options = old->get_Properties();
     next->FinishConvert(this, type, flags, options);
+    // Its rows will go under the table's, as a created field's do.
+    if (auto* rows = QueryInterfaceAs<I_SchemaStorable>(made.get(), iid::I_SchemaStorable)) {
+        auto* parent = static_cast<I_SchemaStorable*>(static_cast<I_SchemaStorable_Impl*>(this));
+        rows->put_ParentStorable(parent);
+        rows->put_InheritedState(parent->get_InheritedState());
+    }
     // The new values are written under the field's encryption from the first one.
     next->CopyEncryptionFrom(QueryInterfaceAs<I_EncryptableEx>(field.get(), iid::I_EncryptableEx));
 

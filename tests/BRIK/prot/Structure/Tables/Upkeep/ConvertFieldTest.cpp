@@ -19,6 +19,9 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Fields/ZField_Approx.h"
 #include "Structure/Tables/Constraints.h"
+#include "LinkTestDatabase.h"
+#include "Structure/Fields/ZField_ObjectPtr.h"
+#include "TableSchemaKit.h"
 #include "TableTestKit.h"
 #include "Values/I_Value.h"
 
@@ -215,6 +218,71 @@ TEST_F(Converting, TextToLongLeavesTheFullTextIndexes) {
     ASSERT_EQ(gRemoved.size(), 1u);
     EXPECT_EQ(gRemoved[0].first, static_cast<I_Table*>(table.get()));
     EXPECT_EQ(gRemoved[0].second, id);
+}
+
+TEST(ConvertingRows, TheSchemaRowsDescribeTheNewField) {
+    smart_ptr<MemorySchema> schema(new MemorySchema());
+    schema->Create();
+    smart_ptr<SchemaTableDatabase> db(new SchemaTableDatabase(smart_ptr<I_Schema>(schema.get())));
+    smart_ptr<Table> table(new Table(db.get(), String("p"), 3, kTblPermanent, kTableStorage_RAM, kStorageSeparate));
+    table->get_TableStorage()->Create();
+    smart_ptr<I_Field> b = table->CreateField(String("b"), kTypeLong, 0, nullptr);
+    auto* oldRow = QueryInterfaceAs<I_SchemaStorable>(b.get(), iid::I_SchemaStorable);
+    const u32 oldItem = oldRow->get_ItemID();
+    ASSERT_NE(oldItem, 0u);
+    smart_ptr<I_Field> converted = table->ConvertField(b, kTypeDouble, 0, nullptr);
+    ASSERT_TRUE(converted);
+    bool found = true;
+    schema->GetIntProperty(oldItem, 69, &found);
+    EXPECT_FALSE(found);  // the old field's rows are gone
+    auto* newRow = QueryInterfaceAs<I_SchemaStorable>(converted.get(), iid::I_SchemaStorable);
+    ASSERT_NE(newRow->get_ItemID(), 0u);
+    EXPECT_EQ(schema->GetIntProperty(newRow->get_ItemID(), 69, &found), u32(kTypeDouble));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(schema->GetIntProperty(newRow->get_ItemID(), 70, &found), u32(b->get_ID()));
+    EXPECT_EQ(Utf8(schema->GetStringProperty(newRow->get_ItemID(), 68, &found)), "b");
+    // A temporary table's field only counts a change.
+    smart_ptr<Table> temporary(new Table(db.get(), String("q"), 4, kTblTemporary, kTableStorage_RAM, kStorageSeparate));
+    temporary->get_TableStorage()->Create();
+    smart_ptr<I_Field> c = temporary->CreateField(String("c"), kTypeLong, 0, nullptr);
+    const u32 rows = schema->get_RowCount();
+    const u64 changes = schema->get_ChangeCount();
+    ASSERT_TRUE(temporary->ConvertField(c, kTypeDouble, 0, nullptr));
+    EXPECT_EQ(schema->get_RowCount(), rows);
+    EXPECT_EQ(schema->get_ChangeCount(), changes + 1);
+}
+
+TEST(ConvertingPointers, LongToObjectPtrEmptiesEveryRecordWhileTheSwitchHolds) {
+    ASSERT_TRUE(gOnChangeTypeZeroedObjectPtr);
+    smart_ptr<MemorySchema> schema(new MemorySchema());
+    smart_ptr<LinkTestDatabase> db(new LinkTestDatabase(smart_ptr<I_Schema>(schema.get())));
+    smart_ptr<Table> target = MakeMemoryTable(db.get(), "target", 3);
+    db->AddTable(target);
+    smart_ptr<Table> owner = MakeMemoryTable(db.get(), "owner", 4);
+    db->AddTable(owner);
+    for (int i = 0; i < 2; ++i) {
+        target->SetBlank(kForAdd);
+        target->AddRecord();
+    }
+    smart_ptr<I_Field> p = owner->CreateField(String("p"), kTypeLong, 0, nullptr);
+    for (i32 v : {1, 2, 1}) {
+        owner->SetBlank(kForAdd);
+        FieldImp(p)->get_Value(kForAdd)->put_Long(v);
+        owner->AddRecord();
+    }
+    smart_ptr<PropertyContainer> options(new PropertyContainer());
+    options->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"Target", smart_ptr<I_Unknown>(static_cast<I_Table*>(target.get())))));
+    smart_ptr<I_Field> pointer = owner->ConvertField(p, kTypeObjectPtr, kNullable, options);
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->get_Type(), u32(kTypeObjectPtr));
+    smart_ptr<I_Value> v = pointer->get_Value()->Clone(false);
+    for (REC_ID r = 1; r <= 3; ++r) {
+        pointer->ReadValue(r, v.get());
+        EXPECT_TRUE(v->get_IsNull() || v->get_ULong() == 0) << r;
+    }
+    owner = nullptr;
+    target = nullptr;
+    db->Forget();
 }
 
 // ---- on a database storage with its journal
