@@ -7,6 +7,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_Type.h"
@@ -192,6 +193,13 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, u32 type, u16 f
         } catch (...) {
             try {
                 if (I_FldStorage* storage = next->get_FldStorage()) storage->ThrowOut();
+                // A pointer field registered its link as it was finished: it leaves the lists again.
+                if (auto* link = QueryInterfaceAs<I_Link>(made.get(), iid::I_Link)) {
+                    UnRegisterLink(link);
+                    if (auto* database = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx))
+                        database->UnregisterLink(link);
+                }
+                next->OnDatabaseDestroy();
             } catch (...) {
             }
             throw;
