@@ -107,6 +107,10 @@ TEST_F(PersonPhoneJoin, StructureAndRowChangesAreRefusedOrIgnored) {
     EXPECT_FALSE(join->CreateField(String("x"), kTypeLong, 0, nullptr));
     join->DropField(join->get_Field(u16(1)));
     EXPECT_EQ(join->get_FieldCount(), fields);
+    smart_ptr<I_Field> column = join->get_Field(u16(1));
+    Table& base = *join;
+    EXPECT_EQ(base.ConvertField(column, kTypeDouble, 0, nullptr).get(), column.get());
+    EXPECT_EQ(join->get_Field(u16(1))->get_Type(), u32(kTypeLong));
     EXPECT_EQ(join->AddRecord(), 0u);
     join->DeleteRecord(1);
     join->DeleteRecord(0);
