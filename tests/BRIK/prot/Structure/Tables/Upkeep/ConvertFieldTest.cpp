@@ -308,13 +308,15 @@ class ConvertingOnDisk : public ::testing::Test {
   protected:
     void SetUp() override {
         db.Create(false);
+        const i32 kRecords = static_cast<i32>(Records());
         for (i32 i = 1; i <= kRecords; ++i) {
             MeasureRow row{i * 3, i * 0.5, i % 4 == 0, i};
             model[db.Add(row)] = row;
         }
         db.Flush();
     }
-    static constexpr i32 kRecords = 5000;
+    // ZELORA_CONVERT_RECORDS, else 100,000 (optimised) or 20,000 (debug).
+    static u32 Records() { return RecordCountFromEnv("ZELORA_CONVERT_RECORDS", 100000, 20000); }
     ScratchFolder folder{"zconvert"};
     MeasuresDatabase db{folder / "db"};
     Measures model;
@@ -323,7 +325,7 @@ class ConvertingOnDisk : public ::testing::Test {
 TEST_F(ConvertingOnDisk, AFailedValueCopyLeavesTheTableAsItWas) {
     smart_ptr<I_Field> n = db.T().get_Field(String("n"));
     FailingDouble::gWrites = 0;
-    FailingDouble::gLimit = kRecords / 2;
+    FailingDouble::gLimit = Records() / 2;
     SetFieldObjectMaker(&FailingDoubles);
     u32 code = 0;
     ErrorText([&] { db.T().ConvertField(n, kTypeDouble, 0, nullptr); }, &code);
