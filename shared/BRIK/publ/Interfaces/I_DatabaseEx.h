@@ -14,6 +14,7 @@ namespace brik {
 
 struct I_DatabaseStorage;  // the kernel's database storage
 struct I_Table;
+struct I_Location;
 struct I_Link;
 struct I_Schema;
 class Cache;
@@ -124,6 +125,28 @@ struct I_DatabaseEx : public I_Unknown {
     virtual u32 GetNextKeyValueID(bool temporary) {
         (void)temporary;
         throw xFeatureError(0xA000, "I_DatabaseEx::GetNextKeyValueID");
+    }
+
+    // ---- appended: a table's dump and dump load, written and read by the database. Dump type 1 SQL,
+    // 2 XML; data 1 structure, 2 structure and records, 3 records; line ends 0 default, 1 Mac,
+    // 2 Windows, 3 Unix.
+    virtual void DumpTable(I_Table* table, I_Location* location, u32 kind, u32 data, bool formatted,
+                           u32 lineStyle, const char* encoding) {
+        (void)table;
+        (void)location;
+        (void)kind;
+        (void)data;
+        (void)formatted;
+        (void)lineStyle;
+        (void)encoding;
+        throw xFeatureError(0xA000, "I_DatabaseEx::DumpTable");
+    }
+    virtual void LoadTableDump(I_Table* table, I_Location* location, u32 kind, const char* encoding) {
+        (void)table;
+        (void)location;
+        (void)kind;
+        (void)encoding;
+        throw xFeatureError(0xA000, "I_DatabaseEx::LoadTableDump");
     }
 };
 

@@ -21,6 +21,7 @@
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
 #include "System/SystemUtils.h"
 #include "TableStorage/I_TableStorage.h"
+#include "TableStorage/TableStorage_Join.h"
 #include "Values/I_Value.h"
 
 namespace brik {
@@ -359,8 +360,45 @@ Sorter_OnJoin::Sorter_OnJoin(smart_ptr<I_Table> joinTable, smart_ptr<I_Set> rows
                              bool keepLevelGroups)
     : Sorter_OnTable(std::move(joinTable), std::move(rows), std::move(order), {keepLevelGroups, false, true}) {}
 
+namespace {
+
+// The rows of a join table storage seen as I_JoinRows: the storage answers its own face under the
+// same interface id, so it is read through its row accessors.
+class JoinStorageRows : public I_JoinRows {
+    BRIK_REFCOUNTED()
+    BRIK_IDENTITY_TABLE(JoinStorageRows)
+  public:
+    explicit JoinStorageRows(I_TableStorage_Join* storage) : mStorage(storage) {}
+    JoinStorageRows(const JoinStorageRows&) = delete;
+    JoinStorageRows& operator=(const JoinStorageRows&) = delete;
+
+    u32 get_JoinedTableCount() const override { return mStorage->get_TableCount(); }
+    bool ReadRow(REC_ID row, REC_ID* ids) override {
+        if (row == 0 || row > mStorage->get_RecordCount()) return false;
+        for (u32 c = 0; c < mStorage->get_TableCount(); ++c) ids[c] = mStorage->get_RecID(row - 1, c);
+        return true;
+    }
+    // A join table's field copies carry their joined table's number.
+    u32 get_TableNumberOf(const I_Field* field) const override {
+        auto* ex = dynamic_cast<const I_FieldEx*>(field);
+        return ex ? ex->get_JoinColumnIndex() : 0;
+    }
+
+  private:
+    smart_ptr<I_TableStorage_Join> mStorage;
+};
+
+}  // namespace
+
 I_JoinRows* Sorter_OnJoin::Rows() const {
     I_TableStorage* storage = mTable ? mTable->get_TableStorage() : nullptr;
+    if (!storage) return nullptr;
+    if (auto* rows = dynamic_cast<I_JoinRows*>(storage)) return rows;
+    if (auto* join = dynamic_cast<I_TableStorage_Join*>(storage)) {
+        if (!mJoinRows) mJoinRows = smart_ptr<I_JoinRows>(new JoinStorageRows(join));
+        return mJoinRows.get();
+    }
+    // A storage that answers the rows face itself under the join id.
     return QueryInterfaceAs<I_JoinRows>(storage, iid::I_TableStorage_Join);
 }
 

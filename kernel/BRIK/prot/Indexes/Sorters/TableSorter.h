@@ -103,6 +103,8 @@ class Sorter_OnJoin : public Sorter_OnTable {
     I_JoinRows* Rows() const;
     // The joined table the item's field comes from (0: the join's own field).
     u32 TableNumberOf(const SortItem& item, I_FieldEx* field, I_FieldEx* owner) const;
+    // Made on first use when the storage has no I_JoinRows face of its own.
+    mutable smart_ptr<I_JoinRows> mJoinRows;
 };
 
 // The caller takes the first reference.

@@ -240,6 +240,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallTableLinkHooks();
         // Search conditions of indirect tables resolve through WHERE plans.
         InstallSearchConditionResolver();
+        InstallTableChecks();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

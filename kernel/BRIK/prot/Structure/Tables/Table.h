@@ -29,7 +29,12 @@
 namespace brik {
 
 class BitSet;
+class Field_Imp;
 class Index_Imp;
+class ImportResult;
+class Node_Explain;
+struct I_Location;
+struct I_OStream;
 class SortOrder;
 struct I_Constraint;
 struct I_RowSet;
@@ -101,7 +106,8 @@ class Table : public I_TableEx,
     const String& get_Name() const override { return mName; }
     I_Database* get_Database() const override { return mDatabase; }
     I_TableStorage* get_TableStorage() const override { return mStorage.get(); }
-    void put_TableStorage(smart_ptr<I_TableStorage> storage);
+    // Virtual: a join table also keeps the join storage.
+    virtual void put_TableStorage(smart_ptr<I_TableStorage> storage);
     bool get_IndexChanges() const override { return mIndexChanges != 0; }
     bool get_MadeWhileDatabaseClosed() const override { return mCreatedOnLoad; }
     u32 get_CompoundIndexCount() const override;
@@ -135,7 +141,7 @@ class Table : public I_TableEx,
     smart_ptr<I_Field> GetFieldByID(u16 id) const;
     smart_ptr<I_Field> CreateField(const String& name, u32 type, u16 flags,
                                    smart_ptr<I_PropertyContainer> properties) override;
-    void DropField(smart_ptr<I_Field> field);
+    virtual void DropField(smart_ptr<I_Field> field);
     // The whole field array, system fields first (null without a record buffer).
     const ArrayOfFields* get_Fields() const;
     const ArrayOfFields* get_FieldArray() const { return mRecord ? &mRecord->get_Fields() : nullptr; }
@@ -157,14 +163,15 @@ class Table : public I_TableEx,
     bool GoToRecordEx(REC_ID r, const ArrayOfFields* fields);
 
     // ---- record locks (client ids of 15 bits)
-    smart_ptr<I_Set> get_LockedRecords(const I_Set* set, u8 kind, u16 client);
-    u8 get_RecordLockState(REC_ID r);
-    bool get_IsRecordFreeOfReadLock(REC_ID r);
+    // Virtual where a join table passes them on to its joined tables.
+    virtual smart_ptr<I_Set> get_LockedRecords(const I_Set* set, u8 kind, u16 client);
+    virtual u8 get_RecordLockState(REC_ID r);
+    virtual bool get_IsRecordFreeOfReadLock(REC_ID r);
     bool get_HasRecordLocks();
-    std::unique_ptr<LockConflict> LockRecord(REC_ID r, u8 kind, u16 client);
-    std::unique_ptr<LockConflict> LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords);
-    bool UnlockRecord(REC_ID r, u16 client);
-    bool UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords);
+    virtual std::unique_ptr<LockConflict> LockRecord(REC_ID r, u8 kind, u16 client);
+    virtual std::unique_ptr<LockConflict> LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords);
+    virtual bool UnlockRecord(REC_ID r, u16 client);
+    virtual bool UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords);
 
     // ---- I_TableEx
     I_Record* get_RecordPtr() const override { return mRecord.get(); }
@@ -173,7 +180,7 @@ class Table : public I_TableEx,
     void put_Alias(const String&) {}
     String get_Alias() const { return String(); }
     bool get_IsIndirect() const { return false; }
-    bool get_IsBaseTable() const { return true; }
+    virtual bool get_IsBaseTable() const { return true; }
     bool get_HasIndirectTables() const { return mIndirectTableCount != 0; }
     // An indirect table built on this one counts itself in (true) and out (false).
     void ChangeIndirectTableCount(bool add);
@@ -261,14 +268,14 @@ class Table : public I_TableEx,
     // The calling client's last inserted record (0 before its first insert).
     REC_ID get_LastInsertedRecID();
     // 0: the current record.
-    void DeleteRecord(REC_ID r);
+    virtual void DeleteRecord(REC_ID r);
     // Null: every record.
-    void DeleteAllRecords(const I_Set* set);
-    void Truncate();
+    virtual void DeleteAllRecords(const I_Set* set);
+    virtual void Truncate();
     void Flush();
     void put_IndexChanges(bool on);
     // ---- updates
-    void UpdateRecord(REC_ID r);
+    virtual void UpdateRecord(REC_ID r);
     // No lock.
     void UpdateRecordInternal(REC_ID r);
     void UpdateAllRecords(const I_Set* set);
@@ -458,8 +465,8 @@ class Table : public I_TableEx,
 
     // ---- sorting
     smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, I_Field* field, bool ascending);
-    smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, SortOrder* order);
-    smart_ptr<I_RowSet> SortRecords(smart_ptr<I_Set> records, SortOrder* order, bool option);
+    virtual smart_ptr<I_RowSet> Sort(smart_ptr<I_Set> records, SortOrder* order);
+    virtual smart_ptr<I_RowSet> SortRecords(smart_ptr<I_Set> records, SortOrder* order, bool option);
 
     // ---- triggers: twelve slots by event, timing and level
     void CheckTriggerFree(I_Trigger* trigger) const;
@@ -492,6 +499,61 @@ class Table : public I_TableEx,
     smart_ptr<BitSet> mTouchedCompoundIndexes;
     I_Trigger* mTriggers[12] = {};
     // end of constraints, compound indexes, sorting, triggers
+
+    // Upkeep and diagnose (TableUpkeep.cpp, TableDiagnose.cpp)
+  public:
+    // An empty set with room for get_PhysicalRecordCount records.
+    smart_ptr<BitSet> SelectNoneRecords() const override;
+    // Under the engine lock: InvertSelectionEx without explain step.
+    smart_ptr<I_Set> InvertSelection(const I_Set* set);
+    // Every live record but those of the set (every live record for null); a new set.
+    smart_ptr<I_Set> InvertSelectionEx(const I_Set* set, Node_Explain* explain);
+    void Compact();
+    void Defragment();
+    // Without an open database, or without the key, it warns and rebuilds nothing.
+    void Reindex();
+    void Repair() { RepairEx(false); }
+    // Nothing when skip is true, or when the database storage does not diagnose clean.
+    void RepairEx(bool skip);
+    // The database goes: the table lets its storage and its fields' storages go.
+    void OnDatabaseDestroy();
+    // Report to a text file at the location (none: silent, stops at the first problem).
+    bool Diagnose(smart_ptr<I_Location> location, u32 level);
+    bool Diagnose(I_OStream* stream, u32 level);
+    bool DiagnoseToFile(smart_ptr<I_Location> location, u32 level, Node_Explain* explain);
+    bool DiagnoseToStream(I_OStream* stream, u32 level, Node_Explain* explain);
+    // The checks alone: without a stream they write nothing.
+    bool DiagnoseHeader(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
+    bool DiagnoseLinks(I_OStream* stream = nullptr, u32 level = 0);
+    bool DiagnoseIndexes(I_OStream* stream = nullptr, u32 level = 0, Node_Explain* explain = nullptr);
+
+    // Converting a field (TableConvertField.cpp), under the engine lock. The field standing in the
+    // table afterwards: the new object, the given one (RecID, OID), or null for a type without a field
+    // class. Every refusal comes before the first change and a failure leaves the table as it was.
+    virtual smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, u32 type, u16 flags,
+                                            smart_ptr<I_PropertyContainer> options);
+
+    // Dump, load, import and export (TableDump.cpp); each under the engine lock.
+    // The database's table dump with the arguments unchanged.
+    void Dump(smart_ptr<I_Location> location, u8 dumpType, i32 dumpData, bool formatted, i32 lineEnds,
+              const char* encoding);
+    // Triggers off while the database loads the dump; on again also when the load fails.
+    void LoadDump(smart_ptr<I_Location> location, u8 dumpType, const char* encoding);
+    // The number of exported records.
+    u32 Export(u32 format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> options);
+    // A missing location fails before anything changes. The importer's warnings and output lines land
+    // in the result (as its kind asks); records imported before a failure stay.
+    smart_ptr<ImportResult> Import(u16 resultKind, u32 format, smart_ptr<I_Location> location,
+                                   smart_ptr<I_PropertyContainer> options, u32 maxRecords);
+    // The count of the result-kind-0 import.
+    u32 Import(u32 format, smart_ptr<I_Location> location, smart_ptr<I_PropertyContainer> options, u32 maxRecords);
+
+  private:
+    // A value of the field outside the enumeration of the "EnumType" option refuses (0x62509).
+    void CheckEnumConversion(Field_Imp& field, I_PropertyContainer* options) const;
+    bool DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 level, Node_Explain* explain);
+    bool DiagnoseCompoundIndexes(I_OStream* stream, u32 level, Node_Explain* explain);
+    // End of upkeep and diagnose
 };
 
 // The maker the database's table seam calls (installed with InstallTableMaker).
@@ -501,5 +563,7 @@ void InstallTableMaker();
 void InstallTableConstraintHooks();
 // Links register with tables, tell them of renames and delete their records through the tables.
 void InstallTableLinkHooks();
+// A parallel diagnose runs the tables' header, link and index checks.
+void InstallTableChecks();
 
 }  // namespace brik

@@ -8,6 +8,7 @@
 #include "Services/Seams/TableMaker.h"
 #include "Sets/I_Set.h"
 #include "Structure/Tables/Table.h"
+#include "Structure/Tables/Table_Join.h"
 #include "TableStorage/I_TableStorage.h"
 
 namespace brik {
@@ -239,7 +240,9 @@ bool Table::UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords)
 // ---- the database's maker
 
 smart_ptr<I_Table> MakeTable(const TableMakeRequest& request) {
-    if (request.join) throw xFeatureError(0xA000, "Joined table");
+    if (request.join)
+        return smart_ptr<I_Table>(static_cast<I_TableEx*>(new Table_Join(
+            request.database, request.name, request.id, request.storage, request.structure ? request.structure : kStorageJoin)));
     // A blank table gets its name, kind and storage from its item (LoadSchemaItem).
     if (request.blank) return smart_ptr<I_Table>(new Table(request.database, String(), 0, 0, 0, 0));
     const u32 structure = request.structure ? request.structure : kStorageSeparate;

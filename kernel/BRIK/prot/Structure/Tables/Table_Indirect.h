@@ -55,6 +55,10 @@ class Table_Indirect : public Table {
     bool GoToRecordEx(REC_ID n, const ArrayOfFields*) { return put_RecID(n); }
     void DropField(smart_ptr<I_Field> field);
     smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field) { return field; }
+    // Columns share their base fields' storage: a conversion here would rewrite the base's files.
+    smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, u32, u16, smart_ptr<I_PropertyContainer>) override {
+        return field;
+    }
     // Positions (0: the current row). Over a join DeleteRecord takes only 0 (the current join row).
     void DeleteRecord(REC_ID n);
     void UpdateRecord(REC_ID n);
