@@ -238,13 +238,19 @@ smart_ptr<I_Trigger> Database_imp::CreateTrigger(const String& name, I_Table* ta
     CheckNewTriggerName(static_cast<I_Database*>(this), name);
     smart_ptr<I_Trigger> trigger = MakeTrigger(static_cast<I_Database*>(this), mCounters[0][kTriggerCounter], name);
     if (!trigger) throw xFeatureError(0xA000, "Triggers");
-    NextID(kTriggerCounter, false);
-    trigger->put_ForEachRow(forEachRow);
-    trigger->put_Text(text);
-    trigger->put_IsEnabled(enabled);
-    trigger->put_ActionTime(time);
-    trigger->put_Events(events);
-    AttachTrigger(trigger.get(), table, view, other);
+    const u32 id = NextID(kTriggerCounter, false);
+    try {
+        trigger->put_ForEachRow(forEachRow);
+        trigger->put_Text(text);
+        trigger->put_IsEnabled(enabled);
+        trigger->put_ActionTime(time);
+        trigger->put_Events(events);
+        AttachTrigger(trigger.get(), table, view, other);
+    } catch (...) {
+        // A refused trigger leaves no gap in the ids.
+        if (mCounters[0][kTriggerCounter] == id + 1) mCounters[0][kTriggerCounter] = id;
+        throw;
+    }
     NotifySchemaChange(kCreateActionType, kTriggerObjectType, name);
     return trigger;
 }
@@ -378,6 +384,9 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreSchemaObject(i32 kind, u32 item
             smart_ptr<I_Type> type = NewTypeOfCategory(0, self, category);
             I_SchemaStorable* storable = StorableOf(type.get());
             if (!storable) return nullptr;
+            // The type's own load leaves the name to the loader.
+            if (auto* own = dynamic_cast<Type_Imp*>(type.get()))
+                own->SetNameUnchecked(schema->GetStringProperty(itemId, kPropTypeName, nullptr));
             load(storable);
             AddType(type.get());
             MoveCounterPast(kTypeCounter, type->get_ID());

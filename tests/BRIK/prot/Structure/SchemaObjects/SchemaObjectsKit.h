@@ -51,6 +51,12 @@ inline std::u16string ParamOf(const std::function<void()>& action, u32 index) {
     return std::u16string();
 }
 
+// The schema row of the object; 0 when it has none.
+inline u32 StorableItem(I_Unknown* object) {
+    auto* storable = object ? QueryInterfaceAs<I_SchemaStorable>(object, iid::I_SchemaStorable) : nullptr;
+    return storable ? storable->get_ItemID() : 0;
+}
+
 // Names of the triggers fired, in order.
 inline std::vector<std::u16string> gFired;
 
