@@ -2,7 +2,9 @@
 // database-level trigger slots, warnings, statistics and the restore of a reopened schema.
 #include <gtest/gtest.h>
 
+#include "Resources/MessageTexts.h"
 #include "SchemaObjectsKit.h"
+#include "Services/Notifications/Notifications.h"
 #include "Structure/Database/Type_Enum.h"
 #include "Structure/Tables/View.h"
 
@@ -167,6 +169,35 @@ TEST(DatabaseTriggers, TriggersOfTemporaryTargetsAreNotStored) {
     EXPECT_TRUE(AsTest(onPermanent)->mForEachRow);
     EXPECT_EQ(U(AsTest(onPermanent)->mText), u"body");
     EXPECT_EQ(s.schema->get_FlushCount() > 0, true);
+}
+
+TEST(DatabaseNotifications, CreatesAndDropsAreAnnouncedWithTheirObjectTypes) {
+    WithTestTriggers triggers;
+    SchemaDb s;
+    smart_ptr<NotificationQueue> queue = GetLocalNotificationQueue();
+    while (queue->GetNotification()) {
+    }
+    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
+    centre->Subscribe(String("schemaChanges"));
+    smart_ptr<I_StoredProcedure> procedure = s.imp()->CreateStoredProcedure(String("p"), String(), String(), kSP_SQL);
+    smart_ptr<I_UDF_Aggr> aggregate = s.imp()->CreateUDF_Aggr(String("g"), String(), nullptr);
+    smart_ptr<I_Trigger> trigger = DatabaseTrigger(s, "t", kAfter, kOnDB_StartUp);
+    EXPECT_EQ(CodeOf([&] { DatabaseTrigger(s, "t2", kAfter, kOnDB_StartUp); }), 0x91506u);
+    s.imp()->DropTrigger(trigger.get());
+    s.imp()->DropUDF_Aggr(aggregate.get());
+    s.imp()->DropStoredProcedure(procedure.get());
+    centre->UnSubscribe(String("schemaChanges"));
+
+    std::vector<std::u16string> texts;
+    while (smart_ptr<Notification> n = queue->GetNotification()) texts.push_back(n->mMessage.c_str());
+    const std::vector<std::u16string> expected = {
+        CreateMessage(kCreateActionType, kSPObjectType, String("p")).c_str(),
+        CreateMessage(kCreateActionType, kUDF_AggrObjectType, String("g")).c_str(),
+        CreateMessage(kCreateActionType, kTriggerObjectType, String("t")).c_str(),
+        CreateMessage(kDeleteActionType, kTriggerObjectType, String("t")).c_str(),
+        CreateMessage(kDeleteActionType, kUDF_AggrObjectType, String("g")).c_str(),
+        CreateMessage(kDeleteActionType, kSPObjectType, String("p")).c_str()};
+    EXPECT_EQ(texts, expected);
 }
 
 TEST(DatabaseLookups, MissesAnswerNullAndWarn) {
