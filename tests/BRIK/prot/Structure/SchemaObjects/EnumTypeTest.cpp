@@ -166,6 +166,11 @@ TEST(EnumType, ListsPropertyRoundTrips) {
     EXPECT_EQ(U(loaded->get_LocaleIdentAsString(String("fr"), 1)), u"c");
     EXPECT_EQ(U(loaded->get_LocaleIdentAsString(String("fr"), 2)), u"d");
     EXPECT_EQ(loaded->get_LocaleList()->get_Count(), 1u);
+    // What follows a segment's last comma is no identifier.
+    s.schema->PutStringProperty(type.get(), kPropTypeEnumIdents, String(":en:a,b,c"));
+    loaded = Reload(s, *type);
+    EXPECT_EQ(loaded->get_IdentCount(), 2u);
+    EXPECT_FALSE(loaded->get_LocaleList());
 
     // Beyond 503 units the text column carries it.
     smart_ptr<Type_Enum> wide = NewEnum(s, "wide");
