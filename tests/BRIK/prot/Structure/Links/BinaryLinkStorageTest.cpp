@@ -233,8 +233,8 @@ TEST(BinaryLinkMaker, LinksOnValuesAndKindsWithoutLink) {
     EXPECT_EQ(MakeNewLink(Imp(db), String("V"), kRdbLink, uneven, true, false), nullptr);
     smart_ptr<I_PropertyContainer> even = Create_Link_On_Values_N_Properties(fields(2), fields(2), kOnDelete_SetNull,
                                                                             kOnUpdate_SetNull);
-    EXPECT_EQ(CodeOf([&] { MakeNewLink(Imp(db), String("V"), kRdbLink, even, true, false); }),
-              ERR_FEATURE_NOT_SUPPORTED);
+    // Arrays of equal length holding no field: the missing field is refused.
+    EXPECT_EQ(CodeOf([&] { MakeNewLink(Imp(db), String("V"), kRdbLink, even, true, false); }), 0x8050Bu);
     smart_ptr<I_PropertyContainer> none = Create_Binary_Link_Properties(nullptr, nullptr, 0, 0, kOnDelete_SetNull,
                                                                         kStorage_Default, kLinkStorage_Ordinary);
     EXPECT_EQ(CodeOf([&] { MakeNewLink(Imp(db), String("V"), kRdbLink, none, true, false); }),

@@ -4,6 +4,7 @@
 #include "Interfaces/I_Field.h"
 #include "Properties/Properties.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
 
 namespace brik {
 
@@ -22,11 +23,6 @@ I_Table* TableOf(const I_PropertyContainer* properties, const char16_t* key) {
     smart_ptr<I_Property> p = Find(properties, key);
     smart_ptr<I_Unknown> object = p ? p->get_I_Unknown() : nullptr;
     return object ? QueryInterfaceAs<I_Table>(object.get(), iid::I_Table) : nullptr;
-}
-
-FieldArray* FieldsOf(const smart_ptr<I_Property>& p) {
-    smart_ptr<I_Unknown> object = p ? p->get_I_Unknown() : nullptr;
-    return dynamic_cast<FieldArray*>(object.get());
 }
 
 String Decimal(u32 id) {
@@ -121,21 +117,9 @@ smart_ptr<I_Link> MakeNewLink(Database_imp* database, const String& name, ELinkK
             link = smart_ptr<I_Link>(binary.get());
             break;
         }
-        case kRdbLink: {
-            smart_ptr<I_Property> key = Find(properties.get(), u"Key");
-            smart_ptr<I_Property> ptr = Find(properties.get(), u"Ptr");
-            if (!key || !ptr) {
-                smart_ptr<I_Property> keys = Find(properties.get(), u"Keys");
-                smart_ptr<I_Property> ptrs = Find(properties.get(), u"Ptrs");
-                if (!keys || !ptrs)
-                    throw xConstraintError(ERR_CONSTRAINT_EXPECTED_REQUIRED_PROPERTY, " Key and Ptr (Keys and Ptrs)");
-                FieldArray* keyFields = FieldsOf(keys);
-                FieldArray* ptrFields = FieldsOf(ptrs);
-                if (!keyFields || !ptrFields || keyFields->get_Count() != ptrFields->get_Count()) return nullptr;
-            }
-            // Links on values come with their own subsystem.
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link on values");
-        }
+        case kRdbLink:
+            link = MakeValueLinkFromProperties(database, id, linkName, properties.get(), registered, temporary);
+            break;
         default:
             return nullptr;
     }

@@ -23,8 +23,7 @@ String MakeDefaultLinkName(I_Database* database, u32 id);
 // The maker the database's CreateLink and the schema loader call (the caller holds the engine
 // lock): the storage type settled and written back, the id drawn, the name completed, the kind
 // made and registered in the database. Null, registering nothing, when the kind or the
-// properties give no link. Links on values are not built yet: their kind raises 0xA000 once
-// the properties are found sound.
+// properties give no link. Links on values come from MakeValueLinkFromProperties.
 smart_ptr<I_Link> MakeNewLink(Database_imp* database, const String& name, ELinkKind kind,
                               smart_ptr<I_PropertyContainer> properties, bool registered, bool temporary);
 
