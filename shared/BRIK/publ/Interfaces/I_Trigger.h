@@ -71,6 +71,36 @@ struct I_Trigger : public I_Unknown {
         throw xFeatureError(0xA000, "I_Trigger::Fire");
     }
     virtual void Prepare() { throw xFeatureError(0xA000, "I_Trigger::Prepare"); }
+    // What the database sets on a trigger it makes (each setter writes its property when the trigger
+    // is stored) and the run-time switch of Close and dump loading (not stored).
+    virtual u32 get_ID() const { throw xFeatureError(0xA000, "I_Trigger::get_ID"); }
+    virtual void put_ForEachRow(bool rowLevel) {
+        (void)rowLevel;
+        throw xFeatureError(0xA000, "I_Trigger::put_ForEachRow");
+    }
+    virtual void put_Text(const String& text) {
+        (void)text;
+        throw xFeatureError(0xA000, "I_Trigger::put_Text");
+    }
+    virtual void put_ActionTime(u16 time) {
+        (void)time;
+        throw xFeatureError(0xA000, "I_Trigger::put_ActionTime");
+    }
+    virtual void put_Events(u16 events) {
+        (void)events;
+        throw xFeatureError(0xA000, "I_Trigger::put_Events");
+    }
+    // The target: a table, a view, the database or another object, by ETriggerObjectKind.
+    virtual void put_Subject(u16 kind, I_Unknown* subject) {
+        (void)kind;
+        (void)subject;
+        throw xFeatureError(0xA000, "I_Trigger::put_Subject");
+    }
+    virtual void put_IsAllowed(bool allowed) {
+        (void)allowed;
+        throw xFeatureError(0xA000, "I_Trigger::put_IsAllowed");
+    }
 };
+
 
 }  // namespace brik

@@ -2,7 +2,9 @@
 // The object also answers I_Type (id 2004).
 #pragma once
 
+#include "Arrays/Array.h"
 #include "Base/I_Unknown.h"
+#include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
 #include "Strings/String.h"
 
@@ -32,6 +34,46 @@ struct I_Type_Enumerated : public I_Unknown {
         (void)number;
         throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentAsString");
     }
+    // Translated lists: one per locale besides the default one ("en"), as long as the default list.
+    // The locale names in sorted order; null when there is none.
+    virtual smart_ptr<ArrayOfClasses<String>> get_LocaleList() const {
+        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleList");
+    }
+    virtual smart_ptr<ArrayOfClasses<String>> get_IdentList() const {
+        throw xFeatureError(0xA000, "I_Type_Enumerated::get_IdentList");
+    }
+    // The default list for an unknown locale.
+    virtual smart_ptr<ArrayOfClasses<String>> get_LocaleIdentList(const String& locale) const {
+        (void)locale;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentList");
+    }
+    // All or none.
+    virtual void AddIdents(const ArrayOfClasses<String>* idents) {
+        (void)idents;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::AddIdents");
+    }
+    virtual void AddLocale(const String& locale, const ArrayOfClasses<String>* idents) {
+        (void)locale;
+        (void)idents;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::AddLocale");
+    }
+    virtual void DropLocale(const String& locale) {
+        (void)locale;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::DropLocale");
+    }
+    // Renames in place: the number stays.
+    virtual void ChangeIdent(const String& oldIdent, const String& newIdent) {
+        (void)oldIdent;
+        (void)newIdent;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::ChangeIdent");
+    }
+    virtual void ChangeLocaleIdent(const String& locale, const String& oldIdent, const String& newIdent) {
+        (void)locale;
+        (void)oldIdent;
+        (void)newIdent;
+        throw xFeatureError(0xA000, "I_Type_Enumerated::ChangeLocaleIdent");
+    }
 };
+
 
 }  // namespace brik

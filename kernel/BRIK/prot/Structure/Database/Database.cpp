@@ -568,12 +568,7 @@ smart_ptr<I_Type> Database_imp::GetTypeByID(u32 id) const {
     return nullptr;
 }
 
-// Creating and dropping types comes with the database's type collection operations.
-smart_ptr<I_Type> Database_imp::CreateType(const String&, u32) {
-    throw xFeatureError(0xA000, "Database::CreateType");
-}
-
-void Database_imp::DropType(smart_ptr<I_Type>) { throw xFeatureError(0xA000, "Database::DropType"); }
+// CreateType and DropType: DatabaseSchemaObjects.cpp.
 
 // ---------------------------------------------------------------- indexes
 

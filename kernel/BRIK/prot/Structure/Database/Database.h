@@ -30,6 +30,7 @@
 #include "Services/Localizable/Localizable_Imp.h"
 #include "Services/Statistics/Statistics.h"
 #include "Structure/Fields/Encryptable_Imp.h"
+#include "Structure/Tables/Aggregate.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 #include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
@@ -413,6 +414,59 @@ class Database_imp : public I_Database,
     // database's, its tables' and its links' stores.
     void RaiseKeyValueCounterAfterLoad();
     // ==== end of key-values ====
+    // ---- schema objects: types, stored procedures, aggregates, triggers (DatabaseSchemaObjects.cpp)
+    // Creators and droppers check the name, the writability and the name's use first; the
+    // objects join the collections and the schema only while the schema is open.
+    smart_ptr<I_StoredProcedure> CreateStoredProcedure(const String& name, const String& body,
+                                                       const String& parameters, SP_Language language);
+    void DropStoredProcedure(I_StoredProcedure* procedure);
+    // The description is shared with the caller.
+    smart_ptr<I_UDF_Aggr> CreateUDF_Aggr(const String& name, const String& text,
+                                         smart_ptr<UDF_Aggr_Description> description);
+    void DropUDF_Aggr(I_UDF_Aggr* aggregate);
+    void AddUDF_Aggr(I_UDF_Aggr* aggregate);
+    bool RenameUDF_Aggr(I_UDF_Aggr* aggregate, const String& newName);
+    u32 get_UDF_AggrCount() const { return mUDF_Aggrs.Count(); }
+    smart_ptr<I_UDF_Aggr> get_UDF_Aggr(u32 index) const;
+    smart_ptr<I_UDF_Aggr> get_UDF_Aggr(const String& name) const;
+    smart_ptr<I_UDF_Aggr> GetUDF_AggrByID(u32 id) const;
+    smart_ptr<I_Trigger> GetTriggerByID(u32 id) const;
+    // The installed trigger factory makes it (0xA000 without one); table, view and other may be
+    // null: the first given is the target, none means the database itself.
+    smart_ptr<I_Trigger> CreateTrigger(const String& name, I_Table* table, I_View* view, I_Unknown* other,
+                                       bool forEachRow, const String& text, bool enabled, u16 time, u16 events);
+    void AttachTrigger(I_Trigger* trigger, I_Table* table, I_View* view, I_Unknown* other);
+    void DropTrigger(I_Trigger* trigger);
+    // The four database-level slots: after start-up, after log-on, before shut-down, before log-off.
+    void CheckDatabaseTrigger(I_Trigger* trigger) const;
+    void RegisterDatabaseTrigger(I_Trigger* trigger);
+    void UnregisterDatabaseTrigger(I_Trigger* trigger);
+    void FireLogOnTrigger();
+    void FireLogOffTrigger();
+    // The run-time allowed flag of every trigger (Close and dump loading pass false).
+    void EnableTriggers(bool allowed);
+    // For the database's life cycle: Open fires DB_StartUp and, embedded, DB_LogOn; Close fires
+    // DB_Shutdown and, embedded, DB_LogOff.
+    void FireOpenTriggers(bool embedded);
+    void FireCloseTriggers(bool embedded);
+    // For the open: makes the object of a stored item of kind 6, 9, 14, 15 or 21, loads and
+    // registers it and moves that kind's id counter past it. Null for another kind, and for a
+    // trigger while no trigger factory is installed.
+    smart_ptr<I_SchemaStorable> RestoreSchemaObject(i32 kind, u32 itemId);
+    // Every stored type (then their bases), procedure, aggregate, view and trigger of the database.
+    void RestoreSchemaObjects();
+
+  private:
+    void NotifySchemaChange(u32 action, u32 objectType, const String& name) const;
+    // The schema holder exists and is open.
+    bool SchemaIsOpen() const;
+    void MoveCounterPast(u32 counter, u32 id);
+    DbCollection<I_UDF_Aggr> mUDF_Aggrs{4};
+    smart_ptr<I_Trigger> mStartUpTrigger;
+    smart_ptr<I_Trigger> mLogOnTrigger;
+    smart_ptr<I_Trigger> mShutdownTrigger;
+    smart_ptr<I_Trigger> mLogOffTrigger;
+    // ---- end of schema objects
 
   protected:
     enum Counter : u32 {

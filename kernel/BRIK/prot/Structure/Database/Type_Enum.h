@@ -2,6 +2,8 @@
 // the order they were added and persist as one lists property with the type's schema row.
 #pragma once
 
+#include <vector>
+
 #include "Arrays/Array.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Type_Enumerated.h"
@@ -12,6 +14,10 @@ namespace brik {
 inline constexpr u32 ERR_DB_IDENTIFIER_AMBIGUOUS = 0x51508;
 inline constexpr u32 ERR_ENUM_VALUE_INVALID = 0x62509;
 inline constexpr u32 ERR_TYPE_INSUFFICIENT_SPACE = 0x96512;
+inline constexpr u32 ERR_DB_IDENTIFIER_NOT_FOUND = 0x51500;
+inline constexpr u32 ERR_TYPE_LOCALE_NAME_NOT_UNIQUE = 0x96513;
+inline constexpr u32 ERR_TYPE_LOCALE_WRONG_PARAMS_COUNT = 0x96514;
+inline constexpr u32 ERR_TYPE_LOCALE_NAME_NOT_FOUND = 0x96515;
 inline constexpr i32 kPropTypeEnumMaxIdentCount = 127;
 inline constexpr i32 kPropTypeEnumIdents = 128;
 
@@ -40,20 +46,52 @@ class Type_Enum final : public Type_Imp_Storable, public I_Type_Enumerated, publ
     u16 get_IdentCount() const override { return static_cast<u16>(mIdents->get_Count()); }
     String get_IdentAsString(u16 number) const override;
     u16 get_IdentAsLong(const String& ident) const override;
-    // A valid identifier (0x62509), room for it (0x96512), not there yet (0x51508).
+    // A valid identifier (0x62509), room for it (0x96512), in no list yet (0x51508); appended to
+    // the default list and, unchanged, to every locale's.
     void AddIdent(const String& ident) override;
+    u16 get_LocaleIdentAsLong(const String& locale, const String& ident) const override;
+    String get_LocaleIdentAsString(const String& locale, u16 number) const override;
+    smart_ptr<ArrayOfClasses<String>> get_LocaleList() const override;
+    smart_ptr<ArrayOfClasses<String>> get_IdentList() const override { return mIdents; }
+    smart_ptr<ArrayOfClasses<String>> get_LocaleIdentList(const String& locale) const override;
+    void AddIdents(const ArrayOfClasses<String>* idents) override;
+    // The locale name must be able to stand in the lists text: not empty, no ":" nor "," (0x62509).
+    void AddLocale(const String& locale, const ArrayOfClasses<String>* idents) override;
+    void DropLocale(const String& locale) override;
+    void ChangeIdent(const String& oldIdent, const String& newIdent) override;
+    void ChangeLocaleIdent(const String& locale, const String& oldIdent, const String& newIdent) override;
+    // A number names the identifier it counts to (0x96510 when none has it).
+    void put_DefaultValue(const String& text) override;
 
     void SaveSchemaItem() override;
     void LoadSchemaItem() override;
 
   private:
-    // ":en:" and each identifier followed by ",".
+    using Idents = ArrayOfClasses<String>;
+    struct Locale {
+        String name;
+        smart_ptr<Idents> idents;
+    };
+
+    // ":en:" and each identifier followed by ",", then each locale the same way.
     String IdentsText() const;
     // 128 as a string, or in the text column beyond 503 units.
     void WriteIdents(I_Schema* schema);
+    // After a change: the lists property when stored, and a new time stamp.
+    void ListsChanged();
     void ParseIdents(const String& text);
+    // Position of the locale in the sorted list, or where it would go (found false).
+    std::size_t LocaleAt(const String& locale, bool& found) const;
+    // The locale's list, the default one when the locale is not there.
+    const Idents& ListOf(const String& locale) const;
+    bool InAnyList(const String& ident) const;
+    void CheckIdentValid(const String& ident) const;
+    void Remember(const String& ident);
+    void ChangeIn(Idents& list, const String& oldIdent, const String& newIdent);
 
-    smart_ptr<ArrayOfClasses<String>> mIdents;
+    smart_ptr<Idents> mIdents;
+    // Sorted by name; never "en".
+    std::vector<Locale> mLocales;
     u32 mMaxChars = 0;
     u16 mMaxIdentCount = 255;
 };

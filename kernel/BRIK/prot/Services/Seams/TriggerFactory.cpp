@@ -1,0 +1,15 @@
+#include "Services/Seams/TriggerFactory.h"
+
+#include "Exceptions/Exceptions.h"
+#include "Interfaces/I_Trigger.h"
+
+namespace brik {
+
+TriggerFactory pCreateTriggerFactory = nullptr;
+
+smart_ptr<I_Trigger> MakeTrigger(I_Database* database, u32 id, const String& name) {
+    if (!pCreateTriggerFactory) throw xFeatureError(0xA000, "Triggers");
+    return pCreateTriggerFactory(database, id, name);
+}
+
+}  // namespace brik

@@ -1,0 +1,22 @@
+// The maker of trigger objects. Triggers are classes of the SQL layer; until it installs its
+// maker the hook is null and the database makes and restores no trigger ("not available").
+#pragma once
+
+#include "Base/Types.h"
+#include "Base/smart_ptr.h"
+
+namespace brik {
+
+class String;
+struct I_Database;
+struct I_Trigger;
+
+// A new trigger of the database with the id and the name (both 0 and empty for one the schema
+// loader reads back).
+using TriggerFactory = smart_ptr<I_Trigger> (*)(I_Database* database, u32 id, const String& name);
+extern TriggerFactory pCreateTriggerFactory;
+
+// The installed maker's trigger; xFeatureError 0xA000 "Triggers" without one.
+smart_ptr<I_Trigger> MakeTrigger(I_Database* database, u32 id, const String& name);
+
+}  // namespace brik
