@@ -36,6 +36,7 @@
 namespace brik {
 
 class Cache;
+class Node_Explain;
 struct I_RollbackJournal;
 
 inline constexpr u32 ERR_DB_READ_ONLY = 0x51503;
@@ -281,6 +282,34 @@ class Database_imp : public I_Database,
 
     // The schema holder: until it is set, new tables are system tables.
     void put_Schema(smart_ptr<I_Schema> schema) override { I_SchemaStorable_Impl::put_Schema(schema); }
+
+    // ---- upkeep (DatabaseUpkeep.cpp, DatabaseDiagnose.cpp): begin
+    // Flush, then tables, links, key-values and the volume files, each under the engine lock.
+    void Compact();
+    // Tables, links, then the volume files; key-values untouched, no flush first.
+    void Defragment();
+    // Only when the storage check passes: every table's repair.
+    void Repair();
+    // Handed to the storage, which keeps them for the volume files it makes.
+    void SetMacTypes(u32 a, u32 b, u32 c, u32 d);
+    // Type 2 (XML) only; other types do nothing and make no file.
+    void Dump(I_Location* target, u8 type, u32 data, bool formatted, u32 lineStyle, const char* encoding);
+    // Always raises ERR_FEATURE_NOT_SUPPORTED "LoadDump for XML dump.".
+    void LoadDump(I_Location* dump, I_Location* database, void* result);
+    // Triggers are off while loading and on again afterwards, also after a failure.
+    void LoadDump(I_Location* dump, I_Location* database, u8 type, const char* encoding);
+    // Shows "Reindex database" on the calling thread's session while ReindexAllTables runs.
+    void Reindex();
+    // Every system table, then every user table, then a flush; a closed database only warns.
+    void ReindexAllTables();
+    // True when no problem was found. Without a stream the first problem ends the run.
+    bool DiagnoseDatabase(I_OStream* stream, u32 level, Node_Explain* explain);
+    bool DiagnoseToStream(I_OStream* stream, u32 level, Node_Explain* explain = nullptr);
+    // A report file at the location (created or opened); without one, no report.
+    bool DiagnoseToLocation(I_Location* location, u32 level, Node_Explain* explain = nullptr);
+    // The flush the upkeep runs (Compact, ReindexAllTables, LoadDump).
+    void FlushForUpkeep();
+    // ---- upkeep: end
 
     // ---- the mixins' slots the object answers
     bool get_NeedSwap() const override;
