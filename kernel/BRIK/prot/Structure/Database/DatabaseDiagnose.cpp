@@ -9,10 +9,12 @@
 #include "Nodes/Expressions/Explain/Node_Explain.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Services/Seams/DatabaseFacts.h"
 #include "Services/Seams/ObjectUpkeep.h"
 #include "Services/Tasks/DiagnoseTasks.h"
 #include "Streams/Streams.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Database/DatabaseUpkeep.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
 
 namespace brik {
@@ -130,5 +132,21 @@ void Database_imp::ReindexAllTables() {
         if (table) upkeep.reindexTable(table);
     FlushForUpkeep();
 }
+
+}  // namespace brik
+
+namespace brik {
+
+namespace {
+
+bool DiagnoseThroughDatabase(I_Database* database, I_OStream* stream, u32 level) {
+    auto* own = dynamic_cast<Database_imp*>(database);
+    if (!own) throw xFeatureError(0xA000, "Database diagnose");
+    return own->DiagnoseToStream(stream, level);
+}
+
+}  // namespace
+
+void InstallDatabaseDiagnose() { SetDatabaseDiagnose(&DiagnoseThroughDatabase); }
 
 }  // namespace brik

@@ -2,6 +2,7 @@
 // objects left out, the parallel run, and reindex.
 #include <gtest/gtest.h>
 
+#include "Services/Seams/DatabaseFacts.h"
 #include "UpkeepKit.h"
 
 namespace brik::upkeeptest {
@@ -96,6 +97,17 @@ TEST_F(UpkeepTest, ReportFileAtLocation) {
     gCalls.clear();
     EXPECT_TRUE(db()->DiagnoseToLocation(nullptr, 0));
     EXPECT_EQ(gCalls, kEveryObject);
+}
+
+// The diagnose function of SQL reaches the database through the facts kernel start installs.
+TEST_F(UpkeepTest, DatabaseFactsAnswerThroughTheDatabase) {
+    const DatabaseFacts& facts = GetDatabaseFacts();
+    EXPECT_THROW(facts.diagnose(mDb.get(), nullptr, 0), xOSFileError);
+    OpenFiles();
+    db()->put_DiagnoseInParallel(false);
+    EXPECT_TRUE(facts.diagnose(mDb.get(), nullptr, 0));
+    gFailing = {"sys2"};
+    EXPECT_FALSE(facts.diagnose(mDb.get(), nullptr, 0));
 }
 
 TEST_F(UpkeepTest, ReindexClosedDatabaseOnlyWarns) {
