@@ -307,6 +307,27 @@ class Database_imp : public I_Database,
     bool DiagnoseToStream(I_OStream* stream, u32 level, Node_Explain* explain = nullptr);
     // A report file at the location (created or opened); without one, no report.
     bool DiagnoseToLocation(I_Location* location, u32 level, Node_Explain* explain = nullptr);
+    // Structure encryption (DatabaseEncryption.cpp): the two system tables under a key of their own.
+    bool get_IsStructureEncrypted() const override;
+    void UseStructureEncryptionKey(smart_ptr<EncryptionKey> key) override;
+    void EncryptStructure(smart_ptr<EncryptionKey> key) override;
+    void DecryptStructure(smart_ptr<EncryptionKey> key) override;
+    // Flushes first; a failure part-way drops the rewrite and leaves the database closed.
+    void ChangeStructureEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) override;
+    void VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> key) override;
+    void EncryptStructureWith(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+
+    // Open, else 0xA000 "Encrypt/Decrypt closed database"; writable, else ERR_DB_READ_ONLY.
+    void CheckStructureChangeable() const;
+    // 0x61502 unless the key's check text equals the structure encryptor's.
+    void CheckStructureKey(const smart_ptr<EncryptionKey>& key) const;
+    // Flush, then the two system tables under the new pair (none: plain), the header, the schema.
+    void RewriteStructure(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+    // The header fields of the structure key and the schema holder's pair.
+    void StoreStructureKeyState();
+    // A failed rewrite: nothing more is written and the database closes.
+    void AbandonStructureRewrite();
+
     // The flush the upkeep runs (Compact, ReindexAllTables, LoadDump).
     void FlushForUpkeep();
     // ---- upkeep: end

@@ -107,15 +107,27 @@ inline bool RecordingTableCheck(I_Table* table, ETableCheck check) {
     return Record("diagnose", Narrow(table->get_Name()));
 }
 
-// Kit tables whose kind says what is temporary: system tables are not.
-class UpkeepTable : public dbtest::KitTable {
+// Kit tables whose kind says what is temporary (system tables are not), with an encryption part
+// whose rewrite under a new pair is recorded.
+class UpkeepTable : public dbtest::KitTable, public Encryptable_Imp {
+    BRIK_REFCOUNTED()
+    BRIK_INTERFACE_TABLE_BEGIN(UpkeepTable)
+    BRIK_INTERFACE(I_Table, iid::I_Table)
+    BRIK_INTERFACE(I_EncryptableEx, iid::I_EncryptableEx)
+    BRIK_INTERFACE_TABLE_END()
+
   public:
     using KitTable::KitTable;
     bool get_IsTemporary() const override { return mRequest.kind == kTblTemporary; }
+    u32 GetEncryptionPropertyID(u32) const override { return 0; }
+    void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override {
+        RecordOrThrow(encryptor ? "encipher" : "decipher", Narrow(get_Name()));
+        Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
+    }
 };
 
 inline smart_ptr<I_Table> MakeUpkeepTable(const TableMakeRequest& request) {
-    return smart_ptr<I_Table>(new UpkeepTable(request));
+    return smart_ptr<I_Table>(static_cast<dbtest::KitTable*>(new UpkeepTable(request)));
 }
 
 // The kernel for the program; each test starts with an empty record and no failures.
@@ -146,8 +158,7 @@ class UpkeepTest : public ::testing::Test {
         SetObjectUpkeep(&kRecordingUpkeep);
         mDb = CreateDatabase(kStorage_Default, false);
         db()->get_Storage()->put_Location(smart_ptr<I_Location>(CreateDiskLocation(Path().c_str())));
-        db()->MakeNewTable(String("sys1"), kTblSystem, kStorage_Default, 0);
-        db()->MakeNewTable(String("sys2"), kTblSystem, kStorage_Default, 0);
+        for (const char* name : SystemTableNames()) db()->MakeNewTable(String(name), kTblSystem, kStorage_Default, 0);
         mSchema = smart_ptr<I_Schema>(new test::MemorySchema());
         mSchema->Open();
         db()->put_Schema(mSchema);
@@ -168,6 +179,7 @@ class UpkeepTest : public ::testing::Test {
         SetObjectUpkeep(nullptr);
     }
 
+    virtual std::vector<const char*> SystemTableNames() const { return {"sys1", "sys2"}; }
     Database_imp* db() const { return Imp(mDb); }
     std::string Path() const { return mFolder / "db"; }
     void OpenFiles() { db()->get_Storage()->Create(); }
