@@ -1,5 +1,9 @@
 #include "Structure/Database/Convert/SegmentChains.h"
 
+#include "Interfaces/I_Field.h"
+#include "Interfaces/I_Table.h"
+#include "Structure/Fields/Field_Imp.h"
+#include "Structure_Storage/FieldStorage/I_FldStorage.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 
 namespace brik {
@@ -54,6 +58,23 @@ u32 RebuildSegmentChains(SegmentFile& file) {
 u32 RebuildSegmentChains(LogicalFile_Imp* file) {
     auto* segments = dynamic_cast<SegmentFile*>(file);
     return segments ? RebuildSegmentChains(*segments) : 0;
+}
+
+u32 RebuildSegmentFiles(const std::vector<I_Table*>& tables) {
+    u32 chains = 0;
+    for (I_Table* table : tables) {
+        if (!table) continue;
+        const u16 fields = table->get_FieldCount();
+        for (u16 i = 1; i <= fields; ++i) {
+            smart_ptr<I_Field> field = table->get_Field(i);
+            auto* own = dynamic_cast<Field_Imp*>(field.get());
+            I_FldStorage* storage = own ? own->get_FldStorage() : nullptr;
+            if (!storage) continue;
+            for (LogicalFile_Imp* file : {storage->get_ValueFile(), storage->get_DataFile(), storage->get_ExtraFile()})
+                if (file) chains += RebuildSegmentChains(file);
+        }
+    }
+    return chains;
 }
 
 }  // namespace brik
