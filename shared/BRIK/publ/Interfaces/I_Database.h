@@ -249,6 +249,60 @@ struct I_Database : public I_Unknown {
         (void)link;
         throw xFeatureError(0xA000, "I_Database::DropLink");
     }
+
+    // The database on disk: its life cycle and storage facts.
+    // Creates the files of a new database at its location and opens it.
+    virtual void Create() { throw xFeatureError(0xA000, "I_Database::Create"); }
+    virtual void Open() { throw xFeatureError(0xA000, "I_Database::Open"); }
+    // The last changes reach the disk; a failed flush leaves the database refusing changes.
+    virtual void Flush() { throw xFeatureError(0xA000, "I_Database::Flush"); }
+    // Deletes the database's files (closing it first).
+    virtual void ThrowOut() { throw xFeatureError(0xA000, "I_Database::ThrowOut"); }
+    // A closed database has a journal that a rollback would apply.
+    virtual bool CheckRollback() { throw xFeatureError(0xA000, "I_Database::CheckRollback"); }
+    virtual void put_Location(smart_ptr<I_Location> location) {
+        (void)location;
+        throw xFeatureError(0xA000, "I_Database::put_Location");
+    }
+    // The database mode (1-8: which parts share a file); ignored while open.
+    virtual u16 get_Mode() const { throw xFeatureError(0xA000, "I_Database::get_Mode"); }
+    virtual void put_Mode(u16 mode) {
+        (void)mode;
+        throw xFeatureError(0xA000, "I_Database::put_Mode");
+    }
+    virtual u32 get_SegmentSize() const { throw xFeatureError(0xA000, "I_Database::get_SegmentSize"); }
+    virtual void put_SegmentSize(u32 size) {
+        (void)size;
+        throw xFeatureError(0xA000, "I_Database::put_SegmentSize");
+    }
+    virtual bool get_Exists() const { throw xFeatureError(0xA000, "I_Database::get_Exists"); }
+    virtual u64 get_Size() const { throw xFeatureError(0xA000, "I_Database::get_Size"); }
+    virtual bool get_BigEndian() const { throw xFeatureError(0xA000, "I_Database::get_BigEndian"); }
+    virtual void put_BigEndian(bool bigEndian) {
+        (void)bigEndian;
+        throw xFeatureError(0xA000, "I_Database::put_BigEndian");
+    }
+    virtual void put_IsReadOnly(bool readOnly) {
+        (void)readOnly;
+        throw xFeatureError(0xA000, "I_Database::put_IsReadOnly");
+    }
+    virtual bool get_Journaled() const { throw xFeatureError(0xA000, "I_Database::get_Journaled"); }
+    virtual void put_Journaled(bool journaled) {
+        (void)journaled;
+        throw xFeatureError(0xA000, "I_Database::put_Journaled");
+    }
+    virtual smart_ptr<I_Location> get_JournalFolder() const {
+        throw xFeatureError(0xA000, "I_Database::get_JournalFolder");
+    }
+    virtual void put_JournalFolder(smart_ptr<I_Location> folder) {
+        (void)folder;
+        throw xFeatureError(0xA000, "I_Database::put_JournalFolder");
+    }
+    virtual u16 get_SchemaVersion() const { throw xFeatureError(0xA000, "I_Database::get_SchemaVersion"); }
+    virtual void put_SchemaVersion(u16 version) {
+        (void)version;
+        throw xFeatureError(0xA000, "I_Database::put_SchemaVersion");
+    }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

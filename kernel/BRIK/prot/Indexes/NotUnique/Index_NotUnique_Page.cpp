@@ -87,7 +87,9 @@ void Index_NotUnique_Page::AttachData(u8* data, bool) {
 }
 
 int Index_NotUnique_Page::CompareEntry(const IndexLocator& locator, u32 i, u32 prefixLength) const {
-    return locator.Value->CompareToIndexValue(locator.Value, Entry(i), prefixLength, Swap());
+    // The index's key value compares: its collation and width are the entries' order, whatever
+    // settings the searched value carries.
+    return mIndex->get_ValueTemplate()->CompareToIndexValue(locator.Value, Entry(i), prefixLength, Swap());
 }
 
 void Index_NotUnique_Page::CopyValueInto(u8* entry, u32 bytes, const IndexLocator& locator) {

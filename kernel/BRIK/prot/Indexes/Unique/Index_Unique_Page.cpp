@@ -65,7 +65,8 @@ void Index_Unique_Page::AttachData(u8*, bool) {
 }
 
 int Index_Unique_Page::CompareEntry(const IndexLocator& locator, u32 i) const {
-    return locator.Value->CompareToIndexValue(locator.Value, Entry(i), 0, Swap());
+    // The index's key value compares, as the entries were ordered.
+    return mIndex->get_ValueTemplate()->CompareToIndexValue(locator.Value, Entry(i), 0, Swap());
 }
 
 void Index_Unique_Page::OnFirstValueChanged() {

@@ -8,6 +8,8 @@ namespace brik {
 
 void SetUpDatabaseSystemObjects(I_Database*) {}
 
+void FlushTableFullText(I_Table*) {}
+
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database*, bool) {
     throw xFeatureError(0xA000, "User-defined aggregates");
 }

@@ -18,6 +18,9 @@ struct I_Field;
 // The database's schema set-up (its system tables and schema holder). Does nothing until the
 // database's life cycle makes them.
 void SetUpDatabaseSystemObjects(I_Database* database);
+// The full-text state of a table reaches its files (the database's flush runs it before the
+// storage's). Does nothing until the full-text subsystem keeps state for tables.
+void FlushTableFullText(I_Table* table);
 // The user-defined aggregates of a database as dump objects: xFeatureError 0xA000 until the
 // aggregate objects exist.
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database* database, bool forDump);

@@ -1,7 +1,6 @@
 #include "Structure/Database/CreateDatabase.h"
 
 #include "Locks/GlobalEngineLocker.h"
-#include "Services/Seams/SchemaSeams.h"
 #include "Structure/Database/Database.h"
 
 namespace brik {
@@ -9,10 +8,10 @@ namespace brik {
 smart_ptr<I_Database> CreateDatabase(EStorageType storage, bool ownCaches) {
     GlobalEngineLocker lock;
     // Storage type 0 counts as disk (the database's constructor reads it so).
-    smart_ptr<I_Database> database(new Database(storage, ownCaches));
+    smart_ptr<Database> database(new Database(storage, ownCaches));
     // A failing set-up releases the half-made database with the smart pointer.
-    SetUpDatabaseSystemObjects(database.get());
-    return database;
+    database->CreateSystemObjects();
+    return smart_ptr<I_Database>(static_cast<I_Database*>(database.get()));
 }
 
 }  // namespace brik

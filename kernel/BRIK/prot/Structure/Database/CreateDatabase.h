@@ -9,8 +9,8 @@ namespace brik {
 
 // Under the engine lock: a new, not yet created or opened Database holding the caller's one
 // reference (kStorage_Default is disk). With ownCaches it holds four caches of its own, sized as
-// the kernel's, freed with it. Then the database's schema set-up runs (the system-objects seam,
-// Services/Seams/SchemaSeams.h, until the database's life cycle makes its system tables).
+// the kernel's, freed with it. Then the database makes its system tables and the schema store
+// over them (CreateSystemObjects).
 smart_ptr<I_Database> CreateDatabase(EStorageType storage, bool ownCaches);
 
 }  // namespace brik

@@ -100,6 +100,14 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
 Database_imp::~Database_imp() {
     mDestroying = true;
     try {
+        if (mStorage && mStorage->get_IsOpen()) Database_imp::Close();
+    } catch (...) {
+    }
+    try {
+        ForgetDynamicObjects();
+    } catch (...) {
+    }
+    try {
         if (mStorage && mStorage->get_IsOpen()) mStorage->Close();
     } catch (...) {
     }
@@ -213,7 +221,7 @@ void Database_imp::put_KeyDelimiter(char16_t delimiter) {
 
 u32 Database_imp::get_IndexCount() const {
     GlobalEngineLocker lock;
-    return static_cast<u32>(mIndexes.size()) - mSystemIndexCount;
+    return static_cast<u32>(mIndexes.size()) - mSystemIndexCount - static_cast<u32>(mSystemIndexes.size());
 }
 
 u32 Database_imp::get_IndexStyleCount() const {
@@ -228,7 +236,9 @@ u32 Database_imp::get_KeyValueCount() const {
 
 u32 Database_imp::get_LinkCount() const {
     GlobalEngineLocker lock;
-    return mLinks.Count();
+    u32 system = 0;
+    for (I_Link* link : *mLinks.items) system += mSystemLinks.count(link) ? 1u : 0u;
+    return mLinks.Count() - system;
 }
 
 u32 Database_imp::get_TableCount() const {
@@ -313,6 +323,8 @@ smart_ptr<I_Table> Database_imp::MakeNewTable(const String& name, u32 kind, u32 
             RegisterChildObject(child);
         }
         mTables.items->AddItem(table.get());
+        // Declared in code: it stays over a Close.
+        if (mIsStatic) mStaticTables.insert(table.get());
     } else {
         mSystemTables->AddItem(table.get());
     }
@@ -341,20 +353,33 @@ smart_ptr<I_Link> Database_imp::get_Link(const String& name) const {
 
 smart_ptr<I_Link> Database_imp::get_Link(u32 index) const {
     GlobalEngineLocker lock;
-    I_Link* link = mLinks.At(index);
+    I_Link* link = nullptr;
+    u32 seen = 0;
+    for (I_Link* each : *mLinks.items) {
+        if (!each || mSystemLinks.count(each)) continue;
+        if (++seen == index) {
+            link = each;
+            break;
+        }
+    }
     if (!link) WarnMissing("Get Link", "link", "index", DecimalText(index));
     return smart_ptr<I_Link>(link);
 }
 
 void Database_imp::RegisterLink(I_Link* link) {
     if (!link) return;
+    if (mLinks.items->FindItem(link)) return;
     mLinks.items->AddItem(link);
-    mLinks.names.Add(link->get_LinkName(), link);
+    if (!mLinks.Find(link->get_LinkName())) mLinks.names.Add(link->get_LinkName(), link);
+    if (mIsStatic) mStaticLinks.insert(link);
+    if (!get_Schema() || mOpeningSystemTables) mSystemLinks.insert(link);
 }
 
 void Database_imp::UnregisterLink(I_Link* link) {
     if (!link) return;
     mLinks.names.Remove(link->get_LinkName(), link);
+    mStaticLinks.erase(link);
+    mSystemLinks.erase(link);
     mLinks.items->RemoveItem(link);
 }
 
@@ -480,6 +505,7 @@ void Database_imp::RegisterAggregateName(const String& name, void* aggregate) { 
 void Database_imp::ForgetTemporaryTable(I_Table* table) {
     smart_ptr<I_Table> keep(table);
     mTables.names.Remove(table->get_Name(), table);
+    mStaticTables.erase(table);
     mTables.items->RemoveItem(table);
     mStatistics.Increment(dbstat::kTemporaryTableDropped);
 }
@@ -553,11 +579,18 @@ void Database_imp::DropType(smart_ptr<I_Type>) { throw xFeatureError(0xA000, "Da
 
 void Database_imp::AddIndex(I_Storage* index) {
     if (!index) return;
+    if (mOpeningSystemTables) {
+        // After the user indexes' positions: lookups by position skip them.
+        mSystemIndexes.insert(index);
+        mIndexes.push_back(index);
+        return;
+    }
     mIndexes.push_back(index);
     if (!get_Schema()) ++mSystemIndexCount;
 }
 
 void Database_imp::RemoveIndex(I_Storage* index) {
+    mSystemIndexes.erase(index);
     for (auto it = mIndexes.begin(); it != mIndexes.end(); ++it) {
         if (*it != index) continue;
         if (static_cast<u32>(it - mIndexes.begin()) < mSystemIndexCount) --mSystemIndexCount;
@@ -567,8 +600,13 @@ void Database_imp::RemoveIndex(I_Storage* index) {
 }
 
 I_Storage* Database_imp::get_Index(u32 index) const {
-    const u64 at = u64(mSystemIndexCount) + index;
-    if (index >= 1 && at <= mIndexes.size()) return mIndexes[static_cast<size_t>(at - 1)];
+    if (index >= 1) {
+        u32 seen = 0;
+        for (size_t k = mSystemIndexCount; k < mIndexes.size(); ++k) {
+            if (mSystemIndexes.count(mIndexes[k])) continue;
+            if (++seen == index) return mIndexes[k];
+        }
+    }
     if (WarningsOn()) {
         String text("No Index with index ");
         text += DecimalText(index);
@@ -589,6 +627,19 @@ I_Storage* Database_imp::get_Index(const String& name) const {
     }
     WarnMissing("Get Index", "index", "name", name);
     return nullptr;
+}
+
+u32 Database_imp::get_DefaultIndexStyle(bool temporary) const {
+    return const_cast<Database_imp*>(this)->NextID(kFileCounter, temporary);
+}
+
+String Database_imp::MakeUniqueIndexName(const String& name, u32 style) const {
+    const String digits = DecimalText(style);
+    String unique(name);
+    unique += "_";
+    unique += digits;
+    while (HasIndexNamed(unique)) unique += digits;
+    return unique;
 }
 
 bool Database_imp::HasIndexNamed(const String& name) const {

@@ -15,6 +15,7 @@
 #include "Interfaces/I_IndexStyle.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/I_RollbackJournal.h"
+#include "RollbackJournal/RollbackJournal.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Sequence.h"
 #include "Interfaces/I_StoredProcedure.h"
@@ -30,6 +31,7 @@
 #include "Services/Statistics/Statistics.h"
 #include "Structure/Fields/Encryptable_Imp.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
+#include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Values/DateTime/DateTimeHelpers.h"
 
@@ -47,6 +49,15 @@ inline constexpr u32 ERR_VIEW_NAME_NOT_UNIQUE = 0x88502;
 inline constexpr u32 ERR_TRIGGER_NAME_NOT_UNIQUE = 0x91502;
 inline constexpr u32 ERR_TYPE_NAME_NOT_UNIQUE = 0x96502;
 inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT = 0x0A502;
+inline constexpr u32 ERR_TABLE_BAD_NAME = 0x70502;
+inline constexpr u32 ERR_TABLE_NOT_FOUND_IN_DB = 0x70503;
+inline constexpr u32 ERR_TABLE_IN_USE = 0x70508;
+inline constexpr u32 ERR_OS_FOLDER_NOT_FOUND = 0x59511;
+inline constexpr u32 ERR_DB_WRONG_STRUCTURE_KEY = 0x61502;
+inline constexpr u32 ERR_DB_NOT_ENCRYPTED = 0x61501;
+inline constexpr u32 ERR_DB_FORMAT_VERSION = 0x51502;
+// The format version this kernel writes.
+inline constexpr u16 kDatabaseFormatVersion = 800;
 
 // Counter indexes of Db_Statistics that the database's own operations bump.
 namespace dbstat {
@@ -74,6 +85,10 @@ inline constexpr unsigned int kFlush = 23;
 // Schema properties of the database's own item.
 inline constexpr i32 kPropIdentsCaseSensitive = 46;
 inline constexpr i32 kPropDbKeyDelimiter = 57;
+inline constexpr i32 kPropDbID = 55;
+inline constexpr i32 kPropDbIsEncrypted = 39;
+inline constexpr i32 kPropDbEncryptedExample = 40;
+inline constexpr i32 kPropDbSchemaChangesCounter = 56;
 
 // Dump kinds of DumpTable.
 inline constexpr u32 kDumpSql = 1;
@@ -139,6 +154,10 @@ class Database_imp : public I_Database,
     ArrayOfKeyValues* get_KeyValues() const override { return mKeyValues.get(); }
     ArrayOfIndexStyles* get_IndexStyles() const override { return mIndexStyles.get(); }
     bool HasIndexNamed(const String& name) const override;
+    // The identifier a new index takes: persistent ones count up, temporary ones down.
+    u32 get_DefaultIndexStyle(bool temporary) const override;
+    // The name with "_" and the number, the number appended again while an index has the name.
+    String MakeUniqueIndexName(const String& name, u32 style) const override;
     void RegisterIndex(I_Storage* index) override { AddIndex(index); }
     void UnregisterIndex(I_Storage* index) override { RemoveIndex(index); }
     smart_ptr<I_Type> get_Type(const String& name) const override;
@@ -283,6 +302,90 @@ class Database_imp : public I_Database,
     // The schema holder: until it is set, new tables are system tables.
     void put_Schema(smart_ptr<I_Schema> schema) override { I_SchemaStorable_Impl::put_Schema(schema); }
 
+    // ---- life cycle (DatabaseLifeCycle.cpp)
+    // Makes the schema store and the two system tables (does nothing once they exist).
+    void CreateSystemObjects();
+    void Create() override;
+    void Open() override { OpenDatabase(); }
+    void OpenDatabase();
+    void Close() override;
+    void Flush() override;
+    void ThrowOut() override;
+    bool CheckRollback() override;
+    // Declared (static) objects stay; loaded ones leave memory.
+    void ForgetDynamicObjects();
+    // With a new reference; null while no journal is kept.
+    smart_ptr<I_RollbackJournal> get_Journal() const { return smart_ptr<I_RollbackJournal>(mJournal.get()); }
+    bool get_RolledBack() const { return mRolledBack; }
+    // The database's own item exists in the opened system tables.
+    bool get_IsStored() const { return mIsStored; }
+    // Declared in code (true until Open loads the schema; again after Close).
+    bool get_IsStatic() const { return mIsStatic; }
+    void put_IsStatic(bool value) { mIsStatic = value; }
+
+    // ---- the schema store's side (DatabaseSchema.cpp)
+    void SaveSchemaItem() override;
+    void LoadSchemaItem() override;
+    // Index styles, tables and links from their items; the counters pass every stored id.
+    void LoadChildren() override;
+    smart_ptr<I_SchemaStorable> CreateChild(i32 kind, u32 itemId) override;
+    // The link an item of kind 4 stands for: an object-pointer field's own link; binary links and
+    // foreign keys are not available yet (0xA000, the item is skipped).
+    smart_ptr<I_SchemaStorable> RestoreLinkFromItem(u32 itemId);
+    // A table read from its item enters the name index.
+    void OnTableLoaded(I_Table* table);
+
+    // ---- properties (DatabaseProperties.cpp)
+    u16 get_SchemaVersion() const override;
+    void put_SchemaVersion(u16 version) override;
+    bool get_BigEndian() const override;
+    void put_BigEndian(bool bigEndian) override;
+    bool get_Exists() const override;
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool readOnly) override;
+    void put_Location(smart_ptr<I_Location> location) override;
+    u16 get_Mode() const override;
+    void put_Mode(u16 mode) override;
+    u32 get_SegmentSize() const override;
+    void put_SegmentSize(u32 size) override;
+    u64 get_Size() const override;
+    bool get_Journaled() const override;
+    void put_Journaled(bool journaled) override;
+    smart_ptr<I_Location> get_JournalFolder() const override;
+    void put_JournalFolder(smart_ptr<I_Location> folder) override;
+    u32 get_DateFormat() const;
+    void put_DateFormat(u32 format);
+    char16_t get_DateSep() const;
+    void put_DateSep(char16_t separator);
+    char16_t get_TimeSep() const;
+    void put_TimeSep(char16_t separator);
+    u16 get_CenturyBound() const;
+    void put_CenturyBound(u16 bound);
+    u32 get_Century1() const;
+    void put_Century1(u32 century);
+    u32 get_Century2() const;
+    void put_Century2(u32 century);
+    // The current client's last inserted record id (switching to the calling client first).
+    u64 get_LastInserted_RecID();
+    // Callers hold the engine lock.
+    void put_LastInserted_RecID(u64 recId);
+    // Without a schema 0; counted: the changes since the schema was loaded; else the stored counter.
+    u64 get_SchemaStamp(bool counted) const;
+
+    // ---- collections (DatabaseCollections.cpp)
+    smart_ptr<I_Table> CreateTable(const String& name, u32 kind, u32 storage, u32 structure) override;
+    void DropTable(smart_ptr<I_Table> table) override;
+    // Links are made by kind from their properties: not available until the link kinds exist.
+    smart_ptr<I_Link> CreateLink(const String& name, u32 kind, I_PropertyContainer* properties, bool temporary,
+                                 u32 flag);
+    void DropLink(I_Link* link) override;
+    // No engine lock (the caller holds it). The name (empty: "Sequence_<id>"), the range and the
+    // start are checked before anything changes; an open database registers it and stores a
+    // persistent one.
+    smart_ptr<I_Sequence> CreateSequence(const String& name, u32 owner, bool temporary, i64 minimum, i64 maximum,
+                                         i64 increment, bool flag, i64 start);
+    void DropSequence(I_Sequence* sequence) override;
+
     // ---- upkeep (DatabaseUpkeep.cpp, DatabaseDiagnose.cpp): begin
     // Flush, then tables, links, key-values and the volume files, each under the engine lock.
     void Compact();
@@ -369,9 +472,38 @@ class Database_imp : public I_Database,
 
     bool mDestroying = false;
 
+    // Life-cycle steps (DatabaseLifeCycle.cpp).
+    void ResetToNewObject();
+    // Loads the schema (and would convert an older format): 0x51502 above the current version.
+    void UpgradeDatabaseFormat();
+    // The database's own item and every child kind from the system tables (DatabaseSchema.cpp).
+    void LoadSchema();
+    // The store learns the byte order and whether this open played the journal back.
+    void PrepareStore();
+    // The highest id a stored item of the kind holds (0 for none).
+    u32 HighestStoredID(i32 kind, i32 idProperty);
+    void RegisterBuiltInTypes();
+    // A failed open writes nothing: what it changed is dropped and played back from its journal.
+    void AbandonFailedOpen();
+    void CheckStructureKey();
+    // The storage's error state: after a lost write or fsync the database refuses changes.
+    void CheckNotFailed() const;
+    // Enters the storage's error state after a flush that failed in any other way.
+    void MarkFlushFailed();
+    void StartOwnJournal();
+    void DropJournal();
+    void ClearNameMaps();
+    // The current client's entry of the last inserted record ids.
+    void SwitchToCurrentClient();
+
   private:
     // Indexes registered before the schema holder exists: those of the system tables.
     u32 mSystemIndexCount = 0;
+    // The system tables' indexes, registered while the store creates or opens them.
+    std::set<const I_Storage*> mSystemIndexes;
+    // The links of the system tables' pointer fields: never counted nor found by position.
+    std::set<const I_Link*> mSystemLinks;
+    bool mOpeningSystemTables = false;
     smart_ptr<I_DatabaseStorage> mStorage;
     String mUUID;
     DTFormat mDateTimeFormat;
@@ -409,8 +541,17 @@ class Database_imp : public I_Database,
     bool mSwitch2 = true;
     bool mDiagnoseInParallel = true;
     smart_ptr<I_Location> mJournalFolder;
-    smart_ptr<I_RollbackJournal> mJournal;
+    smart_ptr<RollbackJournal> mJournal;
     bool mRolledBack = false;
+    bool mIsStatic = true;
+    bool mIsStored = false;
+    // put_Journaled(false) turned journalling off for this session.
+    bool mJournalSwitchedOff = false;
+    // The schema store over the two system tables (null with a maker of stand-in tables).
+    smart_ptr<Schema_OnSysTables> mStore;
+    // Objects declared in code (made while the database was static): they outlive a Close.
+    std::set<const I_Table*> mStaticTables;
+    std::set<const I_Link*> mStaticLinks;
     bool mOwnCaches;
     // Own caches only; the process-wide ones are read from the kernel when asked.
     std::unique_ptr<Cache> mCaches[4];

@@ -142,16 +142,11 @@ void Database_imp::StoreStructureKeyState() {
 }
 
 void Database_imp::AbandonStructureRewrite() {
-    // Nothing more reaches the files: the half-rewritten tables are dropped with the close and
-    // the last flush (made under the old key) is what the next open reads.
-    auto* storage = dynamic_cast<DbStorage*>(mStorage.get());
-    if (!storage) return;
-    if (!storage->get_IsFailed()) {
-        smart_ptr<I_Location> location = storage->get_Location();
-        storage->get_ErrorState()->Fail(location ? location->get_Path() : String(u"database"));
-    }
+    // Nothing more reaches the files: the close in the storage's error state writes nothing and
+    // keeps the journal, which the next open plays back to the last flush (made under the old key).
+    if (auto* storage = dynamic_cast<DbStorage*>(mStorage.get())) storage->EnterDropState();
     try {
-        storage->Close();
+        Close();
     } catch (...) {
     }
 }

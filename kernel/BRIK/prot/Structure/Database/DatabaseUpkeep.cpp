@@ -54,10 +54,7 @@ struct FileCloser {
 
 }  // namespace
 
-void Database_imp::FlushForUpkeep() {
-    // Until the database keeps its own flush: the storage's.
-    if (mStorage && mStorage->get_IsOpen()) mStorage->Flush();
-}
+void Database_imp::FlushForUpkeep() { Flush(); }
 
 void Database_imp::Compact() {
     GlobalEngineLocker lock;
@@ -132,7 +129,7 @@ void Database_imp::LoadDump(I_Location* dump, I_Location* database, u8 type, con
     };
     switchTriggers(false);
     try {
-        if (!mStorage->get_Location() && database) mStorage->put_Location(smart_ptr<I_Location>(database));
+        if (!mStorage->get_Location() && database) put_Location(smart_ptr<I_Location>(database));
         if (type == kDumpXml) {
             smart_ptr<I_File> file(CreateFile(smart_ptr<I_Location>(dump)));
             file->Open();

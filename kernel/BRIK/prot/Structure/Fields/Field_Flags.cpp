@@ -274,7 +274,7 @@ void Field_Imp::AddToIndex(REC_ID r, bool useOld) {
         return;
     }
     if (get_IsMethod()) ComputeForIndex(r, useOld);
-    index->AddRecord(useOld ? mOldValue.get() : mValue.get(), r);
+    index->AddRecord(IndexKeyValue(useOld), r);
 }
 
 void Field_Imp::RemoveFromIndex(REC_ID r, bool useOld) {
@@ -282,7 +282,7 @@ void Field_Imp::RemoveFromIndex(REC_ID r, bool useOld) {
     I_Index* index = mStorage->EnsureIndex(true);
     if (!index) return;
     if (get_IsMethod()) ComputeForIndex(r, useOld);
-    index->DeleteRecord(useOld ? mOldValue.get() : mValue.get(), r);
+    index->DeleteRecord(IndexKeyValue(useOld), r);
 }
 
 // ---------------------------------------------------------------- maintenance

@@ -1,6 +1,8 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Fields/FieldStorageMaker.h"
 
+#include "Interfaces/I_Schema.h"
+
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
@@ -294,7 +296,7 @@ void Field_Imp::StoreOldValue(REC_ID r) {
     mChangeState = 2;
 }
 
-// Through the class's own read: fields without a storage master (VarChar) read their files.
+// Through the class's own read: fields that keep their values without a storage master (var-char) too.
 void Field_Imp::LoadOldValue(REC_ID r) { ReadValue(r, mOldValue.get()); }
 
 smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
@@ -373,6 +375,16 @@ void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {
         RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
     }
     mDefaultValue = value ? value->Clone(true) : nullptr;
+    PersistDefault(false);
+}
+
+void Field_Imp::PersistDefault(bool expression) {
+    // Only a field with its schema row keeps the change; a temporary table's only counts it.
+    smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema || get_ItemID() == 0 || get_IsLoading()) return;
+    if (get_IsTemporary()) schema->AddChange();
+    else if (expression) StoreDefaultExpression();
+    else StoreDefaultValue();
 }
 
 void Field_Imp::put_DefaultExpression(const String& text) {
@@ -383,6 +395,7 @@ void Field_Imp::put_DefaultExpression(const String& text) {
     mCompiledDefault = nullptr;
     if (mDefaultExpression.isEmpty()) RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
     else CompileDefault();
+    PersistDefault(true);
 }
 
 bool Field_Imp::get_IsDefaultExpressionCorrect() {

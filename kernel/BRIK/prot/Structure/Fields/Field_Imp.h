@@ -219,6 +219,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // ---- index upkeep (no lock: the table's write path holds it)
     void AddToIndex(REC_ID r, bool useOld);
     void RemoveFromIndex(REC_ID r, bool useOld);
+    // The value the index keys the record by: the current (or old) value; a text field's text.
+    virtual I_Value* IndexKeyValue(bool useOld) const { return useOld ? mOldValue.get() : mValue.get(); }
 
     // ---- maintenance
     void Reindex();
@@ -258,6 +260,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // True when there is none.
     bool LoadDefaultExpression();
     virtual void StoreDefaultValue() const;
+    // The default value's (or expression's) row written after a change.
+    void PersistDefault(bool expression);
     void StoreDefaultExpression() const;
     // The common rule: refuse a change of a persistent field of a read-only schema (0x51503).
     void CheckPersistWritable() const;

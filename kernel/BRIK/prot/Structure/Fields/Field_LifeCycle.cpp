@@ -397,7 +397,10 @@ void Field_Imp::LoadSchemaItem() {
         u16 flags = 0;
         smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
         ReadSchemaFlags(flags, properties.get());
-        FinishCreate(TableStorable() ? get_Table() : nullptr, storedType, flags, properties);
+        // A field made from its item is not bound yet: its table is the owner of its parent row.
+        I_Table* table = TableStorable() ? get_Table() : nullptr;
+        if (!table) table = QueryInterfaceAs<I_Table>(get_ParentStorable(), iid::I_Table);
+        FinishCreate(table, storedType, flags, properties);
     }
     LoadDefaultValue();
     LoadDefaultExpression();

@@ -89,11 +89,13 @@ void Field_Imp::RunFormula(ConstFormula& formula, smart_ptr<I_Set> records, bool
 }
 
 smart_ptr<I_Value> Field_Imp::ConvertToFieldType(smart_ptr<I_Value> value) const {
-    if (!value || !mValue || value->get_Type() == mValue->get_Type()) return value;
-    smart_ptr<I_Value> converted = mValue->Clone(false);
+    // The value callers see (a text field's text, not its chain) is what searches compare with.
+    const smart_ptr<I_Value> own = get_Value();
+    if (!value || !own || value->get_Type() == own->get_Type()) return value;
+    smart_ptr<I_Value> converted = own->Clone(false);
     if (value->get_IsNull()) {
         // A NULL stays NULL, whether or not the field's value may be.
-        smart_ptr<I_Value> null(internal::CreateValue(mValue->get_Type(), 1));
+        smart_ptr<I_Value> null(internal::CreateValue(own->get_Type(), 1));
         if (null) {
             null->put_IsNull(true);
             return null;

@@ -23,9 +23,9 @@ class FldBinary_Imp : public Field_Imp {
     // Schema: 81 becomes a "maxlen" creation property; it must equal the field's maximum length.
     void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
     void VerifySchemaAttributes() const override;
-    void StoreSchemaAttributes() const;
-    // The base's store, then the maximum length (81).
+    // The base's rows, then the maximum length.
     void SaveSchemaItem() override;
+    void StoreSchemaAttributes() const;
 };
 
 class ZFixedBinary : public FldBinary_Imp {

@@ -22,9 +22,9 @@ class FldDateTime_Imp : public Field_Imp {
     smart_ptr<Range> ConvertRangeToFieldType(smart_ptr<Range> range) const;
 
     // The default as the decimal text of its integer form (no text without a default).
-    void StoreDefaultValue() const;
+    void StoreDefaultValue() const override;
     // An empty or non-integer text leaves the field without a default.
-    void LoadDefaultValue();
+    void LoadDefaultValue() override;
 
   protected:
     virtual i64 GetIntegerForm(const I_Value& value) const = 0;

@@ -456,6 +456,12 @@ void ZString::StoreSchemaFlags() const {
     state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrIndexByWords, get_IndexByWords() ? 1 : 0, true);
 }
 
+void ZString::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    // A temporary field has counted its change already.
+    if (!get_IsTemporary()) StoreSchemaAttributes();
+}
+
 void ZString::StoreSchemaAttributes() const {
     const SchemaStorageState state = FieldStorageState(this);
     if (!state.schema) return;
@@ -469,12 +475,6 @@ void ZString::StoreSchemaAttributes() const {
     I_IndexStyle* style = mIndexStyle.get();
     const bool keep = style && !style->get_IsTemporary();
     state.schema->PutIntProperty(side, kFieldAttrIndexStyle, keep ? static_cast<i32>(style->get_ID()) : 0, true);
-}
-
-void ZString::SaveSchemaItem() {
-    // A temporary table's field only counts a change, which the base does.
-    if (!get_IsTemporary()) StoreSchemaAttributes();
-    Field_Imp::SaveSchemaItem();
 }
 
 void ZString::LoadSchemaItem() {

@@ -38,6 +38,8 @@ class ZText : public ZBlob, public FldString_Imp, public Localizable_Imp {
     void CreateValues(u32 type, u16 flags, I_PropertyContainer* properties) override;
 
     smart_ptr<I_Value> get_Value() const override { return mText; }
+    // The index keys records by their text, not by their chain.
+    I_Value* IndexKeyValue(bool useOld) const override { return useOld ? mOldText.get() : mText.get(); }
     smart_ptr<I_Value> get_Value(EValueAccess access) override;
     using Field_Imp::get_Value;
     void put_Value(smart_ptr<I_Value> value) override;

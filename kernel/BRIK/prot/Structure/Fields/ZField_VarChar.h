@@ -58,6 +58,8 @@ class ZVarChar : public ZString {
     // A var-char field is born with the longest length.
     explicit ZVarChar(String name) : ZString(std::move(name)) { mMaxLength = kMaxVarCharLength; }
 
+    // Its value is a string value: the field answers its own type, which the schema stores.
+    u32 get_Type() const override { return kTypeVarChar; }
     // At most 2044 (0x80511); the current length changes nothing.
     bool put_MaxLength(u32 maxLength) override;
     void CreateStorageMaster() override;

@@ -1,5 +1,9 @@
 #include "Structure/Tables/SchemaStorable_Impl.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "Exceptions/Exceptions.h"
 #include "Properties/Properties.h"
 #include "Services/Logs/KernelLogs.h"
@@ -93,11 +97,25 @@ void I_SchemaStorable_Impl::LoadChildren() {
     LoadChildrenOfKind(schema_kind::kProperty);
 }
 
-u32 I_SchemaStorable_Impl::LoadChildrenOfKind(i32 kind) {
+u32 I_SchemaStorable_Impl::LoadChildrenOfKind(i32 kind) { return LoadChildrenOfKind(kind, 0); }
+
+u32 I_SchemaStorable_Impl::LoadChildrenOfKind(i32 kind, i32 orderProperty) {
     if (!mSchema) return 0;
     smart_ptr<ArraySet> items = mSchema->FindChildItems(mItemID, kind);
     if (!items) return 0;
-    for (REC_ID itemId : *items) {
+    std::vector<REC_ID> order(items->begin(), items->end());
+    if (orderProperty != 0) {
+        std::vector<std::pair<u64, REC_ID>> keyed;
+        for (REC_ID itemId : order) {
+            bool found = false;
+            const u32 place = mSchema->GetIntProperty(itemId, orderProperty, &found);
+            keyed.emplace_back(found ? place : u64{0x100000000}, itemId);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    }
+    for (REC_ID itemId : order) {
         try {
             smart_ptr<I_SchemaStorable> child;
             if (kind == schema_kind::kProperty) {

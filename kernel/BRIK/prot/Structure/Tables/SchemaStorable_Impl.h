@@ -57,6 +57,9 @@ class I_SchemaStorable_Impl : public I_SchemaStorable {
     // Makes, attaches and loads every child row of the kind; a child that fails is skipped with a
     // warning. Answers the number of rows found.
     u32 LoadChildrenOfKind(i32 kind);
+    // The same in the order of an integer property of the children (those without it last, in
+    // row order), for children whose place in their owner's list matters.
+    u32 LoadChildrenOfKind(i32 kind, i32 orderProperty);
 
   private:
     smart_ptr<I_Schema> mSchema;

@@ -5,10 +5,12 @@
 #include "Interfaces/I_Table.h"
 #include "Structure/Fields/I_FieldEx.h"
 #include "Structure/Tables/SchemaItems.h"
+#include "Structure/Tables/Table.h"
 
 namespace brik {
 
 namespace {
+constexpr i32 kPropIndexID = 171;
 constexpr i32 kPropIndexName = 172;
 constexpr i32 kPropIndexUnique = 173;
 constexpr i32 kPropIndexItems = 174;
@@ -39,6 +41,16 @@ void SchemaStorable_Index::SaveSchemaItem() {
         items.append(",");
     }
     schema->PutStringProperty(this, kPropIndexItems, items, true);
+    StorePosition();
+}
+
+void SchemaStorable_Index::StorePosition() {
+    // The index's file is numbered by its place in the table's list: the load keeps that order.
+    smart_ptr<I_Schema> schema = get_Schema();
+    auto* table = dynamic_cast<Table*>(mTable);
+    if (!schema || !mIndex || !table || get_ItemID() == 0) return;
+    for (u32 position = 1; position <= table->get_IndexCount(); ++position)
+        if (table->get_Index(position) == mIndex) schema->PutIntProperty(this, kPropIndexID, static_cast<i32>(position), false);
 }
 
 }  // namespace brik

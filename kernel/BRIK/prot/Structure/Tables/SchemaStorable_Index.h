@@ -25,8 +25,11 @@ class SchemaStorable_Index : public I_SchemaStorable_Impl {
     u32 get_RefsCount() const override { return mRefCount.load(); }
 
     bool get_IsPersistent() const override;
-    // CompoundIndexName, CompoundIndexUnique and CompoundIndexItems ("a,b,": each name followed by ",").
+    // CompoundIndexName, CompoundIndexUnique and CompoundIndexItems ("a,b,": each name followed by ","),
+    // then the position.
     void SaveSchemaItem() override;
+    // "CompoundIndexID" (171): the index's place in the table's list, which numbers its file.
+    void StorePosition();
     // The index went: nothing of it is written any more.
     void Detach() { mIndex = nullptr; }
 

@@ -57,22 +57,10 @@ Table::Table(I_Database* database, String name, u32 id, u32 kind, u32 storageTyp
       mFieldConstraintSets(new ArrayOfSmartPtrs<BitSet>(16)) {
     mRefCount.fetch_add(1);
     try {
-        const bool caseSensitive = DatabaseCaseSensitive(database);
         if (auto* parent = QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable)) put_Parent(parent, false);
-        mCreatedOnLoad = database && !database->get_IsOpen();
-        if (storageKind >= kStorageSeparate && storageKind <= kStorageIndirectArraySet)
-            mStorage = smart_ptr<I_TableStorage>(CreateTableStorage(this, kind, storageType, storageKind));
-        mRecord = CreateRecordBuffer(storageKind, this, caseSensitive);
-        if (kind != kTblResultTable && mRecord) {
-            if (mSystemFieldState == 0) {
-                mSystemFieldState = 1;
-                CreateField(String("RecID"), kTypeRecIDCode, 0, nullptr);
-            }
-            if (mSystemFieldState == 1) {
-                mSystemFieldState = 2;
-                CreateField(String("OID"), kTypeOIDCode, 0, nullptr);
-            }
-        }
+        // A blank table is made from its item while the database opens: it is no static definition.
+        mCreatedOnLoad = database && !database->get_IsOpen() && storageKind != 0;
+        SetUpStorage(kind, storageType, storageKind);
     } catch (...) {
         CutFieldsLoose();
         mRecord = nullptr;
@@ -81,6 +69,23 @@ Table::Table(I_Database* database, String name, u32 id, u32 kind, u32 storageTyp
         throw;
     }
     mRefCount.fetch_sub(1);
+}
+
+void Table::SetUpStorage(u32 kind, u32 storageType, u32 storageKind) {
+    mKind = kind;
+    if (storageKind >= kStorageSeparate && storageKind <= kStorageIndirectArraySet)
+        mStorage = smart_ptr<I_TableStorage>(CreateTableStorage(this, kind, storageType, storageKind));
+    mRecord = CreateRecordBuffer(storageKind, this, DatabaseCaseSensitive(mDatabase));
+    if (kind != kTblResultTable && mRecord) {
+        if (mSystemFieldState == 0) {
+            mSystemFieldState = 1;
+            CreateField(String("RecID"), kTypeRecIDCode, 0, nullptr);
+        }
+        if (mSystemFieldState == 1) {
+            mSystemFieldState = 2;
+            CreateField(String("OID"), kTypeOIDCode, 0, nullptr);
+        }
+    }
 }
 
 void Table::CutFieldsLoose() {

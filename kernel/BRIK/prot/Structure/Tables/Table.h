@@ -214,6 +214,23 @@ class Table : public I_TableEx,
     u8 get_FtsUpdateMode() const { return mFtsUpdateMode; }
     bool get_FtsUpdating() const { return mFtsUpdating; }
 
+    // ---- schema rows (TablePersistence.cpp)
+    // A table with its item writes ID, name, kind, structure and its encryption and language parts.
+    void SaveSchemaItem() override;
+    // The table's item, then its fields, constraints, compound indexes and key-values.
+    void AttachChildrenToSchema() override;
+    // ID and language; a blank table (made from its item) gets its name, kind and storage.
+    void LoadSchemaItem() override;
+    // Properties, fields (their count checked against the code's), constraints, key-values.
+    void LoadChildren() override;
+    // Storage opened (or created), fields arranged, compound indexes loaded, constraint maps sized.
+    void OpenStorage() override;
+    smart_ptr<I_SchemaStorable> CreateChild(i32 kind, u32 itemId) override;
+    u16 get_NextFieldID() const { return mNextFieldID; }
+    u32 get_NextKeyValueID() const { return mNextKeyValueID; }
+    // A blank table (no storage kind) is made from its item, never from definitions in code.
+    bool get_IsBlank() const { return !mRecord && !mStorage; }
+
     // ---- mixins
     // Schema: a table made while its database opens inherits its state; a temporary one stores nothing.
     bool get_InheritedState() const override { return get_IsCreatedOnLoad(); }
@@ -344,6 +361,9 @@ class Table : public I_TableEx,
     // The user position's field constraint set goes with its field; the maps follow.
     void AddFieldConstraintSet();
     void RemoveFieldConstraintSet(u16 userPosition);
+    // Table storage, record buffer and system fields of the storage kind (none for kind 0).
+    void SetUpStorage(u32 kind, u32 storageType, u32 storageKind);
+    smart_ptr<I_SchemaStorable> CreateFieldFromSchema(u32 itemId);
     // The schema owner counts a change that writes no row.
     void CountSchemaChange() const;
     I_Schema* SchemaOwner() const;

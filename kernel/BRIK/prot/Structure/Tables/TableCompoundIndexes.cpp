@@ -137,6 +137,7 @@ void Table::RenumberCompoundIndexFiles(u32 from) {
         if (wasOpen) index->Close();
         embedded->Rename(MakeStorageFileName(mID, kFileKindCompoundIndex, static_cast<u16>(position)));
         if (wasOpen) index->Open();
+        if (SchemaStorable_Index* storable = StorableOf(index); storable && !get_IsTemporary()) storable->StorePosition();
     }
 }
 

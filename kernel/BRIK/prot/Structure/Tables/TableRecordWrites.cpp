@@ -9,6 +9,7 @@
 #include "FileLocks/FileLocks.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
+#include "Structure_Storage/DbStorage/DbStorage.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Interfaces/I_Trigger.h"
 #include "Structure/Tables/I_Constraint.h"
@@ -86,6 +87,9 @@ void IndexWarning(const char* title, const String& table, const String& field, R
 void Table::CheckWriteEntry() const {
     CheckStorageOpen();
     if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    // A database whose flush failed refuses changes: only its reopen brings back a sound state.
+    if (auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx))
+        if (std::shared_ptr<StorageErrorState> state = ErrorStateOf(ex->get_Storage())) state->Check();
     const_cast<Table*>(this)->CheckEncryptionKey();
 }
 

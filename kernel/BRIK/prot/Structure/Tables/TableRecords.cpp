@@ -240,6 +240,8 @@ bool Table::UnlockRecords(const I_Set* set, u16 client, bool withFormulaRecords)
 
 smart_ptr<I_Table> MakeTable(const TableMakeRequest& request) {
     if (request.join) throw xFeatureError(0xA000, "Joined table");
+    // A blank table gets its name, kind and storage from its item (LoadSchemaItem).
+    if (request.blank) return smart_ptr<I_Table>(new Table(request.database, String(), 0, 0, 0, 0));
     const u32 structure = request.structure ? request.structure : kStorageSeparate;
     return smart_ptr<I_Table>(new Table(request.database, request.name, request.id, request.kind,
                                         request.storage, structure));

@@ -1,7 +1,9 @@
 #include "Structure_Storage/DbStorage/DbStorage.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "Exceptions/Exceptions.h"
 #include "Files/File.h"
@@ -11,6 +13,10 @@
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Start/KernelStart.h"
 #include "Interfaces/I_DatabaseEx.h"
+#include "Interfaces/I_KeyValue.h"
+#include "Interfaces/I_Link.h"
+#include "Interfaces/I_Table.h"
+#include "TableStorage/I_TableStorage.h"
 #include "Interfaces/SharedEnums.h"
 
 namespace brik {
@@ -43,10 +49,69 @@ u32 RoundUpToPage(u32 size) {
 VolumeOnFile* AsVolumeOnFile(I_Volume* volume) { return dynamic_cast<VolumeOnFile*>(volume); }
 
 // Where the storage goes through the database object: the storages of its tables, its links
-// and its key-value stores. The database object is not part of the storage layer yet, so
-// there is nothing to visit.
-void FlushDatabaseObjects(I_Database*) {}
-void CloseDatabaseObjects(I_Database*, bool /*all*/) {}
+// and its key-value stores.
+I_Storage* StorageOf(I_Unknown* object) { return QueryInterfaceAs<I_Storage>(object, iid::I_Storage); }
+
+template <class T, class F>
+void ForEachListed(ArrayOfSmartPtrs<smart_ptr<T>>* list, F&& f) {
+    if (!list) return;
+    // A copy: closing may let an object leave the list.
+    std::vector<smart_ptr<T>> items;
+    for (T* item : *list)
+        if (item) items.emplace_back(item);
+    for (auto& item : items) f(item.get());
+}
+
+// A database that keeps no such list (one that only stands in for the database) has nothing to visit.
+template <class G>
+auto ListOf(G&& getter) -> decltype(getter()) {
+    try {
+        return getter();
+    } catch (const xFeatureError&) {
+        return nullptr;
+    }
+}
+
+template <class F>
+void Visit(I_Database* database, F&& f) {
+    ForEachListed(ListOf([&] { return database->get_Tables(); }), [&](I_Table* table) {
+        if (I_Storage* storage = table->get_TableStorage()) f(static_cast<I_Unknown*>(table), storage);
+    });
+    ForEachListed(ListOf([&] { return database->get_Links(); }), [&](I_Link* link) {
+        if (I_Storage* storage = StorageOf(link)) f(static_cast<I_Unknown*>(link), storage);
+    });
+    ForEachListed(ListOf([&] { return database->get_KeyValues(); }), [&](I_KeyValue* kv) {
+        if (I_Storage* storage = StorageOf(kv)) f(static_cast<I_Unknown*>(kv), storage);
+    });
+}
+
+bool IsTemporaryTable(I_Unknown* object) {
+    auto* table = QueryInterfaceAs<I_Table>(object, iid::I_Table);
+    return table && table->get_IsTemporary();
+}
+
+// Tables that are not temporary, then links and key-value stores.
+void FlushDatabaseObjects(I_Database* database) {
+    if (!database) return;
+    Visit(database, [](I_Unknown* object, I_Storage* storage) {
+        if (storage->get_IsOpen() && !IsTemporaryTable(object)) storage->Flush();
+    });
+}
+
+// Every object is closed even when one fails; the first failure goes on afterwards (in the
+// error state none does: the volumes still have to close).
+void CloseDatabaseObjects(I_Database* database, bool failed) {
+    if (!database) return;
+    std::exception_ptr first;
+    Visit(database, [&](I_Unknown*, I_Storage* storage) {
+        try {
+            if (storage->get_IsOpen()) storage->Close();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    });
+    if (first && !failed) std::rethrow_exception(first);
+}
 
 void SyncVolume(I_Volume* volume) {
     VolumeOnFile* v = AsVolumeOnFile(volume);
@@ -335,6 +400,20 @@ void DbStorage::Open() {
     }
 }
 
+void DbStorage::EnterDropState() {
+    if (mErrorState->get_Failed()) return;
+    smart_ptr<I_Location> location = get_Location();
+    mErrorState->Fail(location ? location->get_Path() : String(u"database"));
+}
+
+void DbStorage::CloseUnwritten() {
+    EnterDropState();
+    try {
+        CloseAll(true);
+    } catch (...) {
+    }
+}
+
 void DbStorage::SyncVolumeFiles() {
     ForEachOwnPermanent([&](u16, I_Volume* v) { SyncVolume(v); });
 }
@@ -352,7 +431,8 @@ void DbStorage::Flush() {
 
 void DbStorage::CloseAll(bool all) {
     if (!DescriptionIsOpen()) return;
-    if (mStorageType != kStorage_RAM) CloseDatabaseObjects(mDatabase, all);
+    (void)all;
+    if (mStorageType != kStorage_RAM) CloseDatabaseObjects(mDatabase, mErrorState->get_Failed());
     for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
         if (mShared[slot] || !mVolumes[slot] || !mVolumes[slot]->get_IsOpen()) continue;
         I_Volume* v = mVolumes[slot].get();

@@ -66,6 +66,11 @@ class DbStorage : public I_DatabaseStorage, public noncopyable {
     // change or fsync, left only by the next Open or Create.
     const std::shared_ptr<StorageErrorState>& get_ErrorState() const { return mErrorState; }
     bool get_IsFailed() const { return mErrorState->get_Failed(); }
+    // Nothing more is written: the error state is entered (naming the database) so that every
+    // volume drops what it holds unwritten when it closes.
+    void EnterDropState();
+    // Closes every volume without writing anything, failures swallowed (an abandoned open).
+    void CloseUnwritten();
 
   private:
     void MakeVolume(u16 slot);

@@ -188,6 +188,33 @@ TEST(StringIndexTest, RecIdZeroAndDeleteOnEmptyAreRefused) {
     EXPECT_THROW(s.Del(u"x", 1), xException);
 }
 
+// Under the default (tertiary) collation the prefix search is case-sensitive: exactly the values
+// that start with the prefix, however they sort around it.
+TEST(StringIndexTest, StartsWithFindsEveryValueWithThePrefix) {
+    StringIndex s(Held::Ram, {false});
+    // Over many pages: the short words mixed with longer ones.
+    std::vector<std::u16string> texts = {u"Ab", u"ABC", u"a", u"bab", u"b", u"ba", u"B", u"abc", u"A", u"bb"};
+    u32 x = 7;
+    while (texts.size() < 3000) {
+        std::u16string t;
+        const u32 n = 1 + (x >> 3) % 6;
+        for (u32 k = 0; k < n; ++k) {
+            x = x * 1103515245u + 12345u;
+            const char16_t letters[] = u"abAB";
+            t.push_back(letters[(x >> 16) % 4]);
+        }
+        texts.push_back(t);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) s.Add(texts[i], static_cast<REC_ID>(i + 1));
+    for (const std::u16string prefix : {u"A", u"a", u"b", u"ba", u"B", u"AB"}) {
+        std::vector<REC_ID> expected;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].compare(0, prefix.size(), prefix) == 0) expected.push_back(static_cast<REC_ID>(i + 1));
+        EXPECT_EQ(Ids(s.index->FindStartsWith(s.Text(prefix).get(), 4000)), expected)
+            << std::string(prefix.begin(), prefix.end());
+    }
+}
+
 TEST(StringIndexTest, StartsWithAtPrimaryStrengthIgnoresCaseAndAccents) {
     StringIndex s(Held::Ram, {false}, false, 0 /* primary */);
     const std::vector<std::u16string> texts = {u"Éclair", u"eclipse", u"ECLAT", u"ecl", u"ec", u"edge", u"deck", u"écume"};

@@ -162,9 +162,9 @@ TEST(DatabaseObject, CreateReleaseCyclesAndTheLastReleaseHoldsTheEngineLock) {
         smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, (i & 1) != 0);
         Imp(db)->MakeNewTable(String("t"), kTblPermanent, kStorage_Default, 0);
     }
-    gLastTableDiedUnderLock = -1;
     {
         smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, true);
+        gLastTableDiedUnderLock = -1;
         Imp(db)->MakeNewTable(String("t"), kTblPermanent, kStorage_Default, 0);
         db->AddRef();
         EXPECT_EQ(db->Release(), 1u);

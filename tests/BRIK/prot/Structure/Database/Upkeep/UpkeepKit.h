@@ -119,6 +119,8 @@ class UpkeepTable : public dbtest::KitTable, public Encryptable_Imp {
   public:
     using KitTable::KitTable;
     bool get_IsTemporary() const override { return mRequest.kind == kTblTemporary; }
+    // No records of their own: the database's flush passes them by.
+    I_TableStorage* get_TableStorage() const override { return nullptr; }
     u32 GetEncryptionPropertyID(u32) const override { return 0; }
     void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override {
         RecordOrThrow(encryptor ? "encipher" : "decipher", Narrow(get_Name()));

@@ -8,6 +8,7 @@
 #include "BlobFieldKit.h"
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/ZField_Text.h"
+#include "Structure_Storage/FieldStorage/FldStorage.h"
 
 namespace brik::test {
 namespace text_fields {
@@ -127,6 +128,40 @@ TEST(JsonField, ConvertedCompressedFieldMakesItsCompressor) {
     EXPECT_TRUE(converted->get_SegmentFile()->get_IsCompressed(converted->get_FirstSegment()));
     EXPECT_EQ(Utf8(converted->get_Value()->get_String()), json);
     converted = nullptr;
+}
+
+// An indexed Text field keeps its index in step with its texts through the table's adds, updates
+// and deletes: every text is found through the index and the index checks clean.
+TEST(TextField, IndexFollowsTheTableWrites) {
+    BlobTable<ZText> t(24, kFldNullable | kFldIndexed);
+    auto add = [&](const char* text) {
+        t.table->SetBlank(kForAdd);
+        t.field->get_Value(kForAdd)->put_String(Text(text));
+        return t.table->AddRecord();
+    };
+    const REC_ID a = add("alpha");
+    const REC_ID b = add("beta");
+    const REC_ID c = add("alpha");
+    ASSERT_TRUE(t.table->put_RecID(b));
+    t.field->get_Value(kForUpdate)->put_String(Text("gamma"));
+    t.table->UpdateRecord(0);
+    t.table->DeleteRecord(c);
+    const REC_ID d = add("delta");
+    auto found = [&](const char* text) {
+        std::vector<REC_ID> ids;
+        smart_ptr<I_Value> value = t.field->get_Value()->Clone(false);
+        value->put_String(Text(text));
+        smart_ptr<I_RowSet> rows = t.field->FindValue(value, nullptr, 0);
+        smart_ptr<I_SetIterator> it = rows ? rows->MakeNewIterator() : nullptr;
+        for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
+        return ids;
+    };
+    ASSERT_NE(dynamic_cast<FldStorage*>(t.field->get_FldStorage())->get_Index(), nullptr);
+    EXPECT_EQ(found("alpha"), (std::vector<REC_ID>{a}));
+    EXPECT_EQ(found("gamma"), (std::vector<REC_ID>{b}));
+    EXPECT_EQ(found("delta"), (std::vector<REC_ID>{d}));
+    EXPECT_TRUE(found("beta").empty());
+    EXPECT_TRUE(t.field->DiagnoseIndex(nullptr, 4));
 }
 
 }  // namespace text_fields

@@ -135,11 +135,13 @@ TEST_F(DateTimeFields, TimeDefaultZeroIsStoredAsZero) {
     bool found = false;
     EXPECT_EQ(Utf8(schema->GetStringProperty(time->get_ItemID(), kDefault, &found)), "0");
     EXPECT_TRUE(found);
-    time->put_DefaultValue(nullptr);
-    time->LoadDefaultValue();
-    ASSERT_TRUE(time->get_DefaultValue());
-    EXPECT_EQ(time->get_DefaultValue()->get_ULong(), 0u);
-    EXPECT_FALSE(time->get_DefaultValue()->get_IsNull());
+    // A field over the same item reads it back (a new default is itself stored).
+    smart_ptr<Table> other = MakeMemoryTable(t.db.get(), "t2", 4);
+    auto again = Make<ZTime>(kTypeTime, time->get_ItemID(), other.get());
+    again->LoadDefaultValue();
+    ASSERT_TRUE(again->get_DefaultValue());
+    EXPECT_EQ(again->get_DefaultValue()->get_ULong(), 0u);
+    EXPECT_FALSE(again->get_DefaultValue()->get_IsNull());
 
     // Without a default the property is written without text.
     time->put_DefaultValue(nullptr);
