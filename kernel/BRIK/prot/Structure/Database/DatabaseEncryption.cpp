@@ -123,6 +123,9 @@ void Database_imp::RewriteStructure(smart_ptr<I_Encryptor> encryptor, smart_ptr<
         }
         mStructureCheckEncryptor = decryptor;
         StoreStructureKeyState();
+        // The rewritten tables and the header reach the disk in one journalled flush: a header
+        // written alone could name a key the tables are not under after a power cut.
+        Flush();
     } catch (...) {
         mStructureEncryptor = oldEncryptor;
         mStructureCheckEncryptor = oldDecryptor;
@@ -135,7 +138,6 @@ void Database_imp::StoreStructureKeyState() {
     if (auto* storage = dynamic_cast<DbStorage*>(mStorage.get())) {
         if (mStructureEncryptor && mStructureCheckEncryptor) storage->Header().put_StructureEncryption(mStructureEncryptor.get());
         else storage->Header().ClearStructureEncryption();
-        if (smart_ptr<I_Volume> main = mStorage->get_Volume(kSlotDescription)) main->FlushHeader();
     }
     if (smart_ptr<I_Schema> schema = get_Schema())
         schema->SetEncryptionPair(mStructureEncryptor.get(), mStructureCheckEncryptor.get());
