@@ -117,6 +117,14 @@ struct I_DatabaseEx : public I_Unknown {
         (void)temporary;
         throw xFeatureError(0xA000, "I_DatabaseEx::GetNextLinkID");
     }
+
+    // The next key-value id, one series for the stores of the database, its tables and its links
+    // (persistent from 1, temporary from 0xFFFFFFFF down), so that no two stores of one storage kind
+    // share files.
+    virtual u32 GetNextKeyValueID(bool temporary) {
+        (void)temporary;
+        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextKeyValueID");
+    }
 };
 
 }  // namespace brik

@@ -50,7 +50,7 @@ bool TableConstraintNameTaken(I_Table* table, const String& name) {
 
 smart_ptr<I_PropertyContainer> MakeFieldConstraintProperties(u32 kind, I_Field* field) {
     smart_ptr<PropertyContainer> properties(new PropertyContainer());
-    const char16_t* name = kind == kConstraintUnique ? u"Unique" : u"Indexed";
+    const char16_t* name = kind == kConstraintUnique ? u"Unique" : u"Index";
     properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(name, smart_ptr<I_Unknown>(field))));
     return smart_ptr<I_PropertyContainer>(properties.get());
 }

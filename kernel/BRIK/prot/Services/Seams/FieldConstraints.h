@@ -47,7 +47,7 @@ void RemoveTableConstraint(I_Table* table, I_Unknown* constraint);
 // False until the hooks are installed.
 bool TableConstraintNameTaken(I_Table* table, const String& name);
 
-// The container a field's Index or Unique constraint is made over: one property ("Indexed" or
+// The container a field's Index or Unique constraint is made over: one property ("Index" or
 // "Unique") holding the field.
 smart_ptr<I_PropertyContainer> MakeFieldConstraintProperties(u32 kind, I_Field* field);
 

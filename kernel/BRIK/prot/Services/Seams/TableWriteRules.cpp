@@ -2,6 +2,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Services/Seams/FullText.h"
+#include "Structure/KeyValues/KeyValue_ForOwners.h"
 
 namespace brik {
 
@@ -12,8 +13,9 @@ TableWriteRules* gRules = nullptr;
 
 }  // namespace
 
-smart_ptr<I_KeyValue> TableWriteRules::MakeKeyValueForTable(I_Table*, u32, const String&, bool) {
-    throw xFeatureError(0xA000, "KeyValue_ForTable");
+smart_ptr<I_KeyValue> TableWriteRules::MakeKeyValueForTable(I_Table* table, u32 id, const String& name,
+                                                            bool inMemory) {
+    return brik::MakeKeyValueForTable(table, id, name, inMemory);
 }
 
 bool TableWriteRules::ApplyFormula(I_Field*, smart_ptr<I_Value>, I_Set*) { return false; }

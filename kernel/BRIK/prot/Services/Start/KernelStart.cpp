@@ -22,6 +22,8 @@
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
+#include "Services/Factories/ConstraintFactory.h"
+#include "Services/Factories/LinkFactory.h"
 #include "Services/Extensions/ExtensionLoader.h"
 #include "Services/Formatter/ValueFormater.h"
 #include "Services/Logs/KernelLogs.h"
@@ -232,6 +234,10 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         // Column references and field arguments are field nodes from now on.
         InstallFieldNodeSeams();
         InstallTableConstraintHooks();
+        // Tables make their constraints through the constraint factory.
+        InstallConstraintFactory();
+        // New links on values check their fields and the existing rows.
+        InstallLinkFactoryChecks();
         InstallTableLinkHooks();
         // Search conditions of indirect tables resolve through WHERE plans.
         InstallSearchConditionResolver();

@@ -442,6 +442,28 @@ class Database_imp : public I_Database,
     smart_ptr<I_Encryptor> get_StructureEncryptor() const override { return mStructureEncryptor; }
     smart_ptr<I_Encryptor> get_StructureDecryptor() const override { return mStructureCheckEncryptor; }
 
+    // ==== key-values of the database (DatabaseKeyValues.cpp) ====
+    // Options: Compressed 2, Temporary 4, RAM 8. The text form reads decimal type codes ("9, 20").
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& name, u32 options);
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& name, const String& keyStructure, u32 options);
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& name, smart_ptr<ArrayOfSimples<unsigned int>> keyStructure,
+                                         u32 options);
+    // Checks the name, makes kind 1 (no structure) or kind 2, registers, creates, stores, counts.
+    smart_ptr<I_KeyValue> CreateDatabaseKeyValue(const String& name,
+                                                 smart_ptr<ArrayOfSimples<unsigned int>> keyStructure, u32 options);
+    // Refuses the stores of tables and links (dropped through their owners); null does nothing.
+    void DropKeyValue(smart_ptr<I_KeyValue> keyValue);
+    smart_ptr<I_KeyValue> get_KeyValue(u32 index) const;
+    smart_ptr<I_KeyValue> get_KeyValue(const String& name) const;
+    smart_ptr<I_KeyValue> GetKeyValueByID(u32 id) const;
+    // The schema loader's maker for an item of kind 20 (a store of kind 1, 2 or 3, registered; the
+    // loader then loads and opens it); kinds 4 and 5 belong to tables and links and are refused.
+    smart_ptr<I_SchemaStorable> MakeKeyValueFromItem(u32 itemId);
+    // After the schema is restored: the key-value counter goes above every stored id of the
+    // database's, its tables' and its links' stores.
+    void RaiseKeyValueCounterAfterLoad();
+    // ==== end of key-values ====
+
   protected:
     enum Counter : u32 {
         kIndStyleCounter,

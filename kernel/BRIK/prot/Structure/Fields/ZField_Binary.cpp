@@ -70,11 +70,6 @@ void FldBinary_Imp::VerifySchemaAttributes() const {
         throw xFieldError(kWrongAttribute, mName.c_str(), u"MaxLength");
 }
 
-void FldBinary_Imp::SaveSchemaItem() {
-    Field_Imp::SaveSchemaItem();
-    if (!get_IsTemporary()) StoreSchemaAttributes();
-}
-
 void FldBinary_Imp::StoreSchemaAttributes() const {
     const SchemaStorageState state = FieldStorageState(this);
     if (!state.schema) return;

@@ -23,8 +23,6 @@ class FldBinary_Imp : public Field_Imp {
     // Schema: 81 becomes a "maxlen" creation property; it must equal the field's maximum length.
     void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
     void VerifySchemaAttributes() const override;
-    // The base's rows, then the maximum length.
-    void SaveSchemaItem() override;
     void StoreSchemaAttributes() const;
 };
 

@@ -456,12 +456,6 @@ void ZString::StoreSchemaFlags() const {
     state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrIndexByWords, get_IndexByWords() ? 1 : 0, true);
 }
 
-void ZString::SaveSchemaItem() {
-    Field_Imp::SaveSchemaItem();
-    // A temporary field has counted its change already.
-    if (!get_IsTemporary()) StoreSchemaAttributes();
-}
-
 void ZString::StoreSchemaAttributes() const {
     const SchemaStorageState state = FieldStorageState(this);
     if (!state.schema) return;

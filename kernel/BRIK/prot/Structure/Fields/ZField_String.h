@@ -119,8 +119,6 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     // 0x8050F naming "IndexByWords" or "MaxLength".
     void VerifySchemaAttributes() const override;
     void StoreSchemaFlags() const override;
-    // The base's rows, then the attributes below.
-    void SaveSchemaItem() override;
     // Maximum length (81) and index style (72, 0 for none or temporary), with the language settings.
     void StoreSchemaAttributes() const;
     // The item's load: the base's, then the language settings and the index style.

@@ -488,7 +488,10 @@ Constraint_ForeignKey::Constraint_ForeignKey(String name, i32 level, bool tempor
     : Constraint_Imp_1(std::move(name), level, temporary, field),
       mLink(link),
       mReferencedKey(referencedKey),
-      mKey(referencedKey) {}
+      mKey(referencedKey) {
+    I_Field* keyField = referencedKey ? referencedKey->get_Field(1) : nullptr;
+    mSelfReference = keyField && field && keyField->get_Table() == field->get_Table();
+}
 
 void Constraint_ForeignKey::CheckLinkAllows() const {
     if (mLink && !mLink->IsUpdateAllowedFor(get_KeyTable(), 0, false))

@@ -240,6 +240,12 @@ class Constraint_Check : public Constraint_Imp_1, public Constraint_Check_Imp {
     void Remove() override { mConsumer.RemoveAllGoods(); }
     void SaveSchemaItem() override;
     void* QueryInterface(u32 id) const override;
+    // A check over no field is still the rule of one table: its records are the ones checked.
+    void BindTable(I_Table* table) { mBoundTable = table; }
+    I_Table* get_KeyTable() const override { return mField ? Constraint_Imp_1::get_KeyTable() : mBoundTable; }
+
+  private:
+    I_Table* mBoundTable = nullptr;
 };
 
 class Constraint_Check_N : public Constraint_Imp_N, public Constraint_Check_Imp {
@@ -274,9 +280,12 @@ class Constraint_ForeignKey : public Constraint_Imp_1 {
     // Its link is stored instead of the constraint's own rows.
     void SaveSchemaItem() override;
     void Store(bool asNew, bool flush) override;
+    // The referenced key lies in the pointer field's own table.
+    bool get_IsSelfReference() const { return mSelfReference; }
 
   private:
     void CheckLinkAllows() const;
+    bool mSelfReference = false;
     smart_ptr<I_Link> mLink;
     smart_ptr<I_Constraint> mReferencedKey;
     Constraint_Key_1* mKey;

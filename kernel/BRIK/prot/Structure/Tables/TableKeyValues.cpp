@@ -105,6 +105,15 @@ smart_ptr<I_KeyValue> Table::GetKeyValueByID(u32 id) const {
 }
 
 u32 Table::GetNextKeyValueID(bool temporary) {
+    // One series for every store of the database: two tables' stores never share the files
+    // {id, 19, part}. A database without that series (a test stand-in) leaves the table its own.
+    if (auto* ex = mDatabase ? QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx) : nullptr) {
+        try {
+            return ex->GetNextKeyValueID(temporary);
+        } catch (xFeatureError& e) {
+            if (e.get_ErrorCode() != 0xA000) throw;
+        }
+    }
     if (temporary) return mNextTempKeyValueID--;
     if (mNextKeyValueID >= kLastPersistentKeyValueID) return 0;
     return mNextKeyValueID++;

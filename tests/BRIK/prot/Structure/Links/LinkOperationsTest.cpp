@@ -186,7 +186,8 @@ TEST_F(Conversion, EveryPairGetsItsOwnMiddleRecord) {
     ab->CopyLinksTo(bm2.get(), am2.get());
     EXPECT_EQ(am2->mPairs, (P{{1, 1}, {1, 2}, {2, 3}}));
     EXPECT_EQ(bm2->mPairs, (P{{1, 1}, {2, 2}, {2, 3}}));
-    EXPECT_EQ(OpCode([&] { ab->CopyLinksFrom(am.get(), bm.get()); }), 0xA000u);
+    // Concatenation runs its checks: these sources are not one-to-many.
+    EXPECT_EQ(OpCode([&] { ab->CopyLinksFrom(am.get(), bm.get()); }), 0x81527u);
 }
 
 }  // namespace brik::linktest

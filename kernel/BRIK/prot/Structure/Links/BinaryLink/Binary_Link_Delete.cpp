@@ -120,7 +120,7 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table) {
         default:
             break;
     }
-    // Key-values of the link would be emptied here; the link owns none yet.
+    ClearKeyValues();
     ThrowOut();
     Create();
 }

@@ -165,23 +165,34 @@ void Binary_Link_Imp::Open() {
         else
             s.get_Storage()->Create();
     }
+    ForEachKeyValueStorage([](I_Storage* kv) {
+        if (!kv->get_IsOpen()) kv->Open();
+    });
 }
 
 void Binary_Link_Imp::Close() {
     GlobalEngineLocker lock;
     for (BinaryLinkSide& s : mSides)
         if (s.get_Exists() && s.get_Storage()->get_IsOpen()) s.get_Storage()->Close();
+    ForEachKeyValueStorage([](I_Storage* kv) {
+        if (kv->get_IsOpen()) kv->Close();
+    });
 }
 
 void Binary_Link_Imp::Flush() {
     GlobalEngineLocker lock;
     for (BinaryLinkSide& s : mSides)
         if (s.get_Exists() && s.get_Storage()->get_IsOpen()) s.get_Storage()->Flush();
+    ForEachKeyValueStorage([](I_Storage* kv) {
+        if (kv->get_IsOpen()) kv->Flush();
+    });
 }
 
 void Binary_Link_Imp::ThrowOut() {
     GlobalEngineLocker lock;
-    Close();
+    // The sides only: the key-values have their own life (emptied or dropped by their callers).
+    for (BinaryLinkSide& s : mSides)
+        if (s.get_Exists() && s.get_Storage()->get_IsOpen()) s.get_Storage()->Close();
     for (BinaryLinkSide& s : mSides) {
         if (s.get_Exists()) s.get_Storage()->ThrowOut();
         s.column = nullptr;
@@ -196,6 +207,7 @@ u64 Binary_Link_Imp::get_OwnDataSize() const {
     u64 size = 0;
     for (const BinaryLinkSide& s : mSides)
         if (s.get_Exists()) size += s.get_Storage()->get_Size();
+    const_cast<Binary_Link_Imp*>(this)->ForEachKeyValueStorage([&size](I_Storage* kv) { size += kv->get_Size(); });
     return size;
 }
 

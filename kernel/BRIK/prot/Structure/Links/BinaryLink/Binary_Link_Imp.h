@@ -3,9 +3,11 @@
 // at (r - 1) * 4), a side whose records have many is an index keyed by its own record ids.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Indexes/Core/I_Index.h"
+#include "Interfaces/I_KeyValue.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
 #include "LogicalFile/LogicalFile.h"
 #include "Records/ForeignPlugin.h"
@@ -174,6 +176,22 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
     // column takes the pairs of the index the older format kept for it, and that index goes.
     virtual void ConvertOldStorage();
 
+    // ---- key-values (Binary_Link_KeyValues.cpp): named stores keyed (left, right, name)
+    u32 get_KeyValueCount() const override;
+    // 1-based; null (and a warning when warnings are on) outside the list.
+    smart_ptr<I_KeyValue> get_KeyValue(u32 index) const;
+    smart_ptr<I_KeyValue> get_KeyValue(const String& name) const;
+    smart_ptr<I_KeyValue> GetKeyValueByID(u32 id) const;
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& name, u32 attributes);
+    void DropKeyValue(smart_ptr<I_KeyValue> keyValue);
+    void DropAllKeyValues() override;
+    // Schema children of kind 20: made from their rows, stored after the link's own row.
+    smart_ptr<I_SchemaStorable> CreateChild(i32 kind, u32 itemId) override;
+    void AttachChildrenToSchema() override;
+    void LoadChildren() override;
+    // The storage face of each key-value, in list order.
+    void ForEachKeyValueStorage(const std::function<void(I_Storage*)>& action);
+
     // ---- own
     u32 get_StorageType() const { return mStorageType; }
     u32 get_StorageKind() const { return mStorageKind; }
@@ -220,8 +238,10 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
     bool IsDeletionAllowedOfSide(Side side, REC_ID record) const;
     // The sides a record's deletion acts on: both tables differ, or the recursive rule.
     std::vector<Side> DeletionSides(I_Table* table, const char* operation, bool wrongTableRaises) const;
-    // Removes the pairs of one record of a side from the link's key-values (none yet).
-    void DropKeyValuesOfPair(const LinkedPair&) {}
+    // Removes the values of one linked pair from every key-value of the link.
+    void DropKeyValuesOfPair(const LinkedPair& pair);
+    // Empties every key-value of the link (the key-values stay).
+    void ClearKeyValues();
 
     // The ordered side's list; the base of the ordered kinds' LinkRecordsInOrder.
     void SetOrderedPartners(REC_ID record, smart_ptr<ArraySet> records);
@@ -242,6 +262,8 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
     u32 mStorageKind;
     bool mOrdered;
     BinaryLinkSide mSides[2];
+    // In creation (or load) order; absent until the first one.
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_KeyValue>>> mKeyValues;
 };
 
 // The concrete kinds fix the two side types; each keeps its own count.

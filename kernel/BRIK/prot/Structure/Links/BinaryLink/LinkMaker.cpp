@@ -3,6 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Field.h"
 #include "Properties/Properties.h"
+#include "Services/Factories/LinkFactory.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
 
@@ -112,8 +113,8 @@ smart_ptr<I_Link> MakeNewLink(Database_imp* database, const String& name, ELinkK
         }
         case kBinaryLink:
         case kBinaryWithOrderLink: {
-            smart_ptr<Binary_Link_Imp> binary =
-                CreateBinaryLink(database, id, linkName, properties.get(), temporaryNumbered, kind == kBinaryWithOrderLink);
+            smart_ptr<Binary_Link_Imp> binary = CreateBinaryLinkByProperties(
+                database, id, linkName, properties.get(), temporaryNumbered, kind == kBinaryWithOrderLink);
             link = smart_ptr<I_Link>(binary.get());
             break;
         }

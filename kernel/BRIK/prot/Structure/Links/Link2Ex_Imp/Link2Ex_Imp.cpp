@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Services/Factories/LinkConversion.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/LinkTables.h"
 #include "Sets/BitSet.h"
@@ -206,11 +207,22 @@ void Link2Ex_Imp::DeleteRecordsOfSet(RowSetPtr set, I_Table* table) {
     for (REC_ID r : ids) DeleteTableRecord(table, r);
 }
 
-void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp*, Link2Ex_Imp*) {
-    throw xFeatureError(0xA000, "Convert M::1, 1::M or 1::1 from link-pair");
+void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp* linkA, Link2Ex_Imp* linkB) {
+    GlobalEngineLocker lock;
+    // Only a many-to-many link takes the pairs of two: the check refuses any other.
+    CheckLinkConcat(linkA, linkB, this);
+    ConcatLinks(linkA, linkB, this);
 }
 
-void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp*) {}
+void Link2Ex_Imp::CopyLinksFrom(Link2Ex_Imp* link) {
+    // Links on values take their pairs here; the other kinds convert in their own classes.
+    if (!static_cast<I_Link*>(this)->QueryInterface(iid::I_LinkOnValues)) return;
+    GlobalEngineLocker lock;
+    CheckLinkConversion(link, this);
+    const ELinkKind kind = link->get_Kind();
+    if (kind == kObjectPtr || kind == kBinaryLink) CopyLinksToValuesLink(link, this);
+    else if (kind == kRdbLink) CopyValuesLinkToValuesLink(link, this);
+}
 
 void Link2Ex_Imp::CopyLinksTo(Link2Ex_Imp* linkA, Link2Ex_Imp* linkB) {
     GlobalEngineLocker lock;

@@ -2,6 +2,8 @@
 
 #include "Base/Invariant.h"
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include <string>
+
 #include "Exceptions/Exceptions.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/Field_Imp.h"
@@ -13,7 +15,7 @@ namespace brik {
 
 void AddSysItemFields(Table* items, Table* descriptions) {
     systables::AddPointerField(items, "ItemDescrPtr", descriptions, kOnDelete_Cascade);
-    systables::AddField(items, "Value", kTypeVarChar, kFldNullable, 504);
+    systables::AddField(items, "Value", kTypeVarChar, kFldNullable, SysItem::kValueChars);
     systables::AddField(items, "TextValue", kTypeText, kFldNullable, 0, 256);
     systables::AddPointerField(items, "ParentPtr", items, kOnDelete_Cascade);
 }
@@ -65,13 +67,22 @@ smart_ptr<ArraySet> SysItem::FindItemRows(u32 parentItemId, i32 row) {
 
 String SysItem::ReadRow(REC_ID r, bool text) {
     if (!mTable->get_RecordExistsEx(r)) return String();
-    I_Value* probe = text ? mTextProbe.get() : mValueProbe.get();
-    (text ? mTextValue : mValue)->ReadValue(r, probe);
-    return probe->get_IsNull() ? String() : probe->get_String();
+    if (text) {
+        mTextValue->ReadValue(r, mTextProbe.get());
+        return mTextProbe->get_IsNull() ? String() : mTextProbe->get_String();
+    }
+    mValue->ReadValue(r, mValueProbe.get());
+    if (!mValueProbe->get_IsNull()) return mValueProbe->get_String();
+    // A value too long for "Value" was kept whole in "TextValue".
+    mTextValue->ReadValue(r, mTextProbe.get());
+    if (mTextProbe->get_IsNull() || mTextProbe->get_Length() <= kValueChars) return String();
+    return mTextProbe->get_String();
 }
 
 REC_ID SysItem::SetItemValue(u32 parentItemId, i32 row, const char16_t* text, bool asNew, bool asText) {
     if (parentItemId == 0) return 0;
+    // "Value" would cut a longer text: it goes whole to "TextValue", where the reader finds it.
+    if (!asText && text && std::char_traits<char16_t>::length(text) > kValueChars) asText = true;
     Field_Imp* target = asText ? mTextValue : mValue;
     Field_Imp* other = asText ? mValue : mTextValue;
     if (!asNew) {

@@ -25,6 +25,9 @@ class SysItem : public I_Unknown {
     BRIK_IDENTITY_TABLE(SysItem)
 
   public:
+    // Characters of "Value"; a longer value is kept in "TextValue".
+    static constexpr u32 kValueChars = 504;
+
     SysItem(I_Database* database, smart_ptr<Table> table, smart_ptr<SysItemDescription> descriptions);
     ~SysItem() override;
 
@@ -35,12 +38,14 @@ class SysItem : public I_Unknown {
     smart_ptr<ArraySet> FindItemRows(u32 parentItemId, i32 row);
     // Row ids under the parent whose description is the record given; null when none.
     smart_ptr<ArraySet> FindRows(u32 parentItemId, REC_ID description);
-    // Writes the property's value: "Value" (or "TextValue" when asText) set to the text or null,
-    // the other column null. Updates the first existing row unless asNew. 0 for item id 0.
+    // Writes the property's value: "Value" (or "TextValue" when asText, or when the text is longer
+    // than "Value" holds) set to the text or null, the other column null. Updates the first
+    // existing row unless asNew. 0 for item id 0.
     REC_ID SetItemValue(u32 parentItemId, i32 row, const char16_t* text, bool asNew, bool asText);
     // An object's row under its parent (0 for the database's own row): its new RecID.
     REC_ID AddObjectRow(REC_ID description, u32 parentItemId);
-    // The value of a row as stored ("Value" or "TextValue"); empty when the row is gone.
+    // The value of a row as stored ("Value", or a long value kept in "TextValue"; with text, the
+    // "TextValue"); empty when the row is gone.
     String ReadRow(REC_ID r, bool text);
 
     Field_Imp* ItemDescrPtr() const { return mItemDescrPtr; }

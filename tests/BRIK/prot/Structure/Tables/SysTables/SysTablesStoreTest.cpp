@@ -274,5 +274,19 @@ TEST_F(SysTablesUpgrade, AReadOnlyOpenAddsNothing) {
     db->Close();
 }
 
+TEST_F(SysTablesStore, AValueLongerThanTheValueColumnIsKeptWhole) {
+    const std::string longText(600, 'x');
+    db->schema->PutStringProperty(table.get(), 150, String(longText.c_str()), true);
+    EXPECT_EQ(Utf8(db->schema->GetStringProperty(table.get(), 150, nullptr)), longText);
+    // Written short again, it is in "Value" and the long text is gone.
+    db->schema->PutStringProperty(table.get(), 150, String("short"), true);
+    EXPECT_EQ(Utf8(db->schema->GetStringProperty(table.get(), 150, nullptr)), "short");
+    EXPECT_TRUE(db->schema->GetTextProperty(table.get(), 150, nullptr).isEmpty());
+    EXPECT_EQ(RowCount(*db, table->get_ItemID(), 150), 1u);
+    // A short text written as text is no string value.
+    db->schema->PutTextProperty(table.get(), 150, String("as text"), true);
+    EXPECT_TRUE(db->schema->GetStringProperty(table.get(), 150, nullptr).isEmpty());
+}
+
 }  // namespace systablesstore
 }  // namespace brik::test

@@ -232,6 +232,37 @@ TEST_F(TablePersistence, CompoundIndexesOpenTheirOwnFilesWhateverTheirRowsOrder)
     db->Close();
 }
 
+TEST(TableItem, HoldsItsIdNameKindAndStructureAndItsChildren) {
+    CrashKernel kernel;
+    systables::SchemaObjectMakers makers;
+    smart_ptr<SysTablesDatabase> db(new SysTablesDatabase());
+    db->Create();
+    smart_ptr<Table> t = db->CreateTable("items");
+    smart_ptr<I_Field> a = t->CreateField(String("a"), kTypeLong, 0, nullptr);
+    t->CreateField(String("b"), kTypeLong, 0, nullptr);
+    t->CreateConstraint(String("pk_items"), kConstraintPrimaryKey, false,
+                        systables::Properties({smart_ptr<I_Property>(new Prop_PrimaryKey(a))}));
+    I_Schema* schema = db->schema.get();
+    const u32 item = t->get_ItemID();
+    ASSERT_NE(item, 0u);
+    EXPECT_EQ(schema->GetIntProperty(item, 59, nullptr), t->get_ID());
+    EXPECT_EQ(Utf8(schema->GetStringProperty(item, 58, nullptr)), "items");
+    EXPECT_EQ(schema->GetIntProperty(item, 64, nullptr), 0u);
+    EXPECT_EQ(schema->GetIntProperty(item, 60, nullptr), 1u);
+    smart_ptr<ArraySet> fields = schema->FindChildItems(item, schema_kind::kField);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->get_Count(), 2u);
+    smart_ptr<ArraySet> constraints = schema->FindChildItems(item, schema_kind::kConstraint);
+    ASSERT_TRUE(constraints);
+    EXPECT_EQ(constraints->get_Count(), 1u);
+    // Storing the table again rewrites its rows in place: no second row of any child.
+    t->Store(false, false);
+    EXPECT_EQ(schema->FindChildItems(item, schema_kind::kField)->get_Count(), 2u);
+    EXPECT_EQ(schema->FindChildItems(item, schema_kind::kConstraint)->get_Count(), 1u);
+    EXPECT_EQ(schema->FindChildItems(1, schema_kind::kTable)->get_Count(), 1u);
+    db->Close();
+}
+
 TEST(TableKeyValuesLoad, TheNextKeyValueIdIsOneAboveTheHighestLoaded) {
     CrashKernel kernel;
     systables::SchemaObjectMakers makers;
