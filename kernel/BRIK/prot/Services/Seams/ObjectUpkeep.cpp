@@ -13,11 +13,10 @@ void NoTableCompact(I_Table*) { throw xFeatureError(0xA000, "Table compact"); }
 void NoTableDefragment(I_Table*) { throw xFeatureError(0xA000, "Table defragment"); }
 void NoTableReindex(I_Table*) { throw xFeatureError(0xA000, "Table reindex"); }
 void NoTableRepair(I_Table*) { throw xFeatureError(0xA000, "Table repair"); }
-bool NoKeyValueDiagnose(I_KeyValue*, I_OStream*, u32) { throw xFeatureError(0xA000, "Key-value diagnose"); }
 void NoKeyValueCompact(I_KeyValue*) { throw xFeatureError(0xA000, "Key-value compact"); }
 
 const ObjectUpkeep kDefaults{&NoTableDiagnose, &NoTableCompact,     &NoTableDefragment, &NoTableReindex,
-                             &NoTableRepair,   &NoKeyValueDiagnose, &NoKeyValueCompact, nullptr,
+                             &NoTableRepair,   nullptr,            &NoKeyValueCompact, nullptr,
                              nullptr,          nullptr};
 
 std::atomic<const ObjectUpkeep*> gUpkeep{&kDefaults};

@@ -1,7 +1,8 @@
 // The upkeep of single tables and key-values that the database's own upkeep walks over: their
 // self-check, compaction, defragmentation, index rebuild and repair. Until the table and
 // key-value classes install theirs (SetObjectUpkeep) each raises xFeatureError 0xA000 naming
-// what is missing. The link entries are null by default: links answer their own upkeep (Link_Imp).
+// what is missing. The link entries and the key-value diagnose are null by default: those objects
+// answer them themselves (Link_Imp, I_KeyValue::Diagnose).
 #pragma once
 
 #include "Base/Types.h"

@@ -106,7 +106,9 @@ bool Database_imp::DiagnoseDatabase(I_OStream* stream, u32 level, Node_Explain* 
             }
             for (I_KeyValue* keyValue : *mKeyValues) {
                 if (!keyValue) continue;
-                if (!passed(upkeep.diagnoseKeyValue(keyValue, stream, level))) return;
+                const bool sound = upkeep.diagnoseKeyValue ? upkeep.diagnoseKeyValue(keyValue, stream, level)
+                                                           : keyValue->Diagnose(stream, level);
+                if (!passed(sound)) return;
             }
         };
         run();

@@ -110,6 +110,20 @@ TEST_F(UpkeepTest, DatabaseFactsAnswerThroughTheDatabase) {
     EXPECT_FALSE(facts.diagnose(mDb.get(), nullptr, 0));
 }
 
+// Without an installed key-value diagnose the key-value checks itself.
+TEST_F(UpkeepTest, KeyValuesCheckThemselvesByDefault) {
+    OpenFiles();
+    ObjectUpkeep upkeep = kRecordingUpkeep;
+    upkeep.diagnoseKeyValue = nullptr;
+    SetObjectUpkeep(&upkeep);
+    gFailing = {"k1"};
+    db()->put_DiagnoseInParallel(false);
+    EXPECT_FALSE(db()->DiagnoseToStream(nullptr, 0));
+    SetObjectUpkeep(&kRecordingUpkeep);
+    EXPECT_EQ(gCalls, (Calls{"diagnose:sys1", "diagnose:sys2", "diagnose:t1", "diagnose:t2", "diagnose:l1",
+                             "own diagnose:k1"}));
+}
+
 TEST_F(UpkeepTest, ReindexClosedDatabaseOnlyWarns) {
     dbtest::WarningsCapture warnings;
     db()->Reindex();

@@ -52,6 +52,7 @@ class KitKeyValue : public I_KeyValue {
 
   public:
     explicit KitKeyValue(const char* name) : mName(name) {}
+    bool Diagnose(I_OStream*, u32) override;
     std::string mName;
 };
 
@@ -81,6 +82,8 @@ inline bool Record(const std::string& what, const std::string& name) {
     gCalls.push_back(what + ":" + name);
     return gFailing.count(name) == 0;
 }
+
+inline bool KitKeyValue::Diagnose(I_OStream*, u32) { return Record("own diagnose", mName); }
 inline void RecordOrThrow(const std::string& what, const std::string& name) {
     if (!Record(what, name)) throw xFeatureError(0xA000, "injected");
 }
