@@ -11,13 +11,21 @@ namespace {
 REC_ID NoLastInserted(I_Database*) { throw xFeatureError(0xA000, "Last inserted record id"); }
 u16 NoFormatVersion(I_Database*) { throw xFeatureError(0xA000, "Database format version"); }
 u16 NoSchemaVersion(I_Database*) { throw xFeatureError(0xA000, "Database schema version"); }
-bool NoDiagnose(I_Database*, I_OStream*, u32) { throw xFeatureError(0xA000, "Database diagnose"); }
+std::atomic<DatabaseDiagnoseFn> gDiagnose{nullptr};
 
-const DatabaseFacts kDefaults{&NoLastInserted, &NoFormatVersion, &NoSchemaVersion, &NoDiagnose};
+bool DefaultDiagnose(I_Database* database, I_OStream* stream, u32 level) {
+    DatabaseDiagnoseFn diagnose = gDiagnose.load();
+    if (!diagnose) throw xFeatureError(0xA000, "Database diagnose");
+    return diagnose(database, stream, level);
+}
+
+const DatabaseFacts kDefaults{&NoLastInserted, &NoFormatVersion, &NoSchemaVersion, &DefaultDiagnose};
 
 std::atomic<const DatabaseFacts*> gFacts{&kDefaults};
 
 }  // namespace
+
+void SetDatabaseDiagnose(DatabaseDiagnoseFn diagnose) { gDiagnose.store(diagnose); }
 
 void SetDatabaseFacts(const DatabaseFacts* facts) { gFacts.store(facts ? facts : &kDefaults); }
 

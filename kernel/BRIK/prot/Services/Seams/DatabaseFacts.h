@@ -21,6 +21,11 @@ struct DatabaseFacts {
     bool (*diagnose)(I_Database* database, I_OStream* stream, u32 level);
 };
 
+// The whole-database self-check the default facts answer with, installed by the database classes
+// at kernel start; without it the default diagnose raises xFeatureError 0xA000.
+using DatabaseDiagnoseFn = bool (*)(I_Database* database, I_OStream* stream, u32 level);
+void SetDatabaseDiagnose(DatabaseDiagnoseFn diagnose);
+
 // Null puts back the defaults; the facts must outlive their use.
 void SetDatabaseFacts(const DatabaseFacts* facts);
 const DatabaseFacts& GetDatabaseFacts();

@@ -18,6 +18,7 @@
 #include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Nodes/Plans/PlanSeams.h"
 #include "Resources/DbFileNames.h"
+#include "Structure/Database/DatabaseUpkeep.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Errors/ErrorTexts.h"
@@ -241,6 +242,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         // Search conditions of indirect tables resolve through WHERE plans.
         InstallSearchConditionResolver();
         InstallTableChecks();
+        // The diagnose function and the record-id facts check databases through their own diagnose.
+        InstallDatabaseDiagnose();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -39,6 +39,7 @@
 namespace brik {
 
 class Cache;
+class Node_Explain;
 struct I_RollbackJournal;
 
 inline constexpr u32 ERR_DB_READ_ONLY = 0x51503;
@@ -385,6 +386,55 @@ class Database_imp : public I_Database,
     smart_ptr<I_Sequence> CreateSequence(const String& name, u32 owner, bool temporary, i64 minimum, i64 maximum,
                                          i64 increment, bool flag, i64 start);
     void DropSequence(I_Sequence* sequence) override;
+
+    // ---- upkeep (DatabaseUpkeep.cpp, DatabaseDiagnose.cpp): begin
+    // Flush, then tables, links, key-values and the volume files, each under the engine lock.
+    void Compact();
+    // Tables, links, then the volume files; key-values untouched, no flush first.
+    void Defragment();
+    // Only when the storage check passes: every table's repair.
+    void Repair();
+    // Handed to the storage, which keeps them for the volume files it makes.
+    void SetMacTypes(u32 a, u32 b, u32 c, u32 d);
+    // Type 2 (XML) only; other types do nothing and make no file.
+    void Dump(I_Location* target, u8 type, u32 data, bool formatted, u32 lineStyle, const char* encoding);
+    // Always raises ERR_FEATURE_NOT_SUPPORTED "LoadDump for XML dump.".
+    void LoadDump(I_Location* dump, I_Location* database, void* result);
+    // Triggers are off while loading and on again afterwards, also after a failure.
+    void LoadDump(I_Location* dump, I_Location* database, u8 type, const char* encoding);
+    // Shows "Reindex database" on the calling thread's session while ReindexAllTables runs.
+    void Reindex();
+    // Every system table, then every user table, then a flush; a closed database only warns.
+    void ReindexAllTables();
+    // True when no problem was found. Without a stream the first problem ends the run.
+    bool DiagnoseDatabase(I_OStream* stream, u32 level, Node_Explain* explain);
+    bool DiagnoseToStream(I_OStream* stream, u32 level, Node_Explain* explain = nullptr);
+    // A report file at the location (created or opened); without one, no report.
+    bool DiagnoseToLocation(I_Location* location, u32 level, Node_Explain* explain = nullptr);
+    // Structure encryption (DatabaseEncryption.cpp): the two system tables under a key of their own.
+    bool get_IsStructureEncrypted() const override;
+    void UseStructureEncryptionKey(smart_ptr<EncryptionKey> key) override;
+    void EncryptStructure(smart_ptr<EncryptionKey> key) override;
+    void DecryptStructure(smart_ptr<EncryptionKey> key) override;
+    // Flushes first; a failure part-way drops the rewrite and leaves the database closed.
+    void ChangeStructureEncryptionKey(smart_ptr<EncryptionKey> oldKey, smart_ptr<EncryptionKey> newKey) override;
+    void VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> key) override;
+    void EncryptStructureWith(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+
+    // Open, else 0xA000 "Encrypt/Decrypt closed database"; writable, else ERR_DB_READ_ONLY.
+    void CheckStructureChangeable() const;
+    // 0x61502 unless the key's check text equals the structure encryptor's.
+    void CheckStructureKey(const smart_ptr<EncryptionKey>& key) const;
+    // Flush, then the two system tables under the new pair (none: plain), the header, the schema.
+    void RewriteStructure(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
+    // The header fields of the structure key and the schema holder's pair.
+    void StoreStructureKeyState();
+    // A failed rewrite: nothing more is written and the database closes.
+    void AbandonStructureRewrite();
+
+    // The flush the upkeep runs (Compact, ReindexAllTables, LoadDump).
+    void FlushForUpkeep();
+    // ---- upkeep: end
 
     // ---- the mixins' slots the object answers
     bool get_NeedSwap() const override;

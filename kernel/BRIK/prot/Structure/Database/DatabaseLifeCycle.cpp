@@ -11,6 +11,7 @@
 #include "Services/Seams/SchemaSeams.h"
 #include "Services/Uuid/Uuid.h"
 #include "Structure/Database/BuiltInTypes.h"
+#include "Structure/Database/Convert/DatabaseUpgradeSteps.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
@@ -249,18 +250,9 @@ void Database_imp::UpgradeDatabaseFormat() {
     auto* storage = dynamic_cast<DbStorage*>(mStorage.get());
     const u16 version = storage ? storage->Header().get_FormatVersion() : kDatabaseFormatVersion;
     const bool readOnly = mStorage->get_IsReadOnly();
-    if (version != kDatabaseFormatVersion && !readOnly) {
-        if (version > kDatabaseFormatVersion) {
-            String have;
-            have.addLLong(version);
-            String current;
-            current.addLLong(kDatabaseFormatVersion);
-            throw xDBError(ERR_DB_FORMAT_VERSION, have.c_str(), current.c_str());
-        }
-        // Conversions of the older formats come with their storages.
-        throw xFeatureError(0xA000, "Upgrade of an older database format");
-    }
-    LoadSchema();
+    // Older formats are converted (the schema loaded once on the way); newer ones refused.
+    DatabaseUpgradeSteps steps(*this, [this] { LoadSchema(); }, [this] { Flush(); });
+    RunFormatUpgrade(version, readOnly, steps);
     if (mUUID.isEmpty()) {
         mUUID = NewUuidText();
         smart_ptr<I_Schema> schema = get_Schema();

@@ -242,6 +242,11 @@ void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
     if (!check) ThrowWrongKey();
 }
 
+void Encryptable_Imp::WaitBeforeKeyRefusal() {
+    EngineLockReleaser released;
+    gKeyFailureWait.load()();
+}
+
 void Encryptable_Imp::UseStructureEncryptionKey(smart_ptr<EncryptionKey>) { GlobalEngineLocker lock; }
 void Encryptable_Imp::EncryptStructure(smart_ptr<EncryptionKey>) { GlobalEngineLocker lock; }
 void Encryptable_Imp::DecryptStructure(smart_ptr<EncryptionKey>) { GlobalEngineLocker lock; }

@@ -76,6 +76,8 @@ class Encryptable_Imp : public I_EncryptableEx {
     static String KeyCheckText(I_Encryptor* encryptor);
     // Writes the encrypted flag and the key check into the object's schema record.
     void StoreEncryptionState();
+    // The wait before a missing key is refused, with the engine lock released.
+    static void WaitBeforeKeyRefusal();
 
     smart_ptr<I_Encryptor> mEncryptor;
     smart_ptr<I_Encryptor> mDecryptor;

@@ -315,8 +315,18 @@ void VolumeOnFile::WriteHeader(I_File* storageFile, I_RollbackJournal* journal) 
         }
         storageFile->Write(reinterpret_cast<const char*>(&h), 0, sizeof h);
     }
-    if (mCustomHeader && mCustomHeader->get_IsDirty() && !storageFile->get_IsReadOnly())
+    if (mCustomHeader && mCustomHeader->get_IsDirty() && !storageFile->get_IsReadOnly()) {
+        // The owner's header lies on page 0 too: a playback must bring it back with the pages it
+        // describes (a structure key or format version written alone would not match them).
+        if (journal && journal->IsPageNeeded(1, mVolumeIndex, 0)) {
+            std::vector<u8> page(4096, 0);
+            storageFile->Read(reinterpret_cast<char*>(page.data()), 0,
+                              static_cast<u32>(std::min<u64>(4096, storageFile->get_Length())));
+            journal->RegisterPage(JournalItem{1, CRC32(page.data(), 4096), mVolumeIndex, 0, page.data()});
+            journal->Flush();
+        }
         mCustomHeader->SaveTo(storageFile, mNeedByteSwap);
+    }
 }
 
 void VolumeOnFile::FlushHeader() {

@@ -1,0 +1,37 @@
+#include "Services/Seams/ObjectUpkeep.h"
+
+#include <atomic>
+
+#include "Exceptions/Exceptions.h"
+
+namespace brik {
+
+namespace {
+
+bool NoTableDiagnose(I_Table*, I_OStream*, u32, Node_Explain*) { throw xFeatureError(0xA000, "Table diagnose"); }
+void NoTableCompact(I_Table*) { throw xFeatureError(0xA000, "Table compact"); }
+void NoTableDefragment(I_Table*) { throw xFeatureError(0xA000, "Table defragment"); }
+void NoTableReindex(I_Table*) { throw xFeatureError(0xA000, "Table reindex"); }
+void NoTableRepair(I_Table*) { throw xFeatureError(0xA000, "Table repair"); }
+void NoKeyValueCompact(I_KeyValue*) { throw xFeatureError(0xA000, "Key-value compact"); }
+
+const ObjectUpkeep kDefaults{&NoTableDiagnose, &NoTableCompact,     &NoTableDefragment, &NoTableReindex,
+                             &NoTableRepair,   nullptr,            &NoKeyValueCompact, nullptr,
+                             nullptr,          nullptr};
+
+std::atomic<const ObjectUpkeep*> gUpkeep{&kDefaults};
+std::atomic<SessionStatusSetter> gStatusSetter{nullptr};
+
+}  // namespace
+
+void SetObjectUpkeep(const ObjectUpkeep* upkeep) { gUpkeep.store(upkeep ? upkeep : &kDefaults); }
+
+const ObjectUpkeep& GetObjectUpkeep() { return *gUpkeep.load(); }
+
+void SetSessionStatusSetter(SessionStatusSetter setter) { gStatusSetter.store(setter); }
+
+void SetCurrentSessionStatus(const char* text) {
+    if (SessionStatusSetter setter = gStatusSetter.load()) setter(text);
+}
+
+}  // namespace brik
