@@ -244,6 +244,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallTableChecks();
         // The diagnose function and the record-id facts check databases through their own diagnose.
         InstallDatabaseDiagnose();
+        // The database's upkeep reaches each table's and store's own.
+        InstallObjectUpkeep();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
 

@@ -137,6 +137,14 @@ class ZObjectPtr : public I_FldObjectPtr, public Field_Imp, public ObjectPtr_Lin
     smart_ptr<I_Value> MakeNullValue() const;
     // The stored pointer of the owner record (0 for NULL), counted as a read.
     u32 StoredPointer(REC_ID owner) const;
+
+  public:
+    // The link's self-check: every non-zero pointer of the owner table names a record the target
+    // holds ("<record> - Target table RecID: <pointer> - does not exist" at High and above).
+    bool Diagnose(I_OStream* stream, EVerboseLevel level) override;
+    using Link_Imp::Diagnose;
+
+  private:
     // Writes one record's pointer through the value writer, index kept in step.
     void WritePointer(REC_ID owner, const I_Value& value);
     // Sets the current pair and fires the trigger when there is one.

@@ -10,6 +10,8 @@
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/Range.h"
+#include "Services/Diagnose/DiagnoseSection.h"
+#include "Streams/I_Stream.h"
 #include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "TableStorage/I_TableStorage.h"
@@ -251,6 +253,44 @@ RowSetPtr ZObjectPtr::FindAllLinkedInManyTable() const {
     GlobalEngineLocker lock;
     smart_ptr<Range> range(MakeNewRange(true, MakeValue(1), nullptr, false));
     return const_cast<ZObjectPtr*>(this)->Field_Imp::FindRange(range, nullptr, 0);
+}
+
+bool ZObjectPtr::Diagnose(I_OStream* stream, EVerboseLevel level) {
+    GlobalEngineLocker lock;
+    I_Table* owner = Owner();
+    String title = get_Name();
+    title.append("(");
+    title.append(get_LinkName());
+    title.append(") - ");
+    if (owner) title.append(owner->get_Name());
+    title.append("->");
+    title.append(mTarget ? mTarget->get_Name() : String("NULL"));
+    DiagnoseSection section(stream, static_cast<i32>(level), 2, title);
+    if (!mTarget) {
+        if (section.get_IsShown()) stream->put("Target table is NULL\n", -1);
+        section.put_Verdict(1);
+        return true;
+    }
+    I_TableStorage* ownerStorage = owner ? owner->get_TableStorage() : nullptr;
+    I_TableStorage* targetStorage = mTarget->get_TableStorage();
+    const bool report = section.get_IsShown() && level >= kVerbose_High;
+    bool sound = true;
+    const u32 count = ownerStorage ? ownerStorage->get_PhysicalRecordCount() : 0;
+    for (REC_ID r = 1; r <= count; ++r) {
+        if (!ownerStorage->get_RecordExists(r)) continue;
+        const u32 pointer = StoredPointer(r);
+        if (pointer == 0 || (targetStorage && targetStorage->get_RecordExists(pointer))) continue;
+        sound = false;
+        if (!report) break;
+        String line;
+        line.addULLong(r);
+        line.append(" - Target table RecID: ");
+        line.addULLong(pointer);
+        line.append(" - does not exist\n");
+        stream->put(line.c_str(), static_cast<i32>(line.length()));
+    }
+    section.put_Verdict(sound ? 1 : 0);
+    return sound;
 }
 
 RowSetPtr ZObjectPtr::FindAllLinkedIn1Table() const {

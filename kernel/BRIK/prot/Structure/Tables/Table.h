@@ -515,6 +515,8 @@ class Table : public I_TableEx,
     void Repair() { RepairEx(false); }
     // Nothing when skip is true, or when the database storage does not diagnose clean.
     void RepairEx(bool skip);
+    // The repair itself (record count, fields, links), for a caller that has checked the storage.
+    void RepairContent();
     // The database goes: the table lets its storage and its fields' storages go.
     void OnDatabaseDestroy();
     // Report to a text file at the location (none: silent, stops at the first problem).
@@ -565,5 +567,8 @@ void InstallTableConstraintHooks();
 void InstallTableLinkHooks();
 // A parallel diagnose runs the tables' header, link and index checks.
 void InstallTableChecks();
+// The database's upkeep reaches each table's and key-value store's own (diagnose, compact,
+// defragment, reindex, repair).
+void InstallObjectUpkeep();
 
 }  // namespace brik

@@ -97,6 +97,12 @@ void Table::RepairEx(bool skip) {
     I_DatabaseStorage* dbStorage = database ? database->get_Storage() : nullptr;
     // Repairing over a damaged database storage would spread the damage.
     if (dbStorage && !dbStorage->Diagnose(nullptr, 4)) return;
+    RepairContent();
+}
+
+void Table::RepairContent() {
+    GlobalEngineLocker lock;
+    if (!mStorage) return;
     smart_ptr<I_Set> all = SelectAllRecords();
     const u32 live = all ? all->get_Count() : 0;
     if (get_RecordCount() != live) {

@@ -302,5 +302,23 @@ TEST_F(ObjectPtrLink, ConvertFromValuesPointsWhereTheValuesMatch) {
     EXPECT_EQ(ptr->CountLinkedFrom1ToMany(3), 2u);
 }
 
+// The link's self-check: a pointer naming a record the target no longer holds is a problem, listed
+// at High; without a target there is nothing to check.
+TEST_F(ObjectPtrLink, DiagnoseFindsPointersToMissingTargetRecords) {
+    AddRecords(*target, 3);
+    ZObjectPtr* ptr = MakePointer(*owner, "ref", target.get(), kOnDelete_SetNull, kFldNullable);
+    AddRecord(*owner, ptr, 1);
+    AddRecord(*owner, ptr, 0, true);
+    AddRecord(*owner, ptr, 3);
+    EXPECT_TRUE(ptr->Diagnose(static_cast<I_OStream*>(nullptr), kVerbose_High));
+    // Behind the link's back: the target record goes without the referential action.
+    target->get_TableStorage()->RemoveRecord(3);
+    String report;
+    smart_ptr<String_Stream> stream(new String_Stream(&report));
+    EXPECT_FALSE(ptr->Diagnose(stream.get(), kVerbose_High));
+    EXPECT_NE(Utf8(report).find("3 - Target table RecID: 3 - does not exist"), std::string::npos) << Utf8(report);
+    EXPECT_FALSE(ptr->Diagnose(static_cast<I_OStream*>(nullptr), kVerbose_None));
+}
+
 }  // namespace
 }  // namespace brik::test

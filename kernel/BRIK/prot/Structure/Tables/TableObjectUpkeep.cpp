@@ -1,0 +1,38 @@
+#include "Services/Seams/ObjectUpkeep.h"
+#include "Structure/KeyValues/I_KeyValueEx.h"
+#include "Structure/Tables/Table.h"
+
+namespace brik {
+
+namespace {
+
+// Tables other than the table class (stand-ins) have no upkeep of their own.
+Table& TableOf(I_Table* table) {
+    auto* own = dynamic_cast<Table*>(table);
+    if (!own) throw xFeatureError(0xA000, "Table upkeep");
+    return *own;
+}
+
+bool DiagnoseTable(I_Table* table, I_OStream* stream, u32 level, Node_Explain* explain) {
+    return TableOf(table).DiagnoseToStream(stream, level, explain);
+}
+void CompactTable(I_Table* table) { TableOf(table).Compact(); }
+void DefragmentTable(I_Table* table) { TableOf(table).Defragment(); }
+void ReindexTable(I_Table* table) { TableOf(table).Reindex(); }
+void RepairTable(I_Table* table) { TableOf(table).RepairContent(); }
+
+void CompactKeyValue(I_KeyValue* keyValue) {
+    auto* own = dynamic_cast<I_KeyValueEx*>(keyValue);
+    if (!own) throw xFeatureError(0xA000, "Key-value compact");
+    own->Compact();
+}
+
+// Links and the key-values' diagnose answer themselves (null entries).
+const ObjectUpkeep kObjectUpkeep{&DiagnoseTable, &CompactTable, &DefragmentTable, &ReindexTable, &RepairTable,
+                                 nullptr,        &CompactKeyValue, nullptr,        nullptr,       nullptr};
+
+}  // namespace
+
+void InstallObjectUpkeep() { SetObjectUpkeep(&kObjectUpkeep); }
+
+}  // namespace brik
