@@ -70,6 +70,11 @@ void FldBinary_Imp::VerifySchemaAttributes() const {
         throw xFieldError(kWrongAttribute, mName.c_str(), u"MaxLength");
 }
 
+void FldBinary_Imp::SaveSchemaItem() {
+    Field_Imp::SaveSchemaItem();
+    StoreFieldIntAttribute(this, kFieldAttrMaxLength, static_cast<i32>(get_MaxLength()));
+}
+
 void FldBinary_Imp::StoreSchemaAttributes() const {
     const SchemaStorageState state = FieldStorageState(this);
     if (!state.schema) return;

@@ -24,6 +24,8 @@ class FldBinary_Imp : public Field_Imp {
     void ReadSchemaFlags(u16& flags, I_PropertyContainer* properties) const override;
     void VerifySchemaAttributes() const override;
     void StoreSchemaAttributes() const;
+    // The base's store, then the maximum length (81).
+    void SaveSchemaItem() override;
 };
 
 class ZFixedBinary : public FldBinary_Imp {

@@ -456,6 +456,12 @@ void ZString::StoreSchemaFlags() const {
     state.schema->PutIntProperty(FieldSchemaSide(this), kFieldAttrIndexByWords, get_IndexByWords() ? 1 : 0, true);
 }
 
+void ZString::SaveSchemaItem() {
+    // A temporary table's field only counts a change, which the base does.
+    if (!get_IsTemporary()) StoreSchemaAttributes();
+    Field_Imp::SaveSchemaItem();
+}
+
 void ZString::StoreSchemaAttributes() const {
     const SchemaStorageState state = FieldStorageState(this);
     if (!state.schema) return;

@@ -121,6 +121,8 @@ class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     void StoreSchemaFlags() const override;
     // Maximum length (81) and index style (72, 0 for none or temporary), with the language settings.
     void StoreSchemaAttributes() const;
+    // The item's store: the language settings and attributes 81 and 72 beside the base's.
+    void SaveSchemaItem() override;
     // The item's load: the base's, then the language settings and the index style.
     void LoadSchemaItem() override;
     // The language settings, and for an indexed field the index style of the stored ID.

@@ -143,7 +143,8 @@ TEST(RecordIdSeam, WithoutTheDatabasesAnswersTheFunctionsSayNotAvailable) {
     KernelDb k;
     EXPECT_EQ(ErrorOf([&] { k.Call("last_recid", {})->get_LLong(0); }), 0xA000u);
     EXPECT_EQ(ErrorOf([&] { k.Call("databaseversion", {}); }), 0xA000u);
-    EXPECT_EQ(ErrorOf([&] { k.Call("diagnose_db", {})->get_LLong(0); }), 0xA000u);
+    // The diagnose is the database's own from the kernel's start: this one is not open (0x59505).
+    EXPECT_EQ(ErrorOf([&] { k.Call("diagnose_db", {})->get_LLong(0); }), 0x59505u);
 }
 
 }  // namespace kotest
