@@ -244,6 +244,8 @@ void Database_imp::OpenDatabase() {
     mJournalSwitchedOff = false;
     DatabaseManager::get_DatabaseManager()->RegisterDatabase(static_cast<I_Database*>(this));
     mOpenedBefore = true;
+    // The kernel runs embedded: DB_StartUp, then DB_LogOn.
+    FireOpenTriggers(true);
 }
 
 void Database_imp::UpgradeDatabaseFormat() {
@@ -363,11 +365,18 @@ void Database_imp::Close() {
     mFunctionRegistry.clear();
     mAggregateRegistry.clear();
     if (mStorage->get_IsOpen()) {
+        std::exception_ptr failure;
+        // DB_Shutdown, then DB_LogOff, while the triggers are still there; a failing one does not
+        // keep the database open.
+        try {
+            FireCloseTriggers(true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         mProcedures.items->Clear();
         mSequences.items->Clear();
         mTriggers.items->Clear();
         mViews.items->Clear();
-        std::exception_ptr failure;
         try {
             Flush();
         } catch (...) {

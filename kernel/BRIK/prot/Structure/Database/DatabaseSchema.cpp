@@ -7,6 +7,7 @@
 #include "Interfaces/I_Volume.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/LoadedTables.h"
+#include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
 #include "Services/Seams/SchemaSeams.h"
 #include "Sets/ArraySet.h"
 #include "Structure/Database/Database.h"
@@ -147,9 +148,11 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(i32 kind, u32 itemId) {
             RegisterSequence(sequence.get());
             return smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(sequence.get(), iid::I_SchemaStorable));
         }
+        case schema_kind::kKeyValue:
+            // The database's own stores (those of tables and links are their owners' children).
+            return MakeKeyValueFromItem(itemId);
         default:
-            // Types, procedures, views, triggers, key-values and aggregates come back
-            // with their own subsystems.
+            // Types, procedures, views, triggers and aggregates: RestoreSchemaObjects.
             return nullptr;
     }
 }
@@ -176,8 +179,15 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreLinkFromItem(u32 itemId) {
             return smart_ptr<I_SchemaStorable>(&pointer->LinkStorable());
         return nullptr;
     }
-    // Binary links and foreign keys come back with their link kinds.
-    if (linkType == 2 || linkType == 3) throw xFeatureError(0xA000, "Restore of a link");
+    if (linkType == 3) {
+        // A link on values (a foreign key's) is made from its rows and registered with its tables.
+        smart_ptr<Link_On_Values> link = MakeValueLinkFromItem(static_cast<I_Database*>(this), ReadValueLinkItem(schema.get(), itemId));
+        if (!link) return nullptr;
+        RegisterLink(link.get());
+        return smart_ptr<I_SchemaStorable>(static_cast<I_SchemaStorable_Impl*>(link.get()));
+    }
+    // Binary links come back with their own restore.
+    if (linkType == 2) throw xFeatureError(0xA000, "Restore of a link");
     return nullptr;
 }
 
@@ -238,6 +248,10 @@ void Database_imp::LoadChildren() {
     mCounters[0][kTableCounter] = highestTable + 1;
 
     LoadChildrenOfKind(schema_kind::kLink);
+
+    LoadChildrenOfKind(schema_kind::kKeyValue);
+    RaiseKeyValueCounterAfterLoad();
+    RestoreSchemaObjects();
 }
 
 }  // namespace brik
