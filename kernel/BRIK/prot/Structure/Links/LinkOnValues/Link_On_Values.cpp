@@ -19,7 +19,25 @@
 
 namespace brik {
 
+using valuelink::Decimal;
+using valuelink::IdsOf;
+using valuelink::NameOf;
+
 namespace {
+
+// A value of the field's type holding the given value (converted when the types differ).
+smart_ptr<I_Value> ValueOfField(const Field_Imp* field, const I_Value* value) {
+    smart_ptr<I_Value> result = field->get_Value()->Clone(false);
+    if (value && !value->get_IsNull()) result->Assign(*value);
+    else result->put_IsNull(true);
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared helpers
+
+namespace valuelink {
 
 String Decimal(REC_ID value) {
     String text;
@@ -36,20 +54,6 @@ std::vector<REC_ID> IdsOf(const RowSetPtr& set) {
     for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
     return ids;
 }
-
-// A value of the field's type holding the given value (converted when the types differ).
-smart_ptr<I_Value> ValueOfField(const Field_Imp* field, const I_Value* value) {
-    smart_ptr<I_Value> result = field->get_Value()->Clone(false);
-    if (value && !value->get_IsNull()) result->Assign(*value);
-    else result->put_IsNull(true);
-    return result;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- shared helpers
-
-namespace valuelink {
 
 Field_Imp* FieldImpOf(I_Field* field) { return dynamic_cast<Field_Imp*>(field); }
 

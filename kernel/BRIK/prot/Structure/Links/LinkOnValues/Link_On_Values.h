@@ -43,6 +43,11 @@ void WriteValueToSet(Field_Imp* field, const RowSetPtr& set, I_Value* value);
 // The field's default: its default value, else the value of its default expression, else NULL.
 smart_ptr<I_Value> DefaultOf(Field_Imp* field, bool withExpression);
 Field_Imp* FieldImpOf(I_Field* field);
+// Small words of the messages and walks: a record id as text, a table's name ("" for none), the
+// ids of a set in its order.
+String Decimal(REC_ID value);
+const char16_t* NameOf(const I_Table* table);
+std::vector<REC_ID> IdsOf(const RowSetPtr& set);
 }  // namespace valuelink
 
 // The two get_Kind answers (link kind, schema object kind) sit in bases of their own.

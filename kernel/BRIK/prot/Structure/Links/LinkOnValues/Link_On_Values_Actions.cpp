@@ -8,6 +8,8 @@
 
 namespace brik {
 
+using valuelink::IdsOf;
+
 namespace {
 
 [[noreturn]] void ThrowBadTable(const char* function, u32 line) {
@@ -17,14 +19,6 @@ namespace {
 bool HasRecords(const I_Table* table) {
     I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;
     return storage && storage->FirstRecID() != 0;
-}
-
-std::vector<REC_ID> IdsOf(const RowSetPtr& set) {
-    std::vector<REC_ID> ids;
-    if (!set) return ids;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
 }
 
 }  // namespace

@@ -19,23 +19,11 @@
 
 namespace brik {
 
+using valuelink::Decimal;
+using valuelink::IdsOf;
+using valuelink::NameOf;
+
 namespace {
-
-String Decimal(REC_ID value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
-const char16_t* NameOf(const I_Table* table) { return table ? table->get_Name().c_str() : u""; }
-
-std::vector<REC_ID> IdsOf(const RowSetPtr& set) {
-    std::vector<REC_ID> ids;
-    if (!set) return ids;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
-}
 
 // The stored value of the field in record r, or for record 0 a copy of its current value.
 smart_ptr<I_Value> ValueAt(Field_Imp* field, REC_ID r) {
