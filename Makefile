@@ -34,7 +34,7 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 
 # The programs whose code runs on several threads (an extended regular expression over program names; a name
 # that does not exist yet matches nothing). Only the libraries and these programs are built.
-TSAN_TESTS ?= test_Threads|test_Sets|test_System|test_Cache|test_LowLevel_Volume_VolumeOnFile|test_Structure_Storage_.*|test_RollbackJournal|test_Services_Start|test_Services_Tasks|test_FileIterators|test_StorageStress|test_Indexes_SortMaps|test_Nodes_Expressions_Base|test_Registries|test_Nodes_Expressions_Variables|test_Structure_Fields
+TSAN_TESTS ?= test_Threads|test_Sets|test_System|test_Cache|test_LowLevel_Volume_VolumeOnFile|test_Structure_Storage_.*|test_RollbackJournal|test_Services_Start|test_Services_Tasks|test_FileIterators|test_StorageStress|test_Indexes_SortMaps|test_Nodes_Expressions_Base|test_Registries|test_Nodes_Expressions_Variables|test_Structure_Fields|test_Structure_Database_Upkeep
 
 $(BUILD_TSAN)/build.ninja: | deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DZELORA_TSAN=ON $(CMAKE_ARGS)
