@@ -1,8 +1,6 @@
 // Opening a database whose 200 tables of 20 fields each come back from its system tables, against
 // making the same tables and fields from a description held in memory (as code defining them does)
-// over the same files. 200 tables of 10 fields by default: a volume of about 4,000 embedded files
-// (200 x 20) is not reopened yet (its table of files moves and its first record keeps the old
-// place); ZELORA_BENCH_FIELDS sets the field count.
+// over the same files. ZELORA_BENCH_FIELDS sets the field count (20 by default).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -27,7 +25,7 @@ int Fields() {
     static const int n = [] {
         const char* text = std::getenv("ZELORA_BENCH_FIELDS");
         const int v = text ? std::atoi(text) : 0;
-        return v > 0 ? v : 10;
+        return v > 0 ? v : 20;
     }();
     return n;
 }

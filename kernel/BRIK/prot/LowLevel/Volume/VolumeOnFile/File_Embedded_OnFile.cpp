@@ -535,8 +535,10 @@ void FilesTableEmb::LoadExisting() {
         storage->Read(reinterpret_cast<char*>(&r), at, 24);
     }
     if (mNeedByteSwap) SwapRecord(r);
-    if (r.name != kTableName || r.firstSegment != mVolume->Header().tableFirstSegment || r.length % 24 != 0 ||
-        r.segmentCount == 0)
+    // The header names the segment holding the table's first bytes; the record's first segment is
+    // the root of the table's chain in the segment map, which moves as the chain grows: the two
+    // differ in a table of many segments.
+    if (r.name != kTableName || r.firstSegment == 0 || r.length % 24 != 0 || r.segmentCount == 0)
         throw xVolumeError(0x97000, "table of embedded files is damaged");
     mRecord = r;
     SetLength(r.length);

@@ -413,3 +413,44 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, VolumeRoundTrip, ::testing::Values(false, t
 
 }  // namespace
 }  // namespace brik
+
+namespace brik {
+namespace {
+
+// A table of embedded files of many segments: its chain's root in the segment map is no longer the
+// segment holding its first bytes, which the header names; the volume opens again and every file
+// reads back.
+TEST(TableOfEmbeddedFiles, ATableOfManySegmentsReopens) {
+    TempDir dir;
+    const std::string path = dir.File("many.vol");
+    constexpr u64 kFiles = 1200;
+    {
+        auto v = DiskVolume(path);
+        v->put_SegmentSize(4096);
+        v->Create();
+        for (u64 i = 1; i <= kFiles; ++i) {
+            smart_ptr<I_File> f = v->CreateEmbeddedFile(0x1000 + i);
+            f->Create();
+            const u64 mark = i * 7;
+            f->Write(reinterpret_cast<const char*>(&mark), 0, 8);
+            f->Close();
+        }
+        v->Flush();
+        v->Close();
+    }
+    auto v = DiskVolume(path);
+    ASSERT_EQ(ErrorCodeOf([&] { v->Open(); }), 0u);
+    EXPECT_EQ(v->Header().fileCount, kFiles + 1);
+    for (u64 i = 1; i <= kFiles; i += 97) {
+        smart_ptr<I_File> f = v->CreateEmbeddedFile(0x1000 + i);
+        f->Open();
+        u64 mark = 0;
+        f->Read(reinterpret_cast<char*>(&mark), 0, 8);
+        EXPECT_EQ(mark, i * 7) << i;
+        f->Close();
+    }
+    v->Close();
+}
+
+}  // namespace
+}  // namespace brik
