@@ -52,8 +52,7 @@ class JoinPairExecutor {
     void InnerSortMerge(Node_Explain* explainParent);
     void LeftSortMerge(Node_Explain* explainParent);
     void RightSortMerge(Node_Explain* explainParent);
-    void MergeByLeftIndex();
-    void MergeByRightIndex();
+    void MergeByIndex(bool leftDrives);
     void MergeWithRewind();
     void MergeByLeftRecords();
     void WalkBinaryLinkIndex();

@@ -60,14 +60,14 @@ void JoinPairExecutor::InnerSortMerge(Node_Explain* explainParent) {
             if (binary)
                 WalkBinaryLinkIndex();
             else
-                MergeByLeftIndex();
+                MergeByIndex(true);
         } else if (lu) {
             if (mLeftByRecID)
                 MergeByLeftRecords();
             else
-                MergeByLeftIndex();
+                MergeByIndex(true);
         } else if (ru) {
-            MergeByRightIndex();
+            MergeByIndex(false);
         } else if (binary) {
             WalkLeftIndexOfBinaryLink();
         } else {
@@ -77,55 +77,37 @@ void JoinPairExecutor::InnerSortMerge(Node_Explain* explainParent) {
     EndStep(step, "(Sort Merge)");
 }
 
-void JoinPairExecutor::MergeByLeftIndex() {
-    const RowSetPtr left = Left();
-    const RowSetPtr right = Right();
-    MakeProbe(mLeftIterator.get(), mRightIterator.get());
-    mLeftCount = left->get_Count();
+// One side's index drives, the other's is sought for each of its keys (the same walk from either
+// side; pairs are always added as (left, right)).
+void JoinPairExecutor::MergeByIndex(bool leftDrives) {
+    const RowSetPtr driverSet = leftDrives ? Left() : Right();
+    const RowSetPtr soughtSet = leftDrives ? Right() : Left();
+    I_IndexIterator* driver = leftDrives ? mLeftIterator.get() : mRightIterator.get();
+    I_IndexIterator* sought = leftDrives ? mRightIterator.get() : mLeftIterator.get();
+    REC_ID& current = leftDrives ? mLeftRec : mRightRec;
+    MakeProbe(driver, sought);
+    mLeftCount = driverSet->get_Count();
     while (true) {
-        if (left->Include(mLeftRec)) {
+        if (driverSet->Include(current)) {
             --mLeftCount;
             bool end = false;
-            REC_ID r = ReadKeyIntoProbe(mLeftIterator.get()) ? SeekKey(mRightIterator.get(), &end) : 0;
+            REC_ID r = ReadKeyIntoProbe(driver) ? SeekKey(sought, &end) : 0;
             if (r != 0) {
                 bool newKey = false;
                 do {
-                    if (right->Include(r)) Add(mLeftRec, r);
-                    r = NextRecID(mRightIterator.get(), newKey);
+                    if (soughtSet->Include(r)) {
+                        if (leftDrives) Add(current, r);
+                        else Add(r, current);
+                    }
+                    r = NextRecID(sought, newKey);
                     if (r == 0) return;
                 } while (!newKey);
             } else if (end) {
                 return;
             }
         }
-        mLeftRec = mLeftIterator->NextValue();
-        if (mLeftRec == 0 || mLeftCount == 0) return;
-    }
-}
-
-void JoinPairExecutor::MergeByRightIndex() {
-    const RowSetPtr left = Left();
-    const RowSetPtr right = Right();
-    MakeProbe(mRightIterator.get(), mLeftIterator.get());
-    mLeftCount = right->get_Count();
-    while (true) {
-        if (right->Include(mRightRec)) {
-            --mLeftCount;
-            bool end = false;
-            REC_ID l = ReadKeyIntoProbe(mRightIterator.get()) ? SeekKey(mLeftIterator.get(), &end) : 0;
-            if (l != 0) {
-                bool newKey = false;
-                do {
-                    if (left->Include(l)) Add(l, mRightRec);
-                    l = NextRecID(mLeftIterator.get(), newKey);
-                    if (l == 0) return;
-                } while (!newKey);
-            } else if (end) {
-                return;
-            }
-        }
-        mRightRec = mRightIterator->NextValue();
-        if (mRightRec == 0 || mLeftCount == 0) return;
+        current = driver->NextValue();
+        if (current == 0 || mLeftCount == 0) return;
     }
 }
 
