@@ -1,5 +1,7 @@
 #include "Services/Factories/LinkFactory.h"
 
+#include "Structure/Links/LinkOnValues/Link_On_Temporary.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -178,15 +180,12 @@ smart_ptr<I_Link> CreateLinkOnValues(I_Database* database, u32 id, const String&
 
 smart_ptr<I_Link> CreateLinkOnPredicate(I_Database* database, u32 id, const String& name, I_Table* leftTable,
                                         I_Table* rightTable, smart_ptr<I_ENode> predicate) {
-    (void)id;
-    (void)leftTable;
-    (void)rightTable;
-    (void)predicate;
     if (ChecksApply(database)) {
         if (!IsGoodLinkName(name)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
         CheckNewLinkName(database, name);
     }
-    throw xFeatureError(0xA000, "Link on predicate");
+    return smart_ptr<I_Link>(
+        new Link_On_Predicate(smart_ptr<I_Database>(database), id, name, leftTable, rightTable, std::move(predicate)));
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // against its fields and the existing rows.
 #include <gtest/gtest.h>
 
+#include "Structure/Links/LinkOnValues/Link_On_Temporary.h"
+
 #include <string>
 #include <vector>
 
@@ -188,8 +190,11 @@ TEST_F(LinkFactoryTest, ExistingRowsMustFindTheirKeys) {
     EXPECT_EQ(link->get_Kind(), kRdbLink);
     EXPECT_EQ(FailureOf([&] { CreateLinkOnValues(db.get(), 8, String("?bad"), key, ptr2, 3, 3, false, false); }).code,
               0x81507u);
-    EXPECT_EQ(FailureOf([&] { CreateLinkOnPredicate(db.get(), 9, String("pred"), keys.get(), ptrs.get(), nullptr); }).code,
-              0xA000u);
+    smart_ptr<I_Link> pred = CreateLinkOnPredicate(db.get(), 9, String("pred"), keys.get(), ptrs.get(), nullptr);
+    ASSERT_NE(dynamic_cast<Link_On_Predicate*>(pred.get()), nullptr);
+    EXPECT_EQ(Utf8(pred->get_LinkName()), "pred");
+    EXPECT_EQ(FailureOf([&] { CreateLinkOnPredicate(db.get(), 10, String("?bad"), keys.get(), ptrs.get(), nullptr); }).code,
+              0x81507u);
 }
 
 }  // namespace
