@@ -146,6 +146,8 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     void StoreNullValue(REC_ID r) override;
     void LoadOldValue(REC_ID r) override;
     smart_ptr<I_Value> get_OldValue(REC_ID r) override;
+    void put_UserPointer(void* pointer) override { mUserPointer = pointer; }
+    void* get_UserPointer() const override { return mUserPointer; }
 
     // ---- Consumer_Imp, Encryptable_Imp
     ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kField; }
@@ -369,6 +371,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     mutable Field_Statistics mStatistics;
     String mIndexName;
     void* mUserData = nullptr;
+    void* mUserPointer = nullptr;
     u16 mID = 0;
     u16 mPosition = 0;
     String mName;

@@ -58,6 +58,11 @@ struct I_FieldEx : public I_Field {
     virtual void StoreNullValue(REC_ID r) = 0;
     virtual void LoadOldValue(REC_ID r) = 0;
     virtual smart_ptr<I_Value> get_OldValue(REC_ID r) = 0;
+
+    // The field's companion: an untyped pointer the field never reads, owns or stores (empty by
+    // default). Copies between databases pair a field with its temporary fields through it.
+    virtual void put_UserPointer(void* pointer) = 0;
+    virtual void* get_UserPointer() const = 0;
 };
 
 }  // namespace brik
