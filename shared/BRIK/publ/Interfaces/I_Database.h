@@ -303,6 +303,19 @@ struct I_Database : public I_Unknown {
         (void)version;
         throw xFeatureError(0xA000, "I_Database::put_SchemaVersion");
     }
+
+    // ---- appended: cloning. The schema (and, with copyData, the records) into a new database at
+    // the location, or into another database that has no table yet.
+    virtual void CloneDB(smart_ptr<I_Location> target, bool copyData) {
+        (void)target;
+        (void)copyData;
+        throw xFeatureError(0xA000, "I_Database::CloneDB");
+    }
+    virtual void CloneDB(smart_ptr<I_Database> target, bool copyData) {
+        (void)target;
+        (void)copyData;
+        throw xFeatureError(0xA000, "I_Database::CloneDB");
+    }
 };
 
 inline String I_Database::MakeUniqueIndexName(const String& name, u32 style) const {

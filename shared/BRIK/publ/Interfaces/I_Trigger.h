@@ -5,6 +5,7 @@
 #include "Base/Types.h"
 #include "Base/smart_ptr.h"
 #include "Exceptions/Exceptions.h"
+#include "Strings/String.h"
 
 namespace brik {
 
@@ -100,6 +101,9 @@ struct I_Trigger : public I_Unknown {
         (void)allowed;
         throw xFeatureError(0xA000, "I_Trigger::put_IsAllowed");
     }
+    // ---- appended: what a clone reads back of a trigger.
+    virtual String get_Text() const { throw xFeatureError(0xA000, "I_Trigger::get_Text"); }
+    virtual bool get_IsEnabled() const { throw xFeatureError(0xA000, "I_Trigger::get_IsEnabled"); }
 };
 
 

@@ -436,6 +436,21 @@ class Database_imp : public I_Database,
     void FlushForUpkeep();
     // ---- upkeep: end
 
+    // ---- cloning (DatabaseClone.cpp): begin
+    // Under the engine lock: the source opened when closed, a new target made at the location
+    // (NewCloneTarget) and cloned into; the new target and a source opened here are closed at the end.
+    void CloneDB(smart_ptr<I_Location> target, bool copyData) override;
+    // Under the engine lock: source and target opened when closed and cloned; either null does nothing.
+    void CloneDB(smart_ptr<I_Database> target, bool copyData) override;
+    // The new database of a clone at the location, with the source's segment size, mode and storage
+    // encoding (a big-endian encoding, ending in "BE", is not carried over), created on disk.
+    static smart_ptr<I_Database> NewCloneTarget(Database_imp* source, smart_ptr<I_Location> location);
+    // A view of the database: name checked (0x88502 when taken), registered and, when persistent,
+    // stored while the schema is open.
+    smart_ptr<I_View> CreateView(const String& name, const String& text, smart_ptr<I_Unknown> query,
+                                 smart_ptr<ArrayOfClasses<String>> columnNames, bool temporary);
+    // ---- cloning: end
+
     // ---- the mixins' slots the object answers
     bool get_NeedSwap() const override;
     bool get_IsPersistent() const override { return true; }

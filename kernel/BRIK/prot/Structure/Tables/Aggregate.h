@@ -83,6 +83,8 @@ class UDF_Aggr final : public I_UDF_Aggr,
     UDF_Aggr_Statistics& get_Statistics() override { return mStatistics; }
     UDF_Aggr_FunctionInfo get_FunctionInfo() const override;
     bool get_IsPrepared() const { return mPrepared; }
+    // The description as it was made, not compiled (a clone copies it).
+    const smart_ptr<UDF_Aggr_Description>& get_DescriptionAsDefined() const { return mDescription; }
 
     // Dependency faces.
     ESchemaObjectKind get_Kind() const override { return ESchemaObjectKind::kUDF_Aggr; }

@@ -1,0 +1,18 @@
+// The database object of the SQL layer, which a clone to a location makes as its target. Until the
+// SQL layer installs its maker (SetSqlDatabaseMaker) NewSqlDatabase makes a kernel database (disk
+// storage, the process's caches): a clone then has the kernel's whole schema and data, and no SQL
+// layer state, of which there is none yet.
+#pragma once
+
+#include "Base/smart_ptr.h"
+
+namespace brik {
+
+struct I_Database;
+
+using SqlDatabaseMaker = smart_ptr<I_Database> (*)();
+// Null puts the kernel database back.
+void SetSqlDatabaseMaker(SqlDatabaseMaker maker);
+smart_ptr<I_Database> NewSqlDatabase();
+
+}  // namespace brik

@@ -1,0 +1,68 @@
+// The database's clone entries and its views made by name.
+#include "Locks/GlobalEngineLocker.h"
+#include "Services/Clone/CloneDatabase.h"
+#include "Services/SchemaNames/SchemaNames.h"
+#include "Services/Seams/SqlDatabase.h"
+#include "Structure/Database/Database.h"
+#include "Structure/Tables/View.h"
+
+namespace brik {
+
+namespace {
+
+bool EndsWithBE(const String& name) {
+    const std::string text = name.getBufferUtf8();
+    return text.size() >= 2 && text.compare(text.size() - 2, 2, "BE") == 0;
+}
+
+}  // namespace
+
+smart_ptr<I_Database> Database_imp::NewCloneTarget(Database_imp* source, smart_ptr<I_Location> location) {
+    smart_ptr<I_Database> target = NewSqlDatabase();
+    target->put_Location(location);
+    target->put_SegmentSize(source->get_SegmentSize());
+    target->put_Mode(source->get_Mode());
+    // A big-endian storage encoding is not carried over: the new database keeps its default.
+    const String encoding = source->get_StorageEncoding();
+    if (!EndsWithBE(encoding))
+        if (auto* localizable = QueryInterfaceAs<I_Localizable>(target.get(), iid::I_Localizable))
+            localizable->put_StorageEncoding(encoding);
+    target->Create();
+    return target;
+}
+
+void Database_imp::CloneDB(smart_ptr<I_Location> location, bool copyData) {
+    GlobalEngineLocker lock;
+    const bool sourceWasOpen = get_IsOpen();
+    if (!sourceWasOpen) Open();
+    smart_ptr<I_Database> target = NewCloneTarget(this, location);
+    CloneDatabase(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen, false);
+}
+
+void Database_imp::CloneDB(smart_ptr<I_Database> target, bool copyData) {
+    if (!target) return;
+    GlobalEngineLocker lock;
+    const bool sourceWasOpen = get_IsOpen();
+    const bool targetWasOpen = target->get_IsOpen();
+    if (!sourceWasOpen) Open();
+    if (!targetWasOpen) target->Open();
+    CloneDatabase(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen,
+                  targetWasOpen);
+}
+
+smart_ptr<I_View> Database_imp::CreateView(const String& name, const String& text, smart_ptr<I_Unknown> query,
+                                           smart_ptr<ArrayOfClasses<String>> columnNames, bool temporary) {
+    GlobalEngineLocker lock;
+    if (!temporary) CheckDatabaseWritable();
+    CheckNewViewName(static_cast<I_Database*>(this), name);
+    smart_ptr<View> view(new View(static_cast<I_Database*>(this), GetNextViewID(), name, text, std::move(query),
+                                  std::move(columnNames), temporary));
+    if (SchemaIsOpen()) {
+        RegisterView(view.get());
+        view->Store(false, false);
+    }
+    mStatistics.Increment(dbstat::kViewCreated);
+    return smart_ptr<I_View>(view.get());
+}
+
+}  // namespace brik
