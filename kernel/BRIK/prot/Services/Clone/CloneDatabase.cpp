@@ -24,6 +24,7 @@
 #include "Structure/KeyValues/KeyValue_OnIndex.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
 #include "Structure/Tables/Aggregate.h"
 #include "Structure/Tables/Constraints.h"
 #include "Structure/Tables/QueryStatistics.h"
@@ -342,6 +343,19 @@ smart_ptr<I_Link> CreateValuesLink(Database_imp* target, Link_On_Values* from, b
     return target->CreateLink(from->get_LinkName(), kRdbLink, properties.get(), false, 1);
 }
 
+// A link on values over several fields: the same pairing on the target's fields of the same names.
+smart_ptr<I_Link> CreateValuesLinkN(Database_imp* target, Link_On_Values_N* from) {
+    smart_ptr<FieldArray> keys(new FieldArray());
+    smart_ptr<FieldArray> ptrs(new FieldArray());
+    for (const smart_ptr<I_Field>& key : from->get_KeyFields())
+        keys->AddItem(smart_ptr<I_Field>(TargetField(TargetTable(target, key->get_Table()->get_Name()), key->get_Name())));
+    for (const smart_ptr<I_Field>& ptr : from->get_PtrFields())
+        ptrs->AddItem(smart_ptr<I_Field>(TargetField(TargetTable(target, ptr->get_Table()->get_Name()), ptr->get_Name())));
+    smart_ptr<I_PropertyContainer> properties =
+        Create_ForeignKey_Properties(keys, ptrs, from->get_OnDelete(), from->get_OnUpdate());
+    return target->CreateLink(from->get_LinkName(), kRdbLink, properties.get(), false, 1);
+}
+
 void CopyLinks(Database_imp* source, Database_imp* target, bool copyData) {
     const u32 count = source->get_LinkCount();
     for (u32 i = 1; i <= count; ++i) {
@@ -356,6 +370,8 @@ void CopyLinks(Database_imp* source, Database_imp* target, bool copyData) {
             made = CreateBinaryLink(target, binary, copyData);
         } else if (auto* values = dynamic_cast<Link_On_Values*>(from.get())) {
             made = CreateValuesLink(target, values, copyData);
+        } else if (auto* several = dynamic_cast<Link_On_Values_N*>(from.get())) {
+            made = CreateValuesLinkN(target, several);
         } else {
             // Kinds the clone has no properties for: the database refuses a link without them.
             made = target->CreateLink(from->get_LinkName(), from->get_Kind(), nullptr, false, 1);

@@ -162,6 +162,10 @@ void Field_Imp::put_Unique(bool unique) {
         }
         if (smart_ptr<I_Unknown> constraint = FindFieldConstraint(kConstraintUnique))
             RemoveTableConstraint(table, constraint.get());
+        // A field made unique by its creation flags has no constraint to take the flag with it; left
+        // set, the field would stay unique while its row says it is not.
+        else
+            SetUniqueFlag(false);
     }
     PersistInt(kPropUnique, unique ? 1 : 0);
 }

@@ -47,6 +47,9 @@ class Link_On_Values_N : public Link_On_Values_N_Base,
     void ThrowOut() override;
     bool get_IsBetween(const I_Table* a, const I_Table* b) const;
     bool get_IsLinked(const LinkedPair& pair) const;
+    // The key and pointer fields in their pairing order (a clone remakes the link from them).
+    const std::vector<smart_ptr<I_Field>>& get_KeyFields() const { return mKeyFields; }
+    const std::vector<smart_ptr<I_Field>>& get_PtrFields() const { return mPtrFields; }
     // Every check (read-only, both records, every key part) before the first pointer is written.
     void LinkRecords(const LinkedPair& pair) override;
     // NULL into every pointer field whatever OnUpdate; a field refusing NULL fails before any write.

@@ -31,6 +31,16 @@ using test::ErrorCodeOf;
 
 inline std::string Utf8(const String& s) { return s.getBufferUtf8(); }
 
+// Runs the body; an xException becomes a failure naming its code and text.
+template <class Body>
+void Reporting(Body body) {
+    try {
+        body();
+    } catch (xException& x) {
+        ADD_FAILURE() << "error 0x" << std::hex << x.get_ErrorCode() << std::dec << " " << Utf8(x.get_ErrorString());
+    }
+}
+
 inline Database_imp* Imp(const smart_ptr<I_Database>& db) { return dynamic_cast<Database_imp*>(db.get()); }
 
 inline smart_ptr<I_Location> DiskAt(const std::string& path) {
