@@ -1,5 +1,6 @@
 #include "Services/Clone/CloneData.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -76,6 +77,15 @@ smart_ptr<I_FieldEx> FieldEx(const smart_ptr<I_Field>& field) {
 
 bool IsBlobKindType(u32 type) { return type >= 23 && type <= 27; }
 
+// Text keeps its characters in the field's storage encoding: its stored bytes move only between
+// fields of one encoding.
+bool SameStoredForm(u32 type, I_Field* source, I_Field* target) {
+    if (type != kTypeText) return true;
+    auto* s = QueryInterfaceAs<I_Localizable>(source, iid::I_Localizable);
+    auto* t = QueryInterfaceAs<I_Localizable>(target, iid::I_Localizable);
+    return s && t && s->get_StorageEncoding() == t->get_StorageEncoding();
+}
+
 String StorageEncodingOf(I_Database* database) {
     auto* localizable = QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable);
     return localizable ? localizable->get_StorageEncoding() : String();
@@ -96,12 +106,14 @@ class CloneSwitches {
         }
     }
 
-    void BlobBulkOn(I_Table* table) {
-        const u16 count = table->get_FieldCount();
+    // The BLOB-kind fields whose values move as stored bytes (Text only between equal encodings).
+    void BlobBulkOn(I_Table* source, I_Table* target) {
+        const u16 count = std::min(source->get_FieldCount(), target->get_FieldCount());
         for (u16 i = 1; i <= count; ++i) {
-            smart_ptr<I_Field> field = table->get_Field(i);
+            smart_ptr<I_Field> field = target->get_Field(i);
             auto* blob = QueryInterfaceAs<I_FldBlobEx>(field.get(), iid::I_FldBlobEx);
             if (!blob || blob->get_RawCopyMode()) continue;
+            if (!SameStoredForm(field->get_Type(), source->get_Field(i).get(), field.get())) continue;
             blob->put_RawCopyMode(true);
             mBlobs.push_back(field);
         }
@@ -504,11 +516,16 @@ std::vector<TablePair> TablesOfKind(I_Database* source, I_Database* target, u32 
     return pairs;
 }
 
-// Every field of the target table beyond the source's count: the temporary fields of the copy.
+// Every field of the target table beyond the source's count: the temporary fields of the copy. The
+// companions that named them are cleared: a field must not keep pointing to a dropped field.
 void DropTmpFields(const TablePair& pair) {
     Table* target = KernelTable(pair.target.get());
     const u16 count = pair.source->get_FieldCount();
     while (target->get_FieldCount() > count) target->DropField(target->get_Field(static_cast<u16>(count + 1)));
+    for (u16 i = 1; i <= count; ++i) {
+        smart_ptr<I_FieldEx> field = FieldEx(target->get_Field(i));
+        if (field && field->get_UserPointer()) field->put_UserPointer(nullptr);
+    }
 }
 
 void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEncoding, RecordMaps& maps,
@@ -516,7 +533,7 @@ void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEn
     const u32 kind = firstPass ? kTblSystem : kTblPermanent;
     const std::vector<TablePair> tables = TablesOfKind(source, target, kind, true);
     if (sameEncoding)
-        for (const TablePair& pair : tables) switches.BlobBulkOn(pair.target.get());
+        for (const TablePair& pair : tables) switches.BlobBulkOn(pair.source.get(), pair.target.get());
     switches.ReferenceChecksOff(target);
     for (const TablePair& pair : tables) switches.KeyConstraintsOff(pair.target.get());
 
@@ -603,9 +620,16 @@ void CopyRecordValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, C
 bool CloneFieldValue(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, CloneLosses* losses) {
     if (!source || !target) return false;
     try {
-        if (IsBlobKindType(type)) {
-            auto* s = QueryInterfaceAs<I_FldBlobEx>(source, iid::I_FldBlobEx);
-            auto* t = QueryInterfaceAs<I_FldBlobEx>(target, iid::I_FldBlobEx);
+        auto* s = QueryInterfaceAs<I_FldBlobEx>(source, iid::I_FldBlobEx);
+        auto* t = QueryInterfaceAs<I_FldBlobEx>(target, iid::I_FldBlobEx);
+        // A Text field stores its text again unless it is in bulk mode: its bytes move only then.
+        const bool raw = IsBlobKindType(type) && s && t && SameStoredForm(type, source, target) &&
+                         (type != kTypeText || t->get_RawCopyMode());
+        if (raw) {
+            CloneBlobValue(s, t, recID);
+            return true;
+        }
+        if (IsBlobKindType(type) && type != kTypeText) {
             if (!s || !t) throw xFeatureError(0xA000, "BLOB copy between fields without stored data");
             CloneBlobValue(s, t, recID);
             return true;
@@ -667,7 +691,13 @@ void CopyCloneData(I_Database* source, I_Database* target, bool copyData, CloneL
     CloneSwitches systemSwitches;
     CloneSwitches permanentSwitches;
     RunPass(source, target, true, sameEncoding, maps, systemSwitches, losses);
-    if (copyData) RunPass(source, target, false, sameEncoding, maps, permanentSwitches, losses);
+    if (copyData) {
+        RunPass(source, target, false, sameEncoding, maps, permanentSwitches, losses);
+        return;
+    }
+    // Without the second pass the permanent tables still lose what the structure copy added for it.
+    for (const TablePair& pair : TablesOfKind(source, target, kTblPermanent, false)) DropTmpFields(pair);
+    target->Flush();
 }
 
 }  // namespace brik

@@ -204,12 +204,15 @@ TEST_F(CloneDataTest, BlobValuesCopyWholeCompressedOrNot) {
     EXPECT_LT(targetC->get_StoredDataSize(), 70000u);
 }
 
-// Text values are stored in the database's storage encoding: a copy of the stored bytes between
-// two encodings would garble them, the navigation path re-encodes them.
+// Databases of different storage encodings copy by navigation and values: texts arrive as they were,
+// and the temporary key field takes each record's id from the source's current record.
 void MakeTextSchema(const smart_ptr<I_Database>& db) {
     Table* t = MakeTable(db, "T");
     MakeField(t, "v", kTypeULong);
     MakeField(t, "txt", kTypeText, 0x0001);
+    MakeTable(db, "R");
+    CreateObjectPtr(db->get_Table(String("R")), String("p"), db->get_Table(String("T")), kOnDelete_SetNull, 0x0001,
+                    String("R_T"));
 }
 
 TEST_F(CloneDataTest, DifferentEncodingsCopyByNavigation) {
@@ -224,7 +227,11 @@ TEST_F(CloneDataTest, DifferentEncodingsCopyByNavigation) {
         FieldOf(st, "txt")->get_Value(kForAdd)->put_String(String(texts[i]));
         st->AddRecord();
     }
-    st->DeleteRecord(4);
+    st->DeleteRecord(1);
+    // Navigation fills the temporary key field from the current record: pointers follow too.
+    Table* sr = T(source, "R");
+    for (u32 p : {4u, 2u, 0u}) AddULongs(sr, {"p"}, {p});
+    PrepareObjectPtr(target, "R", "p");
 
     CopyCloneData(source.get(), target.get(), true, losses);
 
@@ -233,8 +240,64 @@ TEST_F(CloneDataTest, DifferentEncodingsCopyByNavigation) {
     ASSERT_EQ(RecordIDs(tt), (std::vector<REC_ID>{1, 2, 3}));
     for (REC_ID r = 1; r <= 3; ++r) {
         ASSERT_TRUE(tt->put_RecID(r));
+        EXPECT_EQ(Text(FieldOf(tt, "txt")->get_Value()->get_String()), texts[r]);
+    }
+    Table* tr = T(target, "R");
+    const u32 pointers[] = {3, 1, 0};
+    for (REC_ID r = 1; r <= 3; ++r) EXPECT_EQ(ULongAt(tr, r, "p"), pointers[r - 1]) << r;
+    EXPECT_EQ(FieldNames(tr), FieldNames(sr));
+}
+
+TEST_F(CloneDataTest, TextOfAnotherFieldEncodingIsStoredAgain) {
+    MakeBoth(MakeTextSchema);
+    // One database encoding (the fast path), but the source field keeps its text in UTF-8.
+    Table* st = T(source, "T");
+    dynamic_cast<I_Localizable*>(FieldOf(st, "txt"))->put_StorageEncoding("UTF-8");
+    Table* tt = T(target, "T");
+    ASSERT_NE(Text(dynamic_cast<I_Localizable*>(FieldOf(st, "txt"))->get_StorageEncoding()),
+              Text(dynamic_cast<I_Localizable*>(FieldOf(tt, "txt"))->get_StorageEncoding()));
+    const char* texts[] = {"caf\xc3\xa9", "plain words", ""};
+    for (const char* text : texts) {
+        st->SetBlank(kForAdd);
+        FieldOf(st, "txt")->get_Value(kForAdd)->put_String(String(text));
+        st->AddRecord();
+    }
+
+    CopyCloneData(source.get(), target.get(), true, losses);
+
+    EXPECT_EQ(losses.skipped, 0u);
+    ASSERT_EQ(tt->get_RecordCount(), 3u);
+    for (REC_ID r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(tt->put_RecID(r));
         EXPECT_EQ(Text(FieldOf(tt, "txt")->get_Value()->get_String()), texts[r - 1]);
     }
+}
+
+TEST_F(CloneDataTest, TemporaryFieldsLeaveEveryTableAndNoCompanionIsLeftBehind) {
+    MakeBoth(MakeBasicSchema);
+    // P has records, the T they could point into has none: T still carries a key field to drop.
+    AddULongs(T(source, "P"), {"n", "p"}, {1, 0});
+    PrepareObjectPtr(target, "P", "p");
+    Field_Imp* pointer = FieldOf(T(target, "P"), "p");
+    ASSERT_NE(pointer->get_UserPointer(), nullptr);
+
+    CopyCloneData(source.get(), target.get(), true, losses);
+
+    EXPECT_EQ(FieldNames(T(target, "T")), FieldNames(T(source, "T")));
+    EXPECT_EQ(FieldNames(T(target, "P")), FieldNames(T(source, "P")));
+    EXPECT_EQ(pointer->get_UserPointer(), nullptr);
+    EXPECT_EQ(ULongAt(T(target, "P"), 1, "p"), 0u);
+}
+
+TEST_F(CloneDataTest, WithoutCopyDataTemporaryFieldsLeaveThePermanentTables) {
+    MakeBoth(MakeBasicSchema);
+    AddULongs(T(source, "T"), {"v"}, {1});
+    GetOrCreateTmpKeyField(target->get_Table(String("T")));
+
+    CopyCloneData(source.get(), target.get(), false, losses);
+
+    EXPECT_EQ(FieldNames(T(target, "T")), FieldNames(T(source, "T")));
+    EXPECT_EQ(T(target, "T")->get_RecordCount(), 0u);
 }
 
 // K(id key), C(kid unique pointer) with a link on values from kid to id. The structure copy rewrites
