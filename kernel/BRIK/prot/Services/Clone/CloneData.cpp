@@ -16,6 +16,7 @@
 #include "Services/Factories/LinkConversion.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Sets/RowSet.h"
+#include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Fields/ZField_Blob.h"
 #include "Structure/KeyValues/I_KeyValueEx.h"
@@ -364,6 +365,7 @@ void CopyTableRecords(const TablePair& pair, bool sameEncoding, RecordMaps& maps
     Table* target = KernelTable(pair.target.get());
     smart_ptr<CloneFieldMap> map = MakeCloneFieldMap(source, target);
     RecordMap& records = maps[pair.source.get()];
+    records.reserve(static_cast<size_t>(source->get_PhysicalRecordCount()) + 1);
     {
         RecordCopyScope scope(source, target);
         if (sameEncoding) CopyRecordsByRecID(source, target, *map, records, losses);
@@ -528,6 +530,10 @@ void DropTmpFields(const TablePair& pair) {
     }
 }
 
+void DropTmpFieldsOfKind(I_Database* source, I_Database* target, u32 kind) {
+    for (const TablePair& pair : TablesOfKind(source, target, kind, false)) DropTmpFields(pair);
+}
+
 void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEncoding, RecordMaps& maps,
              CloneSwitches& switches, CloneLosses& losses) {
     const u32 kind = firstPass ? kTblSystem : kTblPermanent;
@@ -551,7 +557,7 @@ void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEn
 
     // Every table of the pass's kind, empty ones too: a table pointed into carries a temporary key
     // field whether or not its source has records.
-    for (const TablePair& pair : TablesOfKind(source, target, kind, false)) DropTmpFields(pair);
+    DropTmpFieldsOfKind(source, target, kind);
     target->Flush();
     switches.Restore();
 }
@@ -672,14 +678,19 @@ void CopyDatabaseKeyValueContents(I_Database* source, I_Database* target, CloneL
     for (u32 i = 0; i < stores->get_Count(); ++i) {
         I_KeyValue* store = (*stores)[i];
         if (!store || store->get_IsTemporary()) continue;
-        I_KeyValue* match = nullptr;
-        for (u32 j = 0; j < into->get_Count() && !match; ++j)
-            if ((*into)[j] && (*into)[j]->get_Name() == store->get_Name()) match = (*into)[j];
+        smart_ptr<I_KeyValue> match;
+        if (auto* imp = dynamic_cast<Database_imp*>(target)) {
+            WarningsModeSaver quiet(0);
+            match = imp->get_KeyValue(store->get_Name());
+        } else {
+            for (u32 j = 0; j < into->get_Count() && !match; ++j)
+                if ((*into)[j] && (*into)[j]->get_Name() == store->get_Name()) match = (*into)[j];
+        }
         if (!match) {
             losses.skipped += store->get_PairCount();
             continue;
         }
-        CopyKeyValuePairs(store, match, losses);
+        CopyKeyValuePairs(store, match.get(), losses);
     }
     target->Flush();
 }
@@ -690,13 +701,14 @@ void CopyCloneData(I_Database* source, I_Database* target, bool copyData, CloneL
     RecordMaps maps;
     CloneSwitches systemSwitches;
     CloneSwitches permanentSwitches;
+    // Pointers and binary links never join a system table with a permanent one: each pass is whole.
     RunPass(source, target, true, sameEncoding, maps, systemSwitches, losses);
     if (copyData) {
         RunPass(source, target, false, sameEncoding, maps, permanentSwitches, losses);
         return;
     }
-    // Without the second pass the permanent tables still lose what the structure copy added for it.
-    for (const TablePair& pair : TablesOfKind(source, target, kTblPermanent, false)) DropTmpFields(pair);
+    // Without the second pass the permanent tables still lose what the structure copy may have added.
+    DropTmpFieldsOfKind(source, target, kTblPermanent);
     target->Flush();
 }
 
