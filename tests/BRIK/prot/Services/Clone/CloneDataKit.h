@@ -17,8 +17,6 @@
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure/Links/BinaryLink/LinkMaker.h"
-#include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Values/I_Value.h"
 
@@ -51,12 +49,10 @@ inline Field_Imp* MakeField(Table* table, const char* name, u32 type, u16 flags 
     return AsField(table->CreateField(String(name), type, flags, properties));
 }
 
-// A link made by the database's link maker, its files created (it is not stored in the schema).
+// A stored link made through the database.
 inline smart_ptr<I_Link> MakeLink(const smart_ptr<I_Database>& db, const char* name, ELinkKind kind,
                                   smart_ptr<I_PropertyContainer> properties) {
-    smart_ptr<I_Link> link = MakeNewLink(Imp(db), String(name), kind, std::move(properties), true, false);
-    if (auto* binary = dynamic_cast<Binary_Link_Imp*>(link.get())) binary->Create();
-    return link;
+    return Imp(db)->CreateLink(String(name), kind, properties.get(), false, 1);
 }
 
 inline Field_Imp* FieldOf(Table* table, const char* name) { return AsField(table->get_Field(String(name))); }
