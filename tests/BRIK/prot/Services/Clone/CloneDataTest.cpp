@@ -501,6 +501,31 @@ TEST_F(CloneDataTest, ALostRecordIsCountedAndLoggedOnlyWithWarningsOn) {
     }
 }
 
+// A value that cannot be copied loses that value alone: the record is still copied.
+TEST_F(CloneDataTest, ALostValueIsCountedAndTheRecordKept) {
+    source = NewDatabase(folder, "source.zdb");
+    target = NewDatabase(folder, "target.zdb");
+    for (const smart_ptr<I_Database>& db : {source, target}) MakeField(MakeTable(db, "T"), "v", kTypeULong);
+    MakeField(T(source, "T"), "w", kTypeULong);
+    // The target's column has stored bytes the source's has not.
+    MakeField(T(target, "T"), "w", kTypeBLOB, 0x0001);
+    for (u32 v : {5u, 6u}) AddULongs(T(source, "T"), {"v", "w"}, {v, v});
+    std::vector<std::string> entries;
+    {
+        WarningsCapture capture;
+        CopyCloneData(source.get(), target.get(), true, losses);
+        entries = capture.Entries();
+    }
+    EXPECT_EQ(losses.skipped, 2u);
+    Table* tt = T(target, "T");
+    ASSERT_EQ(RecordIDs(tt), (std::vector<REC_ID>{1, 2}));
+    EXPECT_EQ(ULongAt(tt, 2, "v"), 6u);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NE(entries[0].find("Exception caught during cloning"), std::string::npos) << entries[0];
+    EXPECT_NE(entries[0].find("T.w. RecID 1. "), std::string::npos) << entries[0];
+    EXPECT_NE(entries[1].find("T.w. RecID 2. "), std::string::npos) << entries[1];
+}
+
 TEST_F(CloneDataTest, SwitchesAreBackAfterAFailedPass) {
     MakeBoth(MakeValueLinkSchema);
     // A BLOB field and a unique key beside the link, to see every switch.
