@@ -1,0 +1,227 @@
+// The backuper on real databases: where a backup lands, which volume files it copies for each
+// mode, open and closed databases, the refusals (missing folder, missing files, a target that
+// exists) and a backup that opens as the same database.
+#include <gtest/gtest.h>
+
+#include "BackupKit.h"
+#include "Deadline.h"
+#include "Locks/GlobalEngineLocker.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
+
+namespace brik::backuptest {
+
+using test::ErrorCodeOf;
+
+namespace {
+
+std::string Slashless(std::string path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+class DatabaseBackuperTest : public BackupSuite {};
+
+TEST_F(DatabaseBackuperTest, WithoutFolderPathLandsInBackupFolderBesideTheDatabaseUnderOwnNames) {
+    test::ScratchFolder folder("zbackup");
+    smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/shop.zdb", 4, 20);
+    Backup(db.get(), "");
+    const std::string made = folder.path() + "/Backup/" + kMarchFolder;
+    ASSERT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(FileNames(made), (std::set<std::string>{"shop.zdb", "shop.dat", "shop.blb"}));
+    // The database is flushed and untouched since: each copy equals its source byte for byte.
+    for (const char* name : {"shop.zdb", "shop.dat", "shop.blb"})
+        EXPECT_EQ(test::ReadAll(made + "/" + name), test::ReadAll(folder.path() + "/" + name)) << name;
+    db->Close();
+}
+
+TEST_F(DatabaseBackuperTest, EachModeCopiesItsMainDataAndBlobFilesNeverTheIndexFile) {
+    struct Case {
+        u16 mode;
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        {1, {"m.zdb"}},          {2, {"m.zdb", "m.dat"}}, {3, {"m.zdb", "m.dat"}},
+        {4, {"m.zdb", "m.dat", "m.blb"}}, {5, {"m.zdb"}}, {6, {"m.zdb", "m.blb"}},
+        {7, {"m.zdb", "m.blb"}}, {8, {"m.zdb", "m.dat", "m.blb"}},
+    };
+    for (const Case& c : cases) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (open ? " open" : " closed"));
+            test::ScratchFolder folder("zbackup");
+            smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/m.zdb", c.mode, 5);
+            if (!open) db->Close();
+            Backup(db.get(), folder.path());
+            EXPECT_EQ(FileNames(folder.path() + "/" + kMarchFolder), c.files);
+            if (open) db->Close();
+        }
+    }
+}
+
+TEST_F(DatabaseBackuperTest, ClosedDatabaseInFolderWithDotsFindsItsFiles) {
+    test::ScratchFolder scratch("zbackup");
+    const std::string folder = scratch.path() + "/v1.2.data";
+    std::filesystem::create_directory(folder);
+    smart_ptr<I_Database> db = MakeDatabase(folder + "/a.zdb", 4, 30);
+    db->Close();
+    std::filesystem::create_directory(scratch.path() + "/out");
+    DatabaseBackuper backuper(db.get(), String((scratch.path() + "/out").c_str()));
+    backuper.put_Clock(&FixedClock);
+    backuper.Execute();
+    const std::string made = scratch.path() + "/out/" + kMarchFolder;
+    EXPECT_EQ(Slashless(test::Utf8(backuper.get_BackupLocation()->get_Path())), made);
+    for (const char* name : {"a.zdb", "a.dat", "a.blb"})
+        EXPECT_EQ(test::ReadAll(made + "/" + name), test::ReadAll(folder + "/" + name)) << name;
+    EXPECT_FALSE(test::Exists(made + "/a.ind"));
+}
+
+// A closed database's mode, read from its main file, says which files must be there.
+TEST_F(DatabaseBackuperTest, ClosedDatabaseMissingFileOfItsModeIsNamedAndOthersAreNotLookedFor) {
+    struct Case {
+        u16 mode;
+        const char* removed;  // nullptr: none
+        const char* stray;    // a file the mode lacks, put beside the database
+        u32 code;             // 0: the backup succeeds
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        {4, "c.blb", nullptr, ERR_OS_FILE_NOT_FOUND, {}},
+        {4, "c.dat", nullptr, ERR_OS_FILE_NOT_FOUND, {}},
+        {4, "c.zdb", nullptr, ERR_OS_FILE_NOT_FOUND, {}},
+        {5, nullptr, "c.dat", 0, {"c.zdb"}},
+        {2, nullptr, "c.blb", 0, {"c.zdb", "c.dat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " " << (c.removed ? c.removed : c.stray));
+        test::ScratchFolder folder("zbackup");
+        smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/c.zdb", c.mode, 3);
+        db->Close();
+        if (c.removed) std::filesystem::remove(folder.path() + "/" + c.removed);
+        if (c.stray) test::WriteAll(folder.path() + "/" + c.stray, {1, 2, 3});
+        std::filesystem::create_directory(folder.path() + "/out");
+        DatabaseBackuper backuper(db.get(), String((folder.path() + "/out").c_str()));
+        backuper.put_Clock(&FixedClock);
+        if (c.code) {
+            try {
+                backuper.Execute();
+                ADD_FAILURE() << "a missing file was skipped";
+            } catch (xException& e) {
+                EXPECT_EQ(e.get_ErrorCode(), c.code);
+                EXPECT_EQ(test::Utf8(e.get_Param(1)), folder.path() + "/" + c.removed);
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/out")) << "nothing is made";
+        } else {
+            backuper.Execute();
+            EXPECT_EQ(FileNames(folder.path() + "/out/" + kMarchFolder), c.files);
+        }
+    }
+}
+
+TEST_F(DatabaseBackuperTest, MissingFolderPathRaisesAndCreatesNothing) {
+    test::ScratchFolder folder("zbackup");
+    smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/f.zdb", 4, 3);
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        if (!open) db->Close();
+        const std::string missing = folder.path() + "/nowhere";
+        DatabaseBackuper backuper(db.get(), String(missing.c_str()));
+        try {
+            backuper.Execute();
+            ADD_FAILURE() << "backed up into a missing folder";
+        } catch (xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), ERR_OS_FILE_NOT_FOUND);
+            EXPECT_EQ(test::Utf8(e.get_Param(1)), missing);
+            EXPECT_EQ(test::MessageOf(e), "File \"" + missing + "\" does not exist.");
+        }
+        EXPECT_FALSE(std::filesystem::exists(missing));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_FALSE(entry.is_directory()) << entry.path();
+    }
+}
+
+// Two backups in the same second share their subfolder: the second must not touch the first's
+// files, whichever of its targets already exists.
+TEST_F(DatabaseBackuperTest, ExistingTargetIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* existing;  // nullptr: a whole earlier backup
+    };
+    const Case cases[] = {{nullptr}, {"o.zdb"}, {"o.blb"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing ? c.existing : "earlier backup");
+        test::ScratchFolder folder("zbackup");
+        smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/o.zdb", 4, 10);
+        const std::string made = folder.path() + "/Backup/" + kMarchFolder;
+        std::map<std::string, std::vector<u8>> before;
+        if (c.existing) {
+            std::filesystem::create_directories(made);
+            test::WriteAll(made + "/" + c.existing, {7, 7, 7});
+        } else {
+            Backup(db.get(), "");
+            AddRows(db, 100, 5);
+        }
+        before = dbdisk::FolderBytes(made);
+        const std::string expectedName = made + "/" + (c.existing ? c.existing : "o.zdb");
+        brik::testing::RunWithDeadline("a refused backup, then a write", [&] {
+            DatabaseBackuper backuper(db.get(), String());
+            backuper.put_Clock(&FixedClock);
+            try {
+                backuper.Execute();
+                ADD_FAILURE() << "an existing backup file was overwritten";
+            } catch (xException& e) {
+                EXPECT_EQ(e.get_ErrorCode(), ERR_OS_FILE_NAME_NOT_UNIQUE);
+                EXPECT_EQ(test::Utf8(e.get_Param(1)), expectedName);
+                EXPECT_EQ(test::MessageOf(e), "File \"" + expectedName + "\" already exists.");
+            }
+            // The failed backup gave its reader locks back: this thread writes while it lives.
+            AddRows(db, 200, 3);
+        });
+        EXPECT_EQ(dbdisk::FolderBytes(made), before);
+        db->Close();
+    }
+}
+
+TEST_F(DatabaseBackuperTest, BackupOfOneFileDatabaseOpensAsTheSameDatabase) {
+    test::ScratchFolder folder("zbackup");
+    smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/one.zdb", 1, 400);
+    Table* t = AsTable(db->get_Table(String("t")));
+    for (REC_ID r = 2; r <= 400; r += 3) t->DeleteRecord(r);
+    db->Flush();
+    const auto rows = Rows(db);
+    Backup(db.get(), "");
+    db->Close();
+
+    smart_ptr<I_Database> copy = DatabaseAt(folder.path() + "/Backup/" + kMarchFolder + "/one.zdb");
+    copy->Open();
+    EXPECT_EQ(Rows(copy), rows);
+    EXPECT_EQ(rows.size(), 400u - 133u);
+    Table* ct = AsTable(copy->get_Table(String("t")));
+    EXPECT_TRUE(dbdisk::Imp(copy)->get_Storage()->Diagnose(nullptr, 4));
+    EXPECT_TRUE(ct->get_TableStorage()->Diagnose(nullptr));
+    copy->Close();
+}
+
+// The caller may be inside a write of the volume (its writer): the reader lock then only counts.
+// Once Execute returns the volumes take writes again, on this thread while the backuper still
+// lives, and on others.
+TEST_F(DatabaseBackuperTest, WriterThreadBacksUpAndWritesGoOnAfterExecute) {
+    test::ScratchFolder folder("zbackup");
+    smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/w.zdb", 4, 10);
+    auto* main = dynamic_cast<VolumeOnFile*>(dbdisk::Imp(db)->get_Storage()->get_Volume(kSlotDescription).get());
+    ASSERT_NE(main, nullptr);
+    brik::testing::RunWithDeadline("backup by the volume's writer, then writes", [&] {
+        DatabaseBackuper backuper(db.get(), String());
+        backuper.put_Clock(&FixedClock);
+        {
+            GlobalEngineLocker engine;
+            ExclusiveGuard writer(main->FileLock());
+            backuper.Execute();
+        }
+        AddRows(db, 100, 5);
+    });
+    brik::testing::RunWithDeadline("a writer on another thread", [&] { ExclusiveGuard other(main->FileLock()); });
+    EXPECT_EQ(Rows(db).size(), 15u);
+    EXPECT_EQ(FileNames(folder.path() + "/Backup/" + kMarchFolder), (std::set<std::string>{"w.zdb", "w.dat", "w.blb"}));
+    db->Close();
+}
+
+}  // namespace
+}  // namespace brik::backuptest
