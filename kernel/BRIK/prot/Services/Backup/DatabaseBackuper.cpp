@@ -12,6 +12,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Resources/DbFileNames.h"
+#include "RollbackJournal/RollbackJournal.h"
 #include "Services/Backup/BackupLocation.h"
 #include "Services/Probes/DatabaseProbes.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
@@ -42,6 +43,20 @@ smart_ptr<I_File> OpenSourceFile(const smart_ptr<I_Location>& location) {
     file->put_IsReadOnly(true);
     file->Open();
     return file;
+}
+
+// Where the database's journal would be: in its journal folder when that is an existing folder,
+// else beside the main file.
+smart_ptr<I_Location> JournalOf(I_Database* database, const smart_ptr<I_Location>& parent, const String& mainName) {
+    smart_ptr<I_Location> folder;
+    try {
+        folder = database->get_JournalFolder();
+    } catch (const xFeatureError&) {
+        // A database without the property keeps its journal beside its files.
+    }
+    auto* disk = QueryInterfaceAs<I_Disk_Location>(folder.get(), iid::I_Disk_Location);
+    if (!disk || disk->get_IsUndefined() || !disk->get_Exists() || !disk->get_IsDirectory()) folder = parent;
+    return folder->get_ChildLocation(MakeJournalName(mainName));
 }
 
 }  // namespace
@@ -180,6 +195,14 @@ void DatabaseBackuper::PrepareBackupedFiles_ClosedDbCase() {
     if (wanted.blobs) {
         mSources[2].location = parent->get_ChildLocation(blobsName);
         mSources[2].openFile = OpenSourceFile(mSources[2].location);
+    }
+    // A journal left by an unclean end holds the old images that bring the files back to their
+    // flushed state at the next open: without it the copies could be torn.
+    smart_ptr<I_Location> journal = JournalOf(mDatabase, parent, disk->get_FileName());
+    smart_ptr<I_File> journalFile(CreateFile(journal));
+    if (journalFile->get_Exists()) {
+        mSources[3].location = journal;
+        mSources[3].openFile = OpenSourceFile(journal);
     }
 }
 

@@ -52,7 +52,8 @@ class DatabaseBackuper : public noncopyable {
         std::thread::id lockThread;
         I_File* file() const { return openFile ? openFile.get() : lockedFile; }
     };
-    static constexpr int kSourceCount = 3;  // main, data, BLOBs
+    // Main, data, BLOBs, and the rollback journal a closed database was left with.
+    static constexpr int kSourceCount = 4;
 
     void PrepareBackupLocation_();
     void PrepareBackupedFiles_();

@@ -171,5 +171,59 @@ TEST_F(BackupFaultTest, FailingWriteReachesTheCallerAndTheSourceGoesOn) {
     }
 }
 
+// A closed database whose last flush was cut short is left with its journal: the backup takes
+// it along, so the copy opens to the same flushed state as the source.
+TEST_F(BackupFaultTest, ClosedDatabaseLeftWithAJournalBacksUpToTheStateTheSourceOpensTo) {
+    // How many disk calls adding the rows and the flush make.
+    u64 calls = 0;
+    {
+        test::ScratchFolder folder("zbackupjournal", test::ScratchFolder::Where::Disk);
+        FaultDisk disk(folder.path(), 1);
+        disk.Install();
+        smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/j.zdb", 4, 40);
+        const u64 before = disk.get_MutationCount();
+        AddRows(db, 100, 40);
+        calls = disk.get_MutationCount() - before;
+        db->Close();
+        disk.Uninstall();
+    }
+    u64 journals = 0;
+    test::CrashLoop loop;
+    loop.iterations = calls;
+    EXPECT_EQ(loop.Run([&](u64 seed) {
+        test::ScratchFolder folder("zbackupjournal", test::ScratchFolder::Where::Disk);
+        FaultDisk disk(folder.path(), seed);
+        disk.put_CrashStyle(FaultDisk::CrashStyle::KeepAll);
+        disk.Install();
+        const std::string path = folder.path() + "/j.zdb";
+        {
+            smart_ptr<I_Database> db = MakeDatabase(path, 4, 40);
+            disk.CrashAtOperation(seed);
+            AddRows(db, 100, 40);
+            try {
+                db->Close();
+            } catch (...) {
+            }
+        }
+        disk.Restart();
+        smart_ptr<I_Database> closed = DatabaseAt(path);
+        Backup(closed.get(), "");
+        const std::string copyPath = folder.path() + "/Backup/" + kMarchFolder + "/j.zdb";
+        if (disk.FileExists(copyPath + "_journal")) ++journals;
+        smart_ptr<I_Database> copy = DatabaseAt(copyPath);
+        copy->Open();
+        const auto copied = Rows(copy);
+        EXPECT_TRUE(dbdisk::Imp(copy)->get_Storage()->Diagnose(nullptr, 4));
+        copy->Close();
+        smart_ptr<I_Database> source = DatabaseAt(path);
+        source->Open();
+        EXPECT_EQ(copied, Rows(source));
+        source->Close();
+        disk.Uninstall();
+        return true;
+    }), 0u);
+    EXPECT_GT(journals, 0u) << "no crash left a journal: the test proves nothing";
+}
+
 }  // namespace
 }  // namespace brik::backuptest
