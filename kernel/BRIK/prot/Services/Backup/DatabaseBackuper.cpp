@@ -9,6 +9,7 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Volume.h"
+#include "Interfaces/SharedEnums.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Resources/DbFileNames.h"
@@ -155,6 +156,9 @@ void DatabaseBackuper::PrepareBackupedFiles_OpenedDbCase() {
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx);
     I_DatabaseStorage* storage = ex ? ex->get_Storage() : nullptr;
     if (!storage) throw xInternalError(kErrInternal, u"DatabaseBackuper", u"a database without a storage");
+    // Memory volumes sit on files in memory, not on the disk: their bytes are no database file.
+    if (storage->get_StorageType() == kStorage_RAM)
+        throw xInternalError(kErrInternal, u"DatabaseBackuper", u"a volume that is not a volume on a file");
     const BackupVolumes wanted = BackupVolumesOfMode(storage->get_Mode());
     const bool take[kSourceCount] = {true, wanted.data, wanted.blobs};
     const u16 slots[kSourceCount] = {kSlotDescription, kSlotData, kSlotBlobs};

@@ -116,6 +116,18 @@ TEST_F(DatabaseBackuperTest, ClosedDatabaseMissingFileOfItsModeIsNamedAndOthersA
     }
 }
 
+TEST_F(DatabaseBackuperTest, DatabaseInMemoryIsRefusedAndNothingIsMade) {
+    test::ScratchFolder folder("zbackup");
+    smart_ptr<I_Database> db = DatabaseAt(folder.path() + "/r.zdb", 4, 32768, kStorage_RAM);
+    db->Create();
+    db->CreateTable(String("t"), kTblPermanent, kStorage_Default, 0)->CreateField(String("n"), 8, 0, nullptr);
+    std::filesystem::create_directory(folder.path() + "/out");
+    DatabaseBackuper backuper(db.get(), String((folder.path() + "/out").c_str()));
+    EXPECT_EQ(ErrorCodeOf([&] { backuper.Execute(); }), 0x99000u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/out"));
+    db->Close();
+}
+
 TEST_F(DatabaseBackuperTest, MissingFolderPathRaisesAndCreatesNothing) {
     test::ScratchFolder folder("zbackup");
     smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/f.zdb", 4, 3);
