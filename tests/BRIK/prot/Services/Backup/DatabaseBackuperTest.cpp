@@ -6,6 +6,7 @@
 #include "BackupKit.h"
 #include "Deadline.h"
 #include "Locks/GlobalEngineLocker.h"
+#include "Structure/Fields/ZField_Blob.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 
 namespace brik::backuptest {
@@ -191,23 +192,70 @@ TEST_F(DatabaseBackuperTest, ExistingTargetIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// Table "b" of the one-file database: BLOBs on both sides of a segment's 256 bytes and of several
+// segments, and object pointers into "t".
+struct BlobRow {
+    std::string bytes;
+    bool null = false;
+    REC_ID pointer = 0;
+    bool operator==(const BlobRow& o) const { return bytes == o.bytes && null == o.null && pointer == o.pointer; }
+};
+
+std::map<REC_ID, BlobRow> BlobRows(const smart_ptr<I_Database>& db) {
+    std::map<REC_ID, BlobRow> rows;
+    Table* b = AsTable(db->get_Table(String("b")));
+    for (REC_ID r = 1; r <= b->get_TableStorage()->get_PhysicalRecordCount(); ++r) {
+        if (!b->get_TableStorage()->get_RecordExists(r)) continue;
+        b->put_RecID(r);
+        BlobRow row;
+        auto* blob = dynamic_cast<ZBlob*>(FieldAt(b, 1));
+        row.null = blob->get_IsNull();
+        row.bytes.assign(blob->get_DataSize(), '\0');
+        if (!row.bytes.empty()) blob->ReadData(row.bytes.data(), static_cast<u32>(row.bytes.size()));
+        Field_Imp* p = FieldAt(b, 2);
+        row.pointer = p->get_IsNull() ? 0 : p->get_Value()->get_ULong();
+        rows[r] = row;
+    }
+    return rows;
+}
+
 TEST_F(DatabaseBackuperTest, BackupOfOneFileDatabaseOpensAsTheSameDatabase) {
     test::ScratchFolder folder("zbackup");
     smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/one.zdb", 1, 400);
     Table* t = AsTable(db->get_Table(String("t")));
     for (REC_ID r = 2; r <= 400; r += 3) t->DeleteRecord(r);
+    smart_ptr<I_Table> bt = db->CreateTable(String("b"), kTblPermanent, kStorage_Default, 0);
+    CreateBLOBField(bt, String("blob"), 256, kFldNullable);
+    CreateObjectPtr(bt, String("p"), db->get_Table(String("t")), kOnDelete_SetNull, kFldNullable, String("b_t"));
+    Table* b = AsTable(bt);
+    const u32 sizes[] = {0, 1, 255, 256, 257, 5000, 70000};
+    for (u32 i = 0; i < 21; ++i) {
+        b->SetBlank(kForAdd);
+        const u32 size = sizes[i % 7];
+        std::string bytes(size, '\0');
+        for (u32 k = 0; k < size; ++k) bytes[k] = static_cast<char>((k * 13 + i) & 0xFF);
+        if (size) dynamic_cast<ZBlob*>(FieldAt(b, 1))->WriteData(bytes.data(), size);
+        else FieldAt(b, 1)->put_IsNull(true, kForAdd);
+        if (i % 4) FieldAt(b, 2)->get_Value(kForAdd)->put_ULong(3 * i + 1);
+        else FieldAt(b, 2)->put_IsNull(true, kForAdd);
+        b->AddRecord();
+    }
     db->Flush();
     const auto rows = Rows(db);
+    const auto blobs = BlobRows(db);
     Backup(db.get(), "");
     db->Close();
+    EXPECT_EQ(FileNames(folder.path() + "/Backup/" + kMarchFolder), std::set<std::string>{"one.zdb"});
 
     smart_ptr<I_Database> copy = DatabaseAt(folder.path() + "/Backup/" + kMarchFolder + "/one.zdb");
     copy->Open();
-    EXPECT_EQ(Rows(copy), rows);
     EXPECT_EQ(rows.size(), 400u - 133u);
-    Table* ct = AsTable(copy->get_Table(String("t")));
+    EXPECT_EQ(Rows(copy), rows);
+    EXPECT_EQ(blobs.size(), 21u);
+    EXPECT_EQ(BlobRows(copy), blobs);
     EXPECT_TRUE(dbdisk::Imp(copy)->get_Storage()->Diagnose(nullptr, 4));
-    EXPECT_TRUE(ct->get_TableStorage()->Diagnose(nullptr));
+    for (const char* name : {"t", "b"})
+        EXPECT_TRUE(AsTable(copy->get_Table(String(name)))->get_TableStorage()->Diagnose(nullptr)) << name;
     copy->Close();
 }
 
