@@ -123,7 +123,8 @@ void DatabaseBackuper::Execute() {
     // thread would otherwise wait for its own reader lock for as long as the backuper lives.
     try {
         PrepareBackupedFiles_();
-        mBackupLocation = mClock ? CreateBackupLocationAt(mBackupFolder, mClock()) : CreateBackupLocation(mBackupFolder);
+        mBackupLocation =
+            mClock ? CreateBackupLocationAt(mBackupFolder, mClock()) : CreateBackupLocation(mBackupFolder);
         CopyFiles_();
     } catch (...) {
         ReleaseSources();

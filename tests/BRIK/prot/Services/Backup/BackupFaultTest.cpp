@@ -139,7 +139,8 @@ TEST_F(BackupFaultTest, FailingWriteReachesTheCallerAndTheSourceGoesOn) {
         smart_ptr<I_Database> db = DatabaseAt(s.path);
         if (open) db->Open();
         // The second file of the backup fails on its first write.
-        disk.FailOperationOn(test::DiskOp::Write, 1, test::kWinErrorDiskFull, "Backup/" + std::string(kMarchFolder) + "/src.dat");
+        const std::string second = "Backup/" + std::string(kMarchFolder) + "/src.dat";
+        disk.FailOperationOn(test::DiskOp::Write, 1, test::kWinErrorDiskFull, second);
         DatabaseBackuper backuper(db.get(), String());
         backuper.put_Clock(&FixedClock);
         const std::string failing = folder.path() + "/Backup/" + kMarchFolder + "/src.dat";

@@ -65,7 +65,8 @@ TEST_F(DatabaseBackuperTest, ClosedDatabaseInFolderWithDotsFindsItsFiles) {
     smart_ptr<I_Database> db = MakeDatabase(folder + "/a.zdb", 4, 30);
     db->Close();
     std::filesystem::create_directory(scratch.path() + "/out");
-    DatabaseBackuper backuper(db.get(), String((scratch.path() + "/out").c_str()));
+    // The folder as the server hands it: a location, used as it is.
+    DatabaseBackuper backuper(db.get(), dbdisk::DiskAt(scratch.path() + "/out/"));
     backuper.put_Clock(&FixedClock);
     backuper.Execute();
     const std::string made = scratch.path() + "/out/" + kMarchFolder;
@@ -127,6 +128,18 @@ TEST_F(DatabaseBackuperTest, DatabaseInMemoryIsRefusedAndNothingIsMade) {
     EXPECT_EQ(ErrorCodeOf([&] { backuper.Execute(); }), 0x99000u);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/out"));
     db->Close();
+}
+
+TEST_F(DatabaseBackuperTest, WithoutDatabaseOrItsLocationNothingIsMade) {
+    EXPECT_EQ(ErrorCodeOf([] { DatabaseBackuper backuper(nullptr, String()); }), 0x99000u);
+    test::ScratchFolder folder("zbackup");
+    smart_ptr<I_Database> nowhere = CreateDatabase(kStorage_Default, false);
+    for (const std::string& path : {std::string(), folder.path()}) {
+        SCOPED_TRACE(path);
+        DatabaseBackuper backuper(nowhere.get(), String(path.c_str()));
+        EXPECT_EQ(ErrorCodeOf([&] { backuper.Execute(); }), ERR_DB_LOCATION);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(DatabaseBackuperTest, MissingFolderPathRaisesAndCreatesNothing) {
