@@ -1,7 +1,8 @@
 // A database object on disk driven by a seeded workload with a model of its schema, records and
 // links, for the power-cut and I/O-error tests at database level: tables "parent" and "child"
-// (an object pointer into "parent") made at the start, tables "d<n>" made and dropped on the way;
-// records added, changed and deleted with indexed, long and pointer values; flushes.
+// (an object pointer into "parent", and a stored binary link "owns", parent One to child Many)
+// made at the start, tables "d<n>" made and dropped on the way; records added, changed and deleted
+// with indexed, long and pointer values; pairs linked and unlinked; flushes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include "TableStorage/I_TableStorage.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
+#include "Properties/Properties.h"
 #include "Structure/Fields/Field_Imp.h"
+#include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
 #include "Values/Value_Numeric.h"
@@ -33,8 +36,11 @@ struct DbRow {
     bool operator==(const DbRow& o) const { return k == o.k && tNull == o.tNull && t == o.t && p == o.p; }
 };
 using DbTableModel = std::map<REC_ID, DbRow>;
-// Table name to records.
+// Table name to records; the pairs of the binary link stand under kPairsEntry, one row per pair
+// keyed PairKey(parent, child), with k the parent and p the child.
 using DbModel = std::map<std::string, DbTableModel>;
+inline const std::string kPairsEntry = "~owns";
+inline REC_ID PairKey(REC_ID parent, REC_ID child) { return parent * 65536u + child; }
 
 // The mode and byte order of the databases the next drivers create.
 inline u16 gDriverMode = 4;
@@ -84,7 +90,13 @@ class DatabaseDriver {
         CreateNumericField(child, String("k"), 8, kFldIndexed | kFldUnique, String());
         CreateTextField(child, String("t"), 64, kFldNullable, String());
         CreateObjectPtr(child, String("p"), parent, kOnDelete_SetNull, kFldNullable, String("child_parent"));
+        smart_ptr<I_PropertyContainer> owns = Create_Binary_Link_Properties(
+            parent, child, kLinkSide_One, kLinkSide_Many, kOnDelete_SetNull, kStorage_Default, kLinkStorage_Ordinary);
+        dynamic_cast<Database_imp*>(mDb.get())->CreateLink(String("owns"), kBinaryLink, owns.get(), false, 1);
     }
+    Link2Ex_Imp* Owns() const { return dynamic_cast<Link2Ex_Imp*>(mDb->get_Link(String("owns")).get()); }
+    void Link(REC_ID parent, REC_ID child) { Owns()->LinkRecords({parent, child}); }
+    void Unlink(REC_ID parent, REC_ID child) { Owns()->UnlinkRecords({parent, child}); }
     void MakeTable(const std::string& name) {
         smart_ptr<I_Table> t = mDb->CreateTable(String(name.c_str()), kTblPermanent, kStorage_Default, 0);
         CreateNumericField(t, String("k"), 8, kFldIndexed | kFldUnique, String());
@@ -126,6 +138,15 @@ class DatabaseDriver {
                 rows[r] = row;
             }
         }
+        if (Link2Ex_Imp* owns = Owns()) {
+            DbTableModel& pairs = model[kPairsEntry];
+            for (const auto& [parent, row] : model["parent"]) {
+                smart_ptr<I_RowSet> children = owns->FindLinkedFrom1ToMany(parent);
+                smart_ptr<I_SetIterator> it = children ? children->MakeNewIterator() : nullptr;
+                for (REC_ID c = it ? it->FirstItem() : 0; c != 0; c = it->NextItem())
+                    pairs[PairKey(parent, c)] = DbRow{static_cast<i32>(parent), std::string(), true, c};
+            }
+        }
         return model;
     }
     // Each table's storage and the volumes check themselves.
@@ -133,6 +154,7 @@ class DatabaseDriver {
         bool sound = true;
         for (u32 i = 1; i <= mDb->get_TableCount(); ++i)
             if (smart_ptr<I_Table> t = mDb->get_Table(i)) sound = t->get_TableStorage()->Diagnose(nullptr) && sound;
+        if (Link2Ex_Imp* owns = Owns()) sound = owns->Diagnose(nullptr, kVerbose_None) && sound;
         auto* imp = dynamic_cast<Database_imp*>(mDb.get());
         return imp->get_Storage()->Diagnose(nullptr, 4) && sound;
     }
@@ -170,6 +192,7 @@ class DatabaseWorkload : public FlushedStates<DbModel> {
         mDb.MakeStartTables();
         mModel["parent"];
         mModel["child"];
+        mModel[kPairsEntry];
         for (int i = 0; i < 30; ++i) Insert("parent");
         for (int i = 0; i < 30; ++i) Insert("child");
         Flush();
@@ -177,10 +200,12 @@ class DatabaseWorkload : public FlushedStates<DbModel> {
 
     // Without flushes the step never flushes on its own (the caller flushes).
     void Step(bool flushes = true) {
-        u32 op = Below(12);
+        u32 op = Below(13);
         if (!flushes && op == 0) op = 3;
         if (op == 0) {
             Flush();
+        } else if (op == 12) {
+            LinkOrUnlink();
         } else if (op == 1) {
             if (Dynamic().size() < 3) {
                 const std::string name = "d" + std::to_string(mNextTable++);
@@ -226,8 +251,37 @@ class DatabaseWorkload : public FlushedStates<DbModel> {
     }
     std::string AnyTable() {
         std::vector<std::string> names;
-        for (const auto& [name, rows] : mModel) names.push_back(name);
+        for (const auto& [name, rows] : mModel)
+            if (name != kPairsEntry) names.push_back(name);
         return names[Below(static_cast<u32>(names.size()))];
+    }
+
+    // A few pairs linked (children without a parent in the link) or unlinked.
+    void LinkOrUnlink() {
+        DbTableModel& pairs = mModel[kPairsEntry];
+        const DbTableModel& parents = mModel["parent"];
+        const DbTableModel& children = mModel["child"];
+        const u32 batch = 1 + Below(6);
+        for (u32 i = 0; i < batch; ++i) {
+            if (!pairs.empty() && Below(3) == 0) {
+                auto it = pairs.lower_bound(Below(static_cast<u32>(pairs.rbegin()->first)) + 1);
+                if (it == pairs.end()) it = pairs.begin();
+                mDb.Unlink(static_cast<REC_ID>(it->second.k), it->second.p);
+                pairs.erase(it);
+                continue;
+            }
+            if (parents.empty() || children.empty()) return;
+            const REC_ID parent = Pick(parents);
+            const REC_ID child = Pick(children);
+            if (ParentOf(child) != 0) continue;
+            mDb.Link(parent, child);
+            pairs[PairKey(parent, child)] = DbRow{static_cast<i32>(parent), std::string(), true, child};
+        }
+    }
+    REC_ID ParentOf(REC_ID child) const {
+        for (const auto& [key, row] : mModel.at(kPairsEntry))
+            if (row.p == child) return static_cast<REC_ID>(row.k);
+        return 0;
     }
 
     DbRow NewRow(const std::string& table) {
@@ -259,6 +313,9 @@ class DatabaseWorkload : public FlushedStates<DbModel> {
         const REC_ID r = Pick(mModel[table]);
         mDb.Delete(table, r);
         mModel[table].erase(r);
+        // The link lets go of a deleted child.
+        if (table == "child")
+            if (const REC_ID parent = ParentOf(r)) mModel[kPairsEntry].erase(PairKey(parent, r));
     }
     void Change(const std::string& table) {
         DbTableModel& rows = mModel[table];

@@ -333,6 +333,7 @@ class Database_imp : public I_Database,
     // The link an item of kind 4 stands for: an object-pointer field's own link; binary links and
     // foreign keys are not available yet (0xA000, the item is skipped).
     smart_ptr<I_SchemaStorable> RestoreLinkFromItem(u32 itemId);
+    smart_ptr<I_SchemaStorable> RestoreBinaryLinkFromItem(u32 itemId, I_Table* left, bool ordered);
     // A table read from its item enters the name index.
     void OnTableLoaded(I_Table* table);
 
@@ -379,6 +380,10 @@ class Database_imp : public I_Database,
     // Links are made by kind from their properties: not available until the link kinds exist.
     smart_ptr<I_Link> CreateLink(const String& name, u32 kind, I_PropertyContainer* properties, bool temporary,
                                  u32 flag);
+    // A link just made: its storage created, stored in the system tables when persistent (else a
+    // schema change noted); ForgetNewLink undoes the registration and the files after a failure.
+    void StoreNewLink(I_Link* link, ELinkKind kind, bool temporary);
+    void ForgetNewLink(I_Link* link);
     void DropLink(I_Link* link) override;
     // No engine lock (the caller holds it). The name (empty: "Sequence_<id>"), the range and the
     // start are checked before anything changes; an open database registers it and stores a

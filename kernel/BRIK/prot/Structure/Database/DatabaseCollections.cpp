@@ -8,6 +8,7 @@
 #include "Services/Seams/FullText.h"
 #include "Structure/Database/ClientTableName.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
 #include "Structure/Tables/Sequence.h"
@@ -187,8 +188,6 @@ void Database_imp::DropSequence(I_Sequence* sequence) {
 
 smart_ptr<I_Link> Database_imp::CreateLink(const String& name, u32 kind, I_PropertyContainer* properties,
                                            bool temporary, u32 flag) {
-    (void)kind;
-    (void)flag;
     GlobalEngineLocker lock;
     if (!IsGoodName(name, false)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
     if (!properties)
@@ -199,8 +198,56 @@ smart_ptr<I_Link> Database_imp::CreateLink(const String& name, u32 kind, I_Prope
         if (mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     }
     CheckNewLinkName(static_cast<I_Database*>(this), name);
-    // Links made from properties come with the link kinds' factory.
-    throw xFeatureError(0xA000, "Database::CreateLink");
+    // The flag is the register flag of the maker: links on values enter their tables' lists with it.
+    smart_ptr<I_Link> link = MakeNewLink(this, name, static_cast<ELinkKind>(kind),
+                                         smart_ptr<I_PropertyContainer>(properties), flag != 0, temporary);
+    if (link && mStorage->get_IsOpen()) {
+        try {
+            StoreNewLink(link.get(), static_cast<ELinkKind>(kind), temporary);
+        } catch (...) {
+            // The half-made link leaves the database again, its files with it.
+            ForgetNewLink(link.get());
+            throw;
+        }
+        mStatistics.Increment(dbstat::kLinkCreated);
+    }
+    return link;
+}
+
+void Database_imp::StoreNewLink(I_Link* link, ELinkKind kind, bool temporary) {
+    // The link of an object-pointer field is the field: its table made and stored it.
+    if (kind == kObjectPtr) return;
+    if (auto* storage = QueryInterfaceAs<I_Storage>(link, iid::I_Storage))
+        if (!storage->get_IsOpen()) storage->Create();
+    smart_ptr<I_Schema> schema = get_Schema();
+    auto* storable = QueryInterfaceAs<I_SchemaStorable>(link, iid::I_SchemaStorable);
+    const bool onDisk = !IsRamDatabase() && mStorage->get_StorageType() != kStorage_RAM;
+    // Temporary ids count down from the top: as signed numbers they are not positive.
+    auto* imp = dynamic_cast<Link_Imp*>(link);
+    const bool positiveID = imp && static_cast<i32>(imp->get_ID()) > 0;
+    if (schema && storable && !temporary && !link->get_IsTemporary() && onDisk && positiveID) {
+        storable->put_Schema(schema);
+        storable->put_ParentStorable(static_cast<I_SchemaStorable*>(this));
+        storable->Store(true, false);
+    } else if (schema && schema->get_IsOpen() && !schema->get_IsReadOnly()) {
+        schema->AddChange();
+    }
+}
+
+void Database_imp::ForgetNewLink(I_Link* link) {
+    smart_ptr<I_Link> keep(link);
+    try {
+        UnregisterLink(link);
+        const u32 branches = link->get_BranchCount();
+        for (u32 branch = 1; branch <= branches; ++branch)
+            if (auto* table = dynamic_cast<Table*>(link->get_Table(branch).get())) table->UnRegisterLink(link);
+        if (auto* storage = QueryInterfaceAs<I_Storage>(link, iid::I_Storage)) {
+            if (storage->get_IsOpen()) storage->Close();
+            storage->ThrowOut();
+        }
+    } catch (...) {
+        // The first error is the one the caller sees.
+    }
 }
 
 void Database_imp::DropLink(I_Link* link) {

@@ -7,6 +7,8 @@
 #include "Interfaces/I_Volume.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/LoadedTables.h"
+#include "Properties/Properties.h"
+#include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
 #include "Services/Seams/SchemaSeams.h"
 #include "Sets/ArraySet.h"
@@ -186,9 +188,40 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreLinkFromItem(u32 itemId) {
         RegisterLink(link.get());
         return smart_ptr<I_SchemaStorable>(static_cast<I_SchemaStorable_Impl*>(link.get()));
     }
-    // Binary links come back with their own restore.
-    if (linkType == 2) throw xFeatureError(0xA000, "Restore of a link");
+    if (linkType == kBinaryLink || linkType == kBinaryWithOrderLink)
+        return RestoreBinaryLinkFromItem(itemId, left, linkType == kBinaryWithOrderLink);
     return nullptr;
+}
+
+smart_ptr<I_SchemaStorable> Database_imp::RestoreBinaryLinkFromItem(u32 itemId, I_Table* left, bool ordered) {
+    smart_ptr<I_Schema> schema = get_Schema();
+    bool found = false;
+    const u32 rightID = schema->GetIntProperty(itemId, link_prop::kRightTable, &found);
+    I_Table* right = nullptr;
+    for (I_Table* table : *mTables.items)
+        if (table && table->get_ID() == rightID) right = table;
+    if (!found || rightID == 0 || !right) {
+        String id;
+        id.addLLong(rightID);
+        throw xTableError(ERR_TABLE_NOT_FOUND_IN_DB, id.c_str());
+    }
+    auto intOr = [&](i32 row, u32 otherwise) {
+        bool present = false;
+        const u32 value = schema->GetIntProperty(itemId, row, &present);
+        return present ? value : otherwise;
+    };
+    const auto onDelete = static_cast<EOnDeletion>(intOr(link_prop::kDeletionControl, kOnDelete_Restrict));
+    const auto leftType = static_cast<u16>(intOr(link_prop::kLeftType, kLinkSide_Many));
+    const auto rightType = static_cast<u16>(intOr(link_prop::kRightType, kLinkSide_Many));
+    const auto storageType = static_cast<EStorageType>(intOr(link_prop::kStorageType, kStorage_Default));
+    const auto storageKind = static_cast<ELinkStorageKind>(intOr(link_prop::kIsSystem, 0));
+    const String name = schema->GetStringProperty(itemId, kPropLinkName, nullptr);
+    smart_ptr<I_PropertyContainer> properties = Create_Binary_Link_Properties(
+        smart_ptr<I_Table>(left), smart_ptr<I_Table>(right), leftType, rightType, onDelete, storageType, storageKind);
+    smart_ptr<I_Link> link =
+        MakeNewLink(this, name, ordered ? kBinaryWithOrderLink : kBinaryLink, properties, true, false);
+    return link ? smart_ptr<I_SchemaStorable>(QueryInterfaceAs<I_SchemaStorable>(link.get(), iid::I_SchemaStorable))
+                : nullptr;
 }
 
 u32 Database_imp::HighestStoredID(i32 kind, i32 idProperty) {
@@ -248,6 +281,12 @@ void Database_imp::LoadChildren() {
     mCounters[0][kTableCounter] = highestTable + 1;
 
     LoadChildrenOfKind(schema_kind::kLink);
+    // A new link must not take the id (and so the files) of a stored one.
+    u32 highestLink = HighestStoredID(schema_kind::kLink, link_prop::kLinkID);
+    for (I_Link* link : *mLinks.items)
+        if (auto* imp = dynamic_cast<Link_Imp*>(link); imp && !link->get_IsTemporary())
+            highestLink = std::max(highestLink, imp->get_ID());
+    mCounters[0][kLinkCounter] = std::max(mCounters[0][kLinkCounter], highestLink + 1);
 
     LoadChildrenOfKind(schema_kind::kKeyValue);
     RaiseKeyValueCounterAfterLoad();

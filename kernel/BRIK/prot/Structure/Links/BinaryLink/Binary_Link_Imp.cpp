@@ -145,6 +145,14 @@ void Binary_Link_Imp::RegisterWithTables() {
     AddLinkToTable(mRight, this);
 }
 
+bool Binary_Link_Imp::get_Exists() const { return mSides[kLeft].get_Exists() || mSides[kRight].get_Exists(); }
+
+bool Binary_Link_Imp::get_IsOpen() const {
+    for (const BinaryLinkSide& s : mSides)
+        if (s.get_Exists() && s.get_Storage()->get_IsOpen()) return true;
+    return false;
+}
+
 void Binary_Link_Imp::Create() {
     GlobalEngineLocker lock;
     MakeStorages();

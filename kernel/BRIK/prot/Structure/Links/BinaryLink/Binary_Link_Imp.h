@@ -80,7 +80,9 @@ class Binary_Link_Consumer : public Consumer_Imp {
 
 // The consumer part names the link in the "is used by" errors of what it uses; the plug-in part
 // is the foreign engine's data slot.
-class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, public ForeignPlugin_imp {
+// The link is a storage of its own too (its two sides and its key-value stores), so the database
+// creates, flushes, closes and throws it out with its other storages.
+class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, public ForeignPlugin_imp, public I_Storage {
   public:
     enum Side : u32 { kLeft = 0, kRight = 1 };
 
@@ -95,7 +97,15 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
     u32 Release() const override = 0;
     u32 get_RefsCount() const override = 0;
 
+    // An ordered link answers the binary kind but stores its order kind, so it comes back ordered.
+    ELinkKind get_StoredKind() const override { return mOrdered ? kBinaryWithOrderLink : kBinaryLink; }
+
     // ---- storage
+    bool get_Exists() const override;
+    bool get_IsOpen() const override;
+    bool get_IsReadOnly() const override { return Link_Imp::get_IsReadOnly(); }
+    void put_IsReadOnly(bool readOnly) override { Link_Imp::put_IsReadOnly(readOnly); }
+    u64 get_Size() const override { return get_OwnDataSize(); }
     void Create() override;
     void Open() override;
     void Close() override;
@@ -275,6 +285,7 @@ class Binary_Link_Imp : public Binary_Link_Base, public Binary_Link_Consumer, pu
         BRIK_INTERFACE(I_Consumer, iid::I_Consumer)                                                              \
         BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)                                                  \
         BRIK_INTERFACE(I_ForeignPlugin, iid::I_ForeignPlugin)                                                    \
+        BRIK_INTERFACE(I_Storage, iid::I_Storage)                                                                \
         BRIK_INTERFACE_TABLE_END()                                                                               \
                                                                                                                  \
       public:                                                                                                    \
@@ -299,6 +310,7 @@ BRIK_BINARY_LINK_KIND(Binary_Link_MM, kLinkSide_Many, kLinkSide_Many)
         BRIK_INTERFACE(I_Consumer, iid::I_Consumer)                                                              \
         BRIK_INTERFACE(I_SchemaStorable, iid::I_SchemaStorable)                                                  \
         BRIK_INTERFACE(I_ForeignPlugin, iid::I_ForeignPlugin)                                                    \
+        BRIK_INTERFACE(I_Storage, iid::I_Storage)                                                                \
         BRIK_INTERFACE_TABLE_END()                                                                               \
                                                                                                                  \
       public:                                                                                                    \

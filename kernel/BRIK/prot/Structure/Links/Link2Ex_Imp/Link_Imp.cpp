@@ -242,7 +242,7 @@ void Link_Imp::StoreToSchema() {
     }
     schema->PutIntProperty(this, link_prop::kLinkID, static_cast<i32>(mID), true);
     schema->PutStringProperty(this, link_prop::kName, mName, true);
-    schema->PutIntProperty(this, link_prop::kLinkType, static_cast<i32>(get_Kind()), true);
+    schema->PutIntProperty(this, link_prop::kLinkType, static_cast<i32>(get_StoredKind()), true);
     schema->PutIntProperty(this, link_prop::kDeletionControl, static_cast<i32>(mOnDelete), true);
     schema->PutIntProperty(this, link_prop::kUpdateControl, static_cast<i32>(mOnUpdate), true);
 }
@@ -253,7 +253,7 @@ void Link_Imp::LoadFromSchema() {
     const u32 id = schema->GetIntProperty(this, link_prop::kLinkID, nullptr);
     if (get_InheritedState()) {
         const u32 kind = schema->GetIntProperty(this, link_prop::kLinkType, nullptr);
-        if (kind != static_cast<u32>(get_Kind()))
+        if (kind != static_cast<u32>(get_StoredKind()))
             throw xLinkError(ERR_LINK_WRONG_TYPE, mName.c_str(), DecimalText(kind).c_str());
     }
     mID = id;

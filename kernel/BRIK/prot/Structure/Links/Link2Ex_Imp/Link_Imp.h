@@ -75,6 +75,8 @@ class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable
     virtual bool get_IsSystem() const { return false; }
     bool get_IsTemporary() const;
     virtual ELinkKind get_Kind() const = 0;
+    // The kind the schema item keeps ("LinkType"): the kind, unless a kind stores a finer one.
+    virtual ELinkKind get_StoredKind() const { return get_Kind(); }
     const String& get_LinkName() const override;
     void put_LinkName(const String& newName);
     EOnDeletion get_OnDelete() const;
