@@ -23,6 +23,7 @@
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
 #include "Structure/Tables/I_Constraint.h"
 #include "Structure/Tables/Table.h"
 #include "TableStorage/I_TableStorage.h"
@@ -94,6 +95,18 @@ String StorageEncodingOf(I_Database* database) {
 
 // ---------------------------------------------------------------- switches of a data phase
 
+// The reference check of a link on values (false for other links).
+bool IntegrityOn(I_Link* link) {
+    if (auto* one = dynamic_cast<Link_On_Values*>(link)) return one->get_Integrity();
+    if (auto* several = dynamic_cast<Link_On_Values_N*>(link)) return several->get_Integrity();
+    return false;
+}
+
+void PutIntegrity(I_Link* link, bool on) {
+    if (auto* one = dynamic_cast<Link_On_Values*>(link)) one->put_Integrity(on);
+    else if (auto* several = dynamic_cast<Link_On_Values_N*>(link)) several->put_Integrity(on);
+}
+
 // Every switch the data phase turned: turned back by Restore (also when the phase fails), each once.
 class CloneSwitches {
   public:
@@ -120,13 +133,13 @@ class CloneSwitches {
         }
     }
 
+    // Links on values over one field pair and over several.
     void ReferenceChecksOff(I_Database* target) {
         const u32 count = target->get_LinkCount();
         for (u32 i = 1; i <= count; ++i) {
             smart_ptr<I_Link> link = target->get_Link(i);
-            auto* values = dynamic_cast<Link_On_Values*>(link.get());
-            if (!values || !values->get_Integrity()) continue;
-            values->put_Integrity(false);
+            if (!IntegrityOn(link.get())) continue;
+            PutIntegrity(link.get(), false);
             mLinks.push_back(link);
         }
     }
@@ -153,7 +166,7 @@ class CloneSwitches {
                 if (!first) first = std::current_exception();
             }
         };
-        for (auto& link : mLinks) attempt([&] { dynamic_cast<Link_On_Values*>(link.get())->put_Integrity(true); });
+        for (auto& link : mLinks) attempt([&] { PutIntegrity(link.get(), true); });
         mLinks.clear();
         for (auto& constraint : mConstraints) attempt([&] { constraint->put_IsEnabled(true); });
         mConstraints.clear();

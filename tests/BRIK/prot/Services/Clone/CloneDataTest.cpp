@@ -16,6 +16,7 @@
 #include "Structure/KeyValues/I_KeyValueEx.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
 #include "Structure/Tables/I_Constraint.h"
 #include "Localization/I_Localizable.h"
 #include "Values/Compound/Value_Compound.h"
@@ -367,6 +368,51 @@ TEST_F(CloneDataTest, UniquePointerOfAValueLinkWithIdentityKeyIsUniqueAgain) {
         code = e.get_ErrorCode();
     }
     EXPECT_NE(code, 0u);
+}
+
+// K(a, b) and C(pa, pb) with a link on values over both pairs.
+void MakeCompoundLinkSchema(const smart_ptr<I_Database>& db) {
+    Table* k = MakeTable(db, "K");
+    Field_Imp* a = MakeField(k, "a", kTypeULong, 0x0006);
+    Field_Imp* b = MakeField(k, "b", kTypeULong, 0x0006);
+    Table* c = MakeTable(db, "C");
+    Field_Imp* pa = MakeField(c, "pa", kTypeULong, 0x0003);
+    Field_Imp* pb = MakeField(c, "pb", kTypeULong, 0x0003);
+    smart_ptr<FieldArray> keys(new FieldArray());
+    smart_ptr<FieldArray> ptrs(new FieldArray());
+    keys->AddItem(smart_ptr<I_Field>(a));
+    keys->AddItem(smart_ptr<I_Field>(b));
+    ptrs->AddItem(smart_ptr<I_Field>(pa));
+    ptrs->AddItem(smart_ptr<I_Field>(pb));
+    MakeLink(db, "C_K", kRdbLink, Create_ForeignKey_Properties(keys, ptrs, kOnDelete_SetNull, kOnUpdate_SetNull));
+}
+
+TEST_F(CloneDataTest, CompoundValueLinksLetTheirRecordsThrough) {
+    MakeBoth(MakeCompoundLinkSchema);
+    auto* sourceLink = dynamic_cast<Link_On_Values_N*>(source->get_Link(String("C_K")).get());
+    auto* targetLink = dynamic_cast<Link_On_Values_N*>(target->get_Link(String("C_K")).get());
+    ASSERT_TRUE(sourceLink && targetLink);
+    for (auto [a, b] : std::vector<std::pair<u32, u32>>{{1, 10}, {2, 20}}) AddULongs(T(source, "K"), {"a", "b"}, {a, b});
+    for (auto [a, b] : std::vector<std::pair<u32, u32>>{{2, 20}, {1, 10}}) AddULongs(T(source, "C"), {"pa", "pb"}, {a, b});
+    // The copy takes the data as they are: a child the source kept without its key as well.
+    u32 refused = 0;
+    try {
+        AddULongs(T(source, "C"), {"pa", "pb"}, {3, 30});
+    } catch (xException& e) {
+        refused = e.get_ErrorCode();
+    }
+    ASSERT_NE(refused, 0u) << "the link checks its pointers";
+    sourceLink->put_Integrity(false);
+    AddULongs(T(source, "C"), {"pa", "pb"}, {3, 30});
+    sourceLink->put_Integrity(true);
+
+    CopyCloneData(source.get(), target.get(), true, losses);
+
+    EXPECT_EQ(losses.skipped, 0u);
+    Table* tc = T(target, "C");
+    ASSERT_EQ(tc->get_RecordCount(), 3u);
+    EXPECT_EQ(ULongAt(tc, 2, "pb"), 10u);
+    EXPECT_TRUE(targetLink->get_Integrity());
 }
 
 // A(x), B(y), a many-to-many link AB with a store "notes"; A has a store "tags".
