@@ -14,9 +14,12 @@ std::string BackupFolderName(const std::tm& when) {
 }
 
 smart_ptr<I_Location> CreateBackupLocation(smart_ptr<I_Location> folder) {
-    const std::time_t now = std::time(nullptr);
+    return CreateBackupLocationAt(folder, std::time(nullptr));
+}
+
+smart_ptr<I_Location> CreateBackupLocationAt(smart_ptr<I_Location> folder, std::time_t when) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     return PrepareFolder(folder, BackupFolderName(local).c_str());
 }
 

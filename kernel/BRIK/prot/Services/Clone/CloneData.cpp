@@ -1,5 +1,6 @@
 #include "Services/Clone/CloneData.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -15,12 +16,14 @@
 #include "Services/Factories/LinkConversion.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Sets/RowSet.h"
+#include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Fields/ZField_Blob.h"
 #include "Structure/KeyValues/I_KeyValueEx.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
 #include "Structure/Tables/I_Constraint.h"
 #include "Structure/Tables/Table.h"
 #include "TableStorage/I_TableStorage.h"
@@ -76,12 +79,33 @@ smart_ptr<I_FieldEx> FieldEx(const smart_ptr<I_Field>& field) {
 
 bool IsBlobKindType(u32 type) { return type >= 23 && type <= 27; }
 
+// Text keeps its characters in the field's storage encoding: its stored bytes move only between
+// fields of one encoding.
+bool SameStoredForm(u32 type, I_Field* source, I_Field* target) {
+    if (type != kTypeText) return true;
+    auto* s = QueryInterfaceAs<I_Localizable>(source, iid::I_Localizable);
+    auto* t = QueryInterfaceAs<I_Localizable>(target, iid::I_Localizable);
+    return s && t && s->get_StorageEncoding() == t->get_StorageEncoding();
+}
+
 String StorageEncodingOf(I_Database* database) {
     auto* localizable = QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable);
     return localizable ? localizable->get_StorageEncoding() : String();
 }
 
 // ---------------------------------------------------------------- switches of a data phase
+
+// The reference check of a link on values (false for other links).
+bool IntegrityOn(I_Link* link) {
+    if (auto* one = dynamic_cast<Link_On_Values*>(link)) return one->get_Integrity();
+    if (auto* several = dynamic_cast<Link_On_Values_N*>(link)) return several->get_Integrity();
+    return false;
+}
+
+void PutIntegrity(I_Link* link, bool on) {
+    if (auto* one = dynamic_cast<Link_On_Values*>(link)) one->put_Integrity(on);
+    else if (auto* several = dynamic_cast<Link_On_Values_N*>(link)) several->put_Integrity(on);
+}
 
 // Every switch the data phase turned: turned back by Restore (also when the phase fails), each once.
 class CloneSwitches {
@@ -96,24 +120,26 @@ class CloneSwitches {
         }
     }
 
-    void BlobBulkOn(I_Table* table) {
-        const u16 count = table->get_FieldCount();
+    // The BLOB-kind fields whose values move as stored bytes (Text only between equal encodings).
+    void BlobBulkOn(I_Table* source, I_Table* target) {
+        const u16 count = std::min(source->get_FieldCount(), target->get_FieldCount());
         for (u16 i = 1; i <= count; ++i) {
-            smart_ptr<I_Field> field = table->get_Field(i);
+            smart_ptr<I_Field> field = target->get_Field(i);
             auto* blob = QueryInterfaceAs<I_FldBlobEx>(field.get(), iid::I_FldBlobEx);
             if (!blob || blob->get_RawCopyMode()) continue;
+            if (!SameStoredForm(field->get_Type(), source->get_Field(i).get(), field.get())) continue;
             blob->put_RawCopyMode(true);
             mBlobs.push_back(field);
         }
     }
 
+    // Links on values over one field pair and over several.
     void ReferenceChecksOff(I_Database* target) {
         const u32 count = target->get_LinkCount();
         for (u32 i = 1; i <= count; ++i) {
             smart_ptr<I_Link> link = target->get_Link(i);
-            auto* values = dynamic_cast<Link_On_Values*>(link.get());
-            if (!values || !values->get_Integrity()) continue;
-            values->put_Integrity(false);
+            if (!IntegrityOn(link.get())) continue;
+            PutIntegrity(link.get(), false);
             mLinks.push_back(link);
         }
     }
@@ -140,7 +166,7 @@ class CloneSwitches {
                 if (!first) first = std::current_exception();
             }
         };
-        for (auto& link : mLinks) attempt([&] { dynamic_cast<Link_On_Values*>(link.get())->put_Integrity(true); });
+        for (auto& link : mLinks) attempt([&] { PutIntegrity(link.get(), true); });
         mLinks.clear();
         for (auto& constraint : mConstraints) attempt([&] { constraint->put_IsEnabled(true); });
         mConstraints.clear();
@@ -352,6 +378,7 @@ void CopyTableRecords(const TablePair& pair, bool sameEncoding, RecordMaps& maps
     Table* target = KernelTable(pair.target.get());
     smart_ptr<CloneFieldMap> map = MakeCloneFieldMap(source, target);
     RecordMap& records = maps[pair.source.get()];
+    records.reserve(static_cast<size_t>(source->get_PhysicalRecordCount()) + 1);
     {
         RecordCopyScope scope(source, target);
         if (sameEncoding) CopyRecordsByRecID(source, target, *map, records, losses);
@@ -504,11 +531,20 @@ std::vector<TablePair> TablesOfKind(I_Database* source, I_Database* target, u32 
     return pairs;
 }
 
-// Every field of the target table beyond the source's count: the temporary fields of the copy.
+// Every field of the target table beyond the source's count: the temporary fields of the copy. The
+// companions that named them are cleared: a field must not keep pointing to a dropped field.
 void DropTmpFields(const TablePair& pair) {
     Table* target = KernelTable(pair.target.get());
     const u16 count = pair.source->get_FieldCount();
     while (target->get_FieldCount() > count) target->DropField(target->get_Field(static_cast<u16>(count + 1)));
+    for (u16 i = 1; i <= count; ++i) {
+        smart_ptr<I_FieldEx> field = FieldEx(target->get_Field(i));
+        if (field && field->get_UserPointer()) field->put_UserPointer(nullptr);
+    }
+}
+
+void DropTmpFieldsOfKind(I_Database* source, I_Database* target, u32 kind) {
+    for (const TablePair& pair : TablesOfKind(source, target, kind, false)) DropTmpFields(pair);
 }
 
 void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEncoding, RecordMaps& maps,
@@ -516,7 +552,7 @@ void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEn
     const u32 kind = firstPass ? kTblSystem : kTblPermanent;
     const std::vector<TablePair> tables = TablesOfKind(source, target, kind, true);
     if (sameEncoding)
-        for (const TablePair& pair : tables) switches.BlobBulkOn(pair.target.get());
+        for (const TablePair& pair : tables) switches.BlobBulkOn(pair.source.get(), pair.target.get());
     switches.ReferenceChecksOff(target);
     for (const TablePair& pair : tables) switches.KeyConstraintsOff(pair.target.get());
 
@@ -534,7 +570,7 @@ void RunPass(I_Database* source, I_Database* target, bool firstPass, bool sameEn
 
     // Every table of the pass's kind, empty ones too: a table pointed into carries a temporary key
     // field whether or not its source has records.
-    for (const TablePair& pair : TablesOfKind(source, target, kind, false)) DropTmpFields(pair);
+    DropTmpFieldsOfKind(source, target, kind);
     target->Flush();
     switches.Restore();
 }
@@ -603,9 +639,16 @@ void CopyRecordValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, C
 bool CloneFieldValue(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, CloneLosses* losses) {
     if (!source || !target) return false;
     try {
-        if (IsBlobKindType(type)) {
-            auto* s = QueryInterfaceAs<I_FldBlobEx>(source, iid::I_FldBlobEx);
-            auto* t = QueryInterfaceAs<I_FldBlobEx>(target, iid::I_FldBlobEx);
+        auto* s = QueryInterfaceAs<I_FldBlobEx>(source, iid::I_FldBlobEx);
+        auto* t = QueryInterfaceAs<I_FldBlobEx>(target, iid::I_FldBlobEx);
+        // A Text field stores its text again unless it is in bulk mode: its bytes move only then.
+        const bool raw = IsBlobKindType(type) && s && t && SameStoredForm(type, source, target) &&
+                         (type != kTypeText || t->get_RawCopyMode());
+        if (raw) {
+            CloneBlobValue(s, t, recID);
+            return true;
+        }
+        if (IsBlobKindType(type) && type != kTypeText) {
             if (!s || !t) throw xFeatureError(0xA000, "BLOB copy between fields without stored data");
             CloneBlobValue(s, t, recID);
             return true;
@@ -648,14 +691,19 @@ void CopyDatabaseKeyValueContents(I_Database* source, I_Database* target, CloneL
     for (u32 i = 0; i < stores->get_Count(); ++i) {
         I_KeyValue* store = (*stores)[i];
         if (!store || store->get_IsTemporary()) continue;
-        I_KeyValue* match = nullptr;
-        for (u32 j = 0; j < into->get_Count() && !match; ++j)
-            if ((*into)[j] && (*into)[j]->get_Name() == store->get_Name()) match = (*into)[j];
+        smart_ptr<I_KeyValue> match;
+        if (auto* imp = dynamic_cast<Database_imp*>(target)) {
+            WarningsModeSaver quiet(0);
+            match = imp->get_KeyValue(store->get_Name());
+        } else {
+            for (u32 j = 0; j < into->get_Count() && !match; ++j)
+                if ((*into)[j] && (*into)[j]->get_Name() == store->get_Name()) match = (*into)[j];
+        }
         if (!match) {
             losses.skipped += store->get_PairCount();
             continue;
         }
-        CopyKeyValuePairs(store, match, losses);
+        CopyKeyValuePairs(store, match.get(), losses);
     }
     target->Flush();
 }
@@ -666,8 +714,15 @@ void CopyCloneData(I_Database* source, I_Database* target, bool copyData, CloneL
     RecordMaps maps;
     CloneSwitches systemSwitches;
     CloneSwitches permanentSwitches;
+    // Pointers and binary links never join a system table with a permanent one: each pass is whole.
     RunPass(source, target, true, sameEncoding, maps, systemSwitches, losses);
-    if (copyData) RunPass(source, target, false, sameEncoding, maps, permanentSwitches, losses);
+    if (copyData) {
+        RunPass(source, target, false, sameEncoding, maps, permanentSwitches, losses);
+        return;
+    }
+    // Without the second pass the permanent tables still lose what the structure copy may have added.
+    DropTmpFieldsOfKind(source, target, kTblPermanent);
+    target->Flush();
 }
 
 }  // namespace brik

@@ -67,8 +67,12 @@ smart_ptr<I_FieldEx> CreateTmpPtrField(smart_ptr<I_FieldEx> pointerField, smart_
     smart_ptr<I_FieldEx> field =
         AsFieldEx(table->CreateField(TmpPtrFieldName(pointerField.get()), kTmpFieldType, flags, nullptr).get());
     ZINVARIANT(field, "a new field answers the kernel field face");
-    // The rewrite makes the pointer field unique again when the temporary one is.
-    if (unique) imp->put_Unique(false);
+    // The rewrite makes the pointer field unique again when the temporary one is. A field made unique
+    // by its flags has no Unique constraint to drop: its flag is cleared directly.
+    if (unique) {
+        imp->put_Unique(false);
+        if (imp->get_Unique()) imp->SetUniqueFlag(false);
+    }
     field->put_UserPointer(keyField.get());
     return field;
 }

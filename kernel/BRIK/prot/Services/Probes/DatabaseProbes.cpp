@@ -26,11 +26,11 @@ bool IsLegacyVersion(u16 v) {
     return std::find(std::begin(kLegacyVersions), std::end(kLegacyVersions), v) != std::end(kLegacyVersions);
 }
 
-// Closes the probe's file on every way out.
+// Closes the probe's file on every way out. Made by the file factory, as every other file the
+// kernel reads, so that a substituted file system (CreateFile's hook) serves probes too.
 class ProbeFile {
   public:
-    explicit ProbeFile(smart_ptr<I_Location> location) : mFile(new FileWin()) {
-        mFile->put_Location(std::move(location));
+    explicit ProbeFile(smart_ptr<I_Location> location) : mFile(CreateFile(std::move(location))) {
         mFile->put_IsReadOnly(true);
         mFile->Open();
     }

@@ -296,12 +296,14 @@ RowSetPtr Link_On_Values_N::FindAllLinked(const I_Table* tableFrom, const I_Tabl
 
 bool Link_On_Values_N::IsDeletionAllowedFor(I_Table* table, REC_ID record, bool) {
     GlobalEngineLocker lock;
+    if (!mIntegrity) return true;
     if (table == mLeft) return mOnDelete != kOnDelete_Restrict || CountLinked(record, mLeft, mRight) == 0;
     return table == mRight;
 }
 
 bool Link_On_Values_N::IsUpdateAllowedFor(I_Table* table, REC_ID record, bool) {
     GlobalEngineLocker lock;
+    if (!mIntegrity) return true;
     if (table == mLeft) return mOnUpdate != kOnUpdate_Restrict || CountLinked(record, mLeft, mRight) == 0;
     if (table != mRight) return false;
     for (Field_Imp* ptr : mPtrs)

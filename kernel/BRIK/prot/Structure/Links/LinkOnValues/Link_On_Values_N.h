@@ -91,6 +91,9 @@ class Link_On_Values_N : public Link_On_Values_N_Base,
                                  const std::vector<Field_Imp*>& to) const;
     // The records whose fields are all not NULL.
     RowSetPtr FindAllWithValues(const std::vector<Field_Imp*>& fields) const;
+    // Switched off by a database copy while it copies records: every check then answers true.
+    bool get_Integrity() const { return mIntegrity; }
+    void put_Integrity(bool on) { mIntegrity = on; }
 
   private:
     void CheckWritable() const;
@@ -106,6 +109,7 @@ class Link_On_Values_N : public Link_On_Values_N_Base,
     std::vector<Field_Imp*> mPtrs;
     I_Table* mLeft = nullptr;
     I_Table* mRight = nullptr;
+    bool mIntegrity = true;
 };
 
 }  // namespace brik

@@ -78,6 +78,10 @@ TEST(StructureKeyCrash, CutAtEveryChangeReopensUnderOneKey) {
             ++keyed;
         }
         for (const auto& [name, rows] : before) {
+            if (name == kPairsEntry) {
+                EXPECT_TRUE(db->get_Link(String("owns")));
+                continue;
+            }
             smart_ptr<I_Table> t = db->get_Table(String(name.c_str()));
             ASSERT_TRUE(t) << name;
             EXPECT_EQ(dynamic_cast<Table*>(t.get())->get_RecordCount(), rows.size()) << name;
