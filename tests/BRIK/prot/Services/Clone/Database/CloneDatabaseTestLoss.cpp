@@ -8,8 +8,11 @@
 #include "CloneDatabaseKit.h"
 #include "CrashSeeds.h"
 #include "FaultDisk.h"
+#include "Properties/Properties.h"
 #include "ScratchFolder.h"
+#include "Structure/Tables/I_Constraint.h"
 #include "Services/Clone/CloneDatabase.h"
+#include "Structure/Fields/ZField_Blob.h"
 
 namespace brik::clonetest {
 
@@ -32,7 +35,7 @@ void BuildSmall(I_Database* db, u32 records) {
         Table* tb = AsTableOf(b);
         tb->SetBlank(kForAdd);
         F(tb, "m")->get_Value(kForAdd)->put_Long(static_cast<i32>(i));
-        F(tb, "to_a")->put_Value(smart_ptr<I_Value>(new Value_objectptr(1 + (i * 3) % records)));
+        F(tb, "to_a")->put_Value(smart_ptr<I_Value>(new Value_objectptr((i + 1) / 2)));
         tb->AddRecord();
     }
     for (REC_ID r = 3; r <= records; r += 3) AsTableOf(a)->DeleteRecord(r);
@@ -60,39 +63,54 @@ std::vector<std::vector<std::string>> PlainRows(Table* table, u16 fields) {
 
 }  // namespace
 
-// A pair of a table's store keyed by a record that is not there cannot be renumbered: it is lost,
-// and the clone says so at its end, after the triggers, the stores' contents and the closing.
-TEST(CloneDatabaseLoss, ASkippedPairEndsTheCloneWithADatabaseError) {
-    test::ScratchFolder folder("zclone");
-    MemoryTriggers triggers;
-    smart_ptr<I_Database> source = NewDatabase(folder.path() + "/s.zdb");
-    BuildSmall(source.get(), 12);
-    smart_ptr<I_KeyValue> notes = T(source.get(), "a")->CreateKeyValue(String("notes"), 0);
-    notes->Insert(String("1.kept"), Str("one"));
-    notes->Insert(String("9999.orphan"), Str("nobody's"));
-    Imp(source)->CreateTrigger(String("trg"), T(source.get(), "b"), nullptr, nullptr, true, String("SELECT 1"), true,
-                               kAfter, kOnInsert);
-    source->Flush();
-    smart_ptr<I_Database> target = DatabaseAt(folder.path() + "/t.zdb");
-    target->Create();
-    target->Close();
+// A value the clone cannot read is skipped and counted (here the source's BLOB volume fails its
+// next read, as a failing disk does): the clone carries everything else, closes what it opened, and
+// then ends with xDBError 0x51000 rather than pass for whole.
+TEST(CloneDatabaseLoss, ASkippedValueEndsTheCloneWithADatabaseError) {
+    Reporting([] {
+        test::ScratchFolder folder("zclone");
+        test::FaultDisk disk(folder.path() + "/", 7);
+        disk.Install();
+        MemoryTriggers triggers;
+        smart_ptr<I_Database> source = NewDatabase(folder.path() + "/s.zdb");
+        BuildSmall(source.get(), 12);
+        smart_ptr<I_Table> a = source->get_Table(String("a"));
+        CreateBLOBField(a, String("photo"), 512, kFldNullable);
+        Table* ta = AsTableOf(a);
+        for (REC_ID r = 1; r <= ta->get_PhysicalRecordCount(); ++r) {
+            if (!ta->get_RecordExists(r)) continue;
+            ta->put_RecID(r);
+            std::string bytes(200000, static_cast<char>('a' + r));
+            dynamic_cast<ZBlob*>(F(ta, "photo"))->WriteData(bytes.data(), static_cast<u32>(bytes.size()));
+            ta->UpdateRecord(r);
+        }
+        Imp(source)->CreateTrigger(String("trg"), T(source.get(), "b"), nullptr, nullptr, true, String("SELECT 1"),
+                                   true, kAfter, kOnInsert);
+        source->Flush();
+        smart_ptr<I_Database> target = DatabaseAt(folder.path() + "/t.zdb");
+        target->Create();
+        target->Close();
 
-    u32 code = 0;
-    try {
-        source->CloneDB(target, true);
-    } catch (xException& x) {
-        code = x.get_ErrorCode();
-    }
-    EXPECT_EQ(code, ERR_DB_ERROR);
-    EXPECT_FALSE(target->get_IsOpen()) << "the clone ran to its end and closed what it opened";
-    target->Open();
-    Table* a = T(target.get(), "a");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(PlainRows(a, 2), PlainRows(T(source.get(), "a"), 2)) << "everything else was copied";
-    EXPECT_EQ(a->get_KeyValue(String("notes"))->get_PairCount(), 1u);
-    EXPECT_TRUE(Imp(target)->DiagnoseToStream(nullptr, 4));
-    target->Close();
-    source->Close();
+        // The values outgrow the page cache: the clone reads them from the volume, the first read fails.
+        disk.FailOperationOn(test::DiskOp::Read, 1, 1117, "s.blb");
+        u32 code = 0;
+        try {
+            source->CloneDB(target, true);
+        } catch (xException& x) {
+            code = x.get_ErrorCode();
+        }
+        EXPECT_EQ(disk.get_FailureCount(), 1u);
+        EXPECT_EQ(code, ERR_DB_ERROR);
+        EXPECT_FALSE(target->get_IsOpen()) << "the clone ran to its end and closed what it opened";
+        target->Open();
+        Table* copied = T(target.get(), "a");
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(PlainRows(copied, 2), PlainRows(T(source.get(), "a"), 2)) << "every record is there";
+        EXPECT_EQ(PlainRows(T(target.get(), "b"), 2), PlainRows(T(source.get(), "b"), 2));
+        target->Close();
+        source->Close();
+        disk.Uninstall();
+    });
 }
 
 // A crash at any state-changing call of a clone into a new database: the target reopens to a
