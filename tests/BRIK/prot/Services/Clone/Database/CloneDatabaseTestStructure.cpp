@@ -7,6 +7,7 @@
 #include "Properties/Properties.h"
 #include "ScratchFolder.h"
 #include "Services/Clone/CloneDatabase.h"
+#include "Services/Properties/StoredProperty.h"
 #include "Services/Seams/FullTextCatalog.h"
 #include "Services/Seams/SqlDatabase.h"
 #include "Structure/Tables/I_Constraint.h"
@@ -18,6 +19,22 @@
 namespace brik::clonetest {
 
 namespace {
+
+// A stored property of a schema object, kept in its schema.
+void AddStored(I_SchemaStorable_Impl* owner, const smart_ptr<I_PropertyContainer>& set, const char* name,
+               const char* value) {
+    smart_ptr<StoredProperty> made(new StoredProperty(String(name)));
+    set->Add(smart_ptr<I_Property>(made.get()));
+    made->put_String(String(value));
+    made->put_ParentStorable(owner);
+    made->put_Schema(owner->get_Schema());
+    made->Store(false, false);
+}
+
+std::string StoredValue(const smart_ptr<I_PropertyContainer>& set, const char* name) {
+    smart_ptr<I_Property> property = set ? set->get_Property(String(name)) : nullptr;
+    return property ? Utf8(property->get_String()) : std::string("<none>");
+}
 
 // A source with one object of every kind the clone carries (links aside), and records in its
 // system table and its permanent table.
@@ -49,6 +66,8 @@ void BuildSchema(I_Database* db) {
     p->CreateConstraint(String("pk_person"), 0, false, key);
     p->CreateIndex(String("ix_name_tone"), {name.get(), tone.get()}, false);
     p->CreateKeyValue(String("notes"), 0);
+    AddStored(p, p->I_SchemaStorable_Impl::get_Properties(), "hint", "people");
+    AddStored(F(p, "name"), F(p, "name")->get_SchemaProperties(), "label", "Full name");
     for (i32 i = 1; i <= 3; ++i) {
         p->SetBlank(kForAdd);
         F(p, "id")->get_Value(kForAdd)->put_Long(i);
@@ -131,6 +150,10 @@ TEST(CloneDatabaseStructure, WithoutDataEveryObjectArrivesAndOnlySystemRecords) 
     EXPECT_EQ(person->get_Index(1)->get_Field(1), static_cast<I_FieldEx*>(F(person, "name")));
     EXPECT_EQ(person->get_Index(1)->get_Field(2), static_cast<I_FieldEx*>(F(person, "tone")));
     EXPECT_TRUE(person->get_KeyValue(String("notes")));
+
+    // Stored properties of the table and of a field.
+    EXPECT_EQ(StoredValue(person->I_SchemaStorable_Impl::get_Properties(), "hint"), "people");
+    EXPECT_EQ(StoredValue(F(person, "name")->get_SchemaProperties(), "label"), "Full name");
 
     // A calculated field stays calculated.
     EXPECT_TRUE(F(person, "twice")->get_IsMethod());
