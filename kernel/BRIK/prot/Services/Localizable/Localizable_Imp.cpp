@@ -638,7 +638,7 @@ char* Localizable_Imp::ConvertFromUTF16(const char16_t* source, i32 length, char
 // ---------------------------------------------------------------------------------------------
 // Schema record
 
-void Localizable_Imp::LoadSettings(I_SchemaStorable* record) {
+void Localizable_Imp::LoadSettings(I_SchemaStorable* record, bool keepPlainUtf16) {
     if (!record) return;
     SchemaStorageState state = record->get_StorageState();
     if (!state.schema) return;
@@ -648,7 +648,12 @@ void Localizable_Imp::LoadSettings(I_SchemaStorable* record) {
     if (found) put_LocaleName(locale);
     found = false;
     String storage = schema->GetStringProperty(record, kPropStorageEncoding, &found);
-    if (found || !mParent) {
+    if (keepPlainUtf16) {
+        const std::string name = storage.isEmpty() ? std::string() : std::string(storage.getBufferUtf8());
+        const bool plain = IsUTF16Name(name.c_str()) || (get_NeedSwap() && strcasecmp(name.c_str(), "UTF-16BE") == 0);
+        if (found && !name.empty() && !plain)
+            put_StorageEncoding(storage);
+    } else if (found || !mParent) {
         if (storage.isEmpty())
             put_StorageEncoding("UTF-16");
         else

@@ -77,7 +77,9 @@ class Localizable_Imp : public I_Localizable {
 
     // Reads the settings from the object's schema record: 43 locale, 44 storage encoding, 47-54
     // collation attributes.
-    void LoadSettings(I_SchemaStorable* record);
+    // A root whose plain UTF-16 text keeps the volume's own byte order (a database) reads only an
+    // encoding stored under another name: keepPlainUtf16.
+    void LoadSettings(I_SchemaStorable* record, bool keepPlainUtf16 = false);
     // Writes the owned settings to the schema record.
     void StoreSettings(I_SchemaStorable* record);
 

@@ -523,8 +523,8 @@ class Database_imp : public I_Database,
     // registers it and moves that kind's id counter past it. Null for another kind, and for a
     // trigger while no trigger factory is installed.
     smart_ptr<I_SchemaStorable> RestoreSchemaObject(i32 kind, u32 itemId);
-    // Every stored type (then their bases), procedure, aggregate, view and trigger of the database.
-    void RestoreSchemaObjects();
+    // Every stored object of one of those kinds; after the types, their bases.
+    void RestoreSchemaObjects(i32 kind);
 
   private:
     void NotifySchemaChange(u32 action, u32 objectType, const String& name) const;

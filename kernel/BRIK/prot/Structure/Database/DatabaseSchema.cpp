@@ -96,6 +96,9 @@ void Database_imp::LoadSchema() {
 void Database_imp::SaveSchemaItem() {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
+    // Locale, storage encoding and collation of the database, as its tables and fields keep theirs:
+    // without them a database made with another encoding would read its text back as UTF-16.
+    StoreSettings(this);
     schema->PutStringProperty(this, kPropDbID, mUUID, true);
     schema->PutIntProperty(this, kPropIdentsCaseSensitive, mIdentsCaseSensitive ? 1 : 0, true);
     schema->PutIntProperty(this, kPropDbKeyDelimiter, static_cast<i32>(mKeyDelimiter), true);
@@ -104,6 +107,7 @@ void Database_imp::SaveSchemaItem() {
 void Database_imp::LoadSchemaItem() {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
+    LoadSettings(this, true);
     bool found = false;
     String uuid = schema->GetStringProperty(this, kPropDbID, &found);
     if (found) mUUID = uuid;
@@ -154,7 +158,7 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(i32 kind, u32 itemId) {
             // The database's own stores (those of tables and links are their owners' children).
             return MakeKeyValueFromItem(itemId);
         default:
-            // Types, procedures, views, triggers and aggregates: RestoreSchemaObjects.
+            // Types, procedures, views, triggers and aggregates: RestoreSchemaObjects, by kind.
             return nullptr;
     }
 }
@@ -240,6 +244,8 @@ u32 Database_imp::HighestStoredID(i32 kind, i32 idProperty) {
 
 void Database_imp::LoadChildren() {
     I_SchemaStorable_Impl::LoadChildren();
+    // Types first: enumerated fields of the tables name theirs.
+    RestoreSchemaObjects(schema_kind::kType);
 
     mIndexStyles->Clear();
     LoadChildrenOfKind(schema_kind::kIndexStyle);
@@ -280,6 +286,7 @@ void Database_imp::LoadChildren() {
         if (table && !table->get_IsTemporary()) highestTable = std::max(highestTable, table->get_ID());
     mCounters[0][kTableCounter] = highestTable + 1;
 
+    RestoreSchemaObjects(schema_kind::kView);
     LoadChildrenOfKind(schema_kind::kLink);
     // A new link must not take the id (and so the files) of a stored one.
     u32 highestLink = HighestStoredID(schema_kind::kLink, link_prop::kLinkID);
@@ -288,9 +295,12 @@ void Database_imp::LoadChildren() {
             highestLink = std::max(highestLink, imp->get_ID());
     mCounters[0][kLinkCounter] = std::max(mCounters[0][kLinkCounter], highestLink + 1);
 
+    RestoreSchemaObjects(schema_kind::kProcedure);
+    // Triggers after the tables, views and links they belong to.
+    RestoreSchemaObjects(schema_kind::kTrigger);
     LoadChildrenOfKind(schema_kind::kKeyValue);
     RaiseKeyValueCounterAfterLoad();
-    RestoreSchemaObjects();
+    RestoreSchemaObjects(schema_kind::kUDF_Aggr);
 }
 
 }  // namespace brik

@@ -428,15 +428,13 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreSchemaObject(i32 kind, u32 item
     }
 }
 
-void Database_imp::RestoreSchemaObjects() {
+void Database_imp::RestoreSchemaObjects(i32 kind) {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
-    for (i32 kind : {schema_kind::kType, schema_kind::kProcedure, schema_kind::kUDF_Aggr, schema_kind::kView,
-                     schema_kind::kTrigger}) {
-        smart_ptr<ArraySet> items = schema->FindChildItems(get_ItemID(), kind);
-        if (!items) continue;
+    smart_ptr<ArraySet> items = schema->FindChildItems(get_ItemID(), kind);
+    if (items)
         for (u32 i = 1; i <= items->get_Count(); ++i) RestoreSchemaObject(kind, (*items)(i));
-    }
+    if (kind != schema_kind::kType) return;
     // A type's base is found by its stored id once every type is there.
     for (I_Type* type : *mTypes.items)
         if (auto* stored = dynamic_cast<Type_Imp_Storable*>(type))

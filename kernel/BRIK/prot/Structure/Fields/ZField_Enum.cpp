@@ -110,7 +110,9 @@ void ZEnum_imp::SaveSchemaItem() {
 void ZEnum_imp::LoadSchemaItem() {
     u32 id = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrTypeID, &id)) {
+        // A field read from its item is bound to its table only by the base load below.
         I_Table* table = get_Table();
+        if (!table) table = QueryInterfaceAs<I_Table>(get_ParentStorable(), iid::I_Table);
         I_Database* db = table ? table->get_Database() : nullptr;
         smart_ptr<I_Type> type = db ? db->GetTypeByID(id) : nullptr;
         RegisterWithType(

@@ -245,7 +245,9 @@ TEST(DatabaseRestore, ReopenedSchemaGivesBackEveryObject) {
         DatabaseTrigger(s, "off", kBefore, kOnDB_Logoff);
     }
     SchemaDb again(schema);
-    again.imp()->RestoreSchemaObjects();
+    for (i32 kind : {schema_kind::kType, schema_kind::kView, schema_kind::kProcedure, schema_kind::kTrigger,
+                     schema_kind::kUDF_Aggr})
+        again.imp()->RestoreSchemaObjects(kind);
     EXPECT_EQ(again.db->get_TypeCount(), 3u);
     EXPECT_EQ(again.db->get_ViewCount(), 2u);
     EXPECT_EQ(again.db->get_ProcedureCount(), 3u);

@@ -283,9 +283,6 @@ void ExpectEqualAfterRenumbering(I_Database* source, I_Database* target, bool re
     for (const char* name : kTables) renumber[name] = Renumbering(T(source, name));
     for (const char* name : kTables) {
         SCOPED_TRACE(name);
-        // A table with an enumerated field does not come back at open yet: the database restores its
-        // types after its tables (reported; not the clone's).
-        if (reopened && std::string(name) == "stat") continue;
         Table* from = T(source, name);
         Table* to = T(target, name);
         ASSERT_TRUE(to);
