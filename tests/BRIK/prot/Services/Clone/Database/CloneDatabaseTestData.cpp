@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -18,6 +19,7 @@
 #include "Interfaces/I_FldObjectPtr.h"
 #include "Properties/Properties.h"
 #include "ScratchFolder.h"
+#include "Services/Backup/DatabaseBackuper.h"
 #include "Services/Clone/CloneDatabase.h"
 #include "Structure/Fields/ZField_Blob.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
@@ -343,7 +345,8 @@ TEST(CloneDatabaseData, AWholeDatabaseArrivesRenumberedAndSound) {
     const Sizes sizes{PeopleFromEnv()};
     smart_ptr<I_Database> source = NewDatabase(folder.path() + "/s.zdb");
     BuildSource(source.get(), sizes);
-    smart_ptr<I_Database> target = NewDatabase(folder.path() + "/t.zdb");
+    // One file, so that its backup below is one file too.
+    smart_ptr<I_Database> target = NewDatabase(folder.path() + "/t.zdb", 1);
 
     source->CloneDB(target, true);
 
@@ -359,7 +362,18 @@ TEST(CloneDatabaseData, AWholeDatabaseArrivesRenumberedAndSound) {
     reopened->Open();
     ExpectEqualAfterRenumbering(source.get(), reopened.get(), true);
     EXPECT_TRUE(Imp(reopened)->DiagnoseToStream(nullptr, 4));
+    // A backup of the clone opens as the same database.
+    std::filesystem::create_directory(folder.path() + "/kept");
+    DatabaseBackuper backuper(reopened.get(), String((folder.path() + "/kept").c_str()));
+    backuper.Execute();
     reopened->Close();
+    const std::string copied = std::string(backuper.get_BackupLocation()->get_Path().getBufferUtf8()) + "/t.zdb";
+    ASSERT_TRUE(std::filesystem::exists(copied));
+    smart_ptr<I_Database> restored = DatabaseAt(copied, 1);
+    restored->Open();
+    ExpectEqualAfterRenumbering(source.get(), restored.get(), true);
+    EXPECT_TRUE(Imp(restored)->DiagnoseToStream(nullptr, 4));
+    restored->Close();
     source->Close();
     });
 }
