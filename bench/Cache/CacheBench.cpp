@@ -39,6 +39,18 @@ class TempDir {
     std::string mPath;
 };
 
+// Where a page is copied to. A copy's speed depends on where source and target lie relative to
+// each other (up to 4x between offsets 0 and 16 within a page), so every benchmark copies into a
+// page-aligned buffer from a page-aligned page, as the cache's own pages are.
+struct PageBuffer {
+    std::unique_ptr<char, decltype(&std::free)> bytes;
+    explicit PageBuffer(u64 pages = 1)
+        : bytes(static_cast<char*>(std::aligned_alloc(kPage, pages * kPage)), &std::free) {
+        std::memset(bytes.get(), 'p', pages * kPage);
+    }
+    char* data() const { return bytes.get(); }
+};
+
 // A disk file of kFilePages pages with a cached aspect on cache.
 smart_ptr<I_File> CachedDiskFile(const std::string& path, Cache& cache) {
     smart_ptr<I_File> f(CreateFile(path.c_str()));
@@ -56,7 +68,7 @@ void ReadPagesThroughCache(benchmark::State& state, u32 cacheBytes, const char* 
     Cache cache(cacheBytes, 4096, 1);
     smart_ptr<I_File> f = CachedDiskFile(dir.File(name), cache);
     smart_ptr<I_FileIterator> it = MakeFileIterator(f, 1);
-    std::vector<char> out(kPage);
+    PageBuffer out;
     u32 page = 0;
     for (auto _ : state) {
         it->put_Position(u64(page) * kPage);
@@ -75,7 +87,7 @@ void BM_HotPageRead_Cache(benchmark::State& state) {
     Cache cache(8388608, 4096, 1);
     smart_ptr<I_File> f = CachedDiskFile(dir.File("hot"), cache);
     File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
-    std::vector<char> out(kPage);
+    PageBuffer out;
     for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
     u32 page = 0;
     for (auto _ : state) {
@@ -95,8 +107,8 @@ void BM_HotPageRead_Iterator(benchmark::State& state) {
 BENCHMARK(BM_HotPageRead_Iterator);
 
 void BM_HotPageRead_Memcpy(benchmark::State& state) {
-    std::vector<char> source(64 * kPage, 'p');
-    std::vector<char> out(kPage);
+    PageBuffer source(64);
+    PageBuffer out;
     u32 page = 0;
     for (auto _ : state) {
         std::memcpy(out.data(), source.data() + u64(page) * kPage, kPage);
@@ -114,7 +126,7 @@ void BM_ColdPageRead_Cache(benchmark::State& state) {
     Cache cache(1048576, 4096, 1);
     smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
     File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
-    std::vector<char> out(kPage);
+    PageBuffer out;
     u32 page = 0;
     for (auto _ : state) {
         cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
@@ -138,7 +150,7 @@ int OpenColdFile(TempDir& dir) {
 void BM_ColdPageRead_Pread(benchmark::State& state) {
     TempDir dir;
     const int fd = OpenColdFile(dir);
-    std::vector<char> out(kPage);
+    PageBuffer out;
     u32 page = 0;
     for (auto _ : state) {
         if (::pread(fd, out.data(), kPage, off_t(page) * kPage) != kPage) state.SkipWithError("pread");
@@ -156,12 +168,12 @@ void BM_ColdPageRead_PreadIntoPool(benchmark::State& state) {
     TempDir dir;
     const int fd = OpenColdFile(dir);
     constexpr u32 kFrames = 257;
-    std::unique_ptr<char[]> pool(new char[u64(kFrames) * kPage]());
-    std::vector<char> out(kPage);
+    PageBuffer pool(kFrames);
+    PageBuffer out;
     u32 page = 0;
     u32 frame = 0;
     for (auto _ : state) {
-        char* at = pool.get() + u64(frame) * kPage;
+        char* at = pool.data() + u64(frame) * kPage;
         if (::pread(fd, at, kPage, off_t(page) * kPage) != kPage) state.SkipWithError("pread");
         std::memcpy(out.data(), at, kPage);
         benchmark::DoNotOptimize(out.data());
@@ -227,7 +239,7 @@ SharedHotFile& HotFile() {
 
 void BM_HotPageRead_Threads(benchmark::State& state) {
     SharedHotFile& shared = HotFile();
-    std::vector<char> out(kPage);
+    PageBuffer out;
     const u32 base = static_cast<u32>(state.thread_index()) * 8;
     u32 page = 0;
     for (auto _ : state) {

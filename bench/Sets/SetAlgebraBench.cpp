@@ -1,6 +1,6 @@
 // Record-id set algebra against the plain loops doing the same work, in one run. Bit sets: two
 // random 10,000,000-id and 1,000,000-id sets (union also at 100,000,000 ids; the pool shares passes
-// over arrays above 250,000 bytes only); the second argument is the pool size (0: no pool), the
+// over arrays above 100,000 bytes only); the second argument is the pool size (0: no pool), the
 // hand-over benchmarks run empty chunks. Array sets: two sorted 1,000,000-id sets against std::set_union and
 // std::set_intersection into a reserved vector, and an array set against a bit set against a loop
 // testing each id's bit. After the runs a table gives each set operation's time over its loop's.
@@ -215,12 +215,13 @@ void BM_PoolHandOver(benchmark::State& state) {
         benchmark::DoNotOptimize(details::RunChunks_mt(chunks, 1, [](u64 offset, u64) { return offset; }));
 }
 
-// The same for a pass the caller shares: one empty chunk per worker and one for the caller.
+// The same for a pass the caller shares, offered to the polling workers as the set passes are:
+// one empty chunk per worker and one for the caller.
 void BM_PoolHandOverShared(benchmark::State& state) {
     PoolScope pool(state.range(0));
     const u64 chunks = static_cast<u64>(state.range(0)) + 1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(details::RunChunksShared_mt(chunks, 1, [](u64 offset, u64) { return offset; }));
+        benchmark::DoNotOptimize(details::RunChunksShared_mt(chunks, 1, [](u64 offset, u64) { return offset; }, false));
 }
 
 // ---- array sets

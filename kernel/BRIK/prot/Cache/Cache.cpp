@@ -1,6 +1,8 @@
 #include "Cache/Cache.h"
 
 #include <algorithm>
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -33,6 +35,28 @@ u32 RoundedSize(u32 size, u32 pageSize) {
 }
 
 u32 RoundUp8(u32 n) { return (n + 7) & ~7u; }
+
+// The pages' memory is mapped on 2 MB boundaries and offered to the system as large pages: a
+// walk over the cache then misses the TLB far less often (a miss costs most under a hypervisor).
+constexpr u64 kLargePage = 2097152;
+
+u64 MapBytes(u32 size) { return (u64(size) + kLargePage - 1) & ~(kLargePage - 1); }
+
+// Zeroed by the system page by page as it is first touched; null when the memory is not there.
+char* MapPages(u32 size) {
+    const u64 bytes = MapBytes(size);
+    // Mapped with room to start on a large-page boundary; the rest is given back.
+    void* raw = ::mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t end = start + bytes + kLargePage;
+    if (end > aligned + bytes) ::munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    // Only advice: without large pages the cache works the same.
+    (void)::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
 
 u32 BucketCountFor(u32 pages) {
     u32 n = 64;
@@ -93,22 +117,50 @@ struct HitCounts {
 // The library is loaded with the program: its thread-local block needs no lookup.
 __attribute__((tls_model("initial-exec"))) thread_local HitCounts tHits;
 
+// A whole page into an aligned buffer is copied with its size and alignment known here: the
+// compiler's fixed-size copy runs up to a third faster than the general one, which picks its
+// method by the size at run time and starts misaligned. (The cache's pages lie on page bounds.)
+inline void CopyOut(char* out, const char* from, u32 n) {
+    if (n == kPage && ((reinterpret_cast<uintptr_t>(out) | reinterpret_cast<uintptr_t>(from)) & 63) == 0)
+        std::memcpy(__builtin_assume_aligned(out, 64), __builtin_assume_aligned(from, 64), kPage);
+    else
+        std::memcpy(out, from, n);
+}
+
+#if defined(__SANITIZE_THREAD__)
+}  // namespace
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+namespace {
+// An optimistic copy may overlap a writer by design (the version check discards it): the race
+// detector is told to skip its reads.
+struct RacyReadScope {
+    RacyReadScope() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
+    ~RacyReadScope() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
+};
+#else
+struct RacyReadScope {};
+#endif
+
 }  // namespace
 
 Cache::Cache(u32 byteSize, u32 pageSize, CacheType type)
     : mType(type),
       mByteSize(RoundedSize(byteSize, pageSize)),
       mPageSize(pageSize),
-      // Zeroed by the system page by page as it is first touched.
-      mData(static_cast<char*>(std::calloc(mByteSize, 1)), &std::free),
+      mData(MapPages(mByteSize), Unmap{MapBytes(mByteSize)}),
       mPageCount(mByteSize / pageSize),
       mFree(mPageCount),
       mHeaders(new PageHeader[mPageCount]),
-      mBuckets(new PageHeader*[BucketCountFor(mPageCount)]()),
+      mBuckets(new std::atomic<PageHeader*>[BucketCountFor(mPageCount)]()),
       mBucketMask(BucketCountFor(mPageCount) - 1),
       mStripes(new Stripe[kStripes]) {
     if (!mData) throw xInsufficientError(0x53502, "Not enough memory for the page cache.");
     mFree.get().SetAll();
+}
+
+void Cache::Unmap::operator()(char* data) const noexcept {
+    if (data) ::munmap(data, bytes);
 }
 
 Cache::~Cache() {
@@ -136,17 +188,11 @@ bool Cache::get_IsEmpty() const {
 
 // ---------------------------------------------------------------- the page index
 
-u32 Cache::BucketOf_(const File_Aspect_Cached* file, u64 offset) const {
-    u64 h = (reinterpret_cast<uintptr_t>(file) >> 4) * 0x9E3779B97F4A7C15ull;
-    h ^= (offset / kPage) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<u32>(h) & mBucketMask;
-}
-
 Cache::Probe Cache::TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr& page, u64& generation) {
     const u32 bucket = BucketOf_(file, offset);
     StLocker<Spinlock> stripe(StripeOf_(bucket));
-    for (PageHeader* p = mBuckets[bucket]; p; p = p->hashNext) {
+    for (PageHeader* p = mBuckets[bucket].load(std::memory_order_relaxed); p;
+         p = p->hashNext.load(std::memory_order_relaxed)) {
         if (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != offset)
             continue;
         if (p->state.load(std::memory_order_relaxed) != kPageReady) {
@@ -183,11 +229,13 @@ void Cache::Notify_() {
 
 void Cache::Unhash_(PageHeader* page) {
     const u32 bucket = BucketOf_(page->owner.load(), page->offset.load());
-    PageHeader** link = &mBuckets[bucket];
-    while (*link && *link != page) link = &(*link)->hashNext;
-    ZINVARIANT(*link == page, "3: an indexed page is in the bucket of its file and offset");
-    if (*link) *link = page->hashNext;
-    page->hashNext = nullptr;
+    std::atomic<PageHeader*>* link = &mBuckets[bucket];
+    PageHeader* at;
+    while ((at = link->load(std::memory_order_relaxed)) && at != page) link = &at->hashNext;
+    ZINVARIANT(at == page, "3: an indexed page is in the bucket of its file and offset");
+    // A lookup standing on the page may end its walk early; it then takes the locked path.
+    if (at) link->store(page->hashNext.load(std::memory_order_relaxed), std::memory_order_release);
+    page->hashNext.store(nullptr, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- finding pages
@@ -238,7 +286,8 @@ PageHeader_Ptr Cache::Reserve_(File_Aspect_Cached* file, u64 offset) {
             {
                 const u32 bucket = BucketOf_(file, offset);
                 StLocker<Spinlock> stripe(StripeOf_(bucket));
-                for (PageHeader* p = mBuckets[bucket]; p; p = p->hashNext) {
+                for (PageHeader* p = mBuckets[bucket].load(std::memory_order_relaxed); p;
+                     p = p->hashNext.load(std::memory_order_relaxed)) {
                     if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == offset)
                         return PageHeader_Ptr();
                 }
@@ -266,8 +315,9 @@ PageHeader_Ptr Cache::Reserve_(File_Aspect_Cached* file, u64 offset) {
                 {
                     const u32 bucket = BucketOf_(file, offset);
                     StLocker<Spinlock> stripe(StripeOf_(bucket));
-                    page->hashNext = mBuckets[bucket];
-                    mBuckets[bucket] = page;
+                    page->hashNext.store(mBuckets[bucket].load(std::memory_order_relaxed), std::memory_order_relaxed);
+                    // Published whole: a lookup without the lock sees the page's owner and offset.
+                    mBuckets[bucket].store(page, std::memory_order_release);
                 }
                 LinkToHistory_(page);
                 return pinned;
@@ -368,21 +418,54 @@ void Cache::CheckRequiredEncryption_(PageHeader* page) {
 
 // ---------------------------------------------------------------- bytes of a page
 
+bool Cache::TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
+    // Pages are found without the stripe lock: whatever the walk meets is checked under the
+    // page's version, and a walk disturbed by a page moving between buckets gives up.
+    const u32 bucket = BucketOf_(file, key);
+    PageHeader* p = mBuckets[bucket].load(std::memory_order_acquire);
+    for (u32 steps = 0; p; p = p->hashNext.load(std::memory_order_acquire)) {
+        if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == key) break;
+        if (++steps == kOptimisticSteps) return false;
+    }
+    if (!p) return false;
+    const u32 version = p->latch.get_Version();
+    if (version & 1) return false;
+    // Seen after the version: a page freed or loaded again since then has another version.
+    if (p->state.load(std::memory_order_acquire) != kPageReady || p->owner.load(std::memory_order_relaxed) != file ||
+        p->offset.load(std::memory_order_relaxed) != key)
+        return false;
+    const u32 valid = p->validLength.load(std::memory_order_relaxed);
+    const u32 n = valid > in ? std::min(valid - in, count) : 0;
+    {
+        // A writer may change the bytes under the copy; the version check below then discards it.
+        [[maybe_unused]] RacyReadScope racy;
+        CopyOut(out, PtrOf(p) + in, n);
+    }
+    if (!p->latch.Unchanged(version)) return false;
+    std::memset(out + n, 0, count - n);
+    Touch_(p);
+    tHits.Add(true);
+    return true;
+}
+
 void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
     const u64 key = offset - offset % kPage;
     const u32 in = static_cast<u32>(offset % kPage);
+    // A hit copies with no atomic write at all: a locked instruction after a 4 KB copy would wait
+    // for all its stores to drain.
+    if (TryReadOptimistic_(file, key, in, out, count)) return;
     const u32 bucket = BucketOf_(file, key);
     Spinlock& stripe = StripeOf_(bucket);
     stripe.lock();
-    PageHeader* p = mBuckets[bucket];
+    PageHeader* p = mBuckets[bucket].load(std::memory_order_relaxed);
     while (p && (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != key))
-        p = p->hashNext;
+        p = p->hashNext.load(std::memory_order_relaxed);
     // The shared latch, taken under the stripe lock, keeps the page from being freed (invariant 5).
     if (p && p->state.load(std::memory_order_relaxed) == kPageReady && p->latch.try_lock_shared()) {
         stripe.unlock();
         const u32 valid = p->validLength.load(std::memory_order_relaxed);
         const u32 n = valid > in ? std::min(valid - in, count) : 0;
-        std::memcpy(out, PtrOf(p) + in, n);
+        CopyOut(out, PtrOf(p) + in, n);
         std::memset(out + n, 0, count - n);
         p->latch.unlock_shared();
         Touch_(p);
@@ -398,7 +481,7 @@ void Cache::ReadBytes(const PageHeader_Ptr& page, u32 in, char* out, u32 count) 
     const u32 valid = page->validLength.load(std::memory_order_relaxed);
     // Past the valid length the file has no bytes: they read as zeros.
     const u32 n = valid > in ? std::min(valid - in, count) : 0;
-    std::memcpy(out, PtrOf(page.get()) + in, n);
+    CopyOut(out, PtrOf(page.get()) + in, n);
     std::memset(out + n, 0, count - n);
 }
 
@@ -615,10 +698,13 @@ void Cache::ReturnToFree_(PageHeader* page) {
 }
 
 void Cache::Reset_(PageHeader* page) {
+    // Before anything of the page changes: an optimistic copy of it taken until now fails its check.
+    page->latch.Invalidate();
     page->owner.store(nullptr);
     page->offset.store(0);
     page->validLength.store(0);
-    page->older = page->newer = page->hashNext = nullptr;
+    page->older = page->newer = nullptr;
+    page->hashNext.store(nullptr, std::memory_order_relaxed);
     page->dirty.store(0);
     page->lastUse.store(0);
     page->writing.store(0);
@@ -897,7 +983,7 @@ bool Cache::Diagnoze() {
         const u32 bucket = BucketOf_(owner, p.offset);
         StLocker<Spinlock> stripe(StripeOf_(bucket));
         bool found = false;
-        for (PageHeader* q = mBuckets[bucket]; q && !found; q = q->hashNext) found = q == &p;
+        for (PageHeader* q = mBuckets[bucket].load(); q && !found; q = q->hashNext.load()) found = q == &p;
         if (!found) return false;
     }
     StLocker<HistoryLocked> history(mHistory);

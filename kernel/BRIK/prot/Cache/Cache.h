@@ -113,7 +113,18 @@ class Cache {
     };
     static constexpr u32 kStripes = 64;
 
-    u32 BucketOf_(const File_Aspect_Cached* file, u64 offset) const;
+    // Inline: every lookup starts here.
+    u32 BucketOf_(const File_Aspect_Cached* file, u64 offset) const {
+        u64 h = (reinterpret_cast<uintptr_t>(file) >> 4) * 0x9E3779B97F4A7C15ull;
+        h ^= (offset / kPageSize) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        return static_cast<u32>(h) & mBucketMask;
+    }
+    // Bucket entries an optimistic lookup walks before it takes the locked path.
+    static constexpr u32 kOptimisticSteps = 64;
+    // A hit copied out without any lock or pin, checked by the page's version; false: take the
+    // locked path (a miss, a writer at work, a page moving).
+    bool TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count);
     Spinlock& StripeOf_(u32 bucket) const { return mStripes[bucket & (kStripes - 1)].lock; }
     Probe TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr& page, u64& generation);
     void WaitForChange_(u64 generation);
@@ -153,13 +164,18 @@ class Cache {
     CacheType mType;
     u32 mByteSize;
     u32 mPageSize;
-    std::unique_ptr<char, void (*)(void*)> mData;
+    // The pages' memory, mapped from the system (see MapPages in Cache.cpp).
+    struct Unmap {
+        u64 bytes = 0;
+        void operator()(char* data) const noexcept;
+    };
+    std::unique_ptr<char, Unmap> mData;
     u32 mPageCount;
     mutable MutexLocked mFree;
     HistoryLocked mHistory;
     std::unique_ptr<PageHeader[]> mHeaders;
     // The page index: (file, offset) -> page, chained buckets guarded by lock stripes.
-    std::unique_ptr<PageHeader*[]> mBuckets;
+    std::unique_ptr<std::atomic<PageHeader*>[]> mBuckets;
     u32 mBucketMask = 0;
     std::unique_ptr<Stripe[]> mStripes;
     // Waiting for a page being loaded, or for pages another eviction is freeing.

@@ -47,12 +47,35 @@ class PageLatch {
         }
         // Readers already in finish; new ones wait behind the writer bit.
         while ((mState.load(std::memory_order_acquire) & ~kWriter) != 0) std::this_thread::yield();
+        // Odd while the bytes change: an optimistic copy taken meanwhile is thrown away.
+        mVersion.fetch_add(1, std::memory_order_seq_cst);
     }
-    void unlock() noexcept { mState.fetch_and(~kWriter, std::memory_order_release); }
+    void unlock() noexcept {
+        mVersion.fetch_add(1, std::memory_order_release);
+        mState.fetch_and(~kWriter, std::memory_order_release);
+    }
+
+    // Optimistic reads, which take no latch and write nothing shared: note the version, copy,
+    // then check it. Odd: a writer is at work, take the latch instead.
+    u32 get_Version() const noexcept { return mVersion.load(std::memory_order_acquire); }
+    // True when nothing changed the bytes (nor freed the page) since `version` was read.
+    bool Unchanged(u32 version) const noexcept {
+#if defined(__SANITIZE_THREAD__)
+        // The race detector takes no fences; the copy's reads are not checked there anyway.
+        return mVersion.load(std::memory_order_acquire) == version;
+#else
+        // The copy's loads come before the second look at the version.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return mVersion.load(std::memory_order_relaxed) == version;
+#endif
+    }
+    // The page leaves its place (freed): copies taken before must not count. Keeps the parity.
+    void Invalidate() noexcept { mVersion.fetch_add(2, std::memory_order_seq_cst); }
 
   private:
     static constexpr u32 kWriter = 0x80000000u;
     std::atomic<u32> mState{0};
+    std::atomic<u32> mVersion{0};
 };
 
 // Where a page is in its life; see the cache's README.
@@ -72,7 +95,9 @@ struct PageHeader {
     std::atomic<u32> validLength{0};                  // bytes of the page inside the file
     PageHeader* older = nullptr;                      // towards the tail of the history list
     PageHeader* newer = nullptr;                      // towards the head
-    PageHeader* hashNext = nullptr;                   // next in its index bucket
+    // Next in its index bucket: changed under the bucket's stripe lock, followed without it by
+    // optimistic lookups (which check what they find).
+    std::atomic<PageHeader*> hashNext{nullptr};
     std::atomic<u8> dirty{0};
     std::atomic<u8> state{kPageFree};
     std::atomic<u8> writing{0};     // a write-back of the page is in flight

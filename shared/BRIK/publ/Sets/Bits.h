@@ -20,15 +20,15 @@ class Bits {
 
     // Fills above this many bytes and copies of at least this many use the thread pool.
     static constexpr u64 kParallelFillBytes = 10000000;
-    // Counting and combining arrays above this many bytes (2,000,000 ids) is shared between the
-    // caller and the thread pool's polling workers. Measured on 8 shared cores (medians, one thread
-    // against the pool): at 1,000,000 ids a combination ties (4.3-5.0 us either way) and a count
-    // loses (2.6 against 3.0-3.5 us); at 2,000,000 ids combining takes 7.8-9.3 us against 9.8-11.4
-    // and counting 4.1-4.3 against 5.4.
-    static constexpr u64 kParallelPassBytes = 250000;
-    // One more thread per this many bytes, at least two (the passes are bound by cache and memory
-    // bandwidth: at 10,000,000 ids four threads take 35-36 us, two 36-38, one 51-57; a count 15,
-    // 18 and 26-28 us).
+    // Counting and combining arrays above this many bytes (800,000 ids) is shared between the
+    // caller and the thread pool's polling workers, which join an offered pass with nothing queued
+    // (PassOffer). Measured on 8 shared cores (medians, one thread against a pool of 4 and 8) at
+    // 1,000,000 ids: union 4.3 against 2.9-3.2 us, intersection 4.3 against 2.9-4.0, difference
+    // 5.2 against 4.4-4.8, count 2.9 against 1.9-2.1.
+    static constexpr u64 kParallelPassBytes = 100000;
+    // One more thread per this many bytes, at least two (a pass of 1,000,000 ids goes to the caller
+    // and one worker; the passes are bound by cache and memory bandwidth: at 10,000,000 ids four
+    // threads take 35-36 us, two 36-38, one 51-57; a count 15, 18 and 26-28 us).
     static constexpr u64 kPassBytesPerThread = 262144;
     // Chunks this long outlast a wake-up: for them sleeping workers are woken, smaller passes take
     // the workers that are polling.

@@ -94,9 +94,17 @@ auto RunChunksShared_mt(u64 total, u64 chunk, Fn fn, bool wakeSleepers = true)
         std::exception_ptr* mFailures;
     };
     auto pass = std::make_shared<Pass>(total, chunk, count, &fn, parts.data(), failures.data());
-    internal::SubmitPassHelpers(pass, count > 0 ? count - 1 : 0, wakeSleepers);
-    pass->Work();
-    pass->WaitAll();
+    if (wakeSleepers) {
+        internal::SubmitPassHelpers(pass, count > 0 ? count - 1 : 0, true);
+        pass->Work();
+        pass->WaitAll();
+    } else {
+        // Short chunks: offered to the polling workers; queued only when another pass holds the offer.
+        internal::PassOffer offer(pass.get(), count > 0 ? count - 1 : 0);
+        if (!offer.get_Offered()) internal::SubmitPassHelpers(pass, count > 0 ? count - 1 : 0, false);
+        pass->Work();
+        pass->WaitAll();
+    }
     std::vector<R> results;
     results.reserve(count);
     for (u64 i = 0; i < count; ++i) {

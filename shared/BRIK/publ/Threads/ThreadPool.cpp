@@ -168,6 +168,46 @@ void SharedPass::WaitAll() noexcept {
     mDone.wait(lock, [this] { return mLeft.load(std::memory_order_seq_cst) == 0; });
 }
 
+PassOffer::PassOffer(SharedPass* pass, u64 helpers) {
+    // Held shared while the pass is offered: the pool outlives the offer.
+    PoolLifetimeMutex().lock_shared();
+    ThreadPool* pool = GetGlobalThreadPool();
+    if (!pool) {
+        PoolLifetimeMutex().unlock_shared();
+        ThrowNoPool();
+    }
+    SharedPass* none = nullptr;
+    if (helpers == 0 || !pool->mOffered.compare_exchange_strong(none, pass, std::memory_order_seq_cst)) {
+        PoolLifetimeMutex().unlock_shared();
+        return;
+    }
+    mPool = pool;
+    mOffered = true;
+    pool->mOfferNumber.fetch_add(1, std::memory_order_seq_cst);
+    // Too few workers polling: sleepers are woken to poll for the passes that follow.
+    const i64 polling = pool->mPolling.load();
+    const i64 sleeping = pool->mSleeping.load();
+    if (polling < static_cast<i64>(helpers) && sleeping > 0) {
+        const i64 wake = std::min<i64>(static_cast<i64>(helpers) - polling, sleeping);
+        { std::lock_guard<std::mutex> lock(pool->mPoolMutex); }
+        for (i64 i = 0; i < wake; ++i) pool->mWake.notify_one();
+    }
+}
+
+PassOffer::~PassOffer() {
+    if (!mOffered) return;
+    mPool->mOffered.store(nullptr, std::memory_order_seq_cst);
+    // A worker counts itself before it looks at the offer: once none is counted, none can reach
+    // the pass any more.
+    for (u32 round = 0; mPool->mOfferLookers.load(std::memory_order_seq_cst) != 0; ++round) {
+        if (round < 4096)
+            CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    PoolLifetimeMutex().unlock_shared();
+}
+
 u64 SubmitPassHelpers(const std::shared_ptr<SharedPass>& pass, u64 helpers, bool wakeSleepers) {
     std::shared_lock<std::shared_mutex> lock(PoolLifetimeMutex());
     ThreadPool* pool = GetGlobalThreadPool();
@@ -336,8 +376,25 @@ void ThreadPool::KeepOnePolling() {
     mWake.notify_one();
 }
 
-ThreadPool::Task ThreadPool::TakePolling(const std::atomic<bool>& stop) {
-    const auto until = std::chrono::steady_clock::now() + internal::kPoolSpin;
+bool ThreadPool::JoinOffer(u64& lastOffer) {
+    const u64 number = mOfferNumber.load(std::memory_order_acquire);
+    if (number == lastOffer || mOffered.load(std::memory_order_relaxed) == nullptr) return false;
+    mOfferLookers.fetch_add(1, std::memory_order_seq_cst);
+    internal::SharedPass* pass = mOffered.load(std::memory_order_seq_cst);
+    // Another number: the pass seen may be the next offer's, joined on the next look.
+    const bool join = pass && mOfferNumber.load(std::memory_order_seq_cst) == number;
+    if (join) {
+        // As before a queued task: the worker's thread-local globals are brought up to date first.
+        if (ThreadHook synch = pZeloraThread_Synch_GTLS_Vars) synch();
+        pass->Work();
+    }
+    mOfferLookers.fetch_sub(1, std::memory_order_seq_cst);
+    if (join) lastOffer = number;
+    return join;
+}
+
+ThreadPool::Task ThreadPool::TakePolling(const std::atomic<bool>& stop, u64& lastOffer) {
+    auto until = std::chrono::steady_clock::now() + internal::kPoolSpin;
     mPolling.fetch_add(1);
     for (u32 round = 1;; ++round) {
         if (stop.load(std::memory_order_relaxed)) break;
@@ -345,6 +402,11 @@ ThreadPool::Task ThreadPool::TakePolling(const std::atomic<bool>& stop) {
             mPolling.fetch_sub(1);
             if (Task t = TryPop()) return t;
             mPolling.fetch_add(1);
+        }
+        if (mOffered.load(std::memory_order_relaxed) != nullptr && JoinOffer(lastOffer)) {
+            // Passes come in bursts: keep polling for the next one.
+            until = std::chrono::steady_clock::now() + internal::kPoolSpin;
+            continue;
         }
         if ((round & 31) == 0 && std::chrono::steady_clock::now() >= until) break;
         internal::CpuRelax();
@@ -356,6 +418,7 @@ ThreadPool::Task ThreadPool::TakePolling(const std::atomic<bool>& stop) {
 void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
     tlsWorkerOf = this;
     ZeloraThreadInit();
+    u64 lastOffer = 0;
     Task task = pop();
     for (;;) {
         while (task) {
@@ -374,20 +437,26 @@ void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
         }
         if (stop->load()) break;
         mIdleCount.fetch_add(1);
-        task = TakePolling(*stop);
+        task = TakePolling(*stop, lastOffer);
         if (!task) {
             std::unique_lock<std::mutex> lock(mPoolMutex);
+            const u64 offers = mOfferNumber.load();
             mSleeping.fetch_add(1);
             // A worker told to stop takes nothing in that wake-up, so no task is taken and dropped.
             mWake.wait(lock, [&] {
                 if (stop->load()) return true;
                 task = pop();
-                return static_cast<bool>(task);
+                if (task) return true;
+                // Woken for offered passes (the one that woke it may be over): it polls for the next.
+                return mOfferNumber.load() != offers;
             });
             mSleeping.fetch_sub(1);
         }
         mIdleCount.fetch_sub(1);
-        if (!task) break;  // told to stop
+        if (!task) {
+            if (stop->load()) break;  // told to stop
+            continue;
+        }
         KeepOnePolling();
     }
     // A wake-up meant for a queued task, or a pusher counting on this worker's polling, may have

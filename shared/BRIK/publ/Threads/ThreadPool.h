@@ -22,6 +22,7 @@ namespace brik {
 
 namespace internal {
 class SharedPass;
+class PassOffer;
 u64 SubmitPassHelpers(const std::shared_ptr<SharedPass>& pass, u64 helpers, bool wakeSleepers);
 
 // How long an idle worker, or a thread waiting for pool work, polls before it blocks: a burst of
@@ -65,6 +66,7 @@ class ThreadPool {
     void push(Task task);
 
   private:
+    friend class internal::PassOffer;
     friend u64 internal::SubmitPassHelpers(const std::shared_ptr<internal::SharedPass>& pass, u64 helpers,
                                           bool wakeSleepers);
 
@@ -78,8 +80,12 @@ class ThreadPool {
     // Wakes a sleeping worker when tasks wait and no worker polls: taking a task, a worker passes
     // the polling on, so a burst reaches the sleepers one wake-up at a time, off the pusher's path.
     void KeepOnePolling();
-    // Polls the queue for up to kPoolSpin; an empty callable when nothing came or stop was set.
-    Task TakePolling(const std::atomic<bool>& stop);
+    // Polls the queue for up to kPoolSpin (again after each offered pass it joined); an empty
+    // callable when nothing came or stop was set.
+    Task TakePolling(const std::atomic<bool>& stop, u64& lastOffer);
+    // Joins the offered pass if one is there and was not joined yet (lastOffer: the offer number
+    // this worker last joined); true when it worked on one.
+    bool JoinOffer(u64& lastOffer);
     // The first task, or an empty callable when the queue is empty or its lock is taken.
     Task TryPop();
     std::unique_lock<std::mutex> LockQueue() const;
@@ -100,6 +106,11 @@ class ThreadPool {
     std::atomic<i32> mPolling{0};
     // Workers waiting on mWake (changed under mPoolMutex).
     std::atomic<i32> mSleeping{0};
+    // A pass offered to polling workers without a queued task (one at a time; see PassOffer), its
+    // number, and the workers looking at it: the offer's owner waits for none to be left.
+    std::atomic<internal::SharedPass*> mOffered{nullptr};
+    std::atomic<u64> mOfferNumber{0};
+    std::atomic<i32> mOfferLookers{0};
 };
 
 // The process-wide pool: null until the kernel starts, null again after it shuts down. Read it
@@ -231,6 +242,26 @@ class SharedPass {
 // Queues min(helpers, pool size) tasks on gpThreadPool that each work on the pass; returns how
 // many it queued (fewer when memory ran out). Throws 0x99000 when no pool exists.
 u64 SubmitPassHelpers(const std::shared_ptr<SharedPass>& pass, u64 helpers, bool wakeSleepers);
+
+// Offers a short pass to the global pool's polling workers with nothing queued or allocated:
+// each joins it at its next look at the queue. A queued task costs a lock, an allocation and a
+// hand-over per helper, as much as a short pass's whole work. When too few workers poll, sleepers
+// are woken for the next passes (this one does not wait for them). Only one pass is offered at a
+// time: get_Offered is false when another one is (the caller then queues helpers). The destructor
+// takes the offer back and returns once no worker can reach the pass any more. Throws 0x99000
+// when no pool exists.
+class PassOffer {
+  public:
+    PassOffer(SharedPass* pass, u64 helpers);
+    ~PassOffer();
+    PassOffer(const PassOffer&) = delete;
+    PassOffer& operator=(const PassOffer&) = delete;
+    bool get_Offered() const { return mOffered; }
+
+  private:
+    ThreadPool* mPool = nullptr;
+    bool mOffered = false;
+};
 }  // namespace internal
 
 // The future of a call queued by zasync_helping. Waiting on a pool worker runs the call in place

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -564,6 +565,43 @@ TEST(CacheConcurrency, WritersOfOnePageAndFlushesKeepEveryByte) {
         f->Read(disk, kPage + t * 16, sizeof disk);
         EXPECT_EQ(std::string(disk, 16), std::string(16, last)) << "writer " << t;
     }
+}
+
+// A hit copies a page without a latch and keeps the copy only when the page did not change
+// meanwhile: readers of a page rewritten whole, over and over, never see two writes mixed.
+TEST(CacheConcurrency, WholePageReadsNeverMixTwoWrites) {
+    Cache cache(65536, 4096, 1);
+    smart_ptr<RecordingFile> f = PatternFile(cache, 4 * kPage);
+    File_Aspect_Cached* a = AspectOf(f.get());
+    {
+        PageHeader_Ptr p = cache.GetPage(a, kPage, kAccessWrite);
+        const std::string first(kPage, 'A');
+        cache.WriteBytes(p, 0, first.data(), kPage);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<u32> mixed{0};
+    std::atomic<u64> reads{0};
+    std::vector<std::thread> readers;
+    for (u32 t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            std::vector<char> out(kPage);
+            // At least a few reads each, also when the writer ends first.
+            for (u32 i = 0; !done.load() || i < 50; ++i) {
+                cache.Read(a, kPage, out.data(), kPage);
+                if (std::count(out.begin(), out.end(), out[0]) != static_cast<long>(kPage)) mixed.fetch_add(1);
+                reads.fetch_add(1);
+            }
+        });
+    }
+    for (u32 i = 0; i < 20000; ++i) {
+        PageHeader_Ptr p = cache.GetPage(a, kPage, kAccessWrite);
+        const std::string bytes(kPage, static_cast<char>('A' + i % 26));
+        cache.WriteBytes(p, 0, bytes.data(), kPage);
+    }
+    done.store(true);
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(mixed.load(), 0u) << "of " << reads.load() << " reads";
+    EXPECT_TRUE(cache.Diagnoze());
 }
 
 }  // namespace

@@ -246,9 +246,9 @@ TEST(BitsTest, PassesOnThePoolAgreeWithOneThread) {
     struct Case {
         u32 maxA, maxB;
         bool split;
-    } cases[] = {{1999968, 1999968, false},  // 250,000 bytes
-                 {2000000, 2000000, true},   // 250,004 bytes
-                 {1999968, 2000000, false},  // the common words stay below
+    } cases[] = {{799968, 799968, false},  // 100,000 bytes
+                 {800000, 800000, true},   // 100,004 bytes
+                 {799968, 800000, false},  // the common words stay below
                  {9999937, 7777777, true},
                  {7777777, 9999937, true}};
     const simd::BitOp ops[] = {simd::BitOp::kOr, simd::BitOp::kAnd, simd::BitOp::kAndNot, simd::BitOp::kXor};

@@ -163,7 +163,7 @@ TEST(SetAlgebraTest, AgreesWithReferenceOnThePool) {
     TestPool pool(4);
     u32 seed = 11;
     for (const Shape& s : kSmallShapes) CheckAllForms(s, seed++);
-    // Array sets above 1,000,000 ids search in chunks and bit arrays above 250,000 bytes share
+    // Array sets above 1,000,000 ids search in chunks and bit arrays above 100,000 bytes share
     // their passes with the pool.
     CheckAllForms({9000000, 1000001, 1000000}, 7);
     EXPECT_GT(TestPool::Tasks(), 0);

@@ -1,7 +1,7 @@
 // The word-at-a-time, vector and merge paths of the sets against the plain definitions on sorted
 // vectors: random ids plus ids at 1, at the maximum and at 32- and 64-bit word edges, empty and
 // full sets, operands whose maxima differ, repeated and out-of-range array items; on one thread
-// and with the pool running (arrays above 250,000 bytes, 2,000,000 ids, share their passes with
+// and with the pool running (arrays above 100,000 bytes, 800,000 ids, share their passes with
 // the pool).
 #include <gtest/gtest.h>
 

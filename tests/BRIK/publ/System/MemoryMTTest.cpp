@@ -261,6 +261,55 @@ TEST_P(SharedChunks, NestedPassesFinish) {
     });
 }
 
+// Short passes are offered to the polling workers instead of queued: one offer at a time, the
+// callers that find it taken queue helpers. From several callers at once, nested inside each
+// other's chunks, every chunk still runs exactly once and the results come in order.
+u64 NestedOfferedSum(u64 level, u64 base) {
+    if (level == 0) return base;
+    u64 sum = 0;
+    for (u64 p : details::RunChunksShared_mt(
+             4, 1, [level, base](u64 offset, u64) { return NestedOfferedSum(level - 1, base * 4 + offset); }, false))
+        sum += p;
+    return sum;
+}
+
+TEST_P(SharedChunks, OfferedPassesFromSeveralCallersRunEveryChunkOnce) {
+    const unsigned workers = GetParam();
+    CountingPool pool(workers);
+    auto check = [](u64 total, u64 chunk) {
+        const u64 count = (total - 1) / chunk + 1;
+        std::vector<std::atomic<int>> runs(count);
+        auto parts = details::RunChunksShared_mt(
+            total, chunk,
+            [&runs, chunk](u64 offset, u64 length) {
+                runs[offset / chunk].fetch_add(1);
+                return offset * 1000 + length;
+            },
+            false);
+        bool ok = parts.size() == count;
+        for (u64 i = 0; ok && i < count; ++i)
+            ok = parts[i] == i * chunk * 1000 + std::min(chunk, total - i * chunk) && runs[i].load() == 1;
+        return ok;
+    };
+    testing::RunWithDeadline("offered shared passes", [&] {
+        std::atomic<int> bad{0};
+        auto caller = [&] {
+            for (int round = 0; round < 200; ++round) {
+                if (!check(64, 1) || !check(1000, 7) || !check(2, 1)) bad.fetch_add(1);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) threads.emplace_back(caller);
+        std::vector<std::future<void>> inside;
+        for (unsigned i = 0; i < workers; ++i) inside.push_back(zasync(caller));
+        caller();
+        for (auto& t : threads) t.join();
+        for (auto& f : inside) f.get();
+        EXPECT_EQ(bad.load(), 0);
+        EXPECT_EQ(NestedOfferedSum(3, 0), 63u * 64u / 2u);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, SharedChunks, ::testing::Values(1u, 2u, 8u));
 
 // With the only worker busy the caller runs every chunk itself instead of waiting for it; the
