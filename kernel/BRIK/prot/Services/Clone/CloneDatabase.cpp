@@ -76,6 +76,19 @@ smart_ptr<I_PropertyContainer> StoredSet(I_Unknown* object) {
     return storable ? storable->get_Properties() : nullptr;
 }
 
+// Each store of an owner that is not temporary, made again (empty: its pairs come with the data
+// phase) by make, with its compression and stored properties.
+template <class At, class Make>
+void CopyStores(u32 count, At at, Make make) {
+    for (u32 i = 1; i <= count; ++i) {
+        smart_ptr<I_KeyValue> store = at(i);
+        if (!store || store->get_IsTemporary()) continue;
+        smart_ptr<I_KeyValue> made = make(store.get());
+        made->put_Compressed(store->get_Compressed());
+        CopyStoredProperties(store.get(), made.get());
+    }
+}
+
 // ---------------------------------------------------------------- database-level objects
 
 void CopyDatabaseSettings(Database_imp* source, Database_imp* target) {
@@ -107,19 +120,14 @@ void CopySequences(Database_imp* source, Database_imp* target) {
 }
 
 void CopyDatabaseKeyValues(Database_imp* source, Database_imp* target) {
-    const u32 count = source->get_KeyValueCount();
-    for (u32 i = 1; i <= count; ++i) {
-        smart_ptr<I_KeyValue> from = source->get_KeyValue(i);
-        if (!from || from->get_IsTemporary()) continue;
-        smart_ptr<I_KeyValue> made;
-        auto* engine = dynamic_cast<KeyValue_OnIndex_imp*>(from.get());
-        if (from->get_Kind() == kKeyValueWithKey && engine)
-            made = target->CreateKeyValue(from->get_Name(), engine->get_KeyStructure(), 0);
-        else
-            made = target->CreateKeyValue(from->get_Name(), 0);
-        made->put_Compressed(from->get_Compressed());
-        CopyStoredProperties(from.get(), made.get());
-    }
+    CopyStores(
+        source->get_KeyValueCount(), [&](u32 i) { return source->get_KeyValue(i); },
+        [&](I_KeyValue* from) {
+            auto* engine = dynamic_cast<KeyValue_OnIndex_imp*>(from);
+            if (from->get_Kind() == kKeyValueWithKey && engine)
+                return target->CreateKeyValue(from->get_Name(), engine->get_KeyStructure(), 0);
+            return target->CreateKeyValue(from->get_Name(), 0);
+        });
 }
 
 bool CreatableCategory(u32 category) {
@@ -233,14 +241,9 @@ void CopyFullTextIndexes(Table* from, Table* to) {
 }
 
 void CopyTableKeyValues(Table* from, Table* to) {
-    const u32 count = from->get_KeyValueCount();
-    for (u32 i = 1; i <= count; ++i) {
-        smart_ptr<I_KeyValue> store = from->get_KeyValueAt(i);
-        if (!store || store->get_IsTemporary()) continue;
-        smart_ptr<I_KeyValue> made = to->CreateKeyValue(store->get_Name(), 0);
-        made->put_Compressed(store->get_Compressed());
-        CopyStoredProperties(store.get(), made.get());
-    }
+    CopyStores(
+        from->get_KeyValueCount(), [&](u32 i) { return from->get_KeyValueAt(i); },
+        [&](I_KeyValue* store) { return to->CreateKeyValue(store->get_Name(), 0); });
 }
 
 std::vector<Table*> TablesTakingPart(Database_imp* source) {
@@ -289,14 +292,9 @@ void CopyViews(Database_imp* source, Database_imp* target) {
 void CopyLinkKeyValues(Binary_Link_Imp* from, I_Link* made) {
     auto* to = dynamic_cast<Binary_Link_Imp*>(made);
     if (!to) return;
-    const u32 count = from->get_KeyValueCount();
-    for (u32 i = 1; i <= count; ++i) {
-        smart_ptr<I_KeyValue> store = from->get_KeyValue(i);
-        if (!store || store->get_IsTemporary()) continue;
-        smart_ptr<I_KeyValue> own = to->CreateKeyValue(store->get_Name(), 0);
-        own->put_Compressed(store->get_Compressed());
-        CopyStoredProperties(store.get(), own.get());
-    }
+    CopyStores(
+        from->get_KeyValueCount(), [&](u32 i) { return from->get_KeyValue(i); },
+        [&](I_KeyValue* store) { return to->CreateKeyValue(store->get_Name(), 0); });
 }
 
 // An object-pointer field's link came with the field; with data its values are rewritten through a
@@ -431,32 +429,38 @@ void CopyTriggers(Database_imp* source, Database_imp* target) {
     for (u32 i = 1; i <= count; ++i) {
         smart_ptr<I_Trigger> from = source->get_Trigger(i);
         if (!from) continue;
-        smart_ptr<I_Trigger> made;
+        // The target's subject of the same name; a trigger whose subject is gone is not made.
+        I_Table* table = nullptr;
+        smart_ptr<I_View> view;
+        smart_ptr<I_Link> link;
+        bool forEachRow = false;
         switch (from->get_SubjectKind()) {
-            case kTriggerOnTable:
-                if (smart_ptr<I_Table> table = from->get_SubjectTable())
-                    made = target->CreateTrigger(from->get_Name(), TargetTable(target, table->get_Name()), nullptr,
-                                                 nullptr, from->get_ForEachRow(), from->get_Text(),
-                                                 from->get_IsEnabled(), from->get_ActionTime(), from->get_Events());
+            case kTriggerOnTable: {
+                smart_ptr<I_Table> subject = from->get_SubjectTable();
+                if (!subject) continue;
+                table = TargetTable(target, subject->get_Name());
+                forEachRow = from->get_ForEachRow();
                 break;
-            case kTriggerOnView:
-                if (smart_ptr<I_View> view = from->get_SubjectView())
-                    made = target->CreateTrigger(from->get_Name(), nullptr, target->get_View(view->get_Name()).get(),
-                                                 nullptr, from->get_ForEachRow(), from->get_Text(),
-                                                 from->get_IsEnabled(), from->get_ActionTime(), from->get_Events());
+            }
+            case kTriggerOnView: {
+                smart_ptr<I_View> subject = from->get_SubjectView();
+                if (!subject) continue;
+                view = target->get_View(subject->get_Name());
+                forEachRow = from->get_ForEachRow();
                 break;
-            case kTriggerOnLink:
-                if (smart_ptr<I_Link> link = from->get_SubjectLink())
-                    made = target->CreateTrigger(from->get_Name(), nullptr, nullptr,
-                                                 target->get_Link(link->get_LinkName()).get(), false, from->get_Text(),
-                                                 from->get_IsEnabled(), from->get_ActionTime(), from->get_Events());
+            }
+            case kTriggerOnLink: {
+                smart_ptr<I_Link> subject = from->get_SubjectLink();
+                if (!subject) continue;
+                link = target->get_Link(subject->get_LinkName());
                 break;
-            case kTriggerOnDatabase:
-                made = target->CreateTrigger(from->get_Name(), nullptr, nullptr, nullptr, false, from->get_Text(),
-                                             from->get_IsEnabled(), from->get_ActionTime(), from->get_Events());
-                break;
-            default: break;
+            }
+            case kTriggerOnDatabase: break;
+            default: continue;
         }
+        smart_ptr<I_Trigger> made =
+            target->CreateTrigger(from->get_Name(), table, view.get(), link.get(), forEachRow, from->get_Text(),
+                                  from->get_IsEnabled(), from->get_ActionTime(), from->get_Events());
         if (made) CopyStoredProperties(from.get(), made.get());
     }
 }
@@ -516,6 +520,55 @@ void CloneDatabase(smart_ptr<I_Database> sourceRef, smart_ptr<I_Database> target
 
 // ---------------------------------------------------------------- fields
 
+namespace {
+
+// An object-pointer field's creation properties on the target: its rule, its link's name, the
+// target's table of its target's name, and its link part's properties but those three.
+smart_ptr<I_PropertyContainer> PointerProperties(ZObjectPtr* pointer, Database_imp* targetDb) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_OnDeletion(pointer->get_OnDelete())));
+    properties->Add(smart_ptr<I_Property>(new Prop_LinkName(pointer->get_LinkName())));
+    if (smart_ptr<I_Table> target = pointer->get_Target())
+        properties->Add(
+            smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Table>(TargetTable(targetDb, target->get_Name())))));
+    if (smart_ptr<I_PropertyContainer> own = pointer->get_Properties()) {
+        for (u32 p = 1; p <= own->get_Count(); ++p) {
+            smart_ptr<I_Property> property = own->get_Property(p);
+            const String& name = property->get_Name();
+            const char16_t first = name.isEmpty() ? u'\0' : name[0];
+            if (first != u'L' && first != u'O' && first != u'T') properties->Add(property);
+        }
+    }
+    return properties;
+}
+
+// Any other field's: its own (none for an identity field), without the formula when methods are
+// dropped (flags lose the method bit then), an enumerated type swapped for the target's of its name.
+smart_ptr<I_PropertyContainer> PlainProperties(Field_Imp* field, Database_imp* targetDb, bool dropMethods,
+                                               u16& flags) {
+    smart_ptr<I_PropertyContainer> properties;
+    if (!field->get_Identity()) properties = field->get_Properties();
+    if (dropMethods && field->get_IsMethod()) {
+        if (properties) {
+            properties->Remove(u"METHOD_TEXT");
+            properties->Remove(u"METHOD_TREE");
+        }
+        flags = static_cast<u16>(flags & ~kMethodFlag);
+    }
+    const u32 type = field->get_Type();
+    if ((type != kTypeEnum8 && type != kTypeEnum16) || !properties) return properties;
+    if (smart_ptr<I_Property> enumType = properties->get_Property(u"EnumType")) {
+        auto* sourceType = QueryInterfaceAs<I_Type>(enumType->get_I_Unknown().get(), iid::I_Type);
+        smart_ptr<I_Type> own = sourceType ? targetDb->get_Type(sourceType->get_TypeName()) : nullptr;
+        auto* ownEnum = QueryInterfaceAs<I_Type_Enumerated>(own.get(), iid::I_Type_Enumerated);
+        properties->Remove(u"EnumType");
+        if (ownEnum) properties->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Type_Enumerated>(ownEnum))));
+    }
+    return properties;
+}
+
+}  // namespace
+
 void CopyTableFields(I_Table* sourceTable, I_Table* targetTable, bool dropMethods) {
     Table* from = TableOf(sourceTable);
     Table* to = TableOf(targetTable);
@@ -525,47 +578,14 @@ void CopyTableFields(I_Table* sourceTable, I_Table* targetTable, bool dropMethod
         auto* field = dynamic_cast<Field_Imp*>(from->get_Field(i).get());
         if (!field) throw xFeatureError(0xA000, "CopyTableFields: a field of another kind");
         u16 flags = field->get_FldStorage()->get_Flags();
-        const u32 type = field->get_Type();
-        smart_ptr<I_PropertyContainer> properties;
-        if (auto* pointer = dynamic_cast<ZObjectPtr*>(field)) {
-            properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
-            properties->Add(smart_ptr<I_Property>(new Prop_OnDeletion(pointer->get_OnDelete())));
-            properties->Add(smart_ptr<I_Property>(new Prop_LinkName(pointer->get_LinkName())));
-            if (smart_ptr<I_Table> target = pointer->get_Target())
-                properties->Add(smart_ptr<I_Property>(
-                    new Prop_Target(smart_ptr<I_Table>(TargetTable(targetDb, target->get_Name())))));
-            if (smart_ptr<I_PropertyContainer> own = pointer->get_Properties()) {
-                for (u32 p = 1; p <= own->get_Count(); ++p) {
-                    smart_ptr<I_Property> property = own->get_Property(p);
-                    const String& name = property->get_Name();
-                    const char16_t first = name.isEmpty() ? u'\0' : name[0];
-                    if (first != u'L' && first != u'O' && first != u'T') properties->Add(property);
-                }
-            }
-        } else {
-            if (!field->get_Identity()) properties = field->get_Properties();
-            if (dropMethods && field->get_IsMethod()) {
-                if (properties) {
-                    properties->Remove(u"METHOD_TEXT");
-                    properties->Remove(u"METHOD_TREE");
-                }
-                flags = static_cast<u16>(flags & ~kMethodFlag);
-            }
-            if ((type == kTypeEnum8 || type == kTypeEnum16) && properties) {
-                if (smart_ptr<I_Property> enumType = properties->get_Property(u"EnumType")) {
-                    auto* sourceType = QueryInterfaceAs<I_Type>(enumType->get_I_Unknown().get(), iid::I_Type);
-                    smart_ptr<I_Type> own = sourceType ? targetDb->get_Type(sourceType->get_TypeName()) : nullptr;
-                    auto* ownEnum = QueryInterfaceAs<I_Type_Enumerated>(own.get(), iid::I_Type_Enumerated);
-                    properties->Remove(u"EnumType");
-                    if (ownEnum) properties->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Type_Enumerated>(ownEnum))));
-                }
-            }
-        }
+        auto* pointer = dynamic_cast<ZObjectPtr*>(field);
+        smart_ptr<I_PropertyContainer> properties = pointer ? PointerProperties(pointer, targetDb)
+                                                            : PlainProperties(field, targetDb, dropMethods, flags);
         if (!field->get_IndexName().isEmpty()) {
             if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
             properties->Add(smart_ptr<I_Property>(new PropertyString(u"INDEX_NAME", field->get_IndexName())));
         }
-        smart_ptr<I_Field> made = to->CreateField(field->get_Name(), type, flags, properties);
+        smart_ptr<I_Field> made = to->CreateField(field->get_Name(), field->get_Type(), flags, properties);
         auto* own = dynamic_cast<Field_Imp*>(made.get());
         if (!own) throw xFeatureError(0xA000, "CopyTableFields: a field of another kind");
         if (smart_ptr<I_Value> value = field->get_DefaultValue()) own->put_DefaultValue(value->Clone());
