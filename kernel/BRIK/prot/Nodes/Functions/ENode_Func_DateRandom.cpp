@@ -40,7 +40,9 @@ i64 CivilDayNumber(i64 year, u32 month, u32 day) {
     year -= month <= 2 ? 1 : 0;
     const i64 era = (year >= 0 ? year : year - 399) / 400;
     const i64 yearOfEra = year - era * 400;
-    const i64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    // Signed, so that day 0 of a month counts back rather than wrapping.
+    const i64 m = month;
+    const i64 dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<i64>(day) - 1;
     const i64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
 }

@@ -7,6 +7,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Dependencies.h"
+#include "Nodes/Functions/ENode_Func_DateRandom.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 
 namespace brik {
@@ -18,28 +19,6 @@ constexpr u32 ERR_SEQUENCE_BAD_VALUE = 0x52508;
 constexpr i64 kSecondsPerDay = 86400;
 
 const char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyz";
-
-// Days of the proleptic Gregorian calendar from 1970-01-01 (no widening of small years).
-i64 DaysFromCivil(i64 year, i64 month, i64 day) {
-    year -= month <= 2 ? 1 : 0;
-    const i64 era = (year >= 0 ? year : year - 399) / 400;
-    const i64 yearOfEra = year - era * 400;
-    const i64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const i64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(i64 days, i64& year, u16& month, u16& day) {
-    days += 719468;
-    const i64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const i64 dayOfEra = days - era * 146097;
-    const i64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const i64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const i64 mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<u16>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<u16>(mp < 10 ? mp + 3 : mp - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 i64 FloorDiv(i64 a, i64 b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
 
@@ -64,10 +43,10 @@ const char* const kHelpSetVal = "Reset the sequence object's counter value. ";
 bool CounterToDate(i64 counter, i32& packedDate) {
     if (counter > kDayLimit || counter < -kDayLimit) return false;
     i64 year = 0;
-    u16 month = 0, day = 0;
-    CivilFromDays(counter, year, month, day);
+    u32 month = 0, day = 0;
+    CivilDateOf(counter, year, month, day);
     if (year < kMinPackedYear || year > kMaxPackedYear) return false;
-    packedDate = PackDate(static_cast<i32>(year), month, day);
+    packedDate = PackDate(static_cast<i32>(year), static_cast<u16>(month), static_cast<u16>(day));
     return true;
 }
 
@@ -101,7 +80,7 @@ String CounterToString(i64 counter, i32 maxChars) {
     return String(rotated.c_str());
 }
 
-i64 DateToCounter(i32 year, u16 month, u16 day) { return DaysFromCivil(year, month, day); }
+i64 DateToCounter(i32 year, u16 month, u16 day) { return CivilDayNumber(year, month, day); }
 
 i64 TimeToCounter(u16 hour, u16 minute, u16 second) {
     return (static_cast<i64>(hour) * 60 + minute) * 60 + second - 1;

@@ -13,22 +13,6 @@ namespace {
 
 [[noreturn]] void ThrowJoinError() { throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "Join"); }
 
-u32 CountOf(const RowSetPtr& set) { return set ? set->get_Count() : 0; }
-
-template <class F>
-void ForEachRecord(const RowSetPtr& set, F&& f) {
-    if (!set) return;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    if (!it) return;
-    for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) f(r);
-}
-
-EJoinType FlipOuter(u32 type) {
-    if (type == kLeftOuterJoin) return kRightOuterJoin;
-    if (type == kRightOuterJoin) return kLeftOuterJoin;
-    return EJoinType(type);
-}
-
 }  // namespace
 
 void ApplyStartRule(JoinPairs& pairs) {

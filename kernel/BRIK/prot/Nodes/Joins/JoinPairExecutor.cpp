@@ -12,22 +12,6 @@ namespace brik {
 
 namespace {
 
-template <class F>
-void ForEachRecord(const RowSetPtr& set, F&& f) {
-    if (!set) return;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    if (!it) return;
-    for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) f(r);
-}
-
-u32 CountOf(const RowSetPtr& set) { return set ? set->get_Count() : 0; }
-
-u32 FlipOuter(u32 type) {
-    if (type == kLeftOuterJoin) return kRightOuterJoin;
-    if (type == kRightOuterJoin) return kLeftOuterJoin;
-    return type;
-}
-
 u32 PageCountOf(const smart_ptr<I_Index>& index) {
     auto* pages = dynamic_cast<I_PageFile*>(index.get());
     return pages ? pages->get_LogicalPageCount() : 0;

@@ -12,6 +12,24 @@ enum EJoinStrategy : u32 { kNestedLoops = 1, kSortMerge = 2 };
 // Runs the executor on the pair and gives its storage to the context.
 void ExecutePair(JoinContext& context, JoinPair& pair, Node_Explain* explainParent);
 
+// Calls f with each record of the set in set order; nothing for a null set.
+template <class F>
+void ForEachRecord(const RowSetPtr& set, F&& f) {
+    if (!set) return;
+    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
+    if (!it) return;
+    for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) f(r);
+}
+
+inline u32 CountOf(const RowSetPtr& set) { return set ? set->get_Count() : 0; }
+
+// The join type seen from the other side: left and right outer swap, the others stay.
+inline EJoinType FlipOuter(u32 type) {
+    if (type == kLeftOuterJoin) return kRightOuterJoin;
+    if (type == kRightOuterJoin) return kLeftOuterJoin;
+    return EJoinType(type);
+}
+
 class JoinPairExecutor {
   public:
     explicit JoinPairExecutor(JoinPair& pair);
@@ -69,6 +87,9 @@ class JoinPairExecutor {
     // The key read from the iterator into the key object and converted into the probe; false for a
     // NULL key.
     bool ReadKeyIntoProbe(I_IndexIterator* from);
+    void KeyIntoProbe();
+    // The right index sought with a left record id as key (a link whose left key is the record id).
+    REC_ID SeekRecordKey(REC_ID record, bool* end);
 
     void EndStep(const smart_ptr<Node_Explain>& step, const char* suffix);
 

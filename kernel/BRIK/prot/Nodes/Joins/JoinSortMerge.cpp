@@ -7,14 +7,6 @@ namespace brik {
 
 namespace {
 
-template <class F>
-void ForEachRecord(const RowSetPtr& set, F&& f) {
-    if (!set) return;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    if (!it) return;
-    for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) f(r);
-}
-
 // The next record in key order; newKey is set when the key changed or the index ended.
 REC_ID NextRecID(I_IndexIterator* it, bool& newKey) {
     bool starts = false;
@@ -37,8 +29,12 @@ bool JoinPairExecutor::ReadKeyIntoProbe(I_IndexIterator* from) {
     from->GetValue(mKey.get());
     // A NULL key links to nothing, not to the other side's NULL keys.
     if (mKey->get_IsNull()) return false;
-    if (mProbe.get() != mKey.get()) mProbe->Assign(*mKey);
+    KeyIntoProbe();
     return true;
+}
+
+void JoinPairExecutor::KeyIntoProbe() {
+    if (mProbe.get() != mKey.get()) mProbe->Assign(*mKey);
 }
 
 REC_ID JoinPairExecutor::SeekKey(I_IndexIterator* sought, bool* end) {
@@ -46,6 +42,12 @@ REC_ID JoinPairExecutor::SeekKey(I_IndexIterator* sought, bool* end) {
     const REC_ID r = sought->Seek(mProbe.get(), &pastEnd);
     *end = r == 0 && pastEnd;
     return r;
+}
+
+REC_ID JoinPairExecutor::SeekRecordKey(REC_ID record, bool* end) {
+    mKey->put_ULong(record);
+    KeyIntoProbe();
+    return SeekKey(mRightIterator.get(), end);
 }
 
 void JoinPairExecutor::InnerSortMerge(Node_Explain* explainParent) {
@@ -147,10 +149,8 @@ void JoinPairExecutor::MergeByLeftRecords() {
     if (!it) return;
     for (REC_ID l = it->FirstItem(); l != 0; l = it->NextItem()) {
         mLeftRec = l;
-        mKey->put_ULong(l);
-        if (mProbe.get() != mKey.get()) mProbe->Assign(*mKey);
         bool end = false;
-        REC_ID r = SeekKey(mRightIterator.get(), &end);
+        REC_ID r = SeekRecordKey(l, &end);
         if (r != 0) {
             bool newKey = false;
             do {
@@ -279,10 +279,8 @@ void JoinPairExecutor::LeftMergeByLeftRecords() {
     if (!it) return;
     for (REC_ID l = it->FirstItem(); l != 0; l = it->NextItem()) {
         mLeftRec = l;
-        mKey->put_ULong(l);
-        if (mProbe.get() != mKey.get()) mProbe->Assign(*mKey);
         bool end = false;
-        REC_ID r = SeekKey(mRightIterator.get(), &end);
+        REC_ID r = SeekRecordKey(l, &end);
         if (end) {
             for (; l != 0; l = it->NextItem()) Add(l, 0);
             return;
@@ -329,10 +327,8 @@ void JoinPairExecutor::RightMergeByLeftRecords() {
     smart_ptr<I_SetIterator> it = left->MakeNewIterator();
     if (it) {
         for (REC_ID l = it->FirstItem(); l != 0; l = it->NextItem()) {
-            mKey->put_ULong(l);
-            if (mProbe.get() != mKey.get()) mProbe->Assign(*mKey);
             bool end = false;
-            REC_ID r = SeekKey(mRightIterator.get(), &end);
+            REC_ID r = SeekRecordKey(l, &end);
             if (r != 0) {
                 bool newKey = false;
                 do {
