@@ -17,13 +17,14 @@
 
 #include "DatabaseDriver.h"
 #include "FaultDisk.h"
+#include "KillWriter.h"
 #include "ScratchFolder.h"
 
 namespace brik::test {
 namespace dbkill {
 
 constexpr const char* kWriter = "DatabaseKill.DISABLED_Writer";
-constexpr int kReportFd = 3;
+constexpr int kReportFd = kWriterReportFd;
 
 u16 ModeFor(u64 seed) { return static_cast<u16>(1 + (seed * 3) % 8); }
 
@@ -42,39 +43,9 @@ void RunWriter(DatabaseWorkload& w, u64 flushes, u64 seed, Done done) {
 }
 
 pid_t SpawnWriter(const std::string& folder, const std::string& path, u64 seed, int reportFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=") + kWriter,
-                                     "--gtest_also_run_disabled_tests"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // The kernel environment then makes no temporary folder of its own: the test's folder takes it.
-    std::vector<std::string> env = {"ZELORA_KILL_WRITER_PATH=" + path, "ZELORA_DBKILL_SEED=" + std::to_string(seed),
-                                    "TMPDIR=" + folder};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// 1 a report read, 0 the pipe ended, -1 none within the time.
-int ReadReport(int fd, u64* k, int timeoutMs) {
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return -1;
-        const ssize_t n = ::read(fd, k, sizeof *k);
-        if (n < 0 && errno == EINTR) continue;
-        return n == static_cast<ssize_t>(sizeof *k) ? 1 : 0;
-    }
+    return SpawnWriterProcess(
+        kWriter, {"ZELORA_KILL_WRITER_PATH=" + path, "ZELORA_DBKILL_SEED=" + std::to_string(seed), "TMPDIR=" + folder}, reportFd);
 }
 
 TEST(DatabaseKill, DISABLED_Writer) {

@@ -138,18 +138,23 @@ StorageConfig ConfigFor(u64 seed) {
 
 bool Compressed(u64 seed) { return seed % 4 == 1; }
 
+// A new store with a few steps of work made durable: the state a crash run starts from.
+void CreateAndSettle(StorageDriver& driver, Store& store, std::mt19937_64& rng, PairRun& run, u64 seed) {
+    driver.Create(ConfigFor(seed));
+    store.Attach(driver, true, Compressed(seed));
+    Work(driver, store, rng, run, nullptr, 5);
+    store.kv->Flush();
+    driver.Flush();
+}
+
 u64 CountChanges(const std::string& folder, u64 seed) {
     FaultDisk disk(folder + "/", seed);
     disk.Install();
     StorageDriver driver(folder + "/kv.zdb");
-    driver.Create(ConfigFor(seed));
     Store store;
-    store.Attach(driver, true, Compressed(seed));
     std::mt19937_64 rng(seed);
     PairRun run;
-    Work(driver, store, rng, run, nullptr, 5);
-    store.kv->Flush();
-    driver.Flush();
+    CreateAndSettle(driver, store, rng, run, seed);
     const u64 start = disk.get_MutationCount();
     Work(driver, store, rng, run, nullptr, kSteps);
     const u64 changes = disk.get_MutationCount() - start;
@@ -202,14 +207,10 @@ TEST(CrashSafety, KeyValuePairsSurviveEveryCrash) {
         std::vector<Pairs> acceptable;
         {
             StorageDriver driver(path);
-            driver.Create(ConfigFor(seed));
             Store store;
-            store.Attach(driver, true, Compressed(seed));
             std::mt19937_64 rng(seed);
             PairRun run;
-            Work(driver, store, rng, run, nullptr, 5);
-            store.kv->Flush();
-            driver.Flush();
+            CreateAndSettle(driver, store, rng, run, seed);
             run.flushed = run.current;
             disk.CrashAtOperation(crashAt);
             Work(driver, store, rng, run, &disk, kSteps);

@@ -17,6 +17,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
+#include "KillWriter.h"
 #include "ScratchFolder.h"
 #include "StorageDriver.h"
 
@@ -45,42 +46,12 @@ void RunWriter(Workload& w, u64 flushes, const std::function<void(u64)>& done) {
 // The writer runs in a fresh process: this program started again with only the writer test,
 // its path, seed and report pipe in the environment (a forked copy would lack the kernel's threads).
 constexpr const char* kWriterTest = "CrashSafety.DISABLED_WriterForKillTest";
-constexpr int kReportFd = 3;
+constexpr int kReportFd = kWriterReportFd;
 
 pid_t SpawnWriter(const std::string& folder, const std::string& path, u64 seed, int reportFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string filter = std::string("--gtest_filter=").append(kWriterTest);
-    std::vector<std::string> args = {"/proc/self/exe", filter, "--gtest_also_run_disabled_tests"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // Its temporary volume goes into the test's folder, removed with it after the kill.
-    std::vector<std::string> env = {"ZELORA_KILL_WRITER_PATH=" + path, "ZELORA_KILL_WRITER_SEED=" + std::to_string(seed),
-                                    "TMPDIR=" + folder};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// One flush report, waiting at most `timeoutMs`: 1 read, 0 end of the pipe, -1 no report in time.
-int ReadReport(int fd, u64* k, int timeoutMs) {
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return -1;
-        const ssize_t n = ::read(fd, k, sizeof *k);
-        if (n < 0 && errno == EINTR) continue;
-        return n == static_cast<ssize_t>(sizeof *k) ? 1 : 0;
-    }
+    return SpawnWriterProcess(
+        kWriterTest, {"ZELORA_KILL_WRITER_PATH=" + path, "ZELORA_KILL_WRITER_SEED=" + std::to_string(seed), "TMPDIR=" + folder}, reportFd);
 }
 
 // The writer's side: runs only when the killing test started this program for it.

@@ -8,24 +8,15 @@
 namespace brik::jointest {
 namespace {
 
-struct PersonPhone : ::testing::Test {
+struct PersonPhone : PersonPhoneLinked {
     void SetUp() override {
-        db = smart_ptr<JoinDatabase>(new JoinDatabase());
-        person = MakeTable(db.get(), "Person", 1, 4);
-        phone = MakeTable(db.get(), "Phone", 2, 5);
-        link = MakeLink(Kind::k1M, db.get(), 7, person.get(), phone.get());
-        link->Create();
-        for (auto [l, r] : {std::pair<REC_ID, REC_ID>{1, 1}, {1, 2}, {2, 3}, {4, 4}}) link->LinkRecords({l, r});
+        PersonPhoneLinked::SetUp();
         p = AliasOf(person.get());
         f = AliasOf(phone.get());
     }
     JoinPair Pair(RowSetPtr persons, RowSetPtr phones, EJoinType type) {
         return PairOf(p, std::move(persons), f, std::move(phones), link.get(), type);
     }
-    HooksInstalled hooks;
-    smart_ptr<JoinDatabase> db;
-    smart_ptr<Table> person, phone;
-    smart_ptr<Binary_Link_Imp> link;
     smart_ptr<TableOrAlias> p, f;
 };
 

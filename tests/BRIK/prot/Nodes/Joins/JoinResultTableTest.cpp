@@ -5,23 +5,11 @@
 namespace brik::jointest {
 namespace {
 
-struct ResultOfPersonPhone : ::testing::Test {
-    void SetUp() override {
-        db = smart_ptr<JoinDatabase>(new JoinDatabase());
-        person = MakeTable(db.get(), "Person", 1, 4);
-        phone = MakeTable(db.get(), "Phone", 2, 5);
-        link = MakeLink(Kind::k1M, db.get(), 7, person.get(), phone.get());
-        link->Create();
-        for (auto [l, r] : {std::pair<REC_ID, REC_ID>{1, 1}, {1, 2}, {2, 3}, {4, 4}}) link->LinkRecords({l, r});
-    }
+struct ResultOfPersonPhone : PersonPhoneLinked {
     smart_ptr<I_TableEx> JoinOf(EJoinType type, const JoinFields& fields = {}, Node_Explain* explain = nullptr) {
         return Join(PairOf(AliasOf(person.get()), Records(1, 4), AliasOf(phone.get()), Records(1, 5), link.get(), type),
                     false, fields, nullptr, explain);
     }
-    HooksInstalled hooks;
-    smart_ptr<JoinDatabase> db;
-    smart_ptr<Table> person, phone;
-    smart_ptr<Binary_Link_Imp> link;
 };
 
 TEST_F(ResultOfPersonPhone, NameKindAndFieldsByTable) {

@@ -210,4 +210,20 @@ inline Rows ReferenceRows(Link2Ex_Imp& link, I_Table* leftTable, I_Table* rightT
     return SortedRows(rows);
 }
 
+// Person (4 rows) and Phone (5 rows) over one-to-many link 7: 1-1, 1-2, 2-3, 4-4.
+struct PersonPhoneLinked : ::testing::Test {
+    void SetUp() override {
+        db = smart_ptr<JoinDatabase>(new JoinDatabase());
+        person = MakeTable(db.get(), "Person", 1, 4);
+        phone = MakeTable(db.get(), "Phone", 2, 5);
+        link = MakeLink(Kind::k1M, db.get(), 7, person.get(), phone.get());
+        link->Create();
+        for (auto [l, r] : {std::pair<REC_ID, REC_ID>{1, 1}, {1, 2}, {2, 3}, {4, 4}}) link->LinkRecords({l, r});
+    }
+    HooksInstalled hooks;
+    smart_ptr<JoinDatabase> db;
+    smart_ptr<Table> person, phone;
+    smart_ptr<Binary_Link_Imp> link;
+};
+
 }  // namespace brik::jointest

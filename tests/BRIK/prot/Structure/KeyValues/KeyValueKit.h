@@ -13,10 +13,14 @@
 #include "Streams/Streams.h"
 #include "Structure/KeyValues/KeyValue_ForOwners.h"
 #include "Structure/KeyValues/KeyValue_Iterator.h"
+#include "TestValues.h"
 #include "Values/Value_Numeric.h"
 #include "Values/Value_string.h"
 
 namespace brik::kvtest {
+
+using test::Long;
+using test::Str;
 
 // A database that keeps the one series of key-value ids, a file counter and the key delimiter.
 class KvDatabase : public test::FakeDatabase {
@@ -50,19 +54,6 @@ inline Failure FailureOf(const std::function<void()>& f) {
         return {e.get_ErrorCode(), Utf8(e.get_ErrorString())};
     }
     return {};
-}
-
-inline smart_ptr<I_Value> Str(const std::string& text) {
-    smart_ptr<I_Value> v(new Value_string(0, nullptr, BinaryCompare));
-    v->put_Allocated(static_cast<u32>(text.size()) * 2 + 2);
-    v->put_String(String(text.c_str()));
-    return v;
-}
-
-inline smart_ptr<I_Value> Long(i32 n) {
-    smart_ptr<I_Value> v(new Value_long());
-    v->put_Long(n);
-    return v;
 }
 
 // The text a value reads as; "<null>" for none, "<NULL>" for a NULL value.

@@ -1,15 +1,10 @@
 // The kernel runs for the whole program: real tables and links, the process's page caches,
 // temporary volumes in a private folder.
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "Interfaces/I_Table.h"
+#include "ProgramKernel.h"
 #include "Methods/Method.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/Fields/ENode_TypeField.h"
-#include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
 #include "Services/Utilities/TableOrAlias.h"
 
 namespace brik::clonetest {
@@ -27,25 +22,8 @@ smart_ptr<I_ENode> CompileColumn(const String& text, I_Unknown* tableFace, std::
     return node;
 }
 
-class CloneKernel : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        mTemp = std::make_unique<test::ScratchFolder>("zclonetmp");
-        mTemp->UseAsTempFolder();
-        ZeloraInit(1048576);
-        gMethodCompiler = &CompileColumn;
-    }
-    void TearDown() override {
-        gMethodCompiler = nullptr;
-        ZeloraShutDown();
-        mTemp.reset();
-    }
-
-  private:
-    std::unique_ptr<test::ScratchFolder> mTemp;
-};
-
-[[maybe_unused]] ::testing::Environment* const kCloneKernel = ::testing::AddGlobalTestEnvironment(new CloneKernel);
+[[maybe_unused]] ::testing::Environment* const kCloneKernel = test::AddProgramKernel(
+    "zclonetmp", [] { gMethodCompiler = &CompileColumn; }, [] { gMethodCompiler = nullptr; });
 
 }  // namespace
 }  // namespace brik::clonetest

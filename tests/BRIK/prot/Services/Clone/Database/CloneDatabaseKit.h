@@ -21,6 +21,7 @@
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/FieldStorage/I_FldStorage.h"
 #include "TableStorage/I_TableStorage.h"
+#include "TestValues.h"
 #include "Values/I_Value.h"
 #include "Values/Value_Numeric.h"
 #include "Values/Value_string.h"
@@ -28,6 +29,8 @@
 namespace brik::clonetest {
 
 using test::ErrorCodeOf;
+using test::Long;
+using test::Str;
 
 inline std::string Utf8(const String& s) { return s.getBufferUtf8(); }
 
@@ -72,19 +75,6 @@ inline Table* AsTableOf(const smart_ptr<I_Table>& table) { return dynamic_cast<T
 inline Field_Imp* F(Table* table, const char* name) {
     WarningsModeSaver quiet(0);
     return table ? dynamic_cast<Field_Imp*>(table->get_Field(String(name)).get()) : nullptr;
-}
-
-inline smart_ptr<I_Value> Str(const std::string& text) {
-    smart_ptr<I_Value> v(new Value_string(0, nullptr, BinaryCompare));
-    v->put_Allocated(static_cast<u32>(text.size()) * 2 + 2);
-    v->put_String(String(text.c_str()));
-    return v;
-}
-
-inline smart_ptr<I_Value> Long(i32 n) {
-    smart_ptr<I_Value> v(new Value_long());
-    v->put_Long(n);
-    return v;
 }
 
 inline u16 FlagsOf(Field_Imp* field) { return field->get_FldStorage()->get_Flags(); }

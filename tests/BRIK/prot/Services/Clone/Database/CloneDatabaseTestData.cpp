@@ -24,19 +24,13 @@
 #include "Structure/Fields/ZField_Blob.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "TestValues.h"
 
 namespace brik::clonetest {
 
 namespace {
 
-std::vector<REC_ID> IdsIn(const RowSetPtr& set) {
-    std::vector<REC_ID> out;
-    if (!set) return out;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) out.push_back(r);
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using test::IdsIn;
 
 std::vector<REC_ID> InOrder(const RowSetPtr& set) {
     std::vector<REC_ID> out;

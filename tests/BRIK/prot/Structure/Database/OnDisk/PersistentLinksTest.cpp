@@ -8,19 +8,13 @@
 #include "ScratchFolder.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
+#include "TestValues.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik::dbdisk {
 namespace {
 
-std::vector<REC_ID> IdsIn(const RowSetPtr& set) {
-    std::vector<REC_ID> out;
-    if (!set) return out;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) out.push_back(r);
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using test::IdsIn;
 
 u32 CodeOf(const std::function<void()>& f) {
     try {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "CrashSeeds.h"
 #include "FileBytes.h"
@@ -26,6 +27,16 @@ std::string TextAt(Table& t, const char* field, REC_ID r) {
     EXPECT_TRUE(t.put_RecID(r));
     smart_ptr<I_Value> v = t.get_Field(String(field))->get_Value();
     return v->get_IsNull() ? "<null>" : Utf8(v->get_String());
+}
+
+// The code and first parameter of the error loading the table raises; {0, ""} when it loads.
+std::pair<u32, std::string> LoadError(Table& t) {
+    try {
+        t.Load();
+    } catch (xException& e) {
+        return {e.get_ErrorCode(), Utf8(e.get_Param(1))};
+    }
+    return {0u, ""};
 }
 
 void AddRow(Table& t, u32 i) {
@@ -163,13 +174,7 @@ TEST_F(TablePersistence, AFieldInCodeMissingFromTheSchemaStopsTheTable) {
     Table* t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->get_TableStorage()->get_IsOpen());
-    try {
-        t->Load();
-        ADD_FAILURE() << "loaded";
-    } catch (xException& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
-        EXPECT_EQ(Utf8(e.get_Param(1)), "Field extra is absent in the schema.");
-    }
+    EXPECT_EQ(LoadError(*t), std::make_pair(0x99000u, std::string("Field extra is absent in the schema.")));
     bool warned = false;
     for (const std::string& line : warnings.Lines())
         warned = warned || line.find("Exception caught during read of system tables.") == 0;
@@ -191,13 +196,7 @@ TEST_F(TablePersistence, MoreStoredFieldsThanTheTableCanHoldFail) {
     t = db->TableNamed("t");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get_FieldCount(), 2u);
-    try {
-        t->Load();
-        ADD_FAILURE() << "loaded";
-    } catch (xException& e) {
-        EXPECT_EQ(e.get_ErrorCode(), 0x99000u);
-        EXPECT_EQ(Utf8(e.get_Param(1)), "Schema's field count is greater than actual table field count.");
-    }
+    EXPECT_EQ(LoadError(*t), std::make_pair(0x99000u, std::string("Schema's field count is greater than actual table field count.")));
     db->Close();
 }
 
