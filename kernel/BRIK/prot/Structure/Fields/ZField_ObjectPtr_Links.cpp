@@ -13,6 +13,7 @@
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Streams/I_Stream.h"
 #include "Structure/Fields/ZField_ObjectPtr.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "TableStorage/I_TableStorage.h"
 #include "Values/I_Value.h"
@@ -44,12 +45,7 @@ String Decimal(u32 value) {
     ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, kSource, function, line, text);
 }
 
-std::vector<REC_ID> IdsOf(const smart_ptr<I_RowSet>& set) {
-    std::vector<REC_ID> ids;
-    smart_ptr<I_SetIterator> it = set ? set->MakeNewIterator() : nullptr;
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
-}
+using valuelink::IdsOf;
 
 bool IsEmpty(const smart_ptr<I_RowSet>& set) { return !set || set->get_Count() == 0; }
 
