@@ -140,9 +140,13 @@ void ZObjectPtr::DeleteLinkedRecords(REC_ID record, I_Table* table, bool recordI
     if (!OwnerHasRecords()) return;
     smart_ptr<I_RowSet> linked = Field_Imp::FindValue(MakeValue(record), nullptr, 0);
     if (IsEmpty(linked)) return;
+    ApplyOnDelete(linked, owner, *MakeNullValue());
+}
+
+void ZObjectPtr::ApplyOnDelete(const smart_ptr<I_RowSet>& linked, I_Table* owner, const I_Value& cleared) {
     switch (mOnDelete) {
         case kOnDelete_SetNull:
-            SetValueForRecords(linked->get_Set().get(), *MakeNullValue());
+            SetValueForRecords(linked->get_Set().get(), cleared);
             return;
         case kOnDelete_Cascade:
             // A table pointing into itself drops the pointers first, so the deletes below do not
@@ -165,20 +169,8 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_Table* table, bool recordsAreDeleted) 
     if (table == mTarget) {
         if (!OwnerHasRecords()) return;
         smart_ptr<I_RowSet> linked = FindAllLinkedInManyTable();
-        if (IsEmpty(linked)) return;
-        switch (mOnDelete) {
-            case kOnDelete_SetNull:
-                SetValueForRecords(linked->get_Set().get(), *MakeValue(0));
-                return;
-            case kOnDelete_Cascade:
-                if (owner == mTarget) SetValueForRecords(linked->get_Set().get(), *MakeValue(0));
-                DeleteRecordsOfSet(linked, owner);
-                return;
-            case kOnDelete_Restrict:
-                throw xLinkError(kErrRestrictViolation, Link_Imp::mName.c_str());
-            default:
-                return;
-        }
+        if (!IsEmpty(linked)) ApplyOnDelete(linked, owner, *MakeValue(0));
+        return;
     }
     if (table == owner && !recordsAreDeleted) {
         smart_ptr<I_RowSet> linked = FindAllLinkedInManyTable();
