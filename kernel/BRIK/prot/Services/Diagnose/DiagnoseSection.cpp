@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Streams/Streams.h"
+
 namespace brik {
 
 namespace {
@@ -73,6 +75,24 @@ void DiagnoseSection::WriteClosing(i32 verbosity) {
     mStream->put(mTitle.c_str(), -1);
     Put(" )\n\n");
     mState = 1;
+}
+
+bool DiagnoseToLocation(smart_ptr<I_Location> location, const std::function<bool(I_OStream*)>& walk) {
+    if (!location) return walk(nullptr);
+    smart_ptr<I_File> file = CreateOrOpenTextFile(location);
+    smart_ptr<I_IStream> in(CreateTextStreamOnFile(file));
+    smart_ptr<I_OStream> out = QueryInterfacePtr<I_OStream>(in, iid::I_OStream);
+    bool result = false;
+    try {
+        result = walk(out.get());
+    } catch (...) {
+        file->Close();
+        throw;
+    }
+    out = nullptr;
+    in = nullptr;
+    file->Close();
+    return result;
 }
 
 }  // namespace brik

@@ -1,7 +1,10 @@
 // One section of a self-check report: a heading that fits its level and, on closing, the verdict.
 #pragma once
 
+#include <functional>
+
 #include "Base/smart_ptr.h"
+#include "Files/I_Location.h"
 #include "Streams/I_Stream.h"
 #include "Strings/String.h"
 
@@ -34,5 +37,9 @@ class DiagnoseSection : public noncopyable {
     i32 mLevel;
     i32 mState = 2;
 };
+
+// Runs the walk with a text stream on the file at the location (made or opened), closing the file
+// on every exit; with no location the walk writes nothing.
+bool DiagnoseToLocation(smart_ptr<I_Location> location, const std::function<bool(I_OStream*)>& walk);
 
 }  // namespace brik

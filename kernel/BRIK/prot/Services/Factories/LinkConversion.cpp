@@ -38,13 +38,7 @@ std::vector<REC_ID> RecordsOf(I_Table* table) {
     return records;
 }
 
-std::vector<REC_ID> IdsOf(const RowSetPtr& set) {
-    std::vector<REC_ID> ids;
-    if (!set) return ids;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
-}
+using valuelink::IdsOf;
 
 Field_Imp* FieldOf(const smart_ptr<I_Field>& field) {
     auto* imp = dynamic_cast<Field_Imp*>(field.get());

@@ -67,13 +67,7 @@ u32 SortKeyOf(const I_Value* v) {
     return static_cast<u32>(v->get_Long()) + 0x7FFFFFFFu;
 }
 
-std::vector<REC_ID> IdsOf(const smart_ptr<I_RowSet>& set) {
-    std::vector<REC_ID> ids;
-    if (!set) return ids;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
-}
+using valuelink::IdsOf;
 
 }  // namespace
 

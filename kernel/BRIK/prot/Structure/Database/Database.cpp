@@ -15,6 +15,7 @@
 #include "Services/Start/KernelStart.h"
 #include "Structure/Database/BuiltInTypes.h"
 #include "Structure/Database/ClientTableName.h"
+#include "Structure/Database/FileCloser.h"
 #include "Structure/Database/IndexStyle.h"
 #include "Structure/Tables/I_TableEx.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
@@ -43,17 +44,6 @@ Cache* ProcessCache(u32 rank) {
         default: return nullptr;
     }
 }
-
-// Closes the file on every exit.
-struct FileCloser {
-    I_File* file;
-    ~FileCloser() {
-        try {
-            if (file && file->get_IsOpen()) file->Close();
-        } catch (...) {
-        }
-    }
-};
 
 }  // namespace
 

@@ -3,9 +3,6 @@
 // raised above every stored id).
 #include <algorithm>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Resources/MessageTexts.h"
@@ -19,28 +16,10 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kMaxKeyValueName = 128;
-
 String NumberText(u32 value) {
     String text;
     text.addUInt(value);
     return text;
-}
-
-bool GoodKeyValueName(const String& name) {
-    const i32 length = name.length();
-    if (length <= 0 || static_cast<u32>(length) > kMaxKeyValueName) return false;
-    const char16_t* text = name.c_str();
-    UChar32 c = text[0];
-    if (U16_IS_LEAD(text[0]) && length > 1 && U16_IS_TRAIL(text[1]))
-        c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
-    return c == u'_' || u_isalpha(c) || u_isdigit(c);
-}
-
-void NotifyKeyValue(ActionType action, const String& name) {
-    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
-    if (centre && centre->get_SchemaChangesSubscribed())
-        centre->NotifySchemaChangesChannel(CreateMessage(action, kKeyValueObjectType, name));
 }
 
 }  // namespace
@@ -67,7 +46,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(const String& name, smart_ptr
 smart_ptr<I_KeyValue> Database_imp::CreateDatabaseKeyValue(const String& name, smart_ptr<KeyStructure> keyStructure,
                                                            u32 options) {
     GlobalEngineLocker lock;
-    if (!GoodKeyValueName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
+    if (!IsGoodKeyValueName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
     CheckDatabaseWritable();
     {
         WarningsModeSaver quiet(0);
@@ -106,7 +85,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateDatabaseKeyValue(const String& name, s
         throw;
     }
     mStatistics.Increment(dbstat::kKeyValueCreated);
-    NotifyKeyValue(kCreateActionType, name);
+    NotifyKeyValueChange(kCreateActionType, name);
     return kv;
 }
 
@@ -128,7 +107,7 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> kv) {
             schema->AddChange();
     }
     mStatistics.Increment(dbstat::kKeyValueDropped);
-    NotifyKeyValue(kDeleteActionType, kv->get_Name());
+    NotifyKeyValueChange(kDeleteActionType, kv->get_Name());
 }
 
 smart_ptr<I_KeyValue> Database_imp::get_KeyValue(u32 index) const {

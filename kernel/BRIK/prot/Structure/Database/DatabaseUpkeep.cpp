@@ -9,6 +9,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/ObjectUpkeep.h"
 #include "Structure/Database/Database.h"
+#include "Structure/Database/FileCloser.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
 
 namespace brik {
@@ -37,16 +38,6 @@ struct SessionStatusScope {
     ~SessionStatusScope() {
         try {
             SetCurrentSessionStatus("Available");
-        } catch (...) {
-        }
-    }
-};
-
-struct FileCloser {
-    I_File* file;
-    ~FileCloser() {
-        try {
-            if (file && file->get_IsOpen()) file->Close();
         } catch (...) {
         }
     }

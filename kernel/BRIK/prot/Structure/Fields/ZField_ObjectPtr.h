@@ -135,6 +135,9 @@ class ZObjectPtr : public I_FldObjectPtr, public Field_Imp, public ObjectPtr_Lin
     // A value of the field's type: 0 (not NULL), NULL, or the record.
     smart_ptr<I_Value> MakeValue(u32 recID) const;
     smart_ptr<I_Value> MakeNullValue() const;
+    // The OnDelete rule for the owner records that point at deleted target records; SetNull
+    // writes `cleared` into them.
+    void ApplyOnDelete(const smart_ptr<I_RowSet>& linked, I_Table* owner, const I_Value& cleared);
     // The stored pointer of the owner record (0 for NULL), counted as a read.
     u32 StoredPointer(REC_ID owner) const;
 

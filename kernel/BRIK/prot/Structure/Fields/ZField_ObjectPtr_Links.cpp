@@ -13,6 +13,7 @@
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Streams/I_Stream.h"
 #include "Structure/Fields/ZField_ObjectPtr.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "TableStorage/I_TableStorage.h"
 #include "Values/I_Value.h"
@@ -44,12 +45,7 @@ String Decimal(u32 value) {
     ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, kSource, function, line, text);
 }
 
-std::vector<REC_ID> IdsOf(const smart_ptr<I_RowSet>& set) {
-    std::vector<REC_ID> ids;
-    smart_ptr<I_SetIterator> it = set ? set->MakeNewIterator() : nullptr;
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
-}
+using valuelink::IdsOf;
 
 bool IsEmpty(const smart_ptr<I_RowSet>& set) { return !set || set->get_Count() == 0; }
 
@@ -144,9 +140,13 @@ void ZObjectPtr::DeleteLinkedRecords(REC_ID record, I_Table* table, bool recordI
     if (!OwnerHasRecords()) return;
     smart_ptr<I_RowSet> linked = Field_Imp::FindValue(MakeValue(record), nullptr, 0);
     if (IsEmpty(linked)) return;
+    ApplyOnDelete(linked, owner, *MakeNullValue());
+}
+
+void ZObjectPtr::ApplyOnDelete(const smart_ptr<I_RowSet>& linked, I_Table* owner, const I_Value& cleared) {
     switch (mOnDelete) {
         case kOnDelete_SetNull:
-            SetValueForRecords(linked->get_Set().get(), *MakeNullValue());
+            SetValueForRecords(linked->get_Set().get(), cleared);
             return;
         case kOnDelete_Cascade:
             // A table pointing into itself drops the pointers first, so the deletes below do not
@@ -169,20 +169,8 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_Table* table, bool recordsAreDeleted) 
     if (table == mTarget) {
         if (!OwnerHasRecords()) return;
         smart_ptr<I_RowSet> linked = FindAllLinkedInManyTable();
-        if (IsEmpty(linked)) return;
-        switch (mOnDelete) {
-            case kOnDelete_SetNull:
-                SetValueForRecords(linked->get_Set().get(), *MakeValue(0));
-                return;
-            case kOnDelete_Cascade:
-                if (owner == mTarget) SetValueForRecords(linked->get_Set().get(), *MakeValue(0));
-                DeleteRecordsOfSet(linked, owner);
-                return;
-            case kOnDelete_Restrict:
-                throw xLinkError(kErrRestrictViolation, Link_Imp::mName.c_str());
-            default:
-                return;
-        }
+        if (!IsEmpty(linked)) ApplyOnDelete(linked, owner, *MakeValue(0));
+        return;
     }
     if (table == owner && !recordsAreDeleted) {
         smart_ptr<I_RowSet> linked = FindAllLinkedInManyTable();

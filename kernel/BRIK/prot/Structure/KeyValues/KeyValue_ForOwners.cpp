@@ -3,7 +3,11 @@
 
 #include <string>
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "Locks/GlobalEngineLocker.h"
+#include "Services/Notifications/Notifications.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "TableStorage/I_TableStorage.h"
 
@@ -143,6 +147,23 @@ smart_ptr<I_KeyValue> MakeKeyValueForLink(I_Link* link, u32 id, const String& na
     smart_ptr<KeyValue_ForLink> store(new KeyValue_ForLink(link, id, name, inMemory));
     store->InitKeyStructure(nullptr);
     return smart_ptr<I_KeyValue>(store.get());
+}
+
+bool IsGoodKeyValueName(const String& name) {
+    constexpr u32 kMaxKeyValueName = 128;
+    const i32 length = name.length();
+    if (length <= 0 || static_cast<u32>(length) > kMaxKeyValueName) return false;
+    const char16_t* text = name.c_str();
+    UChar32 c = text[0];
+    if (U16_IS_LEAD(text[0]) && length > 1 && U16_IS_TRAIL(text[1]))
+        c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
+    return c == u'_' || u_isalpha(c) || u_isdigit(c);
+}
+
+void NotifyKeyValueChange(ActionType action, const String& name) {
+    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
+    if (centre && centre->get_SchemaChangesSubscribed())
+        centre->NotifySchemaChangesChannel(CreateMessage(action, kKeyValueObjectType, name));
 }
 
 }  // namespace brik

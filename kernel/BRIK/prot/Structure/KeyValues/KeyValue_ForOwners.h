@@ -2,6 +2,7 @@
 // (left, right, name) and the database's kind-3 store (ULong, ULong, name).
 #pragma once
 
+#include "Resources/MessageTexts.h"
 #include "Structure/KeyValues/KeyValue_WithKey.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 
@@ -71,5 +72,11 @@ class KeyValue_ForTables : public KeyValue_WithKey {
 // The kernel's factories: the store made, its key structure set (not created).
 smart_ptr<I_KeyValue> MakeKeyValueForTable(I_Table* table, u32 id, const String& name, bool inMemory);
 smart_ptr<I_KeyValue> MakeKeyValueForLink(I_Link* link, u32 id, const String& name, bool inMemory);
+
+// Non-empty, at most 128 characters, the first a letter, a digit or "_".
+bool IsGoodKeyValueName(const String& name);
+
+// Subscribers of the schema-changes channel hear of key-values made and dropped, whoever owns them.
+void NotifyKeyValueChange(ActionType action, const String& name);
 
 }  // namespace brik

@@ -180,21 +180,7 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* stream, u32 level) {
 
 bool KeyValue_OnIndex_imp::Diagnose(smart_ptr<I_Location> location, u32 level) {
     GlobalEngineLocker lock;
-    if (!location) return DiagnoseWalk(nullptr, level);
-    smart_ptr<I_File> file = CreateOrOpenTextFile(location);
-    smart_ptr<I_IStream> in(CreateTextStreamOnFile(file));
-    smart_ptr<I_OStream> out = QueryInterfacePtr<I_OStream>(in, iid::I_OStream);
-    bool result = false;
-    try {
-        result = DiagnoseWalk(out.get(), level);
-    } catch (...) {
-        file->Close();
-        throw;
-    }
-    out = nullptr;
-    in = nullptr;
-    file->Close();
-    return result;
+    return DiagnoseToLocation(location, [&](I_OStream* out) { return DiagnoseWalk(out, level); });
 }
 
 }  // namespace brik

@@ -18,6 +18,7 @@
 #include "Services/Localizable/Localizable_Imp.h"
 #include "Streams/Streams.h"
 #include "Structure/Fields/ZField_Blob.h"
+#include "Structure/KeyValues/KeyValue_WithKey.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Structure_Storage/FieldStorage/LongValueStorages.h"
 #include "TableStorage/I_TableStorage.h"
@@ -263,19 +264,7 @@ void KeyValue_OnIndex_imp::LoadSchemaItem() {
     const String name = schema->GetStringProperty(this, kv_prop::kName, &found);
     if (found) mName = name;
     const String structure = schema->GetStringProperty(this, kv_prop::kKeyStructure, &found);
-    if (found && !structure.isEmpty()) {
-        smart_ptr<KeyStructure> parts(new KeyStructure());
-        i32 start = 0;
-        while (start <= structure.length()) {
-            i32 comma = structure.find(u',', start);
-            if (comma < 0) comma = structure.length();
-            String field = structure.mid(start, comma - start);
-            field.trim();
-            parts->AddItem(field.parseUInt());
-            start = comma + 1;
-        }
-        mKeyStructure = parts;
-    }
+    if (found && !structure.isEmpty()) mKeyStructure = ParseKeyStructure(structure, false, false);
     if (schema->GetIntProperty(this, kv_prop::kCompressed, &found) != 0 && found) mCompressor = MakeCompressor();
 }
 

@@ -168,16 +168,23 @@ bool Table::DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 l
     smart_ptr<Node_Explain> step = StartStep(explain, stepName, field->get_Name());
     bool result = true;
     const bool unique = index->get_IsUnique();
-    const u32 e = index->get_RecordCount();
-    if (e != n) {
+    // A fault found: true when the walk ends here, there being nothing (or no detail) to report.
+    auto stopsAt = [&](u32 detailLevel) {
         result = false;
-        if (!stream || level < 2) {
-            Finish(step, "Diagnose");
-            return false;
-        }
+        if (stream && level >= detailLevel) return false;
+        Finish(step, "Diagnose");
+        return true;
+    };
+    auto fieldText = [&](const std::string& rest) {
         String text("Field: ");
         text.append(field->get_Name());
-        text.append((". Index record count (" + std::to_string(e) + ") differ from field one (" + std::to_string(n) + ").\n").c_str());
+        text.append(rest.c_str());
+        return text;
+    };
+    const u32 e = index->get_RecordCount();
+    if (e != n) {
+        if (stopsAt(2)) return false;
+        String text = fieldText(". Index record count (" + std::to_string(e) + ") differ from field one (" + std::to_string(n) + ").\n");
         if (unique) text.append("Attention! It could be result of field unique violation.\n");
         Put(stream, text);
     }
@@ -195,14 +202,8 @@ bool Table::DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 l
         }
         const u32 o = values ? values->get_Count() : 0;
         if (m < o) {
-            result = false;
-            if (!stream || level < 4) {
-                Finish(step, "Diagnose");
-                return false;
-            }
-            String text("Field: ");
-            text.append(field->get_Name());
-            text.append((". Index have " + std::to_string(o - m) + " missing records. Reindex to fix this.\n").c_str());
+            if (stopsAt(4)) return false;
+            String text = fieldText(". Index have " + std::to_string(o - m) + " missing records. Reindex to fix this.\n");
             std::string ids;
             smart_ptr<I_Set> missing = indexed ? values->Difference(smart_ptr<I_Set const>(indexed.get())) : values->Clone(true);
             smart_ptr<I_SetIterator> it = missing ? missing->MakeNewIterator() : nullptr;
@@ -215,15 +216,8 @@ bool Table::DiagnoseFieldIndex(Field_Imp* field, u32 n, I_OStream* stream, u32 l
             if (unique) text.append("Check the data to be really unique if reindex does not fix this.\n");
             Put(stream, text);
         } else if (o < m) {
-            result = false;
-            if (!stream || level < 4) {
-                Finish(step, "Diagnose");
-                return false;
-            }
-            String text("Field: ");
-            text.append(field->get_Name());
-            text.append((". Index have " + std::to_string(m - o) + " phantom records.\n").c_str());
-            Put(stream, text);
+            if (stopsAt(4)) return false;
+            Put(stream, fieldText(". Index have " + std::to_string(m - o) + " phantom records.\n"));
         }
     }
     Finish(step, "Diagnose");

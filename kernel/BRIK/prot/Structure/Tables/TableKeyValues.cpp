@@ -1,9 +1,6 @@
 // The key-value stores a table holds and the links that use it as a branch.
 #include <string>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include "Exceptions/Exceptions.h"
 #include "Sets/RowSet.h"
 #include "Interfaces/I_FldObjectPtr.h"
@@ -17,6 +14,7 @@
 #include "Services/Notifications/Notifications.h"
 #include "Services/Seams/LinkTables.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Structure/KeyValues/KeyValue_ForOwners.h"
 #include "Structure/Tables/Table.h"
 #include "TableStorage/TableStorage.h"
 
@@ -24,19 +22,11 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kMaxKeyValueName = 128;
 constexpr u32 kLastPersistentKeyValueID = 0xFFFF;
 
 std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
 
 bool Warnings() { return gWarningsMode.get() != 0; }
-
-// Subscribers of the schema-changes channel hear of key-values made and dropped.
-void NotifyKeyValueChange(ActionType action, const String& name) {
-    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
-    if (centre && centre->get_SchemaChangesSubscribed())
-        centre->NotifySchemaChangesChannel(CreateMessage(action, kKeyValueObjectType, name));
-}
 
 // "<what><subject> in table <table>."
 void Warn(const char* title, const char* what, const std::string& subject, const String& table) {
@@ -56,15 +46,7 @@ bool SameName(const String& a, const String& b, bool caseSensitive) {
 }  // namespace
 
 // Non-empty, at most 128 characters, the first a letter, a digit or "_".
-bool Table::IsGoodObjectName(const String& name) {
-    const i32 length = name.length();
-    if (length <= 0 || static_cast<u32>(length) > kMaxKeyValueName) return false;
-    const char16_t* text = name.c_str();
-    UChar32 c = text[0];
-    if (U16_IS_LEAD(text[0]) && length > 1 && U16_IS_TRAIL(text[1]))
-        c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
-    return c == u'_' || u_isalpha(c) || u_isdigit(c);
-}
+bool Table::IsGoodObjectName(const String& name) { return IsGoodKeyValueName(name); }
 
 // ---------------------------------------------------------------- key-values
 

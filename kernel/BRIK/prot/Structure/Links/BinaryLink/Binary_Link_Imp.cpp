@@ -14,6 +14,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/LinkTables.h"
 #include "Sets/BitSet.h"
+#include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "TableStorage/I_TableStorage.h"
 
@@ -34,13 +35,7 @@ u32 PhysicalCount(const I_Table* table) {
     return storage ? storage->get_PhysicalRecordCount() : 0;
 }
 
-std::vector<REC_ID> IdsOf(const RowSetPtr& set) {
-    std::vector<REC_ID> ids;
-    if (!set) return ids;
-    smart_ptr<I_SetIterator> it = set->MakeNewIterator();
-    for (REC_ID r = it ? it->FirstItem() : 0; r != 0; r = it->NextItem()) ids.push_back(r);
-    return ids;
-}
+using valuelink::IdsOf;
 
 RowSetPtr ArrayRowSet(const std::vector<REC_ID>& ids) {
     if (ids.empty()) return nullptr;

@@ -2,9 +2,6 @@
 // pairs and emptied links, and their rows as children of the link's schema row.
 #include <string>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include "Base/Invariant.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
@@ -20,27 +17,10 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kMaxKeyValueName = 128;
 constexpr unsigned int kKeyValueCreatedStat = 7;
 constexpr unsigned int kKeyValueDroppedStat = 8;
 
 std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
-
-bool GoodName(const String& name) {
-    const i32 length = name.length();
-    if (length <= 0 || static_cast<u32>(length) > kMaxKeyValueName) return false;
-    const char16_t* text = name.c_str();
-    UChar32 c = text[0];
-    if (U16_IS_LEAD(text[0]) && length > 1 && U16_IS_TRAIL(text[1]))
-        c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
-    return c == u'_' || u_isalpha(c) || u_isdigit(c);
-}
-
-void Notify(ActionType action, const String& name) {
-    smart_ptr<NotificationCenter> centre = GetNotificationCenterEx();
-    if (centre && centre->get_SchemaChangesSubscribed())
-        centre->NotifySchemaChangesChannel(CreateMessage(action, kKeyValueObjectType, name));
-}
 
 void Warn(const char* title, const std::string& text, const String& link) {
     if (gWarningsMode.get() == 0) return;
@@ -88,7 +68,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::GetKeyValueByID(u32 id) const {
 
 smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& name, u32 attributes) {
     GlobalEngineLocker lock;
-    if (!GoodName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
+    if (!IsGoodKeyValueName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
     CheckDatabaseIsOpen();
     if (get_IsReadOnly()) throw xDBError(0x51503);
     {
@@ -128,7 +108,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& name, u32 at
         throw;
     }
     mStatistics.Increment(kKeyValueCreatedStat);
-    Notify(kCreateActionType, name);
+    NotifyKeyValueChange(kCreateActionType, name);
     return kv;
 }
 
@@ -155,7 +135,7 @@ void Binary_Link_Imp::DropKeyValue(smart_ptr<I_KeyValue> kv) {
             schema->AddChange();
     }
     mStatistics.Increment(kKeyValueDroppedStat);
-    Notify(kDeleteActionType, kv->get_Name());
+    NotifyKeyValueChange(kDeleteActionType, kv->get_Name());
 }
 
 void Binary_Link_Imp::DropAllKeyValues() {

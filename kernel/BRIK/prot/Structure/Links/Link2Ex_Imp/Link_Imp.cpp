@@ -171,21 +171,7 @@ bool Link_Imp::Diagnose(I_OStream* stream, EVerboseLevel level) {
 }
 
 bool Link_Imp::Diagnose(smart_ptr<I_Location> location, EVerboseLevel level) {
-    if (!location) return Diagnose(static_cast<I_OStream*>(nullptr), level);
-    smart_ptr<I_File> file = CreateOrOpenTextFile(location);
-    smart_ptr<I_IStream> in(CreateTextStreamOnFile(file));
-    smart_ptr<I_OStream> out = QueryInterfacePtr<I_OStream>(in, iid::I_OStream);
-    bool result = false;
-    try {
-        result = Diagnose(out.get(), level);
-    } catch (...) {
-        file->Close();
-        throw;
-    }
-    out = nullptr;
-    in = nullptr;
-    file->Close();
-    return result;
+    return DiagnoseToLocation(location, [&](I_OStream* out) { return Diagnose(out, level); });
 }
 
 smart_ptr<I_RowSet> Link_Imp::FindAncestors(REC_ID, const I_Table*, u32, bool, bool) {
