@@ -183,4 +183,11 @@ void p2cstrcpy(const unsigned char* source, char* destination, u16 limit);
 i16 StringCompare(const String& a, const String& b, bool caseSensitive);
 i16 StringCompare(const String& a, const char16_t* text, int length, bool caseSensitive);
 
+// The decimal digits of a count or an id, as messages and generated names write them.
+inline String DecimalText(u64 value) {
+    String text;
+    text.addULLong(value);
+    return text;
+}
+
 }  // namespace brik

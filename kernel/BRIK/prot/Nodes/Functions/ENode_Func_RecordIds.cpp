@@ -29,12 +29,6 @@ I_Database* RequireDatabase(I_Database* database) {
     return database;
 }
 
-String DecimalText(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 }  // namespace
 
 I_Database* FindDatabaseNamedBy(I_ENode& nameArgument, REC_ID record) {

@@ -47,12 +47,6 @@ String operator+(const String& a, const String& b) {
     return joined;
 }
 
-String Dec(u64 n) {
-    String s;
-    s.addULLong(n);
-    return s;
-}
-
 // ---------------------------------------------------------------- record id maps
 
 // Source record id -> target record id of one table (0: not copied).
@@ -258,12 +252,12 @@ void CopyOneRecord(Table* source, Table* target, const CloneFieldMap& map, REC_I
     } catch (xException& e) {
         ++losses.skipped;
         String text = source->get_Name();
-        text << String(u". RecID ") << Dec(shownID) << String(u". ") << e.get_ErrorString();
+        text << String(u". RecID ") << DecimalText(shownID) << String(u". ") << e.get_ErrorString();
         Warn("Exception caught during cloning ", text);
     } catch (...) {
         ++losses.skipped;
         String text = source->get_Name();
-        text << String(u". RecID ") << Dec(shownID) << String(byNavigation ? u". " : u".");
+        text << String(u". RecID ") << DecimalText(shownID) << String(byNavigation ? u". " : u".");
         Warn("Unknown exception caught during cloning ", text);
     }
 }
@@ -468,8 +462,8 @@ void CopyLinkPairs(I_Database* targetDb, Binary_Link_Imp* source, const RecordMa
                 REC_ID e2 = 0;
                 auto text = [&]() {
                     String t = name;
-                    t << String(u". Source RecIDs - [") << Dec(w) << String(u", ") << Dec(e) << String(u"]. ")
-                      << String(u"Target RecIDs - [") << Dec(w2) << String(u", ") << Dec(e2) << String(u"]. ");
+                    t << String(u". Source RecIDs - [") << DecimalText(w) << String(u", ") << DecimalText(e) << String(u"]. ")
+                      << String(u"Target RecIDs - [") << DecimalText(w2) << String(u", ") << DecimalText(e2) << String(u"]. ");
                     return t;
                 };
                 try {
@@ -623,14 +617,14 @@ void CopyRecordValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, C
             String text = source->get_Name();
             text << String(u".") << s->get_Name() << String(u". RecID ");
             Table* table = dynamic_cast<Table*>(source);
-            text << Dec(table ? table->get_RecID() : 0) << String(u". ") << e.get_ErrorString();
+            text << DecimalText(table ? table->get_RecID() : 0) << String(u". ") << e.get_ErrorString();
             Warn("Exception caught during cloning", text);
         } catch (...) {
             if (losses) ++losses->skipped;
             String text = source->get_Name();
             text << String(u".") << s->get_Name() << String(u". RecID ");
             Table* table = dynamic_cast<Table*>(source);
-            text << Dec(table ? table->get_RecID() : 0) << String(u".");
+            text << DecimalText(table ? table->get_RecID() : 0) << String(u".");
             Warn("Unknown exception caught during cloning", text);
         }
     }
@@ -666,14 +660,14 @@ bool CloneFieldValue(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID,
         if (losses) ++losses->skipped;
         I_Table* table = source->get_Table();
         String text = TableName(table);
-        text << String(u".") << source->get_Name() << String(u". RecID ") << Dec(recID) << String(u". ")
+        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u". ")
              << e.get_ErrorString();
         Warn("Exception caught during cloning", text);
     } catch (...) {
         if (losses) ++losses->skipped;
         I_Table* table = source->get_Table();
         String text = TableName(table);
-        text << String(u".") << source->get_Name() << String(u". RecID ") << Dec(recID) << String(u".");
+        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u".");
         Warn("Unknown exception caught during cloning", text);
     }
     return false;

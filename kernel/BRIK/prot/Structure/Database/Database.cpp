@@ -29,12 +29,6 @@ std::atomic<TableDumpReader> gXmlDumpReader{nullptr};
 
 bool WarningsOn() { return gWarningsMode.get() != 0; }
 
-String DecimalText(u64 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 Cache* ProcessCache(u32 rank) {
     switch (rank) {
         case 1: return gMainCache;

@@ -33,12 +33,6 @@ bool IsGoodName(const String& name, bool allowHash) {
     return length >= 1 && length <= kMaxObjectNameLength && IsNameStart(name.c_str()[0], allowHash);
 }
 
-String DecimalText(u64 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- tables

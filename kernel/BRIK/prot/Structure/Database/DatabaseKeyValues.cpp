@@ -14,16 +14,6 @@
 
 namespace brik {
 
-namespace {
-
-String NumberText(u32 value) {
-    String text;
-    text.addUInt(value);
-    return text;
-}
-
-}  // namespace
-
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(const String& name, u32 options) {
     GlobalEngineLocker lock;
     return CreateDatabaseKeyValue(name, nullptr, options);
@@ -113,7 +103,7 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> kv) {
 smart_ptr<I_KeyValue> Database_imp::get_KeyValue(u32 index) const {
     GlobalEngineLocker lock;
     if (index >= 1 && index <= mKeyValues->get_Count()) return smart_ptr<I_KeyValue>((*mKeyValues)[index - 1]);
-    WarnMissing("Get KeyValue", "KeyValue", "index", NumberText(index));
+    WarnMissing("Get KeyValue", "KeyValue", "index", DecimalText(index));
     return nullptr;
 }
 
@@ -129,7 +119,7 @@ smart_ptr<I_KeyValue> Database_imp::GetKeyValueByID(u32 id) const {
     GlobalEngineLocker lock;
     for (u32 i = 0; i < mKeyValues->get_Count(); ++i)
         if ((*mKeyValues)[i]->get_ID() == id) return smart_ptr<I_KeyValue>((*mKeyValues)[i]);
-    WarnMissing("GetKeyValueByID()", "KeyValue", "ID", NumberText(id));
+    WarnMissing("GetKeyValueByID()", "KeyValue", "ID", DecimalText(id));
     return nullptr;
 }
 

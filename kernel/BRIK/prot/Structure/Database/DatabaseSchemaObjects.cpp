@@ -41,12 +41,6 @@ constexpr u32 kUserCategories = 0x2E01;
 
 bool IsUserCategory(u32 category) { return category < 32 && ((kUserCategories >> category) & 1u) != 0; }
 
-String Decimal(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 I_SchemaStorable* StorableOf(I_Unknown* object) {
     return object ? QueryInterfaceAs<I_SchemaStorable>(object, iid::I_SchemaStorable) : nullptr;
 }
@@ -204,7 +198,7 @@ bool Database_imp::RenameUDF_Aggr(I_UDF_Aggr* aggregate, const String& newName) 
 
 smart_ptr<I_UDF_Aggr> Database_imp::get_UDF_Aggr(u32 index) const {
     I_UDF_Aggr* aggregate = mUDF_Aggrs.At(index);
-    if (!aggregate) WarnMissing("Get UDF_Aggr", "UDF_Aggr", "index", Decimal(index));
+    if (!aggregate) WarnMissing("Get UDF_Aggr", "UDF_Aggr", "index", DecimalText(index));
     return smart_ptr<I_UDF_Aggr>(aggregate);
 }
 
@@ -217,7 +211,7 @@ smart_ptr<I_UDF_Aggr> Database_imp::get_UDF_Aggr(const String& name) const {
 smart_ptr<I_UDF_Aggr> Database_imp::GetUDF_AggrByID(u32 id) const {
     for (I_UDF_Aggr* aggregate : *mUDF_Aggrs.items)
         if (aggregate && aggregate->get_ID() == id) return smart_ptr<I_UDF_Aggr>(aggregate);
-    WarnMissing("Get UDF_Aggr", "UDF_Aggr", "ID", Decimal(id));
+    WarnMissing("Get UDF_Aggr", "UDF_Aggr", "ID", DecimalText(id));
     return nullptr;
 }
 
@@ -226,7 +220,7 @@ smart_ptr<I_UDF_Aggr> Database_imp::GetUDF_AggrByID(u32 id) const {
 smart_ptr<I_Trigger> Database_imp::GetTriggerByID(u32 id) const {
     for (I_Trigger* trigger : *mTriggers.items)
         if (trigger && trigger->get_ID() == id) return smart_ptr<I_Trigger>(trigger);
-    WarnMissing("Get Trigger", "trigger", "ID", Decimal(id));
+    WarnMissing("Get Trigger", "trigger", "ID", DecimalText(id));
     return nullptr;
 }
 

@@ -18,11 +18,6 @@ I_SchemaStorable* SchemaSideOf(I_Database* database) {
     return database ? QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable) : nullptr;
 }
 
-String Decimal(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
 }  // namespace
 
 Type_Enum::Type_Enum(u32 id, I_Database* database)
@@ -34,8 +29,8 @@ void Type_Enum::put_MaxIdentCount(u16 count) {
     CheckTypeNotUsed(this);
     if (count != 255 && count != 65535) throw xFeatureError(0xA000, "Not enum8 or enum16");
     if (count < get_IdentCount())
-        throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), Decimal(count).c_str(),
-                         Decimal(get_IdentCount()).c_str());
+        throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), DecimalText(count).c_str(),
+                         DecimalText(get_IdentCount()).c_str());
     mMaxIdentCount = count;
     if (smart_ptr<I_Schema> schema = StoringSchema()) schema->PutIntProperty(this, kPropTypeEnumMaxIdentCount, count);
     Touch();
@@ -88,8 +83,8 @@ void Type_Enum::AddIdent(const String& ident) {
     CheckIdentValid(ident);
     const u32 needed = mIdents->get_Count() + 1;
     if (needed > mMaxIdentCount)
-        throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), Decimal(mMaxIdentCount).c_str(),
-                         Decimal(needed).c_str());
+        throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), DecimalText(mMaxIdentCount).c_str(),
+                         DecimalText(needed).c_str());
     if (InAnyList(ident)) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, ident.c_str());
     mIdents->AddItem(ident);
     for (Locale& locale : mLocales) locale.idents->AddItem(ident);
@@ -102,8 +97,8 @@ void Type_Enum::AddIdents(const ArrayOfClasses<String>* idents) {
     if (!idents || idents->get_Count() == 0) return;
     const u32 needed = mIdents->get_Count() + idents->get_Count();
     if (needed > mMaxIdentCount)
-        throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), Decimal(mMaxIdentCount).c_str(),
-                         Decimal(needed).c_str());
+        throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), DecimalText(mMaxIdentCount).c_str(),
+                         DecimalText(needed).c_str());
     for (u32 i = 0; i < idents->get_Count(); ++i) {
         const String& ident = (*idents)[i];
         for (u32 j = 0; j < idents->get_Count(); ++j)
@@ -124,7 +119,7 @@ void Type_Enum::AddLocale(const String& locale, const ArrayOfClasses<String>* id
     CheckWritable();
     if (!idents || idents->get_Count() != mIdents->get_Count())
         throw xTypeError(ERR_TYPE_LOCALE_WRONG_PARAMS_COUNT, mName.c_str(), locale.c_str(),
-                         Decimal(mIdents->get_Count()).c_str());
+                         DecimalText(mIdents->get_Count()).c_str());
     // The lists text separates locales by ":" and identifiers by ",": such a name would read back
     // as other lists.
     const char16_t* p = locale.c_str();

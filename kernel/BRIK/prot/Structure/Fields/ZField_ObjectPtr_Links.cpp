@@ -35,12 +35,6 @@ constexpr const char* kSource = "sources\\ZKernel\\BRIK\\prot\\Structure\\Fields
 constexpr unsigned int kStatLinked = 5;
 constexpr unsigned int kStatUnlinked = 6;
 
-String Decimal(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 [[noreturn]] void NullTable(const char* function, const char* text, u32 line) {
     ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, kSource, function, line, text);
 }
@@ -78,14 +72,14 @@ void ZObjectPtr::LinkRecords_Checked(const LinkedPair& pair, const bool checks[2
 void ZObjectPtr::LinkRecordsEx(const LinkedPair& pair, bool checkLeft, bool checkRight, bool checkLinked) {
     I_Table* owner = Owner();
     if (checkLeft && !TableHasRecord(mTarget, pair.left))
-        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, Decimal(pair.left).c_str(),
+        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, DecimalText(pair.left).c_str(),
                           mTarget ? mTarget->get_Name().c_str() : u"");
     if (checkRight && !TableHasRecord(owner, pair.right))
-        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, Decimal(pair.right).c_str(),
+        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, DecimalText(pair.right).c_str(),
                           owner ? owner->get_Name().c_str() : u"");
     if (checkLinked && get_IsLinked(pair))
-        throw xLinkError(kErrLinkedAlreadyLinked, Link_Imp::mName.c_str(), Decimal(pair.left).c_str(),
-                         Decimal(pair.right).c_str());
+        throw xLinkError(kErrLinkedAlreadyLinked, Link_Imp::mName.c_str(), DecimalText(pair.left).c_str(),
+                         DecimalText(pair.right).c_str());
     if (get_Unique() && Field_Imp::ValueExists(MakeValue(pair.left), nullptr, nullptr, 0)) {
         String object(owner ? owner->get_Name() : String());
         object.append(".");
@@ -105,8 +99,8 @@ void ZObjectPtr::UnlinkRecords(const LinkedPair& pair) {
     if (!mTarget) throw xLinkError(ERR_LINK_WRONG_OWNER, u"NULL", Link_Imp::mName.c_str());
     if (Link_Imp::get_IsReadOnly()) throw xDBError(kErrDbReadOnly);
     if (!get_IsLinked(pair))
-        throw xLinkError(kErrLinkedNotLinked, Link_Imp::mName.c_str(), Decimal(pair.left).c_str(),
-                         Decimal(pair.right).c_str());
+        throw xLinkError(kErrLinkedNotLinked, Link_Imp::mName.c_str(), DecimalText(pair.left).c_str(),
+                         DecimalText(pair.right).c_str());
     Fire(mBeforeUnlinkTrigger, pair.left, pair.right);
     WritePointer(pair.right, *MakeNullValue());
     Link_Imp::mStatistics.Increment(kStatUnlinked);

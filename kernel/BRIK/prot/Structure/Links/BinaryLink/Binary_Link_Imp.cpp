@@ -22,12 +22,6 @@ namespace brik {
 
 namespace {
 
-String DecimalText(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 const char16_t* NameText(const I_Table* table) { return table ? table->get_Name().c_str() : u""; }
 
 u32 PhysicalCount(const I_Table* table) {

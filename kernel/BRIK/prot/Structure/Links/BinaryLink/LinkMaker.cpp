@@ -26,12 +26,6 @@ I_Table* TableOf(const I_PropertyContainer* properties, const char16_t* key) {
     return object ? QueryInterfaceAs<I_Table>(object.get(), iid::I_Table) : nullptr;
 }
 
-String Decimal(u32 id) {
-    String text;
-    text.addLLong(static_cast<i64>(id));
-    return text;
-}
-
 }  // namespace
 
 smart_ptr<Binary_Link_Imp> CreateBinaryLink(I_Database* database, u32 id, const String& name,
@@ -72,7 +66,7 @@ smart_ptr<Binary_Link_Imp> CreateBinaryLink(I_Database* database, u32 id, const 
 }
 
 String MakeDefaultLinkName(I_Database* database, u32 id) {
-    const String digits = Decimal(id);
+    const String digits = DecimalText(id);
     String name("Link_");
     name.append(digits);
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);

@@ -14,12 +14,6 @@ namespace brik {
 
 namespace {
 
-String DecimalText(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 void RequireTables(const void* tableA, const void* tableB, const char* operation) {
     if (!tableA || !tableB)
         ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, __FILE__, operation, __LINE__, operation);

@@ -15,12 +15,6 @@ namespace brik {
 
 namespace {
 
-String DecimalText(u32 value) {
-    String text;
-    text.addLLong(static_cast<i64>(value));
-    return text;
-}
-
 String NameOf(const smart_ptr<I_Table>& table) { return table ? table->get_Name() : String(); }
 
 }  // namespace
