@@ -1,10 +1,8 @@
-// The database's clone entries and its views made by name.
+// The database's clone entries.
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Clone/CloneDatabase.h"
-#include "Services/SchemaNames/SchemaNames.h"
 #include "Services/Seams/SqlDatabase.h"
 #include "Structure/Database/Database.h"
-#include "Structure/Tables/View.h"
 
 namespace brik {
 
@@ -48,21 +46,6 @@ void Database_imp::CloneDB(smart_ptr<I_Database> target, bool copyData) {
     if (!targetWasOpen) target->Open();
     CloneDatabase(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen,
                   targetWasOpen);
-}
-
-smart_ptr<I_View> Database_imp::CreateView(const String& name, const String& text, smart_ptr<I_Unknown> query,
-                                           smart_ptr<ArrayOfClasses<String>> columnNames, bool temporary) {
-    GlobalEngineLocker lock;
-    if (!temporary) CheckDatabaseWritable();
-    CheckNewViewName(static_cast<I_Database*>(this), name);
-    smart_ptr<View> view(new View(static_cast<I_Database*>(this), GetNextViewID(), name, text, std::move(query),
-                                  std::move(columnNames), temporary));
-    if (SchemaIsOpen()) {
-        RegisterView(view.get());
-        view->Store(false, false);
-    }
-    mStatistics.Increment(dbstat::kViewCreated);
-    return smart_ptr<I_View>(view.get());
 }
 
 }  // namespace brik

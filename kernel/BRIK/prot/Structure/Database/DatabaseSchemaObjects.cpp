@@ -435,4 +435,19 @@ void Database_imp::RestoreSchemaObjects(i32 kind) {
             if (stored->get_PendingBaseID() != 0) stored->Resolve();
 }
 
+smart_ptr<I_View> Database_imp::CreateView(const String& name, const String& text, smart_ptr<I_Unknown> query,
+                                           smart_ptr<ArrayOfClasses<String>> columnNames, bool temporary) {
+    GlobalEngineLocker lock;
+    if (!temporary) CheckDatabaseWritable();
+    CheckNewViewName(static_cast<I_Database*>(this), name);
+    smart_ptr<View> view(new View(static_cast<I_Database*>(this), GetNextViewID(), name, text, std::move(query),
+                                  std::move(columnNames), temporary));
+    if (SchemaIsOpen()) {
+        RegisterView(view.get());
+        view->Store(false, false);
+    }
+    mStatistics.Increment(dbstat::kViewCreated);
+    return smart_ptr<I_View>(view.get());
+}
+
 }  // namespace brik
