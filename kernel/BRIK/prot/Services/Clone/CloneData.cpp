@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/SharedEnums.h"
+#include "Localization/I_Converter.h"
 #include "Localization/I_Localizable.h"
 #include "Services/Clone/TmpFields.h"
 #include "Services/Factories/LinkConversion.h"
@@ -28,6 +31,7 @@
 #include "Structure/Tables/Table.h"
 #include "TableStorage/I_TableStorage.h"
 #include "Values/Compound/Value_Compound.h"
+#include "Values/Value_string.h"
 
 namespace brik {
 
@@ -85,6 +89,88 @@ bool SameStoredForm(u32 type, I_Field* source, I_Field* target) {
 String StorageEncodingOf(I_Database* database) {
     auto* localizable = QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable);
     return localizable ? localizable->get_StorageEncoding() : String();
+}
+
+// ---------------------------------------------------------------- text the target encoding cannot hold
+
+// ICU's converter types whose encodings hold every character.
+constexpr i32 kEveryCharacterTypes[] = {
+    4,           // UTF-8
+    5,  6,       // UTF-16BE, UTF-16LE
+    7,  8,       // UTF-32BE, UTF-32LE
+    24,          // SCSU
+    27, 28,      // UTF-7, BOCU-1
+    29, 30,      // UTF-16, UTF-32 (with a byte-order mark)
+    31, 32,      // CESU-8, IMAP's UTF-7
+};
+
+bool HoldsEveryCharacter(i32 type) {
+    return std::find(std::begin(kEveryCharacterTypes), std::end(kEveryCharacterTypes), type) !=
+           std::end(kEveryCharacterTypes);
+}
+
+// The target's storage converter when text copied into it may meet a character the encoding
+// cannot hold (the record's write would replace it silently); null when it cannot: a target kept in
+// UTF-16 or another encoding of every character, or in the encoding the source keeps its text in.
+// A calculated source computes its text, so it is checked whatever its own encoding.
+I_Converter* LossyTextConverter(I_Field* source, I_Field* target) {
+    if (!source || !target || !dynamic_cast<Value_string*>(target->get_Value().get())) return nullptr;
+    auto* into = QueryInterfaceAs<I_Localizable>(target, iid::I_Localizable);
+    I_Converter* converter = into ? into->get_StorageConverter() : nullptr;
+    if (!converter || HoldsEveryCharacter(converter->get_Type())) return nullptr;
+    auto* from = QueryInterfaceAs<I_Localizable>(source, iid::I_Localizable);
+    if (from && !source->get_IsMethod() && from->get_StorageEncoding() == into->get_StorageEncoding()) return nullptr;
+    return converter;
+}
+
+// Per field map entry: the converter the copied text is checked against (null: no check). Made once
+// per table: comparing encodings by name costs more than a value's copy.
+using TextChecks = std::vector<I_Converter*>;
+
+TextChecks MakeTextChecks(I_Table* source, const CloneFieldMap& map) {
+    TextChecks checks(map.get_Count(), nullptr);
+    const u16 sourceCount = source->get_FieldCount();
+    for (u32 i = 0; i < map.get_Count() && i < sourceCount; ++i) {
+        I_FieldEx* t = map[i];
+        if (!t || t->get_IsMethod() || IsTmpKeyFieldMarker(t->get_UserPointer())) continue;
+        smart_ptr<I_Field> s = source->get_Field(static_cast<u16>(i + 1));
+        checks[i] = LossyTextConverter(s.get(), t);
+    }
+    return checks;
+}
+
+// Whether the text comes back whole from the converter's encoding: a character the encoding cannot
+// hold is replaced on the way (by its substitute, which decodes to another character).
+bool TextSurvives(I_Converter* converter, const Value_string& text) {
+    if (text.get_IsNull() || text.get_IsSingleByte()) return true;
+    const i32 units = static_cast<i32>(text.get_ByteLength() / 2);
+    if (units == 0) return true;
+    std::vector<char16_t> original(static_cast<size_t>(units));
+    std::memcpy(original.data(), text.begin(), static_cast<size_t>(units) * 2);
+    const u32 perUnit = std::max<u32>(converter->get_MaxBytesPerUnit(), 4);
+    std::vector<char> bytes((static_cast<size_t>(units) + 10) * perUnit);
+    i32 error = 0;
+    i32 n = converter->FromUTF16(bytes.data(), static_cast<i32>(bytes.size()), original.data(), units, error);
+    if (error == kConverterBufferOverflow && n > 0) {
+        bytes.resize(static_cast<size_t>(n));
+        error = 0;
+        n = converter->FromUTF16(bytes.data(), n, original.data(), units, error);
+    }
+    if (error > 0 || n < 0) return false;
+    // One unit more than the text: a longer round trip overflows and differs.
+    std::vector<char16_t> back(static_cast<size_t>(units) + 1);
+    error = 0;
+    const i32 m = converter->ToUTF16(back.data(), units + 1, bytes.data(), n, error);
+    if (error > 0 || m != units) return false;
+    return std::memcmp(back.data(), original.data(), static_cast<size_t>(units) * 2) == 0;
+}
+
+// Raised inside a value's copy when the target's encoding cannot hold its text: the value stays as
+// the record's write converts it, but is counted and logged as a lost value.
+void CheckTextSurvives(I_Converter* converter, I_Field* target) {
+    if (!converter) return;
+    auto* text = dynamic_cast<Value_string*>(target->get_Value().get());
+    if (text && !TextSurvives(converter, *text)) throw xInvalidCharSetError(0x2C000);
 }
 
 // ---------------------------------------------------------------- switches of a data phase
@@ -239,13 +325,108 @@ class RecordCopyScope {
     Table* mTarget;
 };
 
+// ---------------------------------------------------------------- values of one record
+
+// One field's value of record recID; lossy: the converter the copied text must survive (null: none).
+bool CopyValueAt(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, CloneLosses* losses,
+                 I_Converter* lossy) {
+    try {
+        auto* s = QueryInterfaceAs<I_FldBlobEx>(source, iid::I_FldBlobEx);
+        auto* t = QueryInterfaceAs<I_FldBlobEx>(target, iid::I_FldBlobEx);
+        // A Text field stores its text again unless it is in bulk mode: its bytes move only then.
+        const bool raw = IsBlobKindType(type) && s && t && SameStoredForm(type, source, target) &&
+                         (type != kTypeText || t->get_RawCopyMode());
+        if (raw) {
+            CloneBlobValue(s, t, recID);
+            return true;
+        }
+        if (IsBlobKindType(type) && type != kTypeText) {
+            if (!s || !t) throw xFeatureError(0xA000, "BLOB copy between fields without stored data");
+            CloneBlobValue(s, t, recID);
+            return true;
+        }
+        if (auto* s = QueryInterfaceAs<I_FieldEx>(source, iid::I_FieldEx)) {
+            s->LoadValue(recID);
+            target->put_Value(s->get_Value());
+        } else {
+            smart_ptr<I_Value> value = source->get_Value()->Clone(false);
+            source->ReadValue(recID, value.get());
+            target->put_Value(value);
+        }
+        CheckTextSurvives(lossy, target);
+        return true;
+    } catch (xException& e) {
+        if (losses) ++losses->skipped;
+        I_Table* table = source->get_Table();
+        String text = TableName(table);
+        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u". ")
+             << e.get_ErrorString();
+        Warn("Exception caught during cloning", text);
+    } catch (...) {
+        if (losses) ++losses->skipped;
+        I_Table* table = source->get_Table();
+        String text = TableName(table);
+        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u".");
+        Warn("Unknown exception caught during cloning", text);
+    }
+    return false;
+}
+
+// The source's current value (navigation), checked as CopyValueAt checks.
+void CopyCurrentValue(I_Table* source, I_Field* s, I_FieldEx* t, CloneLosses* losses, I_Converter* lossy) {
+    try {
+        Clone_Current_Value(t->get_Type(), smart_ptr<I_Field>(s), smart_ptr<I_Field>(t));
+        CheckTextSurvives(lossy, t);
+    } catch (xException& e) {
+        if (losses) ++losses->skipped;
+        String text = source->get_Name();
+        text << String(u".") << s->get_Name() << String(u". RecID ");
+        Table* table = dynamic_cast<Table*>(source);
+        text << DecimalText(table ? table->get_RecID() : 0) << String(u". ") << e.get_ErrorString();
+        Warn("Exception caught during cloning", text);
+    } catch (...) {
+        if (losses) ++losses->skipped;
+        String text = source->get_Name();
+        text << String(u".") << s->get_Name() << String(u". RecID ");
+        Table* table = dynamic_cast<Table*>(source);
+        text << DecimalText(table ? table->get_RecID() : 0) << String(u".");
+        Warn("Unknown exception caught during cloning", text);
+    }
+}
+
+// checks: from MakeTextChecks for this map, or empty (no text checked).
+void CopyValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, CloneLosses* losses,
+                const TextChecks& checks) {
+    const u32 n = map.get_Count();
+    const u16 sourceCount = source->get_FieldCount();
+    for (u32 i = 0; i < n; ++i) {
+        I_FieldEx* t = map[i];
+        if (!t || t->get_IsMethod()) continue;
+        if (IsTmpKeyFieldMarker(t->get_UserPointer())) {
+            REC_ID id = recID;
+            if (id == 0) {
+                Table* table = dynamic_cast<Table*>(source);
+                id = table ? table->get_RecID() : 0;
+            }
+            t->get_Value(kForAdd)->put_ULong(id);
+            continue;
+        }
+        if (i >= sourceCount) continue;
+        smart_ptr<I_Field> s = source->get_Field(static_cast<u16>(i + 1));
+        if (!s) continue;
+        I_Converter* lossy = i < checks.size() ? checks[i] : nullptr;
+        if (recID != 0) CopyValueAt(t->get_Type(), s.get(), t, recID, losses, lossy);
+        else CopyCurrentValue(source, s.get(), t, losses, lossy);
+    }
+}
+
 // One record into the target; a failing record is logged, counted and skipped.
-void CopyOneRecord(Table* source, Table* target, const CloneFieldMap& map, REC_ID recID, bool byNavigation,
-                   RecordMap& records, CloneLosses& losses) {
+void CopyOneRecord(Table* source, Table* target, const CloneFieldMap& map, const TextChecks& checks, REC_ID recID,
+                   bool byNavigation, RecordMap& records, CloneLosses& losses) {
     const REC_ID shownID = byNavigation ? source->get_RecID() : recID;
     try {
         target->SetBlank(2);
-        CopyRecordValues(source, map, recID, &losses);
+        CopyValues(source, map, recID, &losses, checks);
         const REC_ID added = target->AddRecord();
         if (shownID >= records.size()) records.resize(static_cast<size_t>(shownID) + 1, 0);
         records[shownID] = added;
@@ -262,8 +443,8 @@ void CopyOneRecord(Table* source, Table* target, const CloneFieldMap& map, REC_I
     }
 }
 
-void CopyRecordsByRecID(Table* source, Table* target, const CloneFieldMap& map, RecordMap& records,
-                        CloneLosses& losses) {
+void CopyRecordsByRecID(Table* source, Table* target, const CloneFieldMap& map, const TextChecks& checks,
+                        RecordMap& records, CloneLosses& losses) {
     I_TableStorage* storage = source->get_TableStorage();
     if (!storage) return;
     const u32 last = source->get_PhysicalRecordCount();
@@ -278,7 +459,7 @@ void CopyRecordsByRecID(Table* source, Table* target, const CloneFieldMap& map, 
     }
     while (r != 0) {
         if (place) source->put_RecID(r);
-        CopyOneRecord(source, target, map, r, false, records, losses);
+        CopyOneRecord(source, target, map, checks, r, false, records, losses);
         if (r >= last) break;
         try {
             // Field reads may have moved the storage: it is placed on r again first.
@@ -291,8 +472,8 @@ void CopyRecordsByRecID(Table* source, Table* target, const CloneFieldMap& map, 
     }
 }
 
-void CopyRecordsByNavigation(Table* source, Table* target, const CloneFieldMap& map, RecordMap& records,
-                             CloneLosses& losses) {
+void CopyRecordsByNavigation(Table* source, Table* target, const CloneFieldMap& map, const TextChecks& checks,
+                             RecordMap& records, CloneLosses& losses) {
     bool more = false;
     try {
         more = source->FirstRecord();
@@ -301,7 +482,7 @@ void CopyRecordsByNavigation(Table* source, Table* target, const CloneFieldMap& 
         throw;
     }
     while (more) {
-        CopyOneRecord(source, target, map, 0, true, records, losses);
+        CopyOneRecord(source, target, map, checks, 0, true, records, losses);
         try {
             more = source->NextRecord();
         } catch (...) {
@@ -371,12 +552,13 @@ void CopyTableRecords(const TablePair& pair, bool sameEncoding, RecordMaps& maps
     Table* source = KernelTable(pair.source.get());
     Table* target = KernelTable(pair.target.get());
     smart_ptr<CloneFieldMap> map = MakeCloneFieldMap(source, target);
+    const TextChecks checks = MakeTextChecks(source, *map);
     RecordMap& records = maps[pair.source.get()];
     records.reserve(static_cast<size_t>(source->get_PhysicalRecordCount()) + 1);
     {
         RecordCopyScope scope(source, target);
-        if (sameEncoding) CopyRecordsByRecID(source, target, *map, records, losses);
-        else CopyRecordsByNavigation(source, target, *map, records, losses);
+        if (sameEncoding) CopyRecordsByRecID(source, target, *map, checks, records, losses);
+        else CopyRecordsByNavigation(source, target, *map, checks, records, losses);
         scope.Finish();
     }
     const u32 stores = source->get_KeyValueCount();
@@ -589,88 +771,13 @@ smart_ptr<CloneFieldMap> MakeCloneFieldMap(I_Table* source, I_Table* target) {
 }
 
 void CopyRecordValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, CloneLosses* losses) {
-    const u32 n = map.get_Count();
-    const u16 sourceCount = source->get_FieldCount();
-    for (u32 i = 0; i < n; ++i) {
-        I_FieldEx* t = map[i];
-        if (!t || t->get_IsMethod()) continue;
-        if (IsTmpKeyFieldMarker(t->get_UserPointer())) {
-            REC_ID id = recID;
-            if (id == 0) {
-                Table* table = dynamic_cast<Table*>(source);
-                id = table ? table->get_RecID() : 0;
-            }
-            t->get_Value(kForAdd)->put_ULong(id);
-            continue;
-        }
-        if (i >= sourceCount) continue;
-        smart_ptr<I_Field> s = source->get_Field(static_cast<u16>(i + 1));
-        if (!s) continue;
-        if (recID != 0) {
-            CloneFieldValue(t->get_Type(), s.get(), t, recID, losses);
-            continue;
-        }
-        try {
-            Clone_Current_Value(t->get_Type(), s, smart_ptr<I_Field>(t));
-        } catch (xException& e) {
-            if (losses) ++losses->skipped;
-            String text = source->get_Name();
-            text << String(u".") << s->get_Name() << String(u". RecID ");
-            Table* table = dynamic_cast<Table*>(source);
-            text << DecimalText(table ? table->get_RecID() : 0) << String(u". ") << e.get_ErrorString();
-            Warn("Exception caught during cloning", text);
-        } catch (...) {
-            if (losses) ++losses->skipped;
-            String text = source->get_Name();
-            text << String(u".") << s->get_Name() << String(u". RecID ");
-            Table* table = dynamic_cast<Table*>(source);
-            text << DecimalText(table ? table->get_RecID() : 0) << String(u".");
-            Warn("Unknown exception caught during cloning", text);
-        }
-    }
+    if (!source) return;
+    CopyValues(source, map, recID, losses, losses ? MakeTextChecks(source, map) : TextChecks());
 }
 
 bool CloneFieldValue(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, CloneLosses* losses) {
     if (!source || !target) return false;
-    try {
-        auto* s = QueryInterfaceAs<I_FldBlobEx>(source, iid::I_FldBlobEx);
-        auto* t = QueryInterfaceAs<I_FldBlobEx>(target, iid::I_FldBlobEx);
-        // A Text field stores its text again unless it is in bulk mode: its bytes move only then.
-        const bool raw = IsBlobKindType(type) && s && t && SameStoredForm(type, source, target) &&
-                         (type != kTypeText || t->get_RawCopyMode());
-        if (raw) {
-            CloneBlobValue(s, t, recID);
-            return true;
-        }
-        if (IsBlobKindType(type) && type != kTypeText) {
-            if (!s || !t) throw xFeatureError(0xA000, "BLOB copy between fields without stored data");
-            CloneBlobValue(s, t, recID);
-            return true;
-        }
-        if (auto* s = QueryInterfaceAs<I_FieldEx>(source, iid::I_FieldEx)) {
-            s->LoadValue(recID);
-            target->put_Value(s->get_Value());
-        } else {
-            smart_ptr<I_Value> value = source->get_Value()->Clone(false);
-            source->ReadValue(recID, value.get());
-            target->put_Value(value);
-        }
-        return true;
-    } catch (xException& e) {
-        if (losses) ++losses->skipped;
-        I_Table* table = source->get_Table();
-        String text = TableName(table);
-        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u". ")
-             << e.get_ErrorString();
-        Warn("Exception caught during cloning", text);
-    } catch (...) {
-        if (losses) ++losses->skipped;
-        I_Table* table = source->get_Table();
-        String text = TableName(table);
-        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u".");
-        Warn("Unknown exception caught during cloning", text);
-    }
-    return false;
+    return CopyValueAt(type, source, target, recID, losses, losses ? LossyTextConverter(source, target) : nullptr);
 }
 
 void CopyKeyValuePairs(I_KeyValue* source, I_KeyValue* target, CloneLosses& losses) {

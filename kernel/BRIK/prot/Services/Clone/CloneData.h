@@ -4,7 +4,8 @@
 //
 // Copying is best effort: a value, record, link pair or key-value pair that fails is skipped (and
 // logged when warnings are on), and counted in CloneLosses so that the caller can refuse to report
-// success over a clone that lost data.
+// success over a clone that lost data. Text with characters the target's storage encoding cannot
+// hold is stored with the encoding's substitutes and counted the same way.
 #pragma once
 
 #include "Arrays/ArrayOfSmartPtrs.h"
@@ -42,10 +43,14 @@ void CopyDatabaseKeyValueContents(I_Database* source, I_Database* target, CloneL
 // The field map of a source and a target table whose fields stand in the same order.
 smart_ptr<CloneFieldMap> MakeCloneFieldMap(I_Table* source, I_Table* target);
 // Fills the target's record buffer from one source record: recID, or the source's current record
-// with 0. A failing value is skipped (counted when losses is given).
+// with 0. A failing value is skipped (counted when losses is given). With losses, text whose
+// characters the target's storage encoding cannot all hold counts as a lost value too (it stays in
+// the buffer, as the record's write will convert it).
 void CopyRecordValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, CloneLosses* losses = nullptr);
 // One field's value of record recID (type: the target's value type); BLOB-kind values move as their
-// stored bytes. A failure is logged (warnings on), counted, and swallowed; answers false then.
+// stored bytes. A failure is logged (warnings on), counted, and swallowed; answers false then. With
+// losses, text the target's storage encoding cannot hold whole is such a failure (code 0x2C000),
+// though the value is kept.
 bool CloneFieldValue(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, CloneLosses* losses = nullptr);
 
 }  // namespace brik

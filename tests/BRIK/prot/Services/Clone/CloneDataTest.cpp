@@ -3,6 +3,7 @@
 // key-values following their records, losses counted, switches back after a failure.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
 #include "Structure/Tables/I_Constraint.h"
+#include "Structure_Storage/FieldStorage/I_FldStorage.h"
 #include "Localization/I_Localizable.h"
 #include "Values/Compound/Value_Compound.h"
 #include "Values/Value_Numeric.h"
@@ -271,6 +273,109 @@ TEST_F(CloneDataTest, TextOfAnotherFieldEncodingIsStoredAgain) {
     for (REC_ID r = 1; r <= 3; ++r) {
         ASSERT_TRUE(tt->put_RecID(r));
         EXPECT_EQ(Text(FieldOf(tt, "txt")->get_Value()->get_String()), texts[r - 1]);
+    }
+}
+
+// The three kinds of field that keep their text in a storage encoding.
+constexpr const char* kTextKinds[] = {"s", "vc", "tx"};
+
+void MakeTextKindsSchema(const smart_ptr<I_Database>& db) {
+    MakeTable(db, "W");
+    smart_ptr<I_Table> w = db->get_Table(String("W"));
+    CreateStringField(w, String("s"), 40, kFldNullable, String());
+    CreateVarCharField(w, String("vc"), 40, kFldNullable, String());
+    CreateTextField(w, String("tx"), 512, kFldNullable, String());
+}
+
+// One record with the text (null: NULL) in every text kind.
+REC_ID AddTexts(Table* table, const char* text) {
+    table->SetBlank(kForAdd);
+    for (const char* name : kTextKinds) {
+        if (text) FieldOf(table, name)->get_Value(kForAdd)->put_String(String(text));
+        else FieldOf(table, name)->put_IsNull(true, kForAdd);
+    }
+    return table->AddRecord();
+}
+
+std::string TextAt(Table* table, REC_ID r, const char* name) {
+    if (!table->put_RecID(r)) return "<no record>";
+    Field_Imp* f = FieldOf(table, name);
+    return f->get_IsNull() ? "NULL" : Text(f->get_Value()->get_String());
+}
+
+// Text the target's storage encoding cannot hold is stored as any write stores it (with the
+// encoding's substitutes) and counted as one lost value per value; the record is copied. Text the
+// encoding can hold, and any text into an encoding of every character, is no loss.
+TEST_F(CloneDataTest, TextTheTargetEncodingCannotHoldIsALostValue) {
+    struct Case {
+        const char* label;
+        const char* sourceEncoding;       // the databases' (null: UTF-16)
+        const char* targetEncoding;
+        const char* targetFieldEncoding;  // the target fields' own, or null
+        std::vector<const char*> texts;   // null: NULL
+        REC_ID lossy;                     // the record whose text does not fit, or 0
+    };
+    const Case cases[] = {
+        {"UTF-16 into ISO-8859-1, Latin-1 only", nullptr, "ISO-8859-1", nullptr,
+         {"caf\xc3\xa9", "", nullptr, "na\xc3\xafve \xc3\xbf\xc2\xa0\x1a"}, 0},
+        {"UTF-16 into ISO-8859-1, O with macron", nullptr, "ISO-8859-1", nullptr,
+         {"caf\xc3\xa9", "\xc5\x8csaka", "plain"}, 2},
+        {"UTF-16 into windows-1252: the euro sign fits, O with macron not", nullptr, "windows-1252", nullptr,
+         {"\xe2\x82\xac 5", "\xe2\x82\xac \xc5\x8c"}, 2},
+        {"UTF-8 into UTF-16", "UTF-8", nullptr, nullptr,
+         {"\xc5\x8csaka", "\xe2\x82\xac", "\xe4\xb8\xad\xe6\x96\x87", "\xf0\x9f\x98\x80", nullptr}, 0},
+        {"one database encoding, target fields in ISO-8859-1", nullptr, nullptr, "ISO-8859-1",
+         {"ok", "\xe4\xb8\xad"}, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string suffix = std::to_string(++n);
+        smart_ptr<I_Database> from = NewDatabase(folder, ("tfrom" + suffix + ".zdb").c_str(), c.sourceEncoding);
+        smart_ptr<I_Database> into = NewDatabase(folder, ("tinto" + suffix + ".zdb").c_str(), c.targetEncoding);
+        MakeTextKindsSchema(from);
+        MakeTextKindsSchema(into);
+        Table* st = T(from, "W");
+        Table* tt = T(into, "W");
+        if (c.targetFieldEncoding)
+            for (const char* name : kTextKinds)
+                dynamic_cast<I_Localizable*>(FieldOf(tt, name))->put_StorageEncoding(c.targetFieldEncoding);
+        for (const char* text : c.texts) AddTexts(st, text);
+        CloneLosses lost;
+        std::vector<std::string> entries;
+        {
+            WarningsCapture capture;
+            CopyCloneData(from.get(), into.get(), true, lost);
+            entries = capture.Entries();
+        }
+
+        const u64 expected = c.lossy ? std::size(kTextKinds) : 0;
+        EXPECT_EQ(lost.skipped, expected);
+        EXPECT_EQ(tt->get_RecordCount(), c.texts.size()) << "every record is copied";
+        for (REC_ID r = 1; r <= c.texts.size(); ++r) {
+            const char* text = c.texts[r - 1];
+            for (const char* name : kTextKinds) {
+                if (r != c.lossy) {
+                    EXPECT_EQ(TextAt(tt, r, name), text ? text : "NULL") << name << " " << r;
+                    continue;
+                }
+                EXPECT_NE(TextAt(tt, r, name), text) << name;
+            }
+        }
+        EXPECT_EQ(entries.size(), expected);
+        for (size_t i = 0; i < entries.size() && i < std::size(kTextKinds); ++i) {
+            EXPECT_NE(entries[i].find("Exception caught during cloning"), std::string::npos) << entries[i];
+            const std::string where =
+                std::string("W.") + kTextKinds[i] + ". RecID " + std::to_string(c.lossy) + ". Invalid character set.";
+            EXPECT_NE(entries[i].find(where), std::string::npos) << entries[i];
+        }
+        if (c.lossy) {
+            // The lost value is kept as an ordinary write of the same text stores it.
+            const REC_ID plain = AddTexts(tt, c.texts[c.lossy - 1]);
+            for (const char* name : kTextKinds) EXPECT_EQ(TextAt(tt, c.lossy, name), TextAt(tt, plain, name)) << name;
+        }
+        into->Close();
+        from->Close();
     }
 }
 

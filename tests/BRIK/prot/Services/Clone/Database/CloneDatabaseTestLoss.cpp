@@ -113,6 +113,59 @@ TEST(CloneDatabaseLoss, ASkippedValueEndsTheCloneWithADatabaseError) {
     });
 }
 
+// Text the target's storage encoding cannot hold is stored with the encoding's substitutes: the
+// clone carries every record and then ends with xDBError 0x51000; Latin-1 text into ISO-8859-1 is
+// no loss and the clone succeeds.
+TEST(CloneDatabaseLoss, TextTheTargetEncodingCannotHoldEndsTheCloneWithADatabaseError) {
+    struct Case {
+        const char* label;
+        const char* text;
+        u32 code;
+    } cases[] = {{"Latin-1 only", "gar\xc3\xa7on", 0}, {"a character outside Latin-1", "\xc5\x8csaka", ERR_DB_ERROR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reporting([&c] {
+            test::ScratchFolder folder("zclonetext");
+            smart_ptr<I_Database> source = NewDatabase(folder.path() + "/s.zdb");
+            smart_ptr<I_Table> w = source->CreateTable(String("w"), kTblPermanent, kStorage_Default, 0);
+            CreateStringField(w, String("s"), 30, kFldNullable, String());
+            CreateVarCharField(w, String("vc"), 30, kFldNullable, String());
+            CreateTextField(w, String("tx"), 512, kFldNullable, String());
+            const char* texts[] = {"caf\xc3\xa9", c.text, "plain"};
+            Table* tw = AsTableOf(w);
+            for (const char* text : texts) {
+                tw->SetBlank(kForAdd);
+                for (const char* name : {"s", "vc", "tx"}) F(tw, name)->get_Value(kForAdd)->put_String(String(text));
+                tw->AddRecord();
+            }
+            source->Flush();
+            smart_ptr<I_Database> target = DatabaseAt(folder.path() + "/t.zdb");
+            Imp(target)->put_StorageEncoding("ISO-8859-1");
+            target->Create();
+            target->Close();
+
+            u32 code = 0;
+            try {
+                source->CloneDB(target, true);
+            } catch (xException& x) {
+                code = x.get_ErrorCode();
+            }
+            EXPECT_EQ(code, c.code);
+            EXPECT_FALSE(target->get_IsOpen()) << "the clone ran to its end and closed what it opened";
+            target->Open();
+            const auto copied = PlainRows(T(target.get(), "w"), 3);
+            const auto original = PlainRows(tw, 3);
+            ASSERT_EQ(copied.size(), 3u) << "every record is there";
+            EXPECT_EQ(copied[0], original[0]);
+            EXPECT_EQ(copied[2], original[2]);
+            if (c.code == 0) EXPECT_EQ(copied[1], original[1]);
+            else EXPECT_NE(copied[1], original[1]);
+            target->Close();
+            source->Close();
+        });
+    }
+}
+
 // A crash at any state-changing call of a clone into a new database: the target reopens to a
 // flushed state (a prefix of the copy: the source's fields first, the source's first records in
 // order) and checks sound, or, when the crash came before its creation was complete, Open refuses
