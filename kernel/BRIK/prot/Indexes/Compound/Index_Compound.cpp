@@ -100,7 +100,12 @@ u32 Index_Compound_Page::NewEntryBytes(const IndexLocator& locator) const {
 
 void Index_Compound_Page::AttachData(u8* data, bool reparse) {
     Index_NotUnique_Page::AttachData(data, reparse);
-    RebuildOffsets();
+    // A page that does not fit is refused by the load; a walk of it would raise here, while it
+    // is placed only to be moved or checked.
+    if (mLayoutFits)
+        RebuildOffsets();
+    else
+        mOffsetArray.assign(1, 0);
 }
 
 u16 Index_Compound_Page::InsertSize(IndexLocator& locator) {

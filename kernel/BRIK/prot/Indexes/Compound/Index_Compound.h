@@ -35,6 +35,7 @@ class Index_Compound_Page : public Index_NotUnique_Page {
     u8* Entry(u32 i) const override;
     // The length word and L value bytes.
     u32 ValueBytesAt(const u8* p) const override;
+    u32 MinEntryBytes() const override { return kMinEntrySize; }
     u32 NewEntryBytes(const IndexLocator& locator) const override;
     void EntriesChanged() override { RebuildOffsets(); }
 

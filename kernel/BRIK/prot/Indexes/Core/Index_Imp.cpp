@@ -727,7 +727,12 @@ bool Index_Imp::Diagnose_Pages(I_OStream* stream, u32 level) {
         } catch (const xException&) {
             loaded = false;
         }
-        if (!loaded) return false;
+        if (!loaded) {
+            // A page refused for counts that run past it still says what is wrong with it.
+            if (mPage->get_LogicalPageNumber() == n && mPage->get_Body() && !mPage->get_LayoutFits())
+                mPage->Diagnose(stream, level);
+            return false;
+        }
         bool pageOk = mPage->Diagnose(stream, level);
         if (mKeyPoints && mInventory) {
             const bool big = mInventory->IsBig(n);

@@ -80,6 +80,26 @@ u32 Index_NotUnique_Page::ListOffset(u32 i) const {
     return static_cast<u16>(sum);
 }
 
+bool Index_NotUnique_Page::LayoutFits() const {
+    if (!mBody) return true;
+    const u32 vc = get_ValuesCount();
+    const u32 rc = get_RecIDsCount();
+    if (kHeaderSize + 4 * rc > mPageSize) return false;
+    const u32 limit = mPageSize - kHeaderSize - 4 * rc;
+    const u32 least = std::max<u32>(MinEntryBytes(), 4);
+    const u8* entries = mBody + kHeaderSize;
+    u64 off = 0;
+    u64 sum = 0;
+    for (u32 i = 0; i < vc; ++i) {
+        if (off + least > limit) return false;
+        const u64 next = off + ValueBytesAt(entries + off) + 4;
+        if (next > limit) return false;
+        sum += Get32(entries + next - 4);
+        off = next;
+    }
+    return sum == rc;
+}
+
 void Index_NotUnique_Page::AttachData(u8* data, bool) {
     (void)data;
     mCurrent = 0;
@@ -742,7 +762,9 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 level) {
         recIdsBad = rc > capacity;
         valuesVsRecIdsBad = vc > rc;
         bigBad = IsBigPage() && vc != 1;
-        if (!valuesCountBad && !recIdsBad && !valuesVsRecIdsBad && !bigBad) {
+        // Entries or lists running past the page are not walked.
+        if (!mLayoutFits && !valuesCountBad && !recIdsBad && !valuesVsRecIdsBad && !bigBad) offsetBad = true;
+        if (!valuesCountBad && !recIdsBad && !valuesVsRecIdsBad && !bigBad && !offsetBad) {
             const I_Value* key = mIndex->get_ValueTemplate();
             const u32 limit = mPageSize - 4 - EntriesSize();
             bool walkFailed = false;

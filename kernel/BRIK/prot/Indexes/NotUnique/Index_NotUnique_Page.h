@@ -49,6 +49,9 @@ class Index_NotUnique_Page : public Index_Page_imp {
 
     // Page
     bool DiagnoseSelf(I_OStream* stream, u32 level) override;
+    // The entries, walked by their own sizes, end before the RecID lists, and the ValueCounts add
+    // up to RecIDsCount: every list then lies inside the list area.
+    bool LayoutFits() const override;
 
     // Own operations, on the loaded page.
     // The layout hooks: fixed-size entries here; a kind with variable-size entries (the string page)
@@ -65,6 +68,9 @@ class Index_NotUnique_Page : public Index_Page_imp {
         (void)p;
         return mValueSize;
     }
+    // The fewest bytes an entry takes; the walk of LayoutFits reads an entry's size only when
+    // this many bytes are left, so a length prefix is never read past the entry area.
+    virtual u32 MinEntryBytes() const { return mEntrySize; }
     // Bytes of the entry the locator's value would make.
     virtual u32 NewEntryBytes(const IndexLocator& locator) const {
         (void)locator;

@@ -10,6 +10,13 @@
 
 namespace brik {
 
+namespace {
+
+constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
+constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
+
+}  // namespace
+
 Index_Page_imp::Index_Page_imp(Index_Imp* index, u16 headerSize)
     : Page(index, 0),
       mIndex(index),
@@ -24,6 +31,9 @@ void* Index_Page_imp::QueryInterface(u32 id) const {
 
 void Index_Page_imp::OnLoad() {
     Page::OnLoad();
+    // Pages are also placed to be moved or checked, so a damaged one is only marked here; Load
+    // refuses it.
+    mLayoutFits = !mBody || LayoutFits();
     AttachData(mBody, true);
 }
 
@@ -35,23 +45,36 @@ void Index_Page_imp::OnUnload() {
 // ---------------------------------------------------------------- loading
 
 bool Index_Page_imp::IsLoaded() const {
-    if (mLogical == 0 || !mBody || !mIndex->get_PageStillLoaded()) return false;
+    // A page refused for its counts is never taken as loaded: every use loads it again and is refused.
+    if (mLogical == 0 || !mBody || !mLayoutFits || !mIndex->get_PageStillLoaded()) return false;
     Index_Page_Inventory* inventory = mIndex->get_Inventory();
     return inventory && mLogical <= mIndex->get_LogicalPageCount() &&
            inventory->EntryToPhysical(inventory->get_Entry(mLogical)) == mPhysical;
 }
 
-bool Index_Page_imp::Load(u32 m, bool learn) {
+bool Index_Page_imp::Place(u32 m, bool* same) {
+    *same = false;
     mIndex->IncrementStat(idxstat::kLoadPage);
     if (m == mLogical) {
         mIndex->IncrementStat(idxstat::kLoadPageSame);
-        if (IsLoaded()) return true;
+        if (IsLoaded()) {
+            *same = true;
+            return true;
+        }
     }
     mIndex->put_PageStillLoaded(true);
     if (m == 0 || m > mIndex->get_LogicalPageCount()) return false;
     // A map entry naming no page is reported, not followed.
     mIndex->get_Inventory()->LogicalToPhysical(m);
-    if (!GoToLogicalPage(m)) return false;
+    return GoToLogicalPage(m);
+}
+
+bool Index_Page_imp::Load(u32 m, bool learn) {
+    bool same = false;
+    if (!Place(m, &same)) return false;
+    // Counts pointing outside the page (a damaged or forged file) must never be followed.
+    if (!mLayoutFits) mIndex->ThrowCorrupted(ERR_INDEX_PAGE_CORRUPTED);
+    if (same) return true;
     if (learn) {
         if (I_KeyPoints* points = mIndex->get_KeyPoints()) {
             if (smart_ptr<I_Value> first = FirstValue()) points->AddPoint(m, first);
@@ -74,9 +97,12 @@ void Index_Page_imp::InsertNewPage(u32 m, bool big) {
     OnPageInserted(m);
     mIndex->MakeNewLogicalPage(m);
     if (big) mIndex->get_Inventory()->MarkBig(m);
-    if (!Load(m, false)) mIndex->ThrowCorrupted(0x83500);
+    // Whatever the new page held before is cleared, not checked.
+    bool same = false;
+    if (!Place(m, &same)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     Touch();
     std::memset(mBody, 0, mPageSize);
+    mLayoutFits = true;
     AttachData(mBody, true);
 }
 
@@ -116,12 +142,12 @@ void Index_Page_imp::Split(IndexLocator& locator) {
     AppendNewPage(false);
     Touch();
     SplitInto(copy.data());
-    if (!Load(n, false)) mIndex->ThrowCorrupted(0x83500);
+    if (!Load(n, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     Touch();
     std::memcpy(mBody, copy.data(), mPageSize);
     AttachData(mBody, true);
     ComparePosition(locator);
-    if (locator.Position > 0 && !Load(n + 1, false)) mIndex->ThrowCorrupted(0x83500);
+    if (locator.Position > 0 && !Load(n + 1, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
 }
 
 // ---------------------------------------------------------------- remove
@@ -139,9 +165,9 @@ bool Index_Page_imp::NeedsMerge(IndexLocator&) {
 u32 Index_Page_imp::FindMergeTarget() {
     const u32 n = mLogical;
     u32 target = 0;
-    if (!Load(n - 1, false)) mIndex->ThrowCorrupted(0x83500);
+    if (!Load(n - 1, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     if (static_cast<double>(FreeSpace()) >= 0.4 * static_cast<double>(mPageSize)) target = mPhysical;
-    if (!Load(n, false)) mIndex->ThrowCorrupted(0x83500);
+    if (!Load(n, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     return target;
 }
 

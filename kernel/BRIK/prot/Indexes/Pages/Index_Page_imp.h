@@ -64,10 +64,15 @@ class Index_Page_imp : public I_Index_Page, public Page {
     // The pair is stored already: an insert changes nothing.
     virtual bool PairExists(IndexLocator&) { return false; }
 
-    // Points the object at logical page m; false when it cannot be read. learn: teach the key
-    // points this page's first value.
+    // Points the object at logical page m; false when it cannot be read, 0x83502 when the page's
+    // counts do not fit it. learn: teach the key points this page's first value.
     bool Load(u32 m, bool learn);
-    // The object still stands on its logical page (nothing moved under it since the load).
+    // Whether the counts of the page just placed keep every read and write of the kind inside the
+    // page. Asked once per load, before anything else reads the page; it must not throw.
+    virtual bool LayoutFits() const { return true; }
+    bool get_LayoutFits() const { return mLayoutFits; }
+    // The object still stands on its logical page (nothing moved under it since the load), and the
+    // page was not refused.
     bool IsLoaded() const;
     u32 get_Logical() const { return mLogical; }
     u8* get_Data() const { return mBody; }
@@ -85,9 +90,14 @@ class Index_Page_imp : public I_Index_Page, public Page {
     void UpdateFirstKeyPoint(const u8* entry);
 
     Index_Imp* mIndex;  // borrowed: the index owns its page objects
+    bool mLayoutFits = true;  // LayoutFits of the placed page, asked when it was placed
     u16 mHeaderSize;
     u32 mPageSize;
     u16 mValueSize;
+
+  private:
+    // Load without the layout check; same: the object stood on m already.
+    bool Place(u32 m, bool* same);
 };
 
 // Logical pages before the data pages: no keys; loading is the plain page load.

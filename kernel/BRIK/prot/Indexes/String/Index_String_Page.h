@@ -26,6 +26,8 @@ class Index_String_Page : public Index_NotUnique_Page {
     u16 EntriesSize() const override;
     u8* Entry(u32 i) const override;
     u32 ValueBytesAt(const u8* p) const override;
+    // A length byte and a ValueCount; a variable-length u32 takes at most 5 bytes.
+    u32 MinEntryBytes() const override { return 5; }
     u32 NewEntryBytes(const IndexLocator& locator) const override;
     void EntriesChanged() override { mOffsetsValid = false; }
 

@@ -353,7 +353,8 @@ TEST_P(ByteSelfCheck, FindsDamage) {
         EXPECT_FALSE(index->Groups()->DiagnoseSelf(report.stream.get(), 3));
     } else {
         Index_Byte_Page* page = index->get_BytePage();
-        ASSERT_TRUE(page->Load(FirstPage(index.get(), 9), false));
+        // Placed, not loaded: a load refuses a page whose count runs past it.
+        ASSERT_TRUE(page->GoToLogicalPage(FirstPage(index.get(), 9)));
         EXPECT_FALSE(page->DiagnoseSelf(report.stream.get(), 3));
     }
     EXPECT_EQ(report.str(), GetParam().message);
