@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -184,6 +185,152 @@ void BM_ColdPageRead_PreadIntoPool(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kPage);
 }
 BENCHMARK(BM_ColdPageRead_PreadIntoPool);
+
+// The cache's own share of a miss, without the system call: the same walk over a file in
+// memory, against reading the memory file directly (the cache copies once more than that).
+smart_ptr<I_File> FilledRamFile() {
+    smart_ptr<I_File> f(new File_RAM());
+    f->Create();
+    PageBuffer page;
+    for (u32 i = 0; i < kFilePages; ++i) f->Write(page.data(), u64(i) * kPage, kPage);
+    return f;
+}
+
+void BM_ColdPageRead_CacheOnRamFile(benchmark::State& state) {
+    Cache cache(1048576, 4096, 1);
+    smart_ptr<I_File> f = FilledRamFile();
+    new File_Aspect_Cached(f.get(), &cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    PageBuffer out;
+    u32 page = 0;
+    for (auto _ : state) {
+        cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    f->Close();
+}
+BENCHMARK(BM_ColdPageRead_CacheOnRamFile);
+
+void BM_ColdPageRead_RamFile(benchmark::State& state) {
+    smart_ptr<I_File> f = FilledRamFile();
+    PageBuffer out;
+    u32 page = 0;
+    for (auto _ : state) {
+        f->Read(out.data(), u64(page) * kPage, kPage);
+        benchmark::DoNotOptimize(out.data());
+        page = (page + 1) % kFilePages;
+    }
+    state.SetBytesProcessed(state.iterations() * kPage);
+    f->Close();
+}
+BENCHMARK(BM_ColdPageRead_RamFile);
+
+// The cache, the plain operation and (optionally) the least any copying cache must do, in
+// alternating blocks of one run, so that a loaded machine slows them alike: the counters give
+// each one's ns per read and the ratios to the plain operation.
+template <class Cached, class Plain, class Floor>
+void Alternate(benchmark::State& state, Cached&& cached, Plain&& plain, Floor&& floor, bool withFloor) {
+    using Clock = std::chrono::steady_clock;
+    constexpr u32 kBlock = 64;
+    Clock::duration cachedTime{}, plainTime{}, floorTime{};
+    u64 reads = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (u32 i = 0; i < kBlock; ++i) cached();
+        const auto t1 = Clock::now();
+        for (u32 i = 0; i < kBlock; ++i) plain();
+        const auto t2 = Clock::now();
+        if (withFloor)
+            for (u32 i = 0; i < kBlock; ++i) floor();
+        const auto t3 = Clock::now();
+        cachedTime += t1 - t0;
+        plainTime += t2 - t1;
+        floorTime += t3 - t2;
+        reads += kBlock;
+    }
+    const auto ns = [](Clock::duration d) {
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+    };
+    const double c = ns(cachedTime), p = ns(plainTime), f = ns(floorTime);
+    state.counters["cache_ns"] = reads ? c / double(reads) : 0.0;
+    state.counters["plain_ns"] = reads ? p / double(reads) : 0.0;
+    state.counters["ratio"] = p > 0 ? c / p : 0.0;
+    if (withFloor) state.counters["floor_ratio"] = p > 0 ? f / p : 0.0;
+}
+
+// Cold reads through the cache against pread of the same walk.
+void BM_ColdPageRead_Alternating(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    const int fd = ::open(dir.File("cold").c_str(), O_RDONLY);
+    PageBuffer out;
+    // The floor: pread into the frames of a pool of the cache's size, then copy the page out.
+    constexpr u32 kFrames = 257;
+    PageBuffer pool(kFrames);
+    u32 frame = 0;
+    // The walks stay a third of the file apart: none reads pages another just brought near.
+    u32 cachedPage = 0;
+    u32 plainPage = kFilePages / 3;
+    u32 floorPage = 2 * kFilePages / 3;
+    Alternate(
+        state,
+        [&] {
+            cache.Read(aspect, u64(cachedPage) * kPage, out.data(), kPage);
+            benchmark::DoNotOptimize(out.data());
+            cachedPage = (cachedPage + 1) % kFilePages;
+        },
+        [&] {
+            if (::pread(fd, out.data(), kPage, off_t(plainPage) * kPage) != kPage) state.SkipWithError("pread");
+            benchmark::DoNotOptimize(out.data());
+            plainPage = (plainPage + 1) % kFilePages;
+        },
+        [&] {
+            char* at = pool.data() + u64(frame) * kPage;
+            if (::pread(fd, at, kPage, off_t(floorPage) * kPage) != kPage) state.SkipWithError("pread");
+            std::memcpy(out.data(), at, kPage);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+            floorPage = (floorPage + 1) % kFilePages;
+            frame = (frame + 1) % kFrames;
+        },
+        true);
+    ::close(fd);
+    f->Close();
+}
+BENCHMARK(BM_ColdPageRead_Alternating);
+
+// Hot reads through the cache against memcpy of a page.
+void BM_HotPageRead_Alternating(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(8388608, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("hot"), cache);
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+    for (u32 i = 0; i < 64; ++i) cache.GetPage(aspect, u64(i) * kPage, kAccessRead);
+    PageBuffer source(64);
+    PageBuffer out;
+    u32 cachedPage = 0;
+    u32 plainPage = 0;
+    Alternate(
+        state,
+        [&] {
+            cache.Read(aspect, u64(cachedPage) * kPage, out.data(), kPage);
+            benchmark::DoNotOptimize(out.data());
+            cachedPage = (cachedPage + 1) % 64;
+        },
+        [&] {
+            std::memcpy(out.data(), source.data() + u64(plainPage) * kPage, kPage);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+            plainPage = (plainPage + 1) % 64;
+        },
+        [] {}, false);
+    f->Close();
+}
+BENCHMARK(BM_HotPageRead_Alternating);
 
 void BM_DirtyPageFlush_Cache(benchmark::State& state) {
     TempDir dir;

@@ -1,6 +1,7 @@
 #include "Cache/Cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -64,16 +65,10 @@ u32 BucketCountFor(u32 pages) {
     return n;
 }
 
-I_File_Embedded* EmbeddedOf(const File_Aspect_Cached* owner) {
-    if (!owner || !owner->get_HostFile()) return nullptr;
-    return QueryInterfaceAs<I_File_Embedded>(owner->get_HostFile(), iid::I_File_Embedded);
-}
+I_File_Embedded* EmbeddedOf(const File_Aspect_Cached* owner) { return owner ? owner->get_Embedded() : nullptr; }
 
 // The journal that guards the file's pages; plain files have none.
-I_PageJournal* JournalOf(const File_Aspect_Cached* owner) {
-    if (!owner || !owner->get_HostFile()) return nullptr;
-    return QueryInterfaceAs<I_PageJournal>(owner->get_HostFile(), iid::I_PageJournal);
-}
+I_PageJournal* JournalOf(const File_Aspect_Cached* owner) { return owner ? owner->get_PageJournal() : nullptr; }
 
 // Holds the storage's page-write lock of a file (none for plain files) for a scope.
 class PageWriteLock {
@@ -168,7 +163,7 @@ Cache::~Cache() {
     for (u32 i = 0; i < mPageCount; ++i) {
         File_Aspect_Cached* owner = mHeaders[i].owner;
         if (!owner || owner->mCache != this) continue;
-        owner->mIndex.clear();
+        owner->mPages = nullptr;
         owner->mCount.store(0);
         StLocker<Spinlock> dirty(owner->mDirtyLock);
         owner->mDirty.clear();
@@ -195,10 +190,11 @@ Cache::Probe Cache::TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr
          p = p->hashNext.load(std::memory_order_relaxed)) {
         if (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != offset)
             continue;
-        if (p->state.load(std::memory_order_relaxed) != kPageReady) {
-            // Read under the stripe lock: the loader publishes under it, then moves the generation.
+        if (p->state.load() != kPageReady) {
+            // The loader marks the page Ready, then moves the generation: read in the other order,
+            // a page still loading after the generation was read wakes this waiter when it is ready.
             generation = mGeneration.load();
-            return Probe::kBusy;
+            if (p->state.load() != kPageReady) return Probe::kBusy;
         }
         page = PageHeader_Ptr(p);
         return Probe::kHit;
@@ -238,6 +234,35 @@ void Cache::Unhash_(PageHeader* page) {
     page->hashNext.store(nullptr, std::memory_order_release);
 }
 
+PageHeader* Cache::FindIndexedPage(const MutexLocked&, const File_Aspect_Cached* file, u64 key) const {
+    // Chains change only under the structure mutex, which the caller holds: no stripe needed.
+    for (PageHeader* p = mBuckets[BucketOf_(file, key)].load(std::memory_order_relaxed); p;
+         p = p->hashNext.load(std::memory_order_relaxed)) {
+        if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == key) return p;
+    }
+    return nullptr;
+}
+
+u32 Cache::TakeFreePage_() {
+    Bits& free = mFree.get();
+    if (free.get_IsEmpty()) return 0;
+    // Words before the hint hold no free page: a big cache is not scanned from its start each time.
+    const u32 words = free.WordCount();
+    u32 w = static_cast<u32>(simd::FindWordNot(free.get_ArrayPtr(), std::min(mFreeHint, words), words, 0));
+    if (w == words) w = static_cast<u32>(simd::FindWordNot(free.get_ArrayPtr(), 0, words, 0));
+    if (w == words) return 0;
+    mFreeHint = w;
+    const u32 index = w * 32 + static_cast<u32>(std::countr_zero(free.GetWord(w))) + 1;
+    if (index > mPageCount) return 0;
+    free.Remove(index);
+    return index;
+}
+
+void Cache::GiveBackFreePage_(u32 index) {
+    mFree.get().Append(index);
+    mFreeHint = std::min(mFreeHint, (index - 1) / 32);
+}
+
 // ---------------------------------------------------------------- finding pages
 
 PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, u64 offset, EVAccessType access) {
@@ -261,19 +286,25 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, u64 offset, EVAccessType
             WaitForChange_(generation);
             continue;
         }
-        page = Reserve_(file, key);
-        if (!page) continue;  // another thread reserved it first: wait for its load
-        try {
-            Load_(page.get());
-        } catch (...) {
-            Abandon_(page.Detach());
-            throw;
-        }
-        Publish_(page.get());
-        break;
+        page = LoadNew_(file, key);
+        if (page) break;
+        // another thread reserved it first: wait for its load
     }
     gKernelStatistics.Increment(access == kAccessRead ? cachestat::kRequestRead : cachestat::kRequestWrite);
     if (access == kAccessWrite) SetPageDirty(page);
+    return page;
+}
+
+PageHeader_Ptr Cache::LoadNew_(File_Aspect_Cached* file, u64 key) {
+    PageHeader_Ptr page = Reserve_(file, key);
+    if (!page) return page;
+    try {
+        Load_(page.get());
+    } catch (...) {
+        Abandon_(page.Detach());
+        throw;
+    }
+    Publish_(page.get());
     return page;
 }
 
@@ -283,31 +314,23 @@ PageHeader_Ptr Cache::Reserve_(File_Aspect_Cached* file, u64 offset) {
         {
             StLocker<MutexLocked> guard(mFree);
             // Pages are indexed only under this mutex: a look at the bucket is final.
-            {
-                const u32 bucket = BucketOf_(file, offset);
-                StLocker<Spinlock> stripe(StripeOf_(bucket));
-                for (PageHeader* p = mBuckets[bucket].load(std::memory_order_relaxed); p;
-                     p = p->hashNext.load(std::memory_order_relaxed)) {
-                    if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == offset)
-                        return PageHeader_Ptr();
-                }
-            }
-            Bits& free = mFree.get();
-            const u32 index = free.get_IsEmpty() ? 0 : free.FindFirst_1_Bit();
+            if (FindIndexedPage(mFree, file, offset)) return PageHeader_Ptr();
+            const u32 index = TakeFreePage_();
             if (index != 0) {
-                free.Remove(index);
                 PageHeader* page = &mHeaders[index - 1];
                 ZINVARIANT(page->state.load() == kPageFree && page->pins.load() == 0 && !page->owner.load(),
                            "4: a page on the free list has no owner, no pins and no index entry");
-                PageHeader_Ptr pinned(page);
-                page->owner.store(file);
-                page->offset.store(offset);
-                page->validLength.store(0);
-                page->state.store(kPageLoading);
+                // Nobody sees the page before the bucket's release store below publishes it: the
+                // loader's pin and the rest are plain stores.
+                page->pins.store(1, std::memory_order_relaxed);
+                PageHeader_Ptr pinned = PageHeader_Ptr::Adopt(page);
+                page->owner.store(file, std::memory_order_relaxed);
+                page->offset.store(offset, std::memory_order_relaxed);
+                page->validLength.store(0, std::memory_order_relaxed);
+                page->state.store(kPageLoading, std::memory_order_relaxed);
                 if (I_File_Embedded* embedded = EmbeddedOf(file)) {
                     page->encryptionRequired = embedded->get_EncryptionRequired() ? 1 : 0;
-                    page->encryptor = embedded->get_Encryptor(0);
-                    page->decryptor = embedded->get_Encryptor(1);
+                    page->SetCiphers(embedded->get_Encryptor(0), embedded->get_Encryptor(1));
                     I_Volume* volume = embedded->get_Volume();
                     page->needsSwap = volume && volume->get_NeedByteSwap() ? 1 : 0;
                 }
@@ -365,10 +388,8 @@ void Cache::Load_(PageHeader* page) {
 }
 
 void Cache::Publish_(PageHeader* page) {
-    {
-        StLocker<Spinlock> stripe(StripeOf_(BucketOf_(page->owner.load(), page->offset.load())));
-        page->state.store(kPageReady);
-    }
+    // Before the generation moves (see TryPin_); the bytes read are seen with the state.
+    page->state.store(kPageReady);
     Notify_();
 }
 
@@ -388,7 +409,7 @@ void Cache::Abandon_(PageHeader* page) {
 }
 
 void Cache::Decrypt_(PageHeader* page) {
-    if (!page->decryptor) {
+    if (!page->ciphered || !page->decryptor) {
         CheckRequiredEncryption_(page);
         return;
     }
@@ -413,21 +434,28 @@ void Cache::SwapBytesToNative_(PageHeader* page) {
 }
 
 void Cache::CheckRequiredEncryption_(PageHeader* page) {
-    if (page->encryptionRequired && !page->encryptor && !page->decryptor) ThrowWrongKey();
+    if (page->encryptionRequired && !page->ciphered) ThrowWrongKey();
 }
 
 // ---------------------------------------------------------------- bytes of a page
 
-bool Cache::TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
+Cache::Optimistic Cache::TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
     // Pages are found without the stripe lock: whatever the walk meets is checked under the
     // page's version, and a walk disturbed by a page moving between buckets gives up.
     const u32 bucket = BucketOf_(file, key);
     PageHeader* p = mBuckets[bucket].load(std::memory_order_acquire);
     for (u32 steps = 0; p; p = p->hashNext.load(std::memory_order_acquire)) {
         if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == key) break;
-        if (++steps == kOptimisticSteps) return false;
+        if (++steps == kOptimisticSteps) return Optimistic::kUnsure;
     }
-    if (!p) return false;
+    if (!p) return Optimistic::kAbsent;
+    if (!CopyOptimistic_(p, file, key, in, out, count)) return Optimistic::kUnsure;
+    Touch_(p);
+    tHits.Add(true);
+    return Optimistic::kCopied;
+}
+
+bool Cache::CopyOptimistic_(PageHeader* p, File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
     const u32 version = p->latch.get_Version();
     if (version & 1) return false;
     // Seen after the version: a page freed or loaded again since then has another version.
@@ -443,8 +471,6 @@ bool Cache::TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* 
     }
     if (!p->latch.Unchanged(version)) return false;
     std::memset(out + n, 0, count - n);
-    Touch_(p);
-    tHits.Add(true);
     return true;
 }
 
@@ -453,7 +479,9 @@ void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
     const u32 in = static_cast<u32>(offset % kPage);
     // A hit copies with no atomic write at all: a locked instruction after a 4 KB copy would wait
     // for all its stores to drain.
-    if (TryReadOptimistic_(file, key, in, out, count)) return;
+    const Optimistic optimistic = TryReadOptimistic_(file, key, in, out, count);
+    if (optimistic == Optimistic::kCopied) return;
+    if (optimistic == Optimistic::kAbsent && ReadMiss_(file, key, in, out, count)) return;
     const u32 bucket = BucketOf_(file, key);
     Spinlock& stripe = StripeOf_(bucket);
     stripe.lock();
@@ -473,7 +501,23 @@ void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
         return;
     }
     stripe.unlock();
+    if (!p && ReadMiss_(file, key, in, out, count)) return;
     ReadBytes(GetPage(file, offset, kAccessRead), in, out, count);
+}
+
+bool Cache::ReadMiss_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
+    // Reserving looks the page up again under the structure mutex: found, it is another
+    // thread's, and the caller takes the general path.
+    PageHeader_Ptr page = LoadNew_(file, key);
+    if (!page) return false;
+    gKernelStatistics.Increment(cachestat::kRequestRead);
+    // Let go before the copy, which the page's version guards: a locked instruction after the
+    // copy would wait for all its stores.
+    PageHeader* loaded = page.get();
+    page.reset();
+    if (CopyOptimistic_(loaded, file, key, in, out, count)) return true;
+    // Changed or gone meanwhile: read it as any page (counted once more, as a hit).
+    return false;
 }
 
 void Cache::ReadBytes(const PageHeader_Ptr& page, u32 in, char* out, u32 count) {
@@ -694,26 +738,28 @@ void Cache::ClearIteratorSlots_(PageHeader* page) {
 void Cache::ReturnToFree_(PageHeader* page) {
     UnlinkFromHistory_(page);
     Reset_(page);
-    mFree.get().Append(IndexOf(page));
+    GiveBackFreePage_(IndexOf(page));
 }
 
 void Cache::Reset_(PageHeader* page) {
     // Before anything of the page changes: an optimistic copy of it taken until now fails its check.
+    // (A full barrier: the plain stores below cannot pass it.) Everyone else who looks at a free
+    // page does so under the structure mutex, which the caller holds.
     page->latch.Invalidate();
-    page->owner.store(nullptr);
-    page->offset.store(0);
-    page->validLength.store(0);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    page->owner.store(nullptr, relaxed);
+    page->offset.store(0, relaxed);
+    page->validLength.store(0, relaxed);
     page->older = page->newer = nullptr;
-    page->hashNext.store(nullptr, std::memory_order_relaxed);
-    page->dirty.store(0);
-    page->lastUse.store(0);
-    page->writing.store(0);
-    page->journalled.store(0);
+    page->hashNext.store(nullptr, relaxed);
+    page->dirty.store(0, relaxed);
+    page->lastUse.store(0, relaxed);
+    page->writing.store(0, relaxed);
+    page->journalled.store(0, relaxed);
     page->native = page->needsSwap = page->encryptionRequired = 0;
-    page->encryptor.reset();
-    page->decryptor.reset();
-    page->pins.store(0);
-    page->state.store(kPageFree);
+    if (page->ciphered) page->SetCiphers(nullptr, nullptr);
+    page->pins.store(0, relaxed);
+    page->state.store(kPageFree, std::memory_order_release);
 }
 
 bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
@@ -721,9 +767,13 @@ bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
         StLocker<Spinlock> list(page->listLock);
         ClearIteratorSlots_(page);
     }
+    StLocker<MutexLocked> guard(mFree);
+    return TryReleaseLocked_(page, ownPins, dropChanges);
+}
+
+bool Cache::TryReleaseLocked_(PageHeader* page, u32 ownPins, bool dropChanges) {
     bool released = false;
     {
-        StLocker<MutexLocked> guard(mFree);
         File_Aspect_Cached* owner = page->owner;
         const u8 state = page->state.load();
         if (state != kPageReady && state != kPageOrphan) {
@@ -738,12 +788,13 @@ bool Cache::TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges) {
             if (page->pins.load() == ownPins && page->latch.get_IsFree() && !page->writing.load() &&
                 (dirty == 0 || (dirty == 1 && dropChanges))) {
                 if (state == kPageReady) Unhash_(page);
-                page->state.store(kPageFree);
+                page->state.store(kPageFree, std::memory_order_release);
                 released = true;
             }
         }
         if (released) {
-            TakeDirty_(page);
+            // A clean page nobody else holds cannot turn dirty meanwhile.
+            if (page->dirty.load() != 0) TakeDirty_(page);
             if (owner && state == kPageReady) owner->UnregisterPage(mFree, page);
             ReturnToFree_(page);
         } else if (ownPins) {
@@ -789,6 +840,11 @@ u32 Cache::EvictionPass_(u32 count, bool fromCursor, bool allowDirty) {
         u32 steps = 0;
         while (p && victims.size() < count && steps++ < mPageCount) {
             PageHeader* next = p->newer;
+            // The walk goes from page to page: the next header comes in while this one is looked at.
+            if (next) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(reinterpret_cast<const char*>(next) + 64);
+            }
             const u8 state = p->state.load();
             if (state == kPageReady || state == kPageOrphan) {
                 StLocker<Spinlock> list(p->listLock);
@@ -803,11 +859,21 @@ u32 Cache::EvictionPass_(u32 count, bool fromCursor, bool allowDirty) {
             p = next;
         }
     }
-    u32 freed = 0;
+    // Each release unhooks the page from its bucket: all of them are asked for at once.
+    for (const PageHeader_Ptr& victim : victims) {
+        if (File_Aspect_Cached* owner = victim->owner.load(std::memory_order_relaxed))
+            __builtin_prefetch(&mBuckets[BucketOf_(owner, victim->offset.load(std::memory_order_relaxed))]);
+    }
     for (PageHeader_Ptr& victim : victims) {
-        PageHeader* p = victim.get();
-        if (p->dirty.load() == 1) WriteBack_(p);
-        if (TryRelease_(victim.Detach(), 1, false)) ++freed;
+        if (victim->dirty.load() == 1) WriteBack_(victim.get());
+        StLocker<Spinlock> list(victim->listLock);
+        ClearIteratorSlots_(victim.get());
+    }
+    // Released together under one hold of the structure mutex.
+    u32 freed = 0;
+    StLocker<MutexLocked> guard(mFree);
+    for (PageHeader_Ptr& victim : victims) {
+        if (TryReleaseLocked_(victim.Detach(), 1, false)) ++freed;
     }
     return freed;
 }
@@ -822,8 +888,8 @@ void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flushFirst) {
     std::vector<PageHeader_Ptr> pages;
     {
         StLocker<MutexLocked> guard(mFree);
-        pages.reserve(file->mIndex.size());
-        for (auto& entry : file->mIndex) pages.emplace_back(entry.second);
+        pages.reserve(file->mCount.load());
+        for (PageHeader* p = file->mPages; p; p = p->fileNext) pages.emplace_back(p);
     }
     // A page someone still holds stays indexed, so its owner is never left dangling.
     for (PageHeader_Ptr& page : pages) TryRelease_(page.Detach(), 1, !flushFirst);
@@ -835,7 +901,9 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, u64 length
     {
         StLocker<MutexLocked> guard(mFree);
         const u64 last = length - length % kPage;
-        for (auto it = file->mIndex.lower_bound(last); it != file->mIndex.end(); ++it) pages.emplace_back(it->second);
+        for (PageHeader* p = file->mPages; p; p = p->fileNext) {
+            if (p->offset.load() >= last) pages.emplace_back(p);
+        }
     }
     for (PageHeader_Ptr& page : pages) {
         const u64 offset = page->offset;
@@ -858,8 +926,10 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, u64 length
 
 void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
     StLocker<MutexLocked> guard(mFree);
-    for (auto& [offset, page] : file->mIndex) {
-        (void)offset;
+    for (PageHeader* page = file->mPages, *next = nullptr; page; page = next) {
+        next = page->fileNext;
+        page->fileNext = page->filePrev = nullptr;
+        page->inFileList = false;
         {
             StLocker<Spinlock> list(page->listLock);
             ClearIteratorSlots_(page);
@@ -878,7 +948,7 @@ void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
             page->owner.store(nullptr);
         }
     }
-    file->mIndex.clear();
+    file->mPages = nullptr;
     file->mCount.store(0);
     StLocker<Spinlock> dirty(file->mDirtyLock);
     file->mDirty.clear();
@@ -894,7 +964,10 @@ void Cache::LinkToHistory_(PageHeader* page) {
     if (h.front) h.front->newer = page;
     h.front = page;
     if (!h.back) h.back = page;
-    page->lastUse.store(mTick.fetch_add(1) + 1, std::memory_order_relaxed);
+    // Only moved here, under the history lock.
+    const u64 tick = mTick.load(std::memory_order_relaxed) + 1;
+    mTick.store(tick, std::memory_order_relaxed);
+    page->lastUse.store(tick, std::memory_order_relaxed);
 }
 
 void Cache::UnlinkFromHistory_(PageHeader* page) {
@@ -978,7 +1051,7 @@ bool Cache::Diagnoze() {
         }
         File_Aspect_Cached* owner = p.owner;
         if (!owner) continue;
-        if (owner->GetCachedPage(mFree, p.offset) != &p) return false;
+        if (!p.inFileList || owner->GetCachedPage(mFree, p.offset) != &p) return false;
         // Indexed pages are in the bucket of their file and offset.
         const u32 bucket = BucketOf_(owner, p.offset);
         StLocker<Spinlock> stripe(StripeOf_(bucket));

@@ -105,6 +105,9 @@ class Cache {
     // The aspect going away: its pages leave the cache unwritten; pinned ones lose their owner
     // and are reclaimed once unpinned.
     void ForgetPagesOf(File_Aspect_Cached* file);
+    // The page indexed at key (a multiple of 4096) of file, loading or ready, or null; the caller
+    // holds the structure mutex, under which alone the index changes.
+    PageHeader* FindIndexedPage(const MutexLocked& proof, const File_Aspect_Cached* file, u64 key) const;
 
   private:
     enum class Probe { kHit, kBusy, kMiss };
@@ -122,20 +125,34 @@ class Cache {
     }
     // Bucket entries an optimistic lookup walks before it takes the locked path.
     static constexpr u32 kOptimisticSteps = 64;
-    // A hit copied out without any lock or pin, checked by the page's version; false: take the
-    // locked path (a miss, a writer at work, a page moving).
-    bool TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count);
+    // A hit copied out without any lock or pin, checked by the page's version; otherwise the
+    // locked path (a writer at work, a page moving) or a miss.
+    enum class Optimistic { kCopied, kAbsent, kUnsure };
+    // kAbsent: the page's chain ended without it (it may still be on its way in).
+    Optimistic TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count);
+    // A page found absent read in and copied out; false: the general path must read it.
+    bool ReadMiss_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count);
+    // The copy of a page found without a lock, kept when the page's version did not move.
+    bool CopyOptimistic_(PageHeader* p, File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count);
     Spinlock& StripeOf_(u32 bucket) const { return mStripes[bucket & (kStripes - 1)].lock; }
     Probe TryPin_(File_Aspect_Cached* file, u64 offset, PageHeader_Ptr& page, u64& generation);
     void WaitForChange_(u64 generation);
     void Notify_();
+    // A page not in the cache reserved, read and published; null when another thread reserved
+    // it first (its load is to be waited for).
+    PageHeader_Ptr LoadNew_(File_Aspect_Cached* file, u64 key);
     PageHeader_Ptr Reserve_(File_Aspect_Cached* file, u64 offset);
+    // The free set's lowest page taken out of it (0: none), and a page put back (mutex held).
+    u32 TakeFreePage_();
+    void GiveBackFreePage_(u32 index);
     void Load_(PageHeader* page);
     void Abandon_(PageHeader* page);
     void Publish_(PageHeader* page);
     void Unhash_(PageHeader* page);
     // Frees the page when nobody but the caller (ownPins pins, given up either way) holds it.
     bool TryRelease_(PageHeader* page, u32 ownPins, bool dropChanges);
+    // The same with the iterator slots cleared and the structure mutex held by the caller.
+    bool TryReleaseLocked_(PageHeader* page, u32 ownPins, bool dropChanges);
     void Reset_(PageHeader* page);
     u32 FreePages_(u32 count);
     u32 EvictionPass_(u32 count, bool fromCursor, bool allowDirty);
@@ -172,6 +189,7 @@ class Cache {
     std::unique_ptr<char, Unmap> mData;
     u32 mPageCount;
     mutable MutexLocked mFree;
+    u32 mFreeHint = 0;  // no free page lies in a word of the free set before this one (mutex held)
     HistoryLocked mHistory;
     std::unique_ptr<PageHeader[]> mHeaders;
     // The page index: (file, offset) -> page, chained buckets guarded by lock stripes.

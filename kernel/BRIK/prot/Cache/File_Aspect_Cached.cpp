@@ -1,6 +1,8 @@
 #include "Cache/File_Aspect_Cached.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Interfaces/I_File_Embedded.h"
+#include "Interfaces/I_PageJournal.h"
 
 namespace brik {
 
@@ -17,6 +19,9 @@ File_Aspect_Cached::File_Aspect_Cached(borrowed_ptr<I_File> file, Cache* cache) 
     if (!host || host->get_KnownAspectCount() <= kAspectSlot_Cached)
         throw xAspectError(0x98501, "file without aspect slots");
     if (host->get_Aspect(kAspectSlot_Cached)) throw xAspectError(0x98502, "file already has a cached aspect");
+    // The file's class fixes which interfaces it answers: asked once here, not on every miss.
+    mEmbedded = QueryInterfaceAs<I_File_Embedded>(mHost, iid::I_File_Embedded);
+    mJournal = QueryInterfaceAs<I_PageJournal>(mHost, iid::I_PageJournal);
     host->AddAspect(smart_ptr<I_Aspect>(this));
 }
 
@@ -33,26 +38,30 @@ int File_Aspect_Cached::OnMessage(int message, void*) {
     return 0;
 }
 
-void File_Aspect_Cached::RegisterPage(const Cache::MutexLocked&, PageHeader* page) {
-    if (mIndex.emplace(page->offset, page).second) mCount.fetch_add(1);
+void File_Aspect_Cached::RegisterPage(const Cache::MutexLocked& proof, PageHeader* page) {
+    if (page->inFileList || (mCache && mCache->FindIndexedPage(proof, this, page->offset.load()))) return;
+    page->filePrev = nullptr;
+    page->fileNext = mPages;
+    if (mPages) mPages->filePrev = page;
+    mPages = page;
+    page->inFileList = true;
+    // Changed only under the cache mutex: a plain store will do.
+    mCount.store(mCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void File_Aspect_Cached::UnregisterPage(const Cache::MutexLocked&, PageHeader* page) {
-    auto it = mIndex.find(page->offset);
-    if (it != mIndex.end() && it->second == page) {
-        mIndex.erase(it);
-        mCount.fetch_sub(1);
-    }
+    if (!page->inFileList) return;
+    if (page->filePrev) page->filePrev->fileNext = page->fileNext;
+    else mPages = page->fileNext;
+    if (page->fileNext) page->fileNext->filePrev = page->filePrev;
+    page->fileNext = page->filePrev = nullptr;
+    page->inFileList = false;
+    mCount.store(mCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
-PageHeader* File_Aspect_Cached::GetCachedPage(const Cache::MutexLocked&, u64 offset) const {
-    const u64 key = offset - offset % Cache::kPageSize;
-    if (mIndex.empty()) return nullptr;
-    // Appending asks for the last page most often.
-    auto last = std::prev(mIndex.end());
-    if (last->first == key) return last->second;
-    auto it = mIndex.find(key);
-    return it == mIndex.end() ? nullptr : it->second;
+PageHeader* File_Aspect_Cached::GetCachedPage(const Cache::MutexLocked& proof, u64 offset) const {
+    if (!mCache || !mPages) return nullptr;
+    return mCache->FindIndexedPage(proof, this, offset - offset % Cache::kPageSize);
 }
 
 bool File_Aspect_Cached::HasDirtyPages() const {
@@ -67,13 +76,15 @@ bool File_Aspect_Cached::Invariant(const Cache::MutexLocked&) const {
         StLocker<Spinlock> guard(mDirtyLock);
         dirty = mDirty.size();
     }
-    if (mCache) {
-        if (mCount.load() != mIndex.size() || dirty > mCount.load()) return false;
-    } else if (mCount.load() != 0 || dirty != 0) {
-        return false;
+    u64 listed = 0;
+    for (const PageHeader* page = mPages; page; page = page->fileNext) {
+        if (page->owner != this || !page->inFileList || (page->fileNext && page->fileNext->filePrev != page)) return false;
+        if (++listed > u64(mCount.load()) + 1) return false;  // a loop
     }
-    for (const auto& [offset, page] : mIndex) {
-        if (page->owner != this || page->offset != offset) return false;
+    if (mCache) {
+        if (mCount.load() != listed || dirty > mCount.load()) return false;
+    } else if (mCount.load() != 0 || dirty != 0 || listed != 0) {
+        return false;
     }
     return true;
 }

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <map>
-#include <memory_resource>
 #include <unordered_set>
 
 #include "Aspects/I_Aspect.h"
@@ -12,6 +10,9 @@
 #include "Files/I_File.h"
 
 namespace brik {
+
+struct I_File_Embedded;
+struct I_PageJournal;
 
 class File_Aspect_Cached : public I_Aspect {
     BRIK_REFCOUNTED()
@@ -30,7 +31,8 @@ class File_Aspect_Cached : public I_Aspect {
     // Message 1 (the host closes): its pages are written and released.
     int OnMessage(int message, void* data) override;
 
-    // The page index; the caller holds the cache mutex.
+    // The page index; the caller holds the cache mutex. Pages are found by offset through the
+    // cache's own index and kept in a list here for the work done on all pages of the file.
     void RegisterPage(const Cache::MutexLocked& proof, PageHeader* page);
     void UnregisterPage(const Cache::MutexLocked& proof, PageHeader* page);
     PageHeader* GetCachedPage(const Cache::MutexLocked& proof, u64 offset) const;
@@ -40,6 +42,9 @@ class File_Aspect_Cached : public I_Aspect {
     bool HasDirtyPages() const;
     u32 get_CachedPageCount() const { return mCount.load(); }
     I_File* get_HostFile() const { return mHost; }
+    // The host's storage interfaces, looked up once (null for a plain file).
+    I_File_Embedded* get_Embedded() const { return mEmbedded; }
+    I_PageJournal* get_PageJournal() const { return mJournal; }
     Cache* get_Cache() const { return mCache; }
 
     // The aspect of slot 0 of a file's aspect host, when it is a cached aspect.
@@ -50,15 +55,16 @@ class File_Aspect_Cached : public I_Aspect {
 
     I_File* mHost;
     Cache* mCache;
+    I_File_Embedded* mEmbedded = nullptr;
+    I_PageJournal* mJournal = nullptr;
     std::atomic<u32> mCount{0};
     std::unordered_set<PageHeader*> mDirty;
     mutable Spinlock mDirtyLock;
     // Write-backs begun and not ended: a flush with nothing dirty still waits for them.
     std::atomic<u32> mWritesInFlight{0};
-    // Nodes come from the aspect's own pool (the cache mutex guards both), so a miss does not
-    // reach the heap allocator.
-    std::pmr::unsynchronized_pool_resource mIndexNodes;
-    std::pmr::map<u64, PageHeader*> mIndex{&mIndexNodes};
+    // The indexed pages, newest first, linked through their headers: a miss registers its page
+    // with no allocation (the cache mutex guards the list).
+    PageHeader* mPages = nullptr;
 };
 
 }  // namespace brik

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -86,32 +87,49 @@ enum PageState : u8 {
     kPageOrphan = 3,   // its owner went while it was pinned; reclaimed once unpinned
 };
 
-struct PageHeader {
-    // Slots of the iterators whose current page this is (guarded by listLock).
-    std::vector<PageSlot*> iterators;
-    Spinlock listLock;
+// Laid out for lookups: what a probe and a hit read lies in the first cache line.
+struct alignas(64) PageHeader {
     std::atomic<File_Aspect_Cached*> owner{nullptr};  // null while the page is free
     std::atomic<u64> offset{0};                       // a multiple of 4096
-    std::atomic<u32> validLength{0};                  // bytes of the page inside the file
-    PageHeader* older = nullptr;                      // towards the tail of the history list
-    PageHeader* newer = nullptr;                      // towards the head
     // Next in its index bucket: changed under the bucket's stripe lock, followed without it by
     // optimistic lookups (which check what they find).
     std::atomic<PageHeader*> hashNext{nullptr};
-    std::atomic<u8> dirty{0};
+    PageLatch latch;
+    std::atomic<u32> validLength{0};  // bytes of the page inside the file
+    std::atomic<u32> pins{0};
+    std::atomic<u64> lastUse{0};  // the cache's load count when it last moved to the head
     std::atomic<u8> state{kPageFree};
+    std::atomic<u8> dirty{0};
     std::atomic<u8> writing{0};     // a write-back of the page is in flight
     std::atomic<u8> journalled{0};  // its old image went to the journal since it was last written
     // Set while the page is reserved by its loader, before anyone else can see it.
     u8 native = 0;
     u8 needsSwap = 0;
     u8 encryptionRequired = 0;
+    bool inFileList = false;
+    bool ciphered = false;  // encryptor or decryptor set (kept by SetCiphers)
+    Spinlock listLock;
+
+    // The second line: what moving the page between lists and evicting it touch.
+    PageHeader* older = nullptr;  // towards the tail of the history list
+    PageHeader* newer = nullptr;  // towards the head
+    // The owner's list of its indexed pages (guarded by the cache's structure mutex).
+    PageHeader* fileNext = nullptr;
+    PageHeader* filePrev = nullptr;
+    // Slots of the iterators whose current page this is (guarded by listLock).
+    std::vector<PageSlot*> iterators;
+
+    // Set through SetCiphers, so that a page that never had them is reset without a look here.
     smart_ptr<I_Encryptor> encryptor;
     smart_ptr<I_Encryptor> decryptor;
-    std::atomic<u32> pins{0};
-    std::atomic<u64> lastUse{0};  // the cache's load count when it last moved to the head
-    PageLatch latch;
+    void SetCiphers(smart_ptr<I_Encryptor> enciphering, smart_ptr<I_Encryptor> deciphering) {
+        encryptor = std::move(enciphering);
+        decryptor = std::move(deciphering);
+        ciphered = encryptor || decryptor;
+    }
 };
+static_assert(offsetof(PageHeader, listLock) + sizeof(Spinlock) <= 64, "the lookup fields share one cache line");
+static_assert(sizeof(std::vector<PageSlot*>) + 32 <= 64, "the list links and the iterator slots share the second line");
 
 // One pin on a page: copying adds a pin, destroying or resetting removes it.
 class PageHeader_Ptr {

@@ -126,8 +126,7 @@ void File_Embedded_OnFile::RewriteAllPages() {
             PageHeader_Ptr page = cache->GetPage(aspect, offset, kAccessRead);
             // Dirty first: the journal must get the page as it stands on disk, under the old key.
             cache->SetPageDirty(page);
-            page->encryptor = now[0];
-            page->decryptor = now[1];
+            page->SetCiphers(now[0], now[1]);
             page->encryptionRequired = nowRequired ? 1 : 0;
         }
     }
