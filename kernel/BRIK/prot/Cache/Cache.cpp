@@ -439,23 +439,7 @@ void Cache::CheckRequiredEncryption_(PageHeader* page) {
 
 // ---------------------------------------------------------------- bytes of a page
 
-Cache::Optimistic Cache::TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
-    // Pages are found without the stripe lock: whatever the walk meets is checked under the
-    // page's version, and a walk disturbed by a page moving between buckets gives up.
-    const u32 bucket = BucketOf_(file, key);
-    PageHeader* p = mBuckets[bucket].load(std::memory_order_acquire);
-    for (u32 steps = 0; p; p = p->hashNext.load(std::memory_order_acquire)) {
-        if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == key) break;
-        if (++steps == kOptimisticSteps) return Optimistic::kUnsure;
-    }
-    if (!p) return Optimistic::kAbsent;
-    if (!CopyOptimistic_(p, file, key, in, out, count)) return Optimistic::kUnsure;
-    Touch_(p);
-    tHits.Add(true);
-    return Optimistic::kCopied;
-}
-
-bool Cache::CopyOptimistic_(PageHeader* p, File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
+__attribute__((always_inline)) inline bool Cache::CopyOptimistic_(PageHeader* p, File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
     const u32 version = p->latch.get_Version();
     if (version & 1) return false;
     // Seen after the version: a page freed or loaded again since then has another version.
@@ -473,6 +457,23 @@ bool Cache::CopyOptimistic_(PageHeader* p, File_Aspect_Cached* file, u64 key, u3
     std::memset(out + n, 0, count - n);
     return true;
 }
+
+Cache::Optimistic Cache::TryReadOptimistic_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
+    // Pages are found without the stripe lock: whatever the walk meets is checked under the
+    // page's version, and a walk disturbed by a page moving between buckets gives up.
+    const u32 bucket = BucketOf_(file, key);
+    PageHeader* p = mBuckets[bucket].load(std::memory_order_acquire);
+    for (u32 steps = 0; p; p = p->hashNext.load(std::memory_order_acquire)) {
+        if (p->owner.load(std::memory_order_relaxed) == file && p->offset.load(std::memory_order_relaxed) == key) break;
+        if (++steps == kOptimisticSteps) return Optimistic::kUnsure;
+    }
+    if (!p) return Optimistic::kAbsent;
+    if (!CopyOptimistic_(p, file, key, in, out, count)) return Optimistic::kUnsure;
+    Touch_(p);
+    tHits.Add(true);
+    return Optimistic::kCopied;
+}
+
 
 void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
     const u64 key = offset - offset % kPage;
