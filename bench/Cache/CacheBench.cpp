@@ -121,12 +121,9 @@ void BM_HotPageRead_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_HotPageRead_Memcpy);
 
-void BM_ColdPageRead_Cache(benchmark::State& state) {
-    // 257 pages: a walk over 4096 pages always misses
-    TempDir dir;
-    Cache cache(1048576, 4096, 1);
-    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
-    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
+// Reads the file's pages in a round through a cache of 257 pages: every read misses.
+void WalkMisses(benchmark::State& state, Cache& cache, I_File* file) {
+    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(file);
     PageBuffer out;
     u32 page = 0;
     for (auto _ : state) {
@@ -135,7 +132,14 @@ void BM_ColdPageRead_Cache(benchmark::State& state) {
         page = (page + 1) % kFilePages;
     }
     state.SetBytesProcessed(state.iterations() * kPage);
-    f->Close();
+    file->Close();
+}
+
+void BM_ColdPageRead_Cache(benchmark::State& state) {
+    TempDir dir;
+    Cache cache(1048576, 4096, 1);
+    smart_ptr<I_File> f = CachedDiskFile(dir.File("cold"), cache);
+    WalkMisses(state, cache, f.get());
 }
 BENCHMARK(BM_ColdPageRead_Cache);
 
@@ -200,16 +204,7 @@ void BM_ColdPageRead_CacheOnRamFile(benchmark::State& state) {
     Cache cache(1048576, 4096, 1);
     smart_ptr<I_File> f = FilledRamFile();
     new File_Aspect_Cached(f.get(), &cache);
-    File_Aspect_Cached* aspect = File_Aspect_Cached::Of(f.get());
-    PageBuffer out;
-    u32 page = 0;
-    for (auto _ : state) {
-        cache.Read(aspect, u64(page) * kPage, out.data(), kPage);
-        benchmark::DoNotOptimize(out.data());
-        page = (page + 1) % kFilePages;
-    }
-    state.SetBytesProcessed(state.iterations() * kPage);
-    f->Close();
+    WalkMisses(state, cache, f.get());
 }
 BENCHMARK(BM_ColdPageRead_CacheOnRamFile);
 
