@@ -1,5 +1,7 @@
 #include "Structure/Fields/ZField_String.h"
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ constexpr u32 kWrongAttribute = 0x8050F;
 // ICU's converter types of the two UTF-16 encodings: their storage value stays two-byte.
 constexpr i32 kConverterUTF16BE = 5;
 constexpr i32 kConverterUTF16LE = 6;
+// ICU's converter types whose code units are wider than a byte in a single-byte storage value.
+constexpr i32 kConverterUTF32BE = 7;
+constexpr i32 kConverterUTF32LE = 8;
+constexpr i32 kConverterUTF16WithMark = 29;
+constexpr i32 kConverterUTF32WithMark = 30;
 
 I_TableStorage* StorageOf(const Field_Imp& field) {
     I_Table* table = field.get_Table();
@@ -84,6 +91,24 @@ void EncodeForStorage(const Value_string& text, Value_string& target, I_Converte
     std::memset(room, 0, target.get_Allocated());
     std::memcpy(room, buffer.data(), static_cast<size_t>(bytes));
     target.put_ByteLength(static_cast<u32>(bytes));
+}
+
+void LocateStoredEnd(Value_string& stored, I_Converter* converter) {
+    const i32 type = converter ? converter->get_Type() : -1;
+    u32 unit = 1;
+    if (type == kConverterUTF32BE || type == kConverterUTF32LE || type == kConverterUTF32WithMark) unit = 4;
+    else if (type == kConverterUTF16WithMark) unit = 2;
+    if (unit == 1 || !stored.begin()) return;
+    // Those encodings hold zero bytes inside characters: only a whole zero unit ends the text.
+    const char* bytes = stored.begin();
+    const u32 slot = stored.get_StorageSize();
+    u32 end = 0;
+    for (; end + unit <= slot; end += unit) {
+        bool zero = true;
+        for (u32 k = 0; k < unit && zero; ++k) zero = bytes[end + k] == 0;
+        if (zero) break;
+    }
+    stored.put_ByteLength(std::min(end, slot));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,6 +361,7 @@ u32 ZString::ReadStored(REC_ID r, I_Value* value) const {
         value->put_IsNull(true);
         return bytes;
     }
+    LocateStoredEnd(*mStorageValue, get_StorageConverter());
     auto* text = dynamic_cast<Value_string*>(value);
     if (!text) throw xFeatureError(0xA000, "String field value");
     text->put_String(mStorageValue->begin(), mStorageValue->end(), get_StorageConverter());

@@ -77,6 +77,10 @@ void TakeTableLanguage(Localizable_Imp& settings, I_Table* table, I_PropertyCont
 // stored bytes always decode to a prefix of the text.
 void EncodeForStorage(const Value_string& text, Value_string& target, I_Converter* converter);
 
+// The end of the text read from a fixed slot: the first zero code unit of the storage encoding
+// (four bytes for UTF-32, two for UTF-16 with a byte order mark, else one).
+void LocateStoredEnd(Value_string& stored, I_Converter* converter);
+
 class ZString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(ZString)

@@ -108,6 +108,33 @@ TEST_F(StringFields, StorageEncodingCutsOnlyWholeCharacters) {
     EXPECT_EQ(Read(*n, r + 1), "x");
 }
 
+TEST_F(StringFields, EncodingsOfWideUnitsEndAtAZeroUnit) {
+    // UTF-32 and UTF-16 with a byte order mark hold zero bytes inside their characters; a slot
+    // holds max + 1 bytes, so a field of 8 keeps two UTF-32 characters.
+    u32 i = 0;
+    for (const char* encoding : {"UTF-32LE", "UTF-32BE"}) {
+        SCOPED_TRACE(encoding);
+        const std::string name = "w" + std::to_string(i++);
+        auto s = Make(kTypeString, 1, Props({{u"maxlen", 8}}), name.c_str());
+        s->put_StorageEncoding(encoding);
+        ASSERT_NE(s->get_StorageValue(), nullptr);
+        const REC_ID r = t.table->get_TableStorage()->get_PhysicalRecordCount() + 1;
+        Fill(*s, {"A\xC3\xA9", "", "A", "ABCDE"});
+        EXPECT_EQ(Read(*s, r), "A\xC3\xA9");
+        EXPECT_EQ(Read(*s, r + 1), "");
+        EXPECT_EQ(Read(*s, r + 2), "A");
+        EXPECT_EQ(Read(*s, r + 3), "AB");
+        t.table->get_RecordPtr()->RemoveField(s.get());
+    }
+    auto u = Make(kTypeString, 1, Props({{u"maxlen", 8}}), "w2");
+    u->put_StorageEncoding("UCS-2");
+    ASSERT_NE(u->get_StorageValue(), nullptr);
+    const REC_ID r = t.table->get_TableStorage()->get_PhysicalRecordCount() + 1;
+    Fill(*u, {"A\xC3\xA9", ""});
+    EXPECT_EQ(Read(*u, r), "A\xC3\xA9");
+    EXPECT_EQ(Read(*u, r + 1), "");
+}
+
 TEST_F(StringFields, IndexKinds) {
     struct Row {
         u16 flags;
