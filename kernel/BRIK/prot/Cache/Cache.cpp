@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <shared_mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "Base/Invariant.h"
@@ -490,7 +491,8 @@ void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
     while (p && (p->owner.load(std::memory_order_relaxed) != file || p->offset.load(std::memory_order_relaxed) != key))
         p = p->hashNext.load(std::memory_order_relaxed);
     // The shared latch, taken under the stripe lock, keeps the page from being freed (invariant 5).
-    if (p && p->state.load(std::memory_order_relaxed) == kPageReady && p->latch.try_lock_shared()) {
+    // Acquire: a page published since holds its loaded bytes (the loader does not take the stripe).
+    if (p && p->state.load(std::memory_order_acquire) == kPageReady && p->latch.try_lock_shared()) {
         stripe.unlock();
         const u32 valid = p->validLength.load(std::memory_order_relaxed);
         const u32 n = valid > in ? std::min(valid - in, count) : 0;
@@ -507,6 +509,8 @@ void Cache::Read(File_Aspect_Cached* file, u64 offset, char* out, u32 count) {
 }
 
 bool Cache::ReadMiss_(File_Aspect_Cached* file, u64 key, u32 in, char* out, u32 count) {
+    // A file of another cache (or none) is refused by the general path.
+    if (!file || file->get_Cache() != this || !file->get_HostFile()) return false;
     // Reserving looks the page up again under the structure mutex: found, it is another
     // thread's, and the caller takes the general path.
     PageHeader_Ptr page = LoadNew_(file, key);
@@ -743,8 +747,8 @@ void Cache::ReturnToFree_(PageHeader* page) {
 }
 
 void Cache::Reset_(PageHeader* page) {
-    // Before anything of the page changes: an optimistic copy of it taken until now fails its check.
-    // (A full barrier: the plain stores below cannot pass it.) Everyone else who looks at a free
+    // Before anything of the page changes: an optimistic copy of it taken until now fails its check
+    // (Invalidate fences the relaxed stores below behind it). Everyone else who looks at a free
     // page does so under the structure mutex, which the caller holds.
     page->latch.Invalidate();
     constexpr auto relaxed = std::memory_order_relaxed;
@@ -785,6 +789,8 @@ bool Cache::TryReleaseLocked_(PageHeader* page, u32 ownPins, bool dropChanges) {
             // Under the stripe lock no lookup can pin it meanwhile; pins taken otherwise come
             // from holders, who count already.
             StLocker<Spinlock> stripe(StripeOf_(BucketOf_(owner, page->offset.load())));
+            // See ForgetPagesOf: no eviction pins the page between the look and the new state.
+            StLocker<HistoryLocked> history(mHistory);
             const u8 dirty = page->dirty.load();
             if (page->pins.load() == ownPins && page->latch.get_IsFree() && !page->writing.load() &&
                 (dirty == 0 || (dirty == 1 && dropChanges))) {
@@ -939,6 +945,9 @@ void Cache::ForgetPagesOf(File_Aspect_Cached* file) {
         {
             StLocker<Spinlock> stripe(StripeOf_(BucketOf_(file, page->offset.load())));
             if (page->state.load() == kPageReady) Unhash_(page);
+            // An eviction pins its victims under the history lock once it saw them Ready: the
+            // look at the pins and the new state must not fall between the two.
+            StLocker<HistoryLocked> history(mHistory);
             free = page->pins.load() == 0 && page->latch.get_IsFree() && !page->writing.load();
             page->state.store(free ? kPageFree : kPageOrphan);
         }
@@ -1040,19 +1049,23 @@ void Cache::OnUnlockPage() {
 }
 
 bool Cache::Diagnoze() {
+    std::unordered_set<const File_Aspect_Cached*> owners;
     StLocker<MutexLocked> guard(mFree);
     const Bits& free = mFree.get();
     for (u32 i = 0; i < mPageCount; ++i) {
         PageHeader& p = mHeaders[i];
         if (free.Include(i + 1)) {
             if (p.owner || p.pins.load() || !p.iterators.empty() || p.encryptor || p.decryptor || p.native ||
-                p.needsSwap || p.encryptionRequired || p.older || p.newer || p.state.load() != kPageFree)
+                p.needsSwap || p.encryptionRequired || p.older || p.newer || p.state.load() != kPageFree ||
+                p.inFileList || p.fileNext || p.filePrev)
                 return false;
             continue;
         }
         File_Aspect_Cached* owner = p.owner;
         if (!owner) continue;
         if (!p.inFileList || owner->GetCachedPage(mFree, p.offset) != &p) return false;
+        // Each owner's own list once (it holds exactly the pages indexed for it).
+        if (owners.insert(owner).second && !owner->Invariant(mFree)) return false;
         // Indexed pages are in the bucket of their file and offset.
         const u32 bucket = BucketOf_(owner, p.offset);
         StLocker<Spinlock> stripe(StripeOf_(bucket));

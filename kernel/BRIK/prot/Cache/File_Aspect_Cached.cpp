@@ -69,7 +69,7 @@ bool File_Aspect_Cached::HasDirtyPages() const {
     return !mDirty.empty();
 }
 
-bool File_Aspect_Cached::Invariant(const Cache::MutexLocked&) const {
+bool File_Aspect_Cached::Invariant(const Cache::MutexLocked& proof) const {
     if (!mHost) return false;
     size_t dirty;
     {
@@ -77,8 +77,11 @@ bool File_Aspect_Cached::Invariant(const Cache::MutexLocked&) const {
         dirty = mDirty.size();
     }
     u64 listed = 0;
+    if (mPages && mPages->filePrev) return false;
     for (const PageHeader* page = mPages; page; page = page->fileNext) {
         if (page->owner != this || !page->inFileList || (page->fileNext && page->fileNext->filePrev != page)) return false;
+        // A listed page is the one indexed at its offset.
+        if (mCache && mCache->FindIndexedPage(proof, this, page->offset.load()) != page) return false;
         if (++listed > u64(mCount.load()) + 1) return false;  // a loop
     }
     if (mCache) {

@@ -71,7 +71,13 @@ class PageLatch {
 #endif
     }
     // The page leaves its place (freed): copies taken before must not count. Keeps the parity.
-    void Invalidate() noexcept { mVersion.fetch_add(2, std::memory_order_seq_cst); }
+    // The fence keeps the page's later (relaxed) changes from being seen before the new version.
+    void Invalidate() noexcept {
+        mVersion.fetch_add(2, std::memory_order_seq_cst);
+#if !defined(__SANITIZE_THREAD__)  // the race detector takes no fences (see Unchanged)
+        std::atomic_thread_fence(std::memory_order_release);
+#endif
+    }
 
   private:
     static constexpr u32 kWriter = 0x80000000u;
