@@ -1,11 +1,20 @@
 #include "Values/Compound/Value_Compound.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Base/Invariant.h"
+#include "Codecs/VarInt.h"
 #include "Exceptions/Exceptions.h"
 #include "Strings/String.h"
 
 namespace brik {
+
+namespace {
+
+constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
+
+}  // namespace
 
 u32 Value_Compound::CalcSizeOfSubValue(const I_Value& part) {
     u32 c = part.get_Category();
@@ -32,6 +41,7 @@ void Value_Compound::InitWithArray(const ValueParts* parts, bool withData) {
         mParts->AddItem(copy.get());
         u32 size = CalcSizeOfSubValue(*part);
         mSizes.push_back(size);
+        mFixedBytes += size;
         if (size == 0) mVariable = true;
     }
     mEffective = mParts->get_Count();
@@ -138,12 +148,68 @@ u32 Value_Compound::CopyToIndex(void* key, bool swap) const {
 }
 
 void Value_Compound::CopyFromIndex(const void* key, bool swap) {
-    const char* pos = static_cast<const char*>(key) + IndexPrefixLen();
+    const u8* pos = static_cast<const u8*>(key);
+    const u8* end = ImageEnd(pos, swap);
+    pos += IndexPrefixLen();
     for (u32 i = 0; i < mParts->get_Count(); ++i) {
-        I_Value* part = (*mParts)[i];
-        part->CopyFromIndex(pos, swap);
-        pos += mSizes[i] ? mSizes[i] : part->get_ByteLengthForIndex();
+        const u32 bytes = PartImageBytes(i, pos, end, swap);
+        (*mParts)[i]->CopyFromIndex(pos, swap);
+        pos += bytes;
     }
+}
+
+const u8* Value_Compound::ImageEnd(const u8* image, bool swap) const {
+    if (!mVariable) return image + mFixedBytes;
+    u16 length;
+    std::memcpy(&length, image, 2);
+    // Index pages keep the length word in the file's order, like the value bytes.
+    if (swap) length = __builtin_bswap16(length);
+    return image + 2 + length;
+}
+
+u32 Value_Compound::PartImageBytes(u32 i, const u8* pos, const u8* end, bool swap) const {
+    ZINVARIANT(pos <= end, "a compound image is walked inside its length");
+    const u64 room = static_cast<u64>(end - pos);
+    u64 bytes = mSizes[i];
+    if (bytes == 0) {
+        // A variable part's image says its own length: a stored part equal to the searched one
+        // under a collation may be longer or shorter than it.
+        const I_Value* part = (*mParts)[i];
+        switch (part->get_Category()) {
+            case vcString:
+                bytes = room ? 1u + pos[0] : 1u;
+                break;
+            case vcBinary:
+            case vcVariant:
+            case vcArray: {
+                // A variable-length integer, then that many bytes; bytes past the room read as 0 and
+                // so end the integer.
+                u8 head[9] = {};
+                std::memcpy(head, pos, static_cast<size_t>(std::min<u64>(room, sizeof head)));
+                u64 length = 0;
+                const u8 prefix = GetVarInt64(head, &length);
+                bytes = length > room ? room + 1 : prefix + length;
+                break;
+            }
+            case vcCompound:
+                if (AsCompound(*part).get_IsVariableLength()) {
+                    u16 length = 0;
+                    if (room >= 2) std::memcpy(&length, pos, 2);
+                    if (swap) length = __builtin_bswap16(length);
+                    bytes = 2u + length;
+                } else {
+                    bytes = part->get_ByteLengthForIndex();
+                }
+                break;
+            default:
+                // Other kinds have images of one length whatever they hold.
+                bytes = part->get_ByteLengthForIndex();
+                break;
+        }
+    }
+    // A length past the image is a damaged page: reading on would leave the entry, maybe the page.
+    if (bytes > room) throw xIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    return static_cast<u32>(bytes);
 }
 
 int Value_Compound::CompareToIndexValue(const I_Value* value, const void* key, u32 count, bool swap) const {
@@ -154,36 +220,34 @@ int Value_Compound::CompareToIndexValue(const I_Value* value, const void* key, u
         if (mParts->get_Count() < n) n = mParts->get_Count();
     }
     if (n > mParts->get_Count() || n > c.get_SubValueCount()) throw xValueError(0x62000, "Compound value has fewer parts");
-    const char* pos = static_cast<const char*>(key) + IndexPrefixLen();
+    const u8* pos = static_cast<const u8*>(key);
+    const u8* end = ImageEnd(pos, swap);
+    pos += IndexPrefixLen();
     for (u32 i = 0; i < n; ++i) {
-        const I_Value* vp = c.get_SubValue(static_cast<u16>(i + 1));
-        int r = (*mParts)[i]->CompareToIndexValue(vp, pos, 0, swap);
+        // The stored part is stepped over by its own length, not the searched part's.
+        const u32 bytes = PartImageBytes(i, pos, end, swap);
+        int r = (*mParts)[i]->CompareToIndexValue(c.get_SubValue(static_cast<u16>(i + 1)), pos, 0, swap);
         if (r != 0) return r;
-        pos += mSizes[i] ? mSizes[i] : vp->get_ByteLengthForIndex();
+        pos += bytes;
     }
     return 0;
 }
 
 int Value_Compound::CompareIndexValues(const void* left, const void* right, bool swap) const {
-    const char* l = static_cast<const char*>(left) + IndexPrefixLen();
-    const char* r = static_cast<const char*>(right) + IndexPrefixLen();
+    const u8* l = static_cast<const u8*>(left);
+    const u8* r = static_cast<const u8*>(right);
+    const u8* lEnd = ImageEnd(l, swap);
+    const u8* rEnd = ImageEnd(r, swap);
+    l += IndexPrefixLen();
+    r += IndexPrefixLen();
     for (u32 i = 0; i < mParts->get_Count(); ++i) {
-        I_Value* part = (*mParts)[i];
-        int c = part->CompareIndexValues(l, r, swap);
+        // Each image moves by its own part's length.
+        const u32 lBytes = PartImageBytes(i, l, lEnd, swap);
+        const u32 rBytes = PartImageBytes(i, r, rEnd, swap);
+        int c = (*mParts)[i]->CompareIndexValues(l, r, swap);
         if (c != 0) return c;
-        if (mSizes[i]) {
-            l += mSizes[i];
-            r += mSizes[i];
-        } else {
-            // A variable part's image is its own length prefix plus data: each side moves by its own.
-            // A scratch part reads each image, so the key's own parts stay untouched.
-            smart_ptr<I_Value> scratch = part->Clone(false);
-            scratch->put_Allocated(0xFFFF);
-            scratch->CopyFromIndex(l, swap);
-            l += scratch->get_ByteLengthForIndex();
-            scratch->CopyFromIndex(r, swap);
-            r += scratch->get_ByteLengthForIndex();
-        }
+        l += lBytes;
+        r += rBytes;
     }
     return 0;
 }

@@ -104,12 +104,19 @@ class Value_Compound : public I_Value, public I_ValueCompound, public I_Serializ
     Value_Compound() : mParts(new ValueParts()) {}
     void InitWithArray(const ValueParts* parts, bool withData);
     u32 IndexPrefixLen() const { return mVariable ? 2 : 0; }
+    // Where an index image ends: after its length word (read byte-reversed when swap is set, as
+    // index pages of the other byte order hold it), or after the fixed parts.
+    const u8* ImageEnd(const u8* image, bool swap) const;
+    // Bytes of part i's image at pos, read from the image itself; a part running past end raises
+    // xIndexError 0x83502 (a damaged index page).
+    u32 PartImageBytes(u32 i, const u8* pos, const u8* end, bool swap) const;
     // The other compound's parts, or a failure for a value that is no compound.
     static const I_ValueCompound& AsCompound(const I_Value& other);
 
     smart_ptr<ValueParts> mParts;
     std::vector<u32> mSizes;
     bool mVariable = false;
+    u32 mFixedBytes = 0;  // the fixed parts' sizes together
     u32 mEffective = 0;
 };
 

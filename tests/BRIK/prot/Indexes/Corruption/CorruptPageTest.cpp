@@ -391,5 +391,101 @@ TEST_P(CorruptPageTest, SoundFileAnswersEverything) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CorruptPageTest, ::testing::Range<size_t>(0, 7),
                          [](const ::testing::TestParamInfo<size_t>& info) { return std::string(Kinds()[info.param].name); });
 
+// Hand-made compound pages whose entries and counts pass the load check while one entry's text part
+// claims more bytes than its entry holds. Every reader of that value raises 0x83502 instead of
+// reading on: past the next entries, or past the page when the entry lies in its last bytes.
+struct ForgedText {
+    const char* name;
+    bool atPageEnd;  // the first entry is widened so the forged one ends where the RecIDs begin
+    u8 textBytes;    // what the forged entry's text length byte says (the text holds 2)
+};
+
+class ForgedCompoundText : public ::testing::TestWithParam<ForgedText> {};
+
+// Entries (2, "a") record 1, (2, "b") record 2 with the forged length, (3, "c") record 3 unless the
+// forged entry ends the entries.
+std::vector<u8> ForgedPage(const ForgedText& c) {
+    std::vector<u8> page(kPage, 0);
+    struct Entry {
+        smart_ptr<I_Value> key;
+        REC_ID record;
+    };
+    std::vector<Entry> entries{{Key(2, u"a"), 1}, {Key(2, u"b"), 2}};
+    if (!c.atPageEnd) entries.push_back({Key(3, u"c"), 3});
+    const u32 ids = static_cast<u32>(entries.size());
+    u32 sizes = 0;
+    for (const Entry& e : entries) sizes += e.key->get_ByteLengthForIndex() + 4;
+    const u32 widen = c.atPageEnd ? kPage - 4 * ids - Index_NotUnique_Page::kHeaderSize - sizes : 0;
+    Put16(page.data(), static_cast<u16>(ids));
+    Put16(page.data() + 2, static_cast<u16>(ids));
+    u32 at = Index_NotUnique_Page::kHeaderSize;
+    for (u32 i = 0; i < ids; ++i) {
+        const Entry& e = entries[i];
+        const u32 length = e.key->get_ByteLengthForIndex() - 2 + (i == 0 ? widen : 0);
+        e.key->CopyToIndex(page.data() + at, false);
+        Put16(page.data() + at, static_cast<u16>(length));
+        // The text's length byte follows the length word and the long part.
+        if (i == 1) page[at + 2 + 4] = c.textBytes;
+        Put32(page.data() + at + 2 + length, 1);
+        at += 2 + length + 4;
+        Put32(page.data() + kPage - 4 - 4 * i, e.record);
+    }
+    if (c.atPageEnd) {
+        EXPECT_EQ(at, kPage - 4 * ids) << "the forged entry ends where the RecIDs begin";
+    }
+    return page;
+}
+
+TEST_P(ForgedCompoundText, EveryReaderOfTheValueRaisesInsteadOfReadingOn) {
+    const ForgedText& c = GetParam();
+    smart_ptr<I_File> file(new File_RAM());
+    smart_ptr<Index_Compound> index = NewCompound(file);
+    index->Create();
+    index->AddRecord(Key(2, u"a").get(), 1);
+    const u32 dataPage = index->get_FirstDataPage();
+    const u64 at = index->get_PageOffset(index->get_Inventory()->LogicalToPhysical(dataPage));
+    index->Close();
+    if (!file->get_IsOpen()) file->Open();
+    const std::vector<u8> page = ForgedPage(c);
+    file->Write(reinterpret_cast<const char*>(page.data()), at, kPage);
+    file->Close();
+    index = NewCompound(file);
+    index->Open();
+
+    // The page loads: a search of the leading long parts never reaches the text.
+    EXPECT_EQ(Sorted(index->FindByPrefix(Prefix(2).get())), (std::vector<REC_ID>{1, 2}));
+    bool diagnosed = true;
+    EXPECT_NO_THROW(diagnosed = index->Diagnose(nullptr, 0));
+    EXPECT_FALSE(diagnosed) << "self-check passes the forged text length";
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"FindAsArraySet of the forged value", [&] { index->FindAsArraySet(Key(2, u"b").get(), 0xFFFFFFFFu); }},
+        {"FindAsArraySet of its neighbour", [&] { index->FindAsArraySet(Key(2, u"a").get(), 0xFFFFFFFFu); }},
+        {"FindByPrefix with values",
+         [&] {
+             smart_ptr<IndexValueArray> values(new IndexValueArray());
+             index->FindByPrefix(Prefix(2).get(), values.get());
+         }},
+        {"iterator values",
+         [&] {
+             smart_ptr<I_IndexIterator> it = index->CreateIterator();
+             smart_ptr<I_Value> v = Key(0, u"");
+             for (REC_ID r = it->First(); r != 0; r = it->Next(nullptr)) it->GetValue(v.get());
+         }},
+        {"AddRecord beside it", [&] { index->AddRecord(Key(2, u"c").get(), 9); }},
+    };
+    for (const auto& [what, step] : steps) {
+        try {
+            step();
+            ADD_FAILURE() << what << ": the forged value was read";
+        } catch (const xIndexError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), kPageCorrupted) << what;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ForgedCompoundText,
+                         ::testing::Values(ForgedText{"PastThePage", true, 255}, ForgedText{"PastItsEntry", false, 40}),
+                         [](const ::testing::TestParamInfo<ForgedText>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace brik::index_test

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "../ValueTestSupport.h"
 #include "Packets/MemoryPacket.h"
+#include "Values/Binary/Value_Raw.h"
 #include "Values/Compound/Value_Compound.h"
+#include "Values/Value_string.h"
 #include "Values/Factories/ValueFactories.h"
 
 namespace brik::test {
@@ -109,6 +113,98 @@ TEST_F(CompoundTest, NoBinaryRepresentationAndWire) {
     EXPECT_EQ(AsC(back)->get_SubValue(1)->get_Long(), 77);
     EXPECT_EQ(U(c->get_TypeString()), u"Compound");
 }
+
+// A stored variable part is measured from its own image (a text's length byte, a binary's
+// variable-length integer), so the part after it is found; an image whose length word ends
+// before a part does raises 0x83502 from every reader.
+struct ImageCase {
+    const char* name;
+    std::function<smart_ptr<I_Value>()> first;  // the variable first part, filled
+};
+
+class CompoundImage : public ::testing::TestWithParam<ImageCase> {
+  protected:
+    static void SetUpTestSuite() { internal::RegisterStandardValues(); }
+
+    // (first, n) built over a filled first part and a long.
+    smart_ptr<I_Value> Key(i32 n) const {
+        smart_ptr<I_Value> first = GetParam().first();
+        smart_ptr<I_Value> c = MakeCompound({first, Make(kTypeLong)});
+        AsC(c)->get_SubValue(1)->Assign(*first);
+        AsC(c)->get_SubValue(2)->put_Long(n);
+        return c;
+    }
+};
+
+std::vector<u8> Image(const I_Value& key, bool swap) {
+    std::vector<u8> image(key.get_ByteLengthForIndex());
+    key.CopyToIndex(image.data(), swap);
+    if (swap) std::swap(image[0], image[1]);  // pages of the other byte order keep the length word so
+    return image;
+}
+
+TEST_P(CompoundImage, EachPartIsSteppedOverByItsStoredLength) {
+    smart_ptr<I_Value> key = Key(7);
+    ASSERT_TRUE(AsC(key)->get_IsVariableLength());
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "other byte order" : "machine order");
+        const std::vector<u8> image = Image(*key, swap);
+        smart_ptr<I_Value> back = key->Clone(false);
+        back->CopyFromIndex(image.data(), swap);
+        EXPECT_EQ(AsC(back)->get_SubValue(2)->get_Long(), 7);
+        EXPECT_EQ(back->Compare(*key), 0);
+        EXPECT_EQ(key->CompareToIndexValue(key.get(), image.data(), 0, swap), 0);
+        EXPECT_GT(key->CompareToIndexValue(Key(8).get(), image.data(), 0, swap), 0);
+        EXPECT_LT(key->CompareIndexValues(image.data(), Image(*Key(8), swap).data(), swap), 0);
+    }
+}
+
+TEST_P(CompoundImage, ALengthWordShortOfAPartRaisesFromEveryReader) {
+    smart_ptr<I_Value> key = Key(7);
+    const std::vector<u8> sound = Image(*key, false);
+    const u16 whole = static_cast<u16>(sound.size() - 2);
+    // One byte short of the long part; only the first part's first byte.
+    for (u16 length : {static_cast<u16>(whole - 1), u16{1}}) {
+        SCOPED_TRACE(length);
+        std::vector<u8> cut = sound;
+        std::memcpy(cut.data(), &length, 2);
+        const std::vector<std::function<void()>> readers = {
+            [&] { key->CompareToIndexValue(key.get(), cut.data(), 0, false); },
+            [&] { key->CompareIndexValues(sound.data(), cut.data(), false); },
+            [&] { key->CompareIndexValues(cut.data(), sound.data(), false); },
+            [&] { key->Clone(false)->CopyFromIndex(cut.data(), false); },
+        };
+        for (size_t i = 0; i < readers.size(); ++i) {
+            try {
+                readers[i]();
+                ADD_FAILURE() << "reader " << i << " read past the image";
+            } catch (const xIndexError& e) {
+                EXPECT_EQ(e.get_ErrorCode(), 0x83502u) << "reader " << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CompoundImage,
+    ::testing::Values(ImageCase{"Text",
+                                [] {
+                                    smart_ptr<I_Value> v(new Value_string(20, nullptr));
+                                    v->put_String(u"abc");
+                                    return v;
+                                }},
+                      ImageCase{"ShortBinary",
+                                [] {
+                                    const std::string bytes(5, 'q');
+                                    return smart_ptr<I_Value>(new Value_varbinary(bytes.data(), bytes.data() + 5));
+                                }},
+                      ImageCase{"LongBinary",
+                                [] {
+                                    // 200 bytes: a two-byte length.
+                                    const std::string bytes(200, 'q');
+                                    return smart_ptr<I_Value>(new Value_varbinary(bytes.data(), bytes.data() + 200));
+                                }}),
+    [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brik::test
