@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -64,9 +65,10 @@ inline Field_Imp* FieldOf(Table* t, const char* name) {
 // Table "people": an indexed unique Long, an indexed VarChar, a Text, a BLOB, a Double; table "pets":
 // an indexed Long, a VarChar, an object pointer into people; a binary link "owns" (people One, pets
 // Many). Some hundreds of records, some deleted, all flushed and closed.
-inline FolderFiles MakeSampleDatabase(const std::string& folder, u16 mode, u32 segment) {
+inline FolderFiles MakeSampleDatabase(const std::string& folder, u16 mode, u32 segment, bool bigEndian) {
     smart_ptr<I_Database> db = DatabaseObjectAt(folder + "/" + kSampleName);
     db->put_Mode(mode);
+    db->put_BigEndian(bigEndian);
     db->put_SegmentSize(segment);
     db->Create();
     smart_ptr<I_Table> people = db->CreateTable(String("people"), kTblPermanent, kStorage_Default, 0);
@@ -88,8 +90,7 @@ inline FolderFiles MakeSampleDatabase(const std::string& folder, u16 mode, u32 s
     for (i32 i = 1; i <= 300; ++i) {
         p->SetBlank(kForAdd);
         FieldOf(p, "id")->get_Value(kForAdd)->put_Long(i * 3);
-        if (i % 7 == 0) FieldOf(p, "name")->put_IsNull(true, kForAdd);
-        else FieldOf(p, "name")->get_Value(kForAdd)->put_String(String(("person " + std::to_string(i * 13 % 97)).c_str()));
+        FieldOf(p, "name")->get_Value(kForAdd)->put_String(String(("person " + std::to_string(i * 13 % 97)).c_str()));
         const std::string notes(static_cast<size_t>(rng() % (i % 5 == 0 ? 3000 : 80)), static_cast<char>('a' + i % 26));
         FieldOf(p, "notes")->get_Value(kForAdd)->put_String(String(notes.c_str()));
         std::string blob(static_cast<size_t>(rng() % (i % 4 == 0 ? 5000 : 200)), '\0');
@@ -103,7 +104,8 @@ inline FolderFiles MakeSampleDatabase(const std::string& folder, u16 mode, u32 s
     for (i32 i = 1; i <= 200; ++i) {
         q->SetBlank(kForAdd);
         FieldOf(q, "k")->get_Value(kForAdd)->put_Long(i % 60);
-        FieldOf(q, "tag")->get_Value(kForAdd)->put_String(String(("tag" + std::to_string(i)).c_str()));
+        if (i % 7 == 0) FieldOf(q, "tag")->put_IsNull(true, kForAdd);
+        else FieldOf(q, "tag")->get_Value(kForAdd)->put_String(String(("tag" + std::to_string(i)).c_str()));
         if (i % 3 != 0) FieldOf(q, "owner")->get_Value(kForAdd)->put_ULong(static_cast<u32>(1 + i % 300));
         else FieldOf(q, "owner")->put_IsNull(true, kForAdd);
         const REC_ID r = q->AddRecord();
@@ -122,11 +124,12 @@ struct Damage {
     std::string file;
     u64 offset = 0;
     u64 length = 0;
-    int kind = 0;  // 0 one byte, 1 a run of random bytes, 2 a page of random bytes, 3 a page of zeros
+    int kind = 0;  // 0 one byte, 1 a run of random bytes, 2 a page of random bytes, 3 a page of zeros,
+                   // 4 an aligned u32 made an edge value (a count or an offset gone wrong)
 };
 
 inline std::string Describe(const std::vector<Damage>& damage) {
-    static const char* const kKinds[] = {"byte", "run", "random page", "zero page"};
+    static const char* const kKinds[] = {"byte", "run", "random page", "zero page", "number"};
     std::string text;
     for (const Damage& d : damage)
         text += std::string(kKinds[d.kind]) + " at " + d.file + "+" + std::to_string(d.offset) + " (" +
@@ -134,7 +137,7 @@ inline std::string Describe(const std::vector<Damage>& damage) {
     return text;
 }
 
-// One to three damages over the files (those for which keep() answers true), chosen by the seed:
+// One to eight damages over the files (those for which keep() answers true), chosen by the seed:
 // half of them inside the first 64 KB of a file, where headers, maps and inventories live.
 template <class Keep>
 std::vector<Damage> DamageFiles(FolderFiles& files, u64 seed, Keep keep) {
@@ -144,15 +147,29 @@ std::vector<Damage> DamageFiles(FolderFiles& files, u64 seed, Keep keep) {
         if (!bytes.empty() && keep(name)) names.push_back(name);
     std::vector<Damage> done;
     if (names.empty()) return done;
-    const u64 count = 1 + rng() % 3;
+    const u64 count = 1 + rng() % 8;
     for (u64 i = 0; i < count; ++i) {
         Damage d;
         d.file = names[rng() % names.size()];
         std::vector<u8>& bytes = files[d.file];
         const u64 size = bytes.size();
         const u64 span = rng() % 2 == 0 ? std::min<u64>(size, 65536) : size;
-        d.kind = static_cast<int>(rng() % 4);
-        if (d.kind <= 1) {
+        d.kind = static_cast<int>(rng() % 5);
+        if (d.kind == 4) {
+            if (size < 4) continue;
+            d.offset = (rng() % (span - 3)) / 4 * 4;
+            d.length = 4;
+            u32 v = 0;
+            std::memcpy(&v, &bytes[d.offset], 4);
+            static const u32 kEdges[] = {0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x00100000, 0x01000000, 0xFFFF};
+            const u64 pick = rng() % 12;
+            if (pick < 8) v = kEdges[pick];
+            else if (pick == 8) v += 1;
+            else if (pick == 9) v -= 1;
+            else if (pick == 10) v = __builtin_bswap32(v);
+            else v ^= 1u << (rng() % 32);
+            std::memcpy(&bytes[d.offset], &v, 4);
+        } else if (d.kind <= 1) {
             d.offset = rng() % span;
             d.length = d.kind == 0 ? 1 : std::min<u64>(size - d.offset, 2 + rng() % 63);
             for (u64 k = 0; k < d.length; ++k) bytes[d.offset + k] = static_cast<u8>(rng());
@@ -172,6 +189,8 @@ std::vector<Damage> DamageFiles(FolderFiles& files, u64 seed, Keep keep) {
 // What a run met: the xExceptions it ended steps with (code 0 for none), in step order.
 struct RunReport {
     bool opened = false;
+    bool sound = false;  // what the diagnose answered
+    std::string diagnosis;
     std::vector<u32> errors;
 };
 
@@ -287,34 +306,57 @@ class DamagedRun {
     void Diagnose() {
         String report;
         smart_ptr<String_Stream> stream(new String_Stream(&report));
-        (void)dynamic_cast<Database_imp*>(mDb.get())->DiagnoseToStream(stream.get(), 4);
+        mReport.sound = dynamic_cast<Database_imp*>(mDb.get())->DiagnoseToStream(stream.get(), 4);
+        mReport.diagnosis = report.getBufferUtf8();
     }
 
-    // A record added, one changed and one deleted in the first table that has fields.
+    // In every table: a record added, one changed (every field, texts and BLOBs grown) and one
+    // deleted.
     void Change() {
-        Table* t = nullptr;
-        for (u32 i = 1; i <= mDb->get_TableCount() && !t; ++i)
-            if (Table* c = TableAt(i); c && c->get_FieldCount() > 0) t = c;
-        if (!t) return;
-        t->SetBlank(kForAdd);
+        for (u32 i = 1; i <= mDb->get_TableCount(); ++i)
+            if (Table* t = TableAt(i); t && t->get_FieldCount() > 0) ChangeTable(t);
+    }
+    static void PutAll(Table* t, EValueAccess access, u32 salt) {
         for (u16 f = 1; f <= t->get_FieldCount(); ++f) {
             auto* field = dynamic_cast<Field_Imp*>(t->get_Field(f).get());
-            if (field && field->get_Type() == kTypeLong) field->get_Value(kForAdd)->put_Long(1000001);
+            if (!field || field->get_IsMethod()) continue;
+            const std::string text(salt % 2 ? 700 : 20, static_cast<char>('a' + salt % 26));
+            switch (field->get_Type()) {
+                case kTypeLong:
+                    field->get_Value(access)->put_Long(static_cast<i32>(1000000 + salt));
+                    break;
+                case kTypeDouble:
+                    field->get_Value(access)->put_Double(salt / 3.0);
+                    break;
+                case kTypeVarChar:
+                case kTypeString:
+                case kTypeText:
+                    field->get_Value(access)->put_String(String(text.c_str()));
+                    break;
+                case kTypeBLOB: {
+                    const std::string bytes(text.size() * 9, static_cast<char>(salt));
+                    dynamic_cast<ZBlob*>(field)->WriteData(bytes.data(), static_cast<u32>(bytes.size()));
+                    break;
+                }
+                default:
+                    break;
+            }
         }
+    }
+    void ChangeTable(Table* t) {
+        t->SetBlank(kForAdd);
+        PutAll(t, kForAdd, 1);
         t->AddRecord();
         I_TableStorage* storage = t->get_TableStorage();
-        REC_ID live = 0;
-        for (REC_ID r = 1; r <= storage->get_PhysicalRecordCount() && r <= 1000 && !live; ++r)
-            if (storage->get_RecordExists(r)) live = r;
-        if (!live) return;
-        if (t->put_RecID(live)) {
-            for (u16 f = 1; f <= t->get_FieldCount(); ++f) {
-                auto* field = dynamic_cast<Field_Imp*>(t->get_Field(f).get());
-                if (field && field->get_Type() == kTypeLong) field->get_Value(kForUpdate)->put_Long(1000002);
-            }
-            t->UpdateRecord(live);
+        std::vector<REC_ID> live;
+        for (REC_ID r = 1; r <= storage->get_PhysicalRecordCount() && r <= 1000 && live.size() < 2; ++r)
+            if (storage->get_RecordExists(r)) live.push_back(r);
+        if (live.empty()) return;
+        if (t->put_RecID(live[0])) {
+            PutAll(t, kForUpdate, 3);
+            t->UpdateRecord(live[0]);
         }
-        t->DeleteRecord(live);
+        t->DeleteRecord(live.back());
     }
 
     std::string mPath;
