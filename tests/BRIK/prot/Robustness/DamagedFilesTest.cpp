@@ -95,21 +95,25 @@ TEST_P(DamagedFiles, EveryDamageEndsInAnErrorOrNormally) {
 // Seeds that once ended in a fault, kept whatever the default seed count.
 struct Regression {
     const char* what;
+    const char* shape;
     u64 seed;
     u32 error;  // an error some step must end with, 0 for none required
 };
 
 TEST_P(DamagedFiles, DamageThatOnceFailedEndsInAnError) {
-    if (std::string(GetParam().name) != "mode4") GTEST_SKIP() << "the seeds are of the mode 4 sample";
     const Regression cases[] = {
         // A data page with a table's record-file header: a garbage physical record count drew new
         // ids past 1.5 billion and the add wrote gigabytes of segments (it hung).
-        {"garbage record-file header", 195, 0x99501},
+        {"garbage record-file header", "mode4", 195, 0x99501},
         // A field of a table failed to open after its neighbours had: the table counted as open,
         // and an index built for the unopened field read through a missing value file.
-        {"table storage half open", 265, 0},
+        {"table storage half open", "mode4", 265, 0},
+        // An embedded file's record with a garbage segment count: cutting the file freed 4 billion
+        // chain positions one by one (it hung).
+        {"garbage segment count of an embedded file", "mode4swapped", 1588, 0x97000},
     };
     for (const Regression& c : cases) {
+        if (std::string(GetParam().name) != c.shape) continue;
         SCOPED_TRACE(c.what);
         const RunReport report = RunSeed(GetParam(), c.seed);
         if (c.error) {
