@@ -44,6 +44,7 @@ class DiagnoseGuard {
 u32 BitmapBytes(u32 records) { return records / 8 + (records % 8 ? 1 : 0); }
 
 constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
+constexpr u32 ERR_INTERNAL_DATA_CORRUPTED = 0x99501;
 
 }  // namespace
 
@@ -137,8 +138,17 @@ void TableStorage_Imp::Create() {
 
 void TableStorage_Imp::Open() {
     GlobalEngineLocker lock;
-    OpenOwn();
-    ForEachFieldStorage([](I_FldStorage* s) { s->Open(); });
+    try {
+        OpenOwn();
+        ForEachFieldStorage([](I_FldStorage* s) { s->Open(); });
+    } catch (...) {
+        // Half open would be taken for open: fields past the failing one have no files to read.
+        try {
+            Close();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void TableStorage_Imp::Close() {
@@ -186,8 +196,17 @@ class TableStorage_Separate::Header {
         // Only this storage writes the header: what it decoded last stays true while the file is open.
         if (file && mOwner.mHeaderKnown) return;
         if (file && file->get_Length() >= 16) {
-            mOwner.mCount = file->Read_ulong(0);
-            mOwner.mPhysical = file->Read_ulong(4);
+            const u32 count = file->Read_ulong(0);
+            const u32 physical = file->Read_ulong(4);
+            // A bitmap shorter than the physical count, or more records than ids, is a damaged
+            // header: new ids would be drawn from it and written far past the file.
+            if (count > physical || file->get_Length() < 16 + u64(BitmapBytes(physical))) {
+                mOwner.mNesting = 0;
+                mOwner.mHeaderKnown = false;
+                ThrowCorrupted(mOwner, count, physical, file->get_Length());
+            }
+            mOwner.mCount = count;
+            mOwner.mPhysical = physical;
             mOwner.mReserved = file->Read_ullong(8);
             mOwner.mHeaderKnown = file->get_IsOpen();
         } else {
@@ -219,6 +238,18 @@ class TableStorage_Separate::Header {
     Header& operator=(const Header&) = delete;
 
   private:
+    [[noreturn]] static void ThrowCorrupted(const TableStorage_Separate& owner, u32 count, u32 physical, u64 length) {
+        std::string name;
+        try {
+            if (owner.mTable) name = owner.mTable->get_Name().getBufferUtf8();
+        } catch (const xException&) {
+        }
+        const std::string text = "table " + name + ": record count " + std::to_string(count) + ", physical record count " +
+                                 std::to_string(physical) + ", record file of " + std::to_string(length) + " bytes";
+        ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "brik::TableStorage_Separate::Header", __LINE__,
+                           text.c_str());
+    }
+
     void Store(FileOfBits* file) {
         file->Write_ulong(0, mOwner.mCount);
         file->Write_ulong(4, mOwner.mPhysical);
@@ -451,9 +482,14 @@ bool TableStorage_Separate::Diagnose(I_OStream* stream) {
     u64 actual = 0;
     {
         DiagnoseGuard diagnose;
-        Header header(*this, false);
-        physical = mPhysical;
         actual = mRecordFile ? mRecordFile->get_Length() : 0;
+        if (!mHeaderKnown && actual >= 16) {
+            // Straight from the file: a header the accessor refuses is reported here.
+            physical = mRecordFile->Read_ulong(4);
+        } else {
+            Header header(*this, false);
+            physical = mPhysical;
+        }
     }
     const u64 expected = 16 + u64(BitmapBytes(physical));
     if (actual == expected) return true;

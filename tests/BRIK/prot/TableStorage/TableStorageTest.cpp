@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "Files/File.h"
 #include "Interfaces/I_File_Embedded.h"
 #include "Interfaces/I_Volume.h"
@@ -367,6 +368,98 @@ TEST(TableStorage, LifecycleKeepsRecordsAndDropsLocks) {
     EXPECT_EQ(table->Storage().get_Size(), 19u + 80u);  // record file and value file
     table->Storage().ThrowOut();
     EXPECT_FALSE(table->Storage().get_Exists());
+    table = nullptr;
+    storage->Close();
+}
+
+// A table on disk with fields "a" and "b" and 20 records (record 5 removed), closed; change(table)
+// runs on the open storage just before the close.
+template <class Change>
+void MakeClosedTable(const std::string& path, Change change) {
+    smart_ptr<DbStorage> storage = CreateDbStorage(path, false);
+    smart_ptr<FakeDatabase> db(new FakeDatabase(storage.get()));
+    smart_ptr<FakeTable> table(new FakeTable(db.get(), 9, "t"));
+    table->AddField("a", smart_ptr<I_Value>(new Value_long(0)), 0);
+    table->AddField("b", smart_ptr<I_Value>(new Value_long(0)), 0);
+    table->Storage().Create();
+    for (i32 i = 0; i < 20; ++i) {
+        Value_long a(i), b(i * 2);
+        table->Insert({&a, &b});
+    }
+    table->Storage().RemoveRecord(5);
+    table->Storage().Flush();
+    change(*table);
+    table->Storage().Close();
+    table = nullptr;
+    storage->Close();
+}
+
+// A stored header the bitmap cannot back (a physical count past the file's bitmap, more records
+// than ids) is refused with ERR_INTERNAL_DATA_CORRUPTED when first read: new ids would otherwise
+// be drawn from it and written far past the file. The self-check still reports the size mismatch.
+TEST(TableStorage, AHeaderTheBitmapCannotBackIsRefused) {
+    struct Case {
+        const char* what;
+        u32 count;
+        u32 physical;
+        bool refused;
+        bool sound;  // what the self-check answers
+    } cases[] = {
+        {"as written", 19, 20, false, true},
+        {"last bitmap byte full", 19, 24, false, true},
+        {"physical past the bitmap", 19, 25, true, false},
+        {"garbage physical", 19, 0x5CEA1F56, true, false},
+        {"more records than ids", 21, 20, true, true},
+        {"physical all ones", 0xFFFFFFFF, 0xFFFFFFFF, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("ztablehdr");
+        const std::string path = folder.path() + "/h.zdb";
+        MakeClosedTable(path, [&](FakeTable& table) {
+            FileOfBits* file = table.Storage().get_RecordFile();
+            file->Write_ulong(0, c.count);
+            file->Write_ulong(4, c.physical);
+            file->get_FileIterator()->Flush();
+        });
+        smart_ptr<DbStorage> storage = OpenDbStorage(path);
+        smart_ptr<FakeDatabase> db(new FakeDatabase(storage.get()));
+        smart_ptr<FakeTable> table(new FakeTable(db.get(), 9, "t"));
+        table->AddField("a", smart_ptr<I_Value>(new Value_long(0)), 0);
+        table->AddField("b", smart_ptr<I_Value>(new Value_long(0)), 0);
+        table->Storage().Open();
+        EXPECT_EQ(table->Storage().Diagnose(nullptr), c.sound) << "the self-check reads the header as stored";
+        EXPECT_EQ(ErrorCodeOf([&] { (void)table->Storage().get_PhysicalRecordCount(); }), c.refused ? 0x99501u : 0u);
+        EXPECT_EQ(ErrorCodeOf([&] { (void)table->Storage().NewRecID(); }), c.refused ? 0x99501u : 0u);
+        if (c.refused) {
+            try {
+                table->Storage().MarkRecord(21);
+                ADD_FAILURE() << "a record was marked under a refused header";
+            } catch (const xException& x) {
+                EXPECT_EQ(x.get_ErrorCode(), 0x99501u);
+            }
+            EXPECT_EQ(table->Storage().get_RecordFile()->get_Length(), 16u + 3u) << "nothing was written";
+        }
+        table->Storage().Close();
+        table = nullptr;
+        storage->Close();
+    }
+}
+
+// A field storage that cannot open leaves the whole table storage closed, not half open with the
+// fields after it unopened (their reads would find no file).
+TEST(TableStorage, AFieldThatCannotOpenLeavesTheTableClosed) {
+    ScratchFolder folder("ztablehalf");
+    const std::string path = folder.path() + "/f.zdb";
+    MakeClosedTable(path, [](FakeTable& table) { table.Field(2).Storage().ThrowOut(); });
+    smart_ptr<DbStorage> storage = OpenDbStorage(path);
+    smart_ptr<FakeDatabase> db(new FakeDatabase(storage.get()));
+    smart_ptr<FakeTable> table(new FakeTable(db.get(), 9, "t"));
+    FakeField* a = table->AddField("a", smart_ptr<I_Value>(new Value_long(0)), 0);
+    table->AddField("b", smart_ptr<I_Value>(new Value_long(0)), 0);
+    EXPECT_NE(ErrorCodeOf([&] { table->Storage().Open(); }), 0u);
+    EXPECT_FALSE(table->Storage().get_IsOpen());
+    EXPECT_FALSE(a->Storage().get_Exists()) << "the field opened before the failing one is closed again";
     table = nullptr;
     storage->Close();
 }

@@ -243,6 +243,17 @@ void File_Embedded_OnFile::DoOpen() {
         const String& volumePath = mVolume->get_StoragePath();
         throw xInternalError(ERR_INTERNAL_EMBFILE_NOT_FOUND, volumePath.c_str(), mNameText.c_str());
     }
+    // More segments than the map has entries for is a damaged record: freeing or growing from its
+    // count would walk billions of chain positions.
+    const u64 s = mVolume->get_SegmentSize();
+    const u64 capacity = u64(mVolume->Header().mapSegments) * s / 8;
+    const u64 needed = mRecord.length == 0 || s == 0 ? 1 : (mRecord.length - 1) / s + 1;
+    if (mRecordIndex != kUnknownIndex && (mRecord.segmentCount > capacity || needed > capacity)) {
+        mRecord = EmbFileRecord{};
+        mRecordIndex = kUnknownIndex;
+        mOpen = false;
+        throw xVolumeError(0x97000, "embedded file record is damaged");
+    }
 }
 
 void File_Embedded_OnFile::DoClose() {

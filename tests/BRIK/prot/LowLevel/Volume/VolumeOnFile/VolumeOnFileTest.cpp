@@ -201,6 +201,57 @@ TEST(EmbeddedFile, CreatedUnwrittenHasOneSegmentAndLengthRules) {
     EXPECT_EQ(ErrorCodeOf([&] { f->Open(); }), 0x59504u);
 }
 
+// An embedded file's record that counts more segments (or a longer length) than the segment map has
+// entries for is refused at open: cutting the file would free billions of chain positions.
+TEST(EmbeddedFile, ARecordTheMapCannotHoldIsRefused) {
+    struct Case {
+        const char* what;
+        u32 segmentCount;
+        u64 length;
+        u32 error;
+    } cases[] = {
+        {"as written", 2, 5000, 0},
+        {"garbage segment count", 0xFFFFFFFE, 5000, 0x97000},
+        {"segment count one past the map", 4096 / 8 + 1, 5000, 0x97000},
+        {"garbage length", 2, u64(1) << 62, 0x97000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.File("r.vol");
+        {
+            auto v = DiskVolume(path);
+            v->put_SegmentSize(4096);
+            v->Create();
+            smart_ptr<I_File> f = v->CreateEmbeddedFile(0x0001000200000007ull);
+            f->Create();
+            std::vector<char> bytes(5000, 'x');
+            f->Write(bytes.data(), 0, static_cast<u32>(bytes.size()));
+            f->Close();
+            v->Close();
+        }
+        // Record 1 of the table, which starts segment 2: first segment, count, length, name.
+        std::vector<u8> bytes = ReadAll(path);
+        const size_t record = 4096 + 4096 + 24;
+        ASSERT_EQ(At<u32>(bytes, record + 4), 2u);
+        test::Put<u32>(bytes, record + 4, c.segmentCount);
+        test::Put<u64>(bytes, record + 8, c.length);
+        test::WriteAll(path, bytes);
+        auto v = DiskVolume(path);
+        v->Open();
+        smart_ptr<I_File> f = v->CreateEmbeddedFile(0x0001000200000007ull);
+        EXPECT_EQ(ErrorCodeOf([&] { f->Open(); }), c.error);
+        if (c.error == 0) {
+            f->put_Length(0);
+            EXPECT_EQ(Emb(f)->get_Record()->segmentCount, 1u);
+            f->Close();
+        } else {
+            EXPECT_FALSE(f->get_IsOpen());
+        }
+        v->Close();
+    }
+}
+
 TEST(EmbeddedFile, MissingFileOpenFailsUnlessAllowed) {
     auto v = RamVolume(4096);
     smart_ptr<I_File> f = v->CreateEmbeddedFile(0x99);
