@@ -4,7 +4,7 @@
 // with an xException; a sanitizer report, a crash, an abort, a hang or a bad_alloc is a fault.
 // ZELORA_CORRUPT_ITERATIONS sets the seed count, ZELORA_CORRUPT_SEED=n repeats one seed,
 // ZELORA_CORRUPT_FIRST sets the first seed, ZELORA_CORRUPT_TRACE lists each seed's damage and each
-// step's error, ZELORA_CORRUPT_INDEXES=1 damages index files too.
+// step's error. Every file is damaged, index files included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,21 +31,8 @@ constexpr u64 kSeeds = 40;
 constexpr u64 kSeeds = 120;
 #endif
 
-// Index pages are checked by the index kinds themselves: an index file of its own is damaged only on
-// request (ZELORA_CORRUPT_INDEXES=1), and the seeds of the one-file shape whose damage reaches an
-// index page that the index code does not refuse yet are left out of the default run.
-bool WithIndexes() { return std::getenv("ZELORA_CORRUPT_INDEXES") != nullptr; }
-
-bool KeepFile(const std::string& name) {
-    return WithIndexes() || name.size() < 4 || name.substr(name.size() - 4) != ".ind";
-}
-
-bool KnownIndexPageDamage(const Shape& shape, u64 seed) {
-    static const std::map<std::string, std::vector<u64>> kSeeds = {{"mode1", {82, 127}}};
-    auto it = kSeeds.find(shape.name);
-    return !WithIndexes() && it != kSeeds.end() &&
-           std::find(it->second.begin(), it->second.end(), seed) != it->second.end();
-}
+// Every file is damaged, the index file included.
+bool KeepFile(const std::string&) { return true; }
 
 class DamagedFiles : public ::testing::TestWithParam<Shape> {
   protected:
@@ -83,7 +70,6 @@ TEST_P(DamagedFiles, TheSampleItselfWorksCleanly) {
 
 TEST_P(DamagedFiles, EveryDamageEndsInAnErrorOrNormally) {
     for (u64 seed : CorruptSeeds(kSeeds)) {
-        if (KnownIndexPageDamage(GetParam(), seed)) continue;
         RunSeed(GetParam(), seed);
         if (HasFailure()) {
             ADD_FAILURE() << "repeat with ZELORA_CORRUPT_SEED=" << seed;
@@ -111,6 +97,11 @@ TEST_P(DamagedFiles, DamageThatOnceFailedEndsInAnError) {
         // An embedded file's record with a garbage segment count: cutting the file freed 4 billion
         // chain positions one by one (it hung).
         {"garbage segment count of an embedded file", "mode4swapped", 1588, 0x97000},
+        // Index pages whose record-id counts ran past the page: searches and the diagnose read
+        // past the page buffer.
+        {"index page counts past the page", "mode4", 92, 0},
+        {"index page counts past the page", "mode1", 82, 0},
+        {"index page counts past the page", "mode1", 127, 0},
     };
     for (const Regression& c : cases) {
         if (std::string(GetParam().name) != c.shape) continue;
