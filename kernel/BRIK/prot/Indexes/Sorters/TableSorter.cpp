@@ -121,8 +121,7 @@ bool Sorter_OnTable::SortByIndex(I_FieldEx* field, i32 direction) {
     std::vector<REC_ID> nulls;
     if (field->get_Nullable()) {
         auto* imp = dynamic_cast<Field_Imp*>(field);
-        I_FldStorageMaster* master = imp ? imp->get_StorageMaster() : nullptr;
-        if (smart_ptr<BitSet> all = master ? master->FindNulls() : nullptr) {
+        if (smart_ptr<BitSet> all = imp ? imp->FindStoredNulls() : nullptr) {
             smart_ptr<I_SetIterator> nit = all->MakeNewIterator();
             for (REC_ID r = nit->FirstItem(); r != 0; r = nit->NextItem())
                 if (!mFilter || mFilter->Include(r)) nulls.push_back(r);
