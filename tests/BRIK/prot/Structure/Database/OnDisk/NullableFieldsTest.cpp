@@ -11,6 +11,7 @@
 
 #include "FieldHelpers/FieldHelpers.h"
 #include "Indexes/Core/I_Index.h"
+#include "Indexes/Sorters/TableSorter.h"
 #include "OnDiskKit.h"
 #include "ScratchFolder.h"
 #include "Sets/I_Set.h"
@@ -118,6 +119,24 @@ class NullableFields : public ::testing::TestWithParam<NullPattern> {
             EXPECT_EQ(SetOf(f->FindNotNulls(nullptr, 0)), values);
             EXPECT_EQ(SetOf(f->FindNulls(nullptr, 1)), nulls);
             EXPECT_EQ(SetOf(f->FindNotNulls(nullptr, 1)), values);
+            // A sort keeps every record, NULL ones included, each once.
+            smart_ptr<SortOrder> order = makeNewSortOrder();
+            SortItem item;
+            item.mpField = f;
+            order->AddSortItem(item);
+            smart_ptr<Sorter_OnTable> sorter(new Sorter_OnTable(
+                db->get_Table(String("t")), t->get_TableStorage()->get_Selection()->get_Set(), order, {}));
+            sorter->Sort();
+            smart_ptr<I_Set> sorted = sorter->get_SortedSet();
+            ASSERT_NE(sorted, nullptr);
+            EXPECT_EQ(sorted->get_Count(), live.size());
+            EXPECT_EQ(SetOf(MakeNewRowSet(sorted)), live);
+            // Ascending, the NULL records come first.
+            std::vector<REC_ID> inOrder;
+            smart_ptr<I_SetIterator> it = sorted->MakeNewIterator();
+            for (REC_ID r = it->FirstItem(); r != 0; r = it->NextItem()) inOrder.push_back(r);
+            for (size_t i = 0; i < inOrder.size(); ++i)
+                EXPECT_EQ(nulls.count(inOrder[i]) != 0, i < nulls.size()) << "position " << i;
             if (I_Index* index = f->get_Indexed() ? f->get_SearchIndex() : nullptr) {
                 Range whole;
                 EXPECT_EQ(SetOf(index->FindAsBitSet(&whole, t->get_TableStorage()->get_PhysicalRecordCount())), values);
