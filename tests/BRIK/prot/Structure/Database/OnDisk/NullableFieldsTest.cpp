@@ -160,6 +160,9 @@ TEST_P(NullableFields, NullSearchesAndIndexesAgreeWithTheRecordsAcrossReopen) {
     db = DatabaseAt(path);
     db->Open();
     Check("reopened");
+    // Indexes built anew from the stored values and NULL bits.
+    TableOf()->Reindex();
+    Check("reindexed");
     db->Close();
 }
 
