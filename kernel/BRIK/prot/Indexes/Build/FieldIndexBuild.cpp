@@ -50,11 +50,10 @@ smart_ptr<I_Set> AllRecords(I_TableStorage* storage) {
 // The records of set whose value is NULL; null when there are none.
 smart_ptr<I_Set> NullsWithin(I_FieldEx* field, const smart_ptr<I_Set>& set) {
     auto* imp = dynamic_cast<Field_Imp*>(field);
-    I_FldStorageMaster* master = imp ? imp->get_StorageMaster() : nullptr;
-    if (!master) return nullptr;
-    smart_ptr<BitSet> all = master->FindNulls();
-    if (!all || all->get_IsEmpty()) return nullptr;
-    smart_ptr<I_Set> within = all->Intersection(smart_ptr<I_Set const>(set.get()));
+    // The field's own answer (a Text keeps its NULLs as empty references); a scan, not the index
+    // being built.
+    smart_ptr<I_RowSet> found = imp && set ? imp->FindNulls(MakeNewRowSet(set), 1) : nullptr;
+    smart_ptr<I_Set> within = found ? found->get_Set() : nullptr;
     if (!within || within->get_IsEmpty()) return nullptr;
     return within;
 }

@@ -120,12 +120,12 @@ bool Sorter_OnTable::SortByIndex(I_FieldEx* field, i32 direction) {
     // NULL records are not in the index: one group of them, ascending.
     std::vector<REC_ID> nulls;
     if (field->get_Nullable()) {
+        // The field's own answer within the set: a Text keeps its NULLs as empty references, and the
+        // stored NULL bits of deleted records stay behind.
         auto* imp = dynamic_cast<Field_Imp*>(field);
-        I_FldStorageMaster* master = imp ? imp->get_StorageMaster() : nullptr;
-        if (smart_ptr<BitSet> all = master ? master->FindNulls() : nullptr) {
-            smart_ptr<I_SetIterator> nit = all->MakeNewIterator();
-            for (REC_ID r = nit->FirstItem(); r != 0; r = nit->NextItem())
-                if (!mFilter || mFilter->Include(r)) nulls.push_back(r);
+        if (smart_ptr<I_RowSet> found = imp ? imp->FindNulls(MakeNewRowSet(mSet), 0) : nullptr) {
+            smart_ptr<I_SetIterator> nit = found->MakeNewIterator();
+            for (REC_ID r = nit->FirstItem(); r != 0; r = nit->NextItem()) nulls.push_back(r);
         }
     }
     if (!nulls.empty()) {

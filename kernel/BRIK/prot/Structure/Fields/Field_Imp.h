@@ -184,6 +184,10 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     const Field_Statistics& get_Statistics() const { return mStatistics; }
     I_Record* get_Record() const { return mRecord; }
     I_FldStorageMaster* get_StorageMaster() const { return mMaster.get(); }
+    // The stored NULL bits of every physical record (deleted ones included), null for a field that
+    // keeps none. Fields whose values live in a file of their own have no master: their bits are
+    // the storage's nulls file.
+    smart_ptr<BitSet> FindStoredNulls() const;
     // The files and the index follow the new id; FieldID persists.
     virtual void ChangeID(u16 id);
     // The formula of a calculated field (null for a stored one); borrowed from the storage.

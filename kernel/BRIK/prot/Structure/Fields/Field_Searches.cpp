@@ -461,13 +461,24 @@ smart_ptr<I_RowSet> Field_Imp::FindNotNulls(smart_ptr<I_RowSet> selection, u32 p
 smart_ptr<I_RowSet> Field_Imp::DoFindNulls(smart_ptr<I_RowSet> selection, u32 preference) {
     if (get_IsMethod()) return FindNullsOfMethod(std::move(selection), preference);
     mStatistics.Increment(2);
-    if (!mMaster || !get_Nullable()) return nullptr;
-    smart_ptr<BitSet> nulls = mMaster->FindNulls();
+    if (!get_Nullable()) return nullptr;
+    smart_ptr<BitSet> nulls = FindStoredNulls();
     if (!nulls) return nullptr;
     smart_ptr<I_RowSet> result = MakeNewRowSet(smart_ptr<I_Set>(nulls.get()));
     smart_ptr<I_Set> within = SelectionOrAll(selection);
     result->IntersectionInPlace(MakeNewRowSet(within));
     return NullWhenEmpty(result);
+}
+
+smart_ptr<BitSet> Field_Imp::FindStoredNulls() const {
+    if (mMaster) return mMaster->FindNulls();
+    if (!get_Nullable() || get_IsMethod() || !mStorage) return nullptr;
+    const u32 physical = PhysicalCount();
+    FileOfBits* file = mStorage->get_NullsFile();
+    smart_ptr<BitSet> bits = file ? file->ToBitSet() : nullptr;
+    if (!bits) bits = smart_ptr<BitSet>(new BitSet(physical));
+    bits->put_MaxValue(physical);
+    return bits;
 }
 
 smart_ptr<I_RowSet> Field_Imp::FindNullsOfMethod(smart_ptr<I_RowSet> selection, u32 preference) {
