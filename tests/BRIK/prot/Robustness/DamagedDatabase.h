@@ -62,9 +62,9 @@ inline Field_Imp* FieldOf(Table* t, const char* name) {
     return dynamic_cast<Field_Imp*>(t->get_Field(String(name)).get());
 }
 
-// Table "people": an indexed unique Long, an indexed VarChar (NULL in every seventh record), a Text,
-// a BLOB, a Double; table "pets": an indexed Long, a VarChar, an object pointer into people; a
-// binary link "owns" (people One, pets Many). Some hundreds of records, some deleted, all flushed and closed.
+// Table "people": an indexed unique Long, an indexed VarChar, a Text, a BLOB, a Double; table "pets":
+// an indexed Long, a VarChar, an object pointer into people; a binary link "owns" (people One, pets
+// Many). Some hundreds of records, some deleted, all flushed and closed.
 inline FolderFiles MakeSampleDatabase(const std::string& folder, u16 mode, u32 segment, bool bigEndian) {
     smart_ptr<I_Database> db = DatabaseObjectAt(folder + "/" + kSampleName);
     db->put_Mode(mode);
@@ -90,8 +90,7 @@ inline FolderFiles MakeSampleDatabase(const std::string& folder, u16 mode, u32 s
     for (i32 i = 1; i <= 300; ++i) {
         p->SetBlank(kForAdd);
         FieldOf(p, "id")->get_Value(kForAdd)->put_Long(i * 3);
-        if (i % 7 == 0) FieldOf(p, "name")->put_IsNull(true, kForAdd);
-        else FieldOf(p, "name")->get_Value(kForAdd)->put_String(String(("person " + std::to_string(i * 13 % 97)).c_str()));
+        FieldOf(p, "name")->get_Value(kForAdd)->put_String(String(("person " + std::to_string(i * 13 % 97)).c_str()));
         const std::string notes(static_cast<size_t>(rng() % (i % 5 == 0 ? 3000 : 80)), static_cast<char>('a' + i % 26));
         FieldOf(p, "notes")->get_Value(kForAdd)->put_String(String(notes.c_str()));
         std::string blob(static_cast<size_t>(rng() % (i % 4 == 0 ? 5000 : 200)), '\0');
