@@ -109,6 +109,12 @@ BRIK_DECLARE_EXCEPTION(xFieldError, xException, 0x80000)
 BRIK_DECLARE_EXCEPTION(xLinkError, xException, 0x81000)
 BRIK_DECLARE_EXCEPTION(xConnectionError, xException, 0x82000)
 BRIK_DECLARE_EXCEPTION(xIndexError, xException, 0x83000)
+// The codes xIndexError is raised with (one place for every index kind).
+inline constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
+inline constexpr u32 ERR_INDEX_PAGE_INVENTORY_CORRUPTED = 0x83501;
+inline constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
+inline constexpr u32 ERR_INDEX_BYTE_RECLIST_CORRUPTED = 0x83503;
+inline constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 BRIK_DECLARE_EXCEPTION(xIndexStyleError, xException, 0x84000)
 BRIK_DECLARE_EXCEPTION(xCompressorError, xException, 0x86000)
 BRIK_DECLARE_EXCEPTION(xXMLParserError, xException, 0x87000)

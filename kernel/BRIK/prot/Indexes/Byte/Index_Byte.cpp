@@ -16,7 +16,6 @@ namespace brik {
 
 namespace {
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
 }  // namespace
 
 Index_Byte::Index_Byte(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id, const String& name,

@@ -21,8 +21,6 @@ using page_bytes::Get32;
 using page_bytes::Put16;
 using page_bytes::Put32;
 
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_BYTE_RECLIST_CORRUPTED = 0x83503;
 
 
 

@@ -21,8 +21,6 @@ using page_bytes::Put16;
 using page_bytes::Put32;
 
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
 
 
 constexpr u32 kHeader = Index_NotUnique_Page::kHeaderSize;

@@ -29,8 +29,6 @@ namespace brik {
 namespace {
 
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
 void Say(I_OStream* stream, const char* text) {
     if (stream) stream->put(text, -1);

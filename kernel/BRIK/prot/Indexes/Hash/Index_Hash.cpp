@@ -16,7 +16,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
 [[noreturn]] void Refuse(const char* what) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what); }
 

@@ -23,9 +23,6 @@ using page_bytes::Get32;
 using page_bytes::Put16;
 using page_bytes::Put32;
 
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
-constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
 
 void Put(I_OStream* s, const char* text) { s->put(text, -1); }

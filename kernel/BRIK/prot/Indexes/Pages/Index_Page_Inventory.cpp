@@ -7,7 +7,6 @@
 namespace brik {
 
 namespace {
-constexpr u32 ERR_INDEX_PAGE_INVENTORY_CORRUPTED = 0x83501;
 }
 
 Index_Page_Inventory::Index_Page_Inventory(Index_Imp* index, PageFile* owner) : InventoryPage(owner, 0), mIndex(index) {}

@@ -3,19 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_Imp.h"
 #include "Indexes/KeyPoints/I_KeyPoints.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
 #include "Streams/I_Stream.h"
 
 namespace brik {
-
-namespace {
-
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
-
-}  // namespace
 
 Index_Page_imp::Index_Page_imp(Index_Imp* index, u16 headerSize)
     : Page(index, 0),

@@ -21,7 +21,6 @@ using page_bytes::Get32;
 using page_bytes::Put16;
 using page_bytes::Put32;
 
-constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
 
 
 }  // namespace

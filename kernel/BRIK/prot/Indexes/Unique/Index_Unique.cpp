@@ -9,7 +9,6 @@ namespace brik {
 
 namespace {
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
-constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 }  // namespace
 
 Index_Unique::Index_Unique(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id,

@@ -16,8 +16,6 @@ using namespace page_bytes;
 
 namespace {
 constexpr u32 ERR_INDEX_ERROR = 0x83000;
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
 }  // namespace
 
 // ---------------------------------------------------------------- index

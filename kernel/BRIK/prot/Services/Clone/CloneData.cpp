@@ -327,6 +327,30 @@ class RecordCopyScope {
 
 // ---------------------------------------------------------------- values of one record
 
+// "table.field. RecID n" of a value.
+String ValuePlace(String table, I_Field* field, REC_ID recID) {
+    table << String(u".") << field->get_Name() << String(u". RecID ") << DecimalText(recID);
+    return table;
+}
+
+REC_ID CurrentRecID(I_Table* source) {
+    Table* table = dynamic_cast<Table*>(source);
+    return table ? table->get_RecID() : 0;
+}
+
+// A value that could not be copied: counted, and logged with where it came from ("table.field.
+// RecID n") and the error (none: an exception of another kind).
+void NoteLostValue(CloneLosses* losses, String where, xException* error) {
+    if (losses) ++losses->skipped;
+    if (error) {
+        where << String(u". ") << error->get_ErrorString();
+        Warn("Exception caught during cloning", where);
+    } else {
+        where << String(u".");
+        Warn("Unknown exception caught during cloning", where);
+    }
+}
+
 // One field's value of record recID; lossy: the converter the copied text must survive (null: none).
 bool CopyValueAt(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, CloneLosses* losses,
                  I_Converter* lossy) {
@@ -356,18 +380,9 @@ bool CopyValueAt(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, Clo
         CheckTextSurvives(lossy, target);
         return true;
     } catch (xException& e) {
-        if (losses) ++losses->skipped;
-        I_Table* table = source->get_Table();
-        String text = TableName(table);
-        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u". ")
-             << e.get_ErrorString();
-        Warn("Exception caught during cloning", text);
+        NoteLostValue(losses, ValuePlace(TableName(source->get_Table()), source, recID), &e);
     } catch (...) {
-        if (losses) ++losses->skipped;
-        I_Table* table = source->get_Table();
-        String text = TableName(table);
-        text << String(u".") << source->get_Name() << String(u". RecID ") << DecimalText(recID) << String(u".");
-        Warn("Unknown exception caught during cloning", text);
+        NoteLostValue(losses, ValuePlace(TableName(source->get_Table()), source, recID), nullptr);
     }
     return false;
 }
@@ -378,19 +393,9 @@ void CopyCurrentValue(I_Table* source, I_Field* s, I_FieldEx* t, CloneLosses* lo
         Clone_Current_Value(t->get_Type(), smart_ptr<I_Field>(s), smart_ptr<I_Field>(t));
         CheckTextSurvives(lossy, t);
     } catch (xException& e) {
-        if (losses) ++losses->skipped;
-        String text = source->get_Name();
-        text << String(u".") << s->get_Name() << String(u". RecID ");
-        Table* table = dynamic_cast<Table*>(source);
-        text << DecimalText(table ? table->get_RecID() : 0) << String(u". ") << e.get_ErrorString();
-        Warn("Exception caught during cloning", text);
+        NoteLostValue(losses, ValuePlace(source->get_Name(), s, CurrentRecID(source)), &e);
     } catch (...) {
-        if (losses) ++losses->skipped;
-        String text = source->get_Name();
-        text << String(u".") << s->get_Name() << String(u". RecID ");
-        Table* table = dynamic_cast<Table*>(source);
-        text << DecimalText(table ? table->get_RecID() : 0) << String(u".");
-        Warn("Unknown exception caught during cloning", text);
+        NoteLostValue(losses, ValuePlace(source->get_Name(), s, CurrentRecID(source)), nullptr);
     }
 }
 
@@ -403,12 +408,7 @@ void CopyValues(I_Table* source, const CloneFieldMap& map, REC_ID recID, CloneLo
         I_FieldEx* t = map[i];
         if (!t || t->get_IsMethod()) continue;
         if (IsTmpKeyFieldMarker(t->get_UserPointer())) {
-            REC_ID id = recID;
-            if (id == 0) {
-                Table* table = dynamic_cast<Table*>(source);
-                id = table ? table->get_RecID() : 0;
-            }
-            t->get_Value(kForAdd)->put_ULong(id);
+            t->get_Value(kForAdd)->put_ULong(recID != 0 ? recID : CurrentRecID(source));
             continue;
         }
         if (i >= sourceCount) continue;

@@ -18,7 +18,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
 
 I_FieldEx* FieldEx(const smart_ptr<I_Field>& field) { return QueryInterfaceAs<I_FieldEx>(field.get(), iid::I_FieldEx); }
 

@@ -8,6 +8,7 @@
 #include "Base/Invariant.h"
 #include "Codecs/VarInt.h"
 #include "Compression/Compressor.h"
+#include "Exceptions/Exceptions.h"
 #include "Files/File.h"
 #include "IndexFactory/CreateIndex.h"
 #include "Indexes/Iterators/I_IndexIterator.h"
@@ -28,7 +29,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 constexpr u32 ERR_DB_READ_ONLY_KV = 0x51503;
 
 smart_ptr<I_Localizable> LocalizableOf(I_Database* database) {

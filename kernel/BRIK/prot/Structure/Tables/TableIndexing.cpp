@@ -15,8 +15,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
 
 void Warn(const char* title, const String& place, REC_ID r, xException* error) {
     if (gWarningsMode.get() == 0) return;

@@ -10,12 +10,6 @@
 
 namespace brik {
 
-namespace {
-
-constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
-
-}  // namespace
-
 u32 Value_Compound::CalcSizeOfSubValue(const I_Value& part) {
     u32 c = part.get_Category();
     if (c >= 1 && c <= 11 && c != vcString && c != vcBinary && c != vcCompound) return part.get_StorageSize();

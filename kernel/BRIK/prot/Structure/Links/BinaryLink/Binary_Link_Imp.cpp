@@ -421,7 +421,7 @@ void Binary_Link_Imp::LinkRecords_Checked(const LinkedPair& pair, const bool che
     try {
         StoreHalf(kLeft, pair.left, pair.right);
     } catch (xException& e) {
-        if (e.get_ErrorCode() == ERR_INDEX_UNIQUE_VIOLATION_CODE) ThrowPowerViolation(named);
+        if (e.get_ErrorCode() == ERR_INDEX_UNIQUE_VIOLATION) ThrowPowerViolation(named);
         throw;
     }
     try {
@@ -429,7 +429,7 @@ void Binary_Link_Imp::LinkRecords_Checked(const LinkedPair& pair, const bool che
     } catch (xException& e) {
         // Whatever refused the second half, the first one goes: no pair is recorded on one side.
         RemoveHalf(kLeft, pair.left, pair.right);
-        if (e.get_ErrorCode() == ERR_INDEX_UNIQUE_VIOLATION_CODE) ThrowPowerViolation(named);
+        if (e.get_ErrorCode() == ERR_INDEX_UNIQUE_VIOLATION) ThrowPowerViolation(named);
         throw;
     }
     FireLinkTrigger(mAfterLinkTrigger, this, pair.left, pair.right);
