@@ -7,7 +7,7 @@
 #include "Interfaces/I_Table.h"
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik::bench {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace zbench {
 

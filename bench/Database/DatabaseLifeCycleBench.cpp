@@ -17,7 +17,7 @@
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 
 namespace {
 

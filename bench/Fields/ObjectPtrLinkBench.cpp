@@ -13,7 +13,7 @@
 #include "Interfaces/I_Type.h"
 #include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 #include "RatioReport.h"
 

@@ -16,7 +16,7 @@
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Tables/Sequence.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 #include "RatioReport.h"
 

@@ -19,7 +19,7 @@
 #include "Sets/BitSet.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 #include "CountTable.h"
 #include "RatioReport.h"

@@ -15,7 +15,7 @@
 #include "FileLocks/FileLocks.h"
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 #include "CountTable.h"
 #include "RatioReport.h"

@@ -12,7 +12,7 @@
 #include "RatioReport.h"
 #include "Sets/RowSet.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace {
 

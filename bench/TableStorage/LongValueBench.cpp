@@ -15,7 +15,7 @@
 #include "../../tests/support/StoredTableKit.h"
 #include "Files/File.h"
 #include "RollbackJournal/RollbackJournal.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 #include "Structure_Storage/VarCharFile/VarCharFile.h"
 #include "TableStorage/TableStorage_Join.h"

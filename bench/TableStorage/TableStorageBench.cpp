@@ -13,7 +13,7 @@
 
 #include "../../tests/support/StoredTableKit.h"
 #include "RollbackJournal/RollbackJournal.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Values/Value_Numeric.h"
 #include "Values/Value_string.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../tests/support/TableTestKit.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "../../tests/support/TableTestKit.h"
 #include "RatioReport.h"
 #include "RollbackJournal/RollbackJournal.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Sets/BitSet.h"
 
 namespace {

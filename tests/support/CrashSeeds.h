@@ -8,7 +8,7 @@
 
 #include "CrashLoop.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 

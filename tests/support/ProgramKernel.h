@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "Interfaces/I_Database.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Structure/Tables/SchemaItems.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 #include "Structure/Tables/Sequence.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Sets/I_Set.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

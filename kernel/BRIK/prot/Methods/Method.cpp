@@ -11,7 +11,7 @@
 #include "Properties/Properties.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Services/Utilities/ValueUtilities.h"
+#include "Nodes/Expressions/Utilities/ValueUtilities.h"
 #include "Values/I_Value.h"
 
 namespace brik {

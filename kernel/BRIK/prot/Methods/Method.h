@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Nodes/Expressions/Base/ENode.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 
 namespace brik {
 

@@ -16,7 +16,7 @@
 #include "Sets/RowSet.h"
 #include "Streams/I_Stream.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 
 namespace brik {
 

@@ -6,7 +6,7 @@
 
 #include "FileLocks/FileLocks.h"
 #include "FileOfBits/FileOfBits.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -6,7 +6,7 @@
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Interfaces/I_Connection.h"
+#include "Exceptions/I_Connection.h"
 
 namespace brik {
 

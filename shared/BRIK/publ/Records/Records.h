@@ -1,9 +1,7 @@
 #pragma once
 
-#include "Records/DataSourceDesc.h"
 #include "Records/EncryptionKey.h"
 #include "Records/ForeignPlugin.h"
 #include "Records/I_ForeignPlugin.h"
 #include "Records/KernelVersion.h"
-#include "Records/QueryResults.h"
 #include "Records/ResultRecords.h"

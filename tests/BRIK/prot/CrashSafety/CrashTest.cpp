@@ -11,7 +11,7 @@
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "StorageDriver.h"
 
 namespace brik::test {

@@ -16,14 +16,14 @@
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "Services/Logs/KernelLogs.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 #include "Properties/Properties.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik::test {

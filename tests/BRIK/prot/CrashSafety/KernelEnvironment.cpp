@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 namespace {

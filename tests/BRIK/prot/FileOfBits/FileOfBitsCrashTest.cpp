@@ -13,7 +13,7 @@
 #include "FileOfBits/FileOfBits.h"
 #include "CrashLoop.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 namespace {

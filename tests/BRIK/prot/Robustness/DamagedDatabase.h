@@ -31,8 +31,8 @@
 #include "Structure/Fields/ZField_Blob.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/I_Value.h"
 
 namespace brik::test {

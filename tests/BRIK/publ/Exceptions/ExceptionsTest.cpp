@@ -6,7 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Base/smart_ptr.h"
-#include "Interfaces/I_Connection.h"
+#include "Exceptions/I_Connection.h"
 
 namespace brik {
 namespace {

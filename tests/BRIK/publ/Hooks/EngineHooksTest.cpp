@@ -9,7 +9,7 @@
 #include "Interfaces/I_ZProject.h"
 #include "Registries/DatabaseManager.h"
 #include "Registries/ProjectManager.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Strings/String.h"
 #include "Values/I_Value.h"
 

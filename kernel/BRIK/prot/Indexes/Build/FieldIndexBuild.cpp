@@ -17,10 +17,10 @@
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure/Fields/I_FieldEx.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FieldEx.h"
+#include "Interfaces/I_FldStorage.h"
 #include "System/SystemUtils.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/I_Value.h"
 
 namespace brik {

@@ -9,7 +9,7 @@
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_File_Aspect_ByteSwapped.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/Iterators/IndexIterator_Imp.h"
 #include "Indexes/SortMaps/MapSet.h"
 #include "Interfaces/Predicate_Field.h"

@@ -6,7 +6,7 @@
 
 #include "Base/InterfaceIds.h"
 #include "Exceptions/Exceptions.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Values/Compound/Value_Compound.h"

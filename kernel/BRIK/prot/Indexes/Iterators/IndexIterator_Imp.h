@@ -4,7 +4,7 @@
 
 #include "Indexes/Core/I_Index.h"
 #include "Indexes/Core/IndexLocator.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 
 namespace brik {
 

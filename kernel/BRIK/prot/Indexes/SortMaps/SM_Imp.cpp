@@ -6,7 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Sets/ArraySet.h"
 #include "System/SystemUtils.h"
 

@@ -4,7 +4,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "LogicalFile/LogicalFile.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "System/SystemUtils.h"
 #include "Values/I_Value.h"

@@ -6,7 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/I_Index.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/SortMaps/I_SM.h"
 #include "Indexes/SortMaps/MapSet.h"
 #include "Indexes/SortMaps/MapSet_OnJoin.h"
@@ -17,10 +17,10 @@
 #include "Services/Seams/TableSorter.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure/Fields/I_FieldEx.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FieldEx.h"
+#include "Interfaces/I_FldStorage.h"
 #include "System/SystemUtils.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "TableStorage/TableStorage_Join.h"
 #include "Values/I_Value.h"
 

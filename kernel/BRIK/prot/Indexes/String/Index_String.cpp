@@ -4,7 +4,7 @@
 
 
 #include "Exceptions/Exceptions.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
 #include "Indexes/Predicates/Predicate_Field_Text.h"
 #include "Indexes/String/Index_String_Iterator.h"

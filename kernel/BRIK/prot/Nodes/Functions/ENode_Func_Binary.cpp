@@ -12,7 +12,7 @@
 #include "Interfaces/I_FldBlob.h"
 #include "Records/EncryptionKey.h"
 #include "Services/Strings/SystemText.h"
-#include "Services/Utilities/ValueUtilities.h"
+#include "Nodes/Expressions/Utilities/ValueUtilities.h"
 #include "Values/I_Value.h"
 
 namespace brik {

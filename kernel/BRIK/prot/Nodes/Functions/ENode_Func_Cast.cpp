@@ -8,7 +8,7 @@
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/TypeDefs/ENode_TypeDef.h"
 #include "Nodes/Functions/ENode_Func_String.h"
-#include "Resources/EnumerationTexts.h"
+#include "Values/EnumerationTexts.h"
 #include "Services/Client/ClientContext.h"
 #include "Values/DateTime/DateTimeText.h"
 #include "Values/I_Value.h"

@@ -9,7 +9,7 @@
 #include "Interfaces/I_ClientHandler.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Services/Client/ClientContext.h"
-#include "Services/Extensions/ExtensionLoader.h"
+#include "Extensions/ExtensionLoader.h"
 
 namespace brik {
 

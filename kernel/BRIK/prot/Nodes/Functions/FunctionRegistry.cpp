@@ -22,7 +22,7 @@
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
 #include "Nodes/Functions/NodeFactories.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik {
 

@@ -5,7 +5,7 @@
 #include "Interfaces/I_Table.h"
 #include "Sets/I_Set.h"
 #include "Sets/RowSet.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

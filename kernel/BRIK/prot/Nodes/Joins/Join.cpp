@@ -9,7 +9,7 @@
 #include "Nodes/Joins/JoinPairExecutor.h"
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Structure/Tables/Record_Imp.h"
 #include "Structure/Tables/Table.h"
 

@@ -8,7 +8,7 @@
 #include "Nodes/Expressions/Explain/Node_Explain.h"
 #include "Nodes/Joins/JoinPair.h"
 #include "Structure/Database/ClientTableName.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "TableStorage/TableStorage_Join.h"
 
 namespace brik {

@@ -2,7 +2,7 @@
 // over the link's key indexes, and the extension of join rows by further pairs.
 #pragma once
 
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Nodes/Joins/Join.h"
 
 namespace brik {

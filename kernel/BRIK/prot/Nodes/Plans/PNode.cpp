@@ -9,7 +9,7 @@
 #include "Streams/I_Stream.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "TableStorage/TableStorage_Indirect.h"
 
 namespace brik {

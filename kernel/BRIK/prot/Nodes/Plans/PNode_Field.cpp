@@ -10,7 +10,7 @@
 #include "Streams/I_Stream.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Fields/ZField_String.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

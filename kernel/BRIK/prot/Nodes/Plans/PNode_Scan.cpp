@@ -5,7 +5,7 @@
 #include "Base/InterfaceIds.h"
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Table.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Nodes/Expressions/Explain/Node_Explain.h"
 #include "Sets/BitSet.h"
 #include "Streams/I_Stream.h"

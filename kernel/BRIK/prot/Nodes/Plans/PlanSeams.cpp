@@ -1,7 +1,7 @@
 #include "Nodes/Plans/PlanSeams.h"
 
 #include "Interfaces/I_Table.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Nodes/Plans/WhereResolver.h"
 #include "Services/Seams/SearchCondition.h"
 #include "Sets/RowSet.h"

@@ -9,7 +9,7 @@
 #include "Interfaces/I_Table.h"
 #include "Localization/I_Collator.h"
 #include "Localization/I_Localizable.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Nodes/Expressions/Explain/Node_Explain.h"
 #include "Nodes/Expressions/Fields/ENode_Pointed_Field.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "Exceptions/Exceptions.h"
-#include "Structure/Tables/I_Constraint.h"
+#include "Interfaces/I_Constraint.h"
 
 namespace brik {
 

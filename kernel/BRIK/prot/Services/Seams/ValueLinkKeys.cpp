@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 
 namespace brik {
 

@@ -3,7 +3,7 @@
 
 #include "Base/I_Unknown.h"
 #include "Base/smart_ptr.h"
-#include "Nodes/Expressions/Base/ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Interfaces/I_Table.h"
 #include "Strings/String.h"
 

@@ -1,6 +1,6 @@
 #include "Structure/Database/BuiltInTypes.h"
 
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Structure/Database/Type_Enum.h"
 
 namespace brik {

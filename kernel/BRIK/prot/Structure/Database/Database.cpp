@@ -9,15 +9,15 @@
 #include "Interfaces/I_Field.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Services/Seams/SchemaSeams.h"
 #include "Services/Seams/TableMaker.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Structure/Database/BuiltInTypes.h"
 #include "Structure/Database/ClientTableName.h"
 #include "Structure/Database/FileCloser.h"
 #include "Structure/Database/IndexStyle.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 
 namespace brik {

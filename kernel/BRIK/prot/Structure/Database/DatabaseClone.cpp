@@ -1,6 +1,6 @@
 // The database's clone entries.
 #include "Locks/GlobalEngineLocker.h"
-#include "Services/Clone/CloneDatabase.h"
+#include "Tools/Clone/CloneDatabase.h"
 #include "Services/Seams/SqlDatabase.h"
 #include "Structure/Database/Database.h"
 

@@ -4,7 +4,7 @@
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Services/Seams/FullText.h"
 #include "Structure/Database/ClientTableName.h"
 #include "Structure/Database/Database.h"
@@ -14,7 +14,7 @@
 #include "Structure/Tables/Sequence.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

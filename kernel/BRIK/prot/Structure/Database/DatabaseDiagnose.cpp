@@ -11,7 +11,7 @@
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/DatabaseFacts.h"
 #include "Services/Seams/ObjectUpkeep.h"
-#include "Services/Tasks/DiagnoseTasks.h"
+#include "Structure/Tasks/DiagnoseTasks.h"
 #include "Streams/Streams.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Database/DatabaseUpkeep.h"

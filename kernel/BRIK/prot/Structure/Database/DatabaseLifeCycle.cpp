@@ -16,7 +16,7 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -20,7 +20,7 @@
 #include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -8,7 +8,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Resources/MessageTexts.h"
 #include "Services/Notifications/Notifications.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Services/Seams/TriggerFactory.h"
 #include "Services/Utilities/TriggerTexts.h"
 #include "Sets/ArraySet.h"

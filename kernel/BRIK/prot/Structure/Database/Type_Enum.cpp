@@ -5,7 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Schema.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Values/Value_enum.h"
 
 namespace brik {

@@ -19,7 +19,7 @@
 #include "Structure/Fields/ZField_Picture.h"
 #include "Structure/Fields/ZField_VarChar.h"
 #include "Structure/Fields/ZRecID_ZOID.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "Values/Array/Value_Array.h"
 #include "Values/Value_Registry.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Base/smart_ptr.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 
 namespace brik {
 

@@ -5,7 +5,7 @@
 #include "Interfaces/I_Table.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

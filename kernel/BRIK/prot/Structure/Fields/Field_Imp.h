@@ -11,7 +11,7 @@
 #include "Strings/String.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 #include "Sets/Range.h"
 #include "Sets/RowSet.h"

@@ -12,13 +12,13 @@
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_File_Embedded.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Properties/Properties.h"
 #include "Services/Seams/FieldObjectMaker.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "Structure/Tables/SchemaItems.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/I_Value.h"
 
 namespace brik {

@@ -3,7 +3,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Properties/Properties.h"
 #include "Structure/Fields/FieldSchemaRule.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Values/Approximate/I_ValueApproximate.h"
 #include "Values/Value_Registry.h"
 

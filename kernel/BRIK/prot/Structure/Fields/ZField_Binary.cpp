@@ -19,7 +19,7 @@
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
 #include "Structure_Storage/FieldStorage/VarCharStorage.h"
 #include "Structure_Storage/VarCharFile/VarCharFile.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {

@@ -21,7 +21,7 @@
 #include "Structure_Storage/FieldStorage/LongValueStorages.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 #include "Structure_Storage/VarCharFile/VarCharFile.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Binary/I_ValueBinary.h"
 #include "Values/I_ValueArray.h"
 #include "Values/I_ValueVariant.h"

@@ -18,7 +18,7 @@
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
 #include "Structure_Storage/FieldStorage/LongValueStorages.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/I_Value.h"
 #include "Values/Value_Registry.h"
 

@@ -13,7 +13,7 @@
 #include "Sets/RowSet.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/I_Value.h"
 
 namespace brik {

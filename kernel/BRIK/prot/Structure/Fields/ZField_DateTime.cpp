@@ -8,7 +8,7 @@
 #include "Interfaces/I_Table.h"
 #include "Sets/Range.h"
 #include "Structure/Fields/FieldSchemaRule.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Values/I_Value.h"
 #include "Values/Value_Registry.h"
 

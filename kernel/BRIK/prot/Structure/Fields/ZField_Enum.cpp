@@ -9,7 +9,7 @@
 #include "Properties/Properties.h"
 #include "Sets/Range.h"
 #include "Structure/Fields/FieldSchemaRule.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Values/Value_Convert.h"
 #include "Values/Value_Registry.h"
 #include "Values/Value_enum.h"

@@ -15,7 +15,7 @@
 #include "Structure/Fields/ZField_ObjectPtr.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/I_Value.h"
 #include "Values/Value_Registry.h"
 

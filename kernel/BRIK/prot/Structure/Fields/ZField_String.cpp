@@ -18,7 +18,7 @@
 #include "Structure/Fields/FieldSchemaRule.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Structure_Storage/FieldStorage/FldStorageMaster.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Value_Registry.h"
 #include "Values/Value_string.h"
 

@@ -8,7 +8,7 @@
 #include "Localization/I_Converter.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Value_Registry.h"
 #include "Values/Value_string.h"
 

@@ -14,7 +14,7 @@
 #include "Structure_Storage/FieldStorage/LongValueStorages.h"
 #include "Structure_Storage/FieldStorage/VarCharStorage.h"
 #include "Structure_Storage/VarCharFile/VarCharFile.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Value_string.h"
 
 namespace brik {

@@ -4,7 +4,7 @@
 #include "Sets/ArraySet.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Interfaces/I_Table.h"
 #include "Values/I_Value.h"
 #include "Values/Value_Registry.h"

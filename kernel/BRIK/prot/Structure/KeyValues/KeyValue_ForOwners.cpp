@@ -9,7 +9,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Notifications/Notifications.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -1,7 +1,7 @@
 // Walks a store's pairs in the order of its index.
 #pragma once
 
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Structure/KeyValues/KeyValue_OnIndex.h"
 
 namespace brik {

@@ -11,7 +11,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Files/File.h"
 #include "IndexFactory/CreateIndex.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -22,7 +22,7 @@
 #include "Structure/KeyValues/KeyValue_WithKey.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Structure_Storage/FieldStorage/LongValueStorages.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Value_string.h"
 
 namespace brik {

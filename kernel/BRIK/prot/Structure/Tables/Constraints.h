@@ -7,7 +7,7 @@
 
 #include "Base/smart_ptr.h"
 #include "Structure/Fields/Dependencies.h"
-#include "Structure/Tables/I_Constraint.h"
+#include "Interfaces/I_Constraint.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 
 namespace brik {

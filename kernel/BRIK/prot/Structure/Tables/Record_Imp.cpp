@@ -5,7 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Values/I_Value.h"
 #include "Strings/String.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "TableStorage/TableStorage_Join.h"
 
 namespace brik {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Base/smart_ptr.h"
-#include "Structure/Tables/I_Record.h"
+#include "Interfaces/I_Record.h"
 #include "TableStorage/TableStorage_Join.h"
 
 namespace brik {

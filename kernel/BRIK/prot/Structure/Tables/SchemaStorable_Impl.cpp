@@ -7,7 +7,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Properties/Properties.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Services/Properties/StoredProperty.h"
+#include "Structure/Properties/StoredProperty.h"
 #include "Structure/Tables/SchemaItems.h"
 
 namespace brik {

@@ -3,7 +3,7 @@
 #include "Indexes/Compound/Index_Compound.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_Table.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 #include "Structure/Tables/SchemaItems.h"
 #include "Structure/Tables/Table.h"
 

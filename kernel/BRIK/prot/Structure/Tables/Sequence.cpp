@@ -4,7 +4,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Services/Client/ClientContext.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Structure/Tables/SchemaItems.h"
 
 namespace brik {

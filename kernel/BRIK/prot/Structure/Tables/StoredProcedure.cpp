@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "Exceptions/Exceptions.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Structure/Tables/SchemaItems.h"
 
 namespace brik {

@@ -5,7 +5,7 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_StoredProcedure.h"
 #include "Records/ForeignPlugin.h"
-#include "Resources/EnumerationTexts.h"
+#include "Values/EnumerationTexts.h"
 #include "Services/Statistics/Statistics.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"

@@ -11,7 +11,7 @@
 #include "Structure/Tables/Constraints.h"
 #include "Structure/Tables/SchemaStorable_Index.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Compound/Value_Compound.h"
 #include "Indexes/Unique/Index_Unique.h"
 #include "Interfaces/I_File_Embedded.h"

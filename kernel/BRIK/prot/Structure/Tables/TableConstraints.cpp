@@ -14,7 +14,7 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Constraints.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -11,15 +11,15 @@
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Services/Seams/FullText.h"
 #include "Sets/BitSet.h"
 #include "Structure/Fields/FieldFactory.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -5,12 +5,12 @@
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "TableStorage/TableStorage.h"
 
 namespace brik {

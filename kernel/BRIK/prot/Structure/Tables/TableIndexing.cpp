@@ -8,7 +8,7 @@
 #include "Sets/BitSet.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Values/Compound/Value_Compound.h"
 
 namespace brik {

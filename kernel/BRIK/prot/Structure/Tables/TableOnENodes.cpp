@@ -2,10 +2,10 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Type_Enumerated.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Nodes/Expressions/Constants/ENode_Enum.h"
 #include "Properties/Properties.h"
-#include "Services/Utilities/ValueUtilities.h"
+#include "Nodes/Expressions/Utilities/ValueUtilities.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/TableOnValues.h"
 

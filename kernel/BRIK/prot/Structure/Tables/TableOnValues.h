@@ -13,7 +13,7 @@
 #include "Services/Localizable/Localizable_Imp.h"
 #include "Services/Statistics/Statistics.h"
 #include "Strings/String.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "Values/I_Value.h"
 
 namespace brik {

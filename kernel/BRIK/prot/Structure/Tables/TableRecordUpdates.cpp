@@ -6,7 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Trigger.h"
-#include "Structure/Tables/I_Constraint.h"
+#include "Interfaces/I_Constraint.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/FullText.h"
 #include "Sets/BitSet.h"

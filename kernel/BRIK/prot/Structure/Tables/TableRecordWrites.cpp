@@ -12,7 +12,7 @@
 #include "Structure_Storage/DbStorage/DbStorage.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
 #include "Interfaces/I_Trigger.h"
-#include "Structure/Tables/I_Constraint.h"
+#include "Interfaces/I_Constraint.h"
 #include "Interfaces/I_Volume.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -25,7 +25,7 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "TableStorage/TableStorage.h"
 #include "Values/Value_Numeric.h"
 

@@ -3,13 +3,13 @@
 #include "Values/I_Value.h"
 #include "FileLocks/FileLocks.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Services/Seams/TableMaker.h"
 #include "Sets/I_Set.h"
 #include "Structure/Tables/Table.h"
 #include "Structure/Tables/Table_Join.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -16,8 +16,8 @@
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -9,12 +9,12 @@
 #include "Interfaces/I_DatabaseEx.h"
 #include "Base/Invariant.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Structure/Tables/Record_Imp.h"
 
 namespace brik {

@@ -5,7 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
 #include "Locks/GlobalEngineLocker.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Properties/Properties.h"
 #include "Services/Seams/FieldCloning.h"
 #include "Services/Seams/SearchCondition.h"

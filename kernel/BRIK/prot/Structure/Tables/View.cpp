@@ -2,7 +2,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_DatabaseEx.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Services/Utilities/TriggerTexts.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Tables/SchemaItems.h"

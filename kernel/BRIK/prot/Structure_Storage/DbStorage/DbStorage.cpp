@@ -11,12 +11,12 @@
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Diagnose/DiagnoseSection.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Interfaces/SharedEnums.h"
 
 namespace brik {

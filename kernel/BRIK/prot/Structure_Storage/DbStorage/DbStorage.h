@@ -6,7 +6,7 @@
 
 #include "DbHeader/DatabaseHeader.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
-#include "Structure_Storage/DbStorage/StorageErrorState.h"
+#include "LowLevel/Volume/StorageErrorState.h"
 
 namespace brik {
 

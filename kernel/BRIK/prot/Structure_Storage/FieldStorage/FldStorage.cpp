@@ -15,7 +15,7 @@
 #include "Services/Logs/KernelLogs.h"
 #include "Sets/I_Set.h"
 #include "Sets/RowSet.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 #include "Values/I_Value.h"
 
 namespace brik {

@@ -5,9 +5,9 @@
 #include "Base/smart_ptr.h"
 #include "FileOfBits/FileOfBits.h"
 #include "Indexes/Core/I_Index.h"
-#include "Methods/I_Method.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_Method.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

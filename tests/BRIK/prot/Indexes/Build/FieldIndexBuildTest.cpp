@@ -11,7 +11,7 @@
 #include "IndexFactory/CreateIndex.h"
 #include "Indexes/Build/FieldIndexBuild.h"
 #include "Indexes/Core/I_Index.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Structure/Fields/ZField_Approx.h"
 
 namespace brik::test::indexbuild {

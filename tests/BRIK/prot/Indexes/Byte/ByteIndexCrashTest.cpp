@@ -14,7 +14,7 @@
 #include "CrashSeeds.h"
 #include "FaultDisk.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 namespace {

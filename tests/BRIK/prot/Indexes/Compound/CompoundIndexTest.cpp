@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CompoundKit.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/Pages/Index_Page_Inventory.h"
 
 namespace brik {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Indexes/Core/I_Index.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Sets/I_Set.h"
 #include "Sets/Range.h"
 #include "Sets/RowSet.h"

@@ -16,7 +16,7 @@
 #include "IndexModel.h"
 #include "Indexes/NotUnique/Index_NotUnique.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Sets/ArraySet.h"
 
 namespace brik::test {

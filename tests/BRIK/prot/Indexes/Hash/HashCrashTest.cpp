@@ -16,7 +16,7 @@
 #include "FaultDisk.h"
 #include "HashKit.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Cache/Cache.h"
 #include "Files/File.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/Iterators/IndexIterator_Imp.h"
 #include "Indexes/NotUnique/Index_NotUnique.h"
 #include "Indexes/NotUnique/Index_NotUnique_Page.h"

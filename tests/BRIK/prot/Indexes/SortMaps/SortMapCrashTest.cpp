@@ -13,7 +13,7 @@
 #include "FaultDisk.h"
 #include "Indexes/SortMaps/SM_Imp.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test::sm_crash {
 

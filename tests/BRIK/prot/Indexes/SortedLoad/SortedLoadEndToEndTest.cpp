@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../NotUnique/IndexKit.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/SortMaps/MapSet.h"
 #include "Indexes/SortMaps/SM_Imp.h"
 #include "Indexes/Unique/Index_Unique.h"

@@ -13,11 +13,11 @@
 #include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/SortMaps/MapSet.h"
 #include "Indexes/Unique/Index_Unique.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik::test {

@@ -14,10 +14,10 @@
 #include "CrashSeeds.h"
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/WithOrder/Index_NotUnique_WithOrder.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Sets/ArraySet.h"
 #include "Values/Value_Numeric.h"
 

@@ -1,7 +1,7 @@
 #include "EncodingTestKit.h"
 #include "Nodes/Expressions/Constants/ENode_HexStr.h"
 #include "Nodes/Functions/ENode_Func_Binary.h"
-#include "Services/Utilities/ValueUtilities.h"
+#include "Nodes/Expressions/Utilities/ValueUtilities.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {

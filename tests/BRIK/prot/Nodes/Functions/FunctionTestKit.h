@@ -19,7 +19,7 @@
 #include "Nodes/Functions/ENode_Func.h"
 #include "Nodes/Functions/ENode_Func_Numeric.h"
 #include "Nodes/Functions/FunctionRegistry.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Values/I_Value.h"
 
 namespace brik {

@@ -1,7 +1,7 @@
 // The kernel runs for the whole program: result tables copy fields through its field factory.
 #include <gtest/gtest.h>
 
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Nodes/Expressions/Constants/ENode_Const.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Constants/ENode_Str.h"
@@ -26,7 +26,7 @@
 #include "Nodes/Plans/PNode_Scan.h"
 #include "Nodes/Plans/WhereResolver.h"
 #include "Sets/BitSet.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Streams/Streams.h"
 #include "TableTestKit.h"
 

@@ -6,7 +6,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Services/Formatter/ValueFormater.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {

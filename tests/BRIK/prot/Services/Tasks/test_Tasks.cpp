@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Exceptions/Exceptions.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Services/Tasks/Tasks.h"
 #include "Threads/ThreadPool.h"
 

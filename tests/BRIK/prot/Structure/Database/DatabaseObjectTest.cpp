@@ -8,7 +8,7 @@
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Functions/ENode_Func.h"
 #include "Records/I_ForeignPlugin.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 
 namespace brik::dbtest {

@@ -1,7 +1,7 @@
 // The kernel runs for the whole program: error texts, caches, the table classes.
 #include <gtest/gtest.h>
 
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::kvtest {
 

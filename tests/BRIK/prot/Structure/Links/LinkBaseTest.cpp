@@ -3,7 +3,7 @@
 
 #include "LinkTestKit.h"
 #include "MemorySchema.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Streams/Streams.h"
 #include "Files/Location.h"
 #include "ScratchFolder.h"
@@ -11,7 +11,7 @@
 #include <sstream>
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Interfaces/I_View.h"
 
 namespace brik::linktest {

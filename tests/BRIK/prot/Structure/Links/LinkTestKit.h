@@ -17,7 +17,7 @@
 #include "Sets/ArraySet.h"
 #include "Sets/RowSet.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik::linktest {
 

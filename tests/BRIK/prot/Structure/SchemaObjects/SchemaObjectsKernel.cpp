@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SchemaObjectsKit.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::schematest {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ConstraintKit.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Nodes/Expressions/Explain/Node_Explain.h"
 #include "Properties/Properties.h"
 #include "Streams/Streams.h"

@@ -7,7 +7,7 @@
 #include "Properties/Properties.h"
 #include "SchemaTestDatabase.h"
 #include "SchemaTestNodes.h"
-#include "Services/Properties/StoredProperty.h"
+#include "Structure/Properties/StoredProperty.h"
 
 namespace brik {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BlockEncryptor/Encryptor.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Properties/Properties.h"
 #include "Records/I_ForeignPlugin.h"
 #include "FileLocks/FileLocks.h"

@@ -11,7 +11,7 @@
 #include "FaultDisk.h"
 #include "FileBytes.h"
 #include "Files/File.h"
-#include "Structure_Storage/DbStorage/StorageErrorState.h"
+#include "LowLevel/Volume/StorageErrorState.h"
 
 namespace brik {
 namespace {

@@ -12,7 +12,7 @@
 #include "FaultDisk.h"
 #include "CrashLoop.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Structure_Storage/PageFile/PageFile.h"
 
 namespace brik::test {

@@ -14,7 +14,7 @@
 #include "RollbackJournal/RollbackJournal.h"
 #include "CrashLoop.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "SegmentFileKit.h"
 #include "Structure_Storage/DbStorage/DbStorage.h"
 

@@ -11,7 +11,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Structure_Storage/DbStorage/StorageErrorState.h"
+#include "LowLevel/Volume/StorageErrorState.h"
 #include "LowLevel/Volume/VolumeOnFile/File_Embedded_OnFile.h"
 #include "LowLevel/Volume/VolumeOnFile/prot_SegmentMap/Tree/SegmentMap_RBTree.h"
 

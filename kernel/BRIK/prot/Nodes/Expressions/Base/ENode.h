@@ -3,7 +3,7 @@
 // answer null.
 #pragma once
 
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Nodes/Expressions/Base/Node.h"
 
 namespace brik {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Values/DateTime/DateTimeText.h"
 
 namespace brik {

@@ -7,7 +7,7 @@
 #include "Nodes/Expressions/Registries/NodeRegistry.h"
 #include "Properties/I_Property.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 #include "Values/I_Value.h"
 #include "Values/I_ValueVariant.h"
 

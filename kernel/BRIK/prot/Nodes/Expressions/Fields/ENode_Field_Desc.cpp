@@ -17,7 +17,7 @@
 #include "Services/Seams/ArrayFieldFace.h"
 #include "Services/Seams/LinkServices.h"
 #include "Services/Utilities/TableOrAlias.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "Structure/Tables/Table.h"
 #include "Values/Value_Registry.h"
 

@@ -3,7 +3,7 @@
 #include "Interfaces/I_Table.h"
 #include "Nodes/Expressions/Fields/ENode_Field.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Primary.h"
-#include "Structure/Fields/I_FieldEx.h"
+#include "Interfaces/I_FieldEx.h"
 
 namespace brik {
 

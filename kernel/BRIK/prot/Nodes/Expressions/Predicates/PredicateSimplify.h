@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 
 namespace brik {
 

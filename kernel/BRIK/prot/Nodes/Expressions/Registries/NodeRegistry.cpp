@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 
 namespace brik {
 

@@ -3,7 +3,7 @@
 #include "Interfaces/I_Field.h"
 #include "Interfaces/I_Table.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Structure_Storage/SegmentFile/SegmentFile.h"
 
 namespace brik {

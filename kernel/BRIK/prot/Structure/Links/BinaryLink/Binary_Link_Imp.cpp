@@ -8,7 +8,7 @@
 #include "Structure/Database/Database.h"
 #include "Files/File.h"
 #include "IndexFactory/CreateIndex.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Indexes/WithOrder/Index_NotUnique_WithOrder.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -16,7 +16,7 @@
 #include "Sets/BitSet.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure_Storage/DbStorage/I_DatabaseStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

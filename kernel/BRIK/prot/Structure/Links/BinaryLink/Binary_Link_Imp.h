@@ -8,7 +8,7 @@
 
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_KeyValue.h"
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "LogicalFile/LogicalFile.h"
 #include "Records/ForeignPlugin.h"
 #include "Structure/Fields/Dependencies.h"

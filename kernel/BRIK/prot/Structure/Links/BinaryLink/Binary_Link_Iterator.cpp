@@ -4,7 +4,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Sets/BitSet.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Value_Numeric.h"
 
 namespace brik {

@@ -3,7 +3,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Field.h"
 #include "Properties/Properties.h"
-#include "Services/Factories/LinkFactory.h"
+#include "Structure/Factories/LinkFactory.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Links/LinkOnValues/LinkOnValuesMaker.h"
 

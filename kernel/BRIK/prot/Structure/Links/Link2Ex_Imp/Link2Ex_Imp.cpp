@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
-#include "Services/Factories/LinkConversion.h"
+#include "Structure/Factories/LinkConversion.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/LinkTables.h"
 #include "Sets/BitSet.h"
 #include "Structure/Database/Database.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -3,7 +3,7 @@
 // over a middle table, and the walks over a link that joins a table with itself.
 #pragma once
 
-#include "Indexes/Iterators/I_IndexIterator.h"
+#include "Interfaces/I_IndexIterator.h"
 #include "Sets/ArraySet.h"
 #include "Sets/RowSet.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"

@@ -5,11 +5,11 @@
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Properties/Properties.h"
-#include "Services/SchemaNames/SchemaNames.h"
+#include "Structure/SchemaNames/SchemaNames.h"
 #include "Services/Seams/ValueLinkChecks.h"
 #include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
-#include "Structure/Tables/I_TableEx.h"
+#include "Interfaces/I_TableEx.h"
 #include "Structure/Tables/Table.h"
 
 namespace brik {

@@ -7,7 +7,7 @@
 #include "Sets/BitSet.h"
 #include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Values/Compound/Value_Compound.h"
 
 namespace brik {

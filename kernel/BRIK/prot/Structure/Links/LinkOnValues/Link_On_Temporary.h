@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Indexes/Core/Index_Imp.h"
-#include "Nodes/Expressions/Base/I_ENode.h"
+#include "Interfaces/I_ENode.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 
 namespace brik {

@@ -14,8 +14,8 @@
 #include "Sets/BitSet.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -4,7 +4,7 @@
 #include "Services/Seams/LinkTables.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

@@ -15,7 +15,7 @@
 #include "Structure/Database/Database.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik {
 

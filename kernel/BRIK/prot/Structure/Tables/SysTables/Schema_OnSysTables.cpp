@@ -1,7 +1,7 @@
 #include "Structure/Tables/SysTables/Schema_OnSysTables.h"
 
 #include "Base/Invariant.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -12,7 +12,7 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/SchemaItems.h"
 #include "Structure/Tables/Table.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "TableStorage/TableStorage.h"
 
 namespace brik {

@@ -1,7 +1,7 @@
 #include "Structure/Tables/SysTables/SysItem.h"
 
 #include "Base/Invariant.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include <string>
 
 #include "Exceptions/Exceptions.h"

@@ -1,7 +1,7 @@
 #include "Structure/Tables/SysTables/SysItemDescription.h"
 
 #include "Base/Invariant.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Exceptions/Exceptions.h"
 #include "Sets/ArraySet.h"
 #include "Sets/RowSet.h"

@@ -2,7 +2,7 @@
 
 #include "Properties/Properties.h"
 #include "Structure/Fields/Field_Imp.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Structure/Tables/Table.h"
 
 namespace brik::systables {

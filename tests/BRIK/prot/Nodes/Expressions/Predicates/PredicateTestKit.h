@@ -23,7 +23,7 @@
 #include "Nodes/Expressions/Predicates/ENode_Pred.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Logic.h"
 #include "Nodes/Expressions/Predicates/ENode_Pred_Primary.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::predtest {
 

@@ -5,7 +5,7 @@
 #include "Nodes/Expressions/Constants/ENode_Str.h"
 #include "Nodes/Functions/ENode_Func_Service.h"
 #include "Services/Client/ClientContext.h"
-#include "Services/Extensions/ExtensionLoader.h"
+#include "Extensions/ExtensionLoader.h"
 
 namespace brik {
 namespace servicetest {

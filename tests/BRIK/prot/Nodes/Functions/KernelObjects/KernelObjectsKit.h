@@ -27,8 +27,8 @@
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Tables/Sequence.h"
 #include "Structure/Tables/Table.h"
-#include "TableStorage/I_TableStorage.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
 
 namespace brik {
 namespace kotest {

@@ -18,8 +18,8 @@
 #include "Sets/Range.h"
 #include "Sets/RowSet.h"
 #include "Streams/Streams.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik::dbdisk {
 namespace {

@@ -8,8 +8,8 @@
 #include "ScratchFolder.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_FldStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "TestValues.h"
 #include "Values/Value_Numeric.h"
 

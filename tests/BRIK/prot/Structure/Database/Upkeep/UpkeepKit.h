@@ -18,7 +18,7 @@
 #include "ScratchFolder.h"
 #include "Services/Seams/ObjectUpkeep.h"
 #include "Services/Seams/TableChecks.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Streams/Streams.h"
 
 namespace brik::upkeeptest {

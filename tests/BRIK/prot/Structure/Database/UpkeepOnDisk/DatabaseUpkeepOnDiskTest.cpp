@@ -7,7 +7,7 @@
 #include "FieldHelpers/FieldHelpers.h"
 #include "ScratchFolder.h"
 #include "Streams/Streams.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 
 namespace brik::upkeepdisk {
 namespace {

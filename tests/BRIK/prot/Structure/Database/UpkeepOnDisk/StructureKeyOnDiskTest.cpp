@@ -7,7 +7,7 @@
 #include "FieldHelpers/FieldHelpers.h"
 #include "Records/EncryptionKey.h"
 #include "ScratchFolder.h"
-#include "Structure_Storage/FieldStorage/I_FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 
 namespace brik::upkeepdisk {
 namespace {

@@ -12,7 +12,7 @@
 #include "Indexes/Unique/Index_Unique.h"
 #include "Interfaces/I_File_Embedded.h"
 #include "ScratchFolder.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 
 namespace brik::test {

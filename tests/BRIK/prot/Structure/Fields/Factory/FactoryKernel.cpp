@@ -1,7 +1,7 @@
 // The kernel runs for the whole program: fields need its value factories and text hooks.
 #include <gtest/gtest.h>
 
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "FileOfBits/FileOfBits.h"
 #include "Sets/ArraySet.h"
-#include "Methods/I_Method.h"
+#include "Interfaces/I_Method.h"
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "Sets/RowSet.h"
 #include "Structure/Fields/ZField_Boolean.h"

@@ -14,7 +14,7 @@
 #include "Structure_Storage/FieldStorage/FldStorage.h"
 #include "UpkeepKit.h"
 #include "Cache/Cache.h"
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 #include "Values/Value_Registry.h"
 
 namespace brik::test::upkeep {

@@ -12,7 +12,7 @@
 #include "FaultDisk.h"
 #include "JournaledTable.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 
 namespace brik::test::valuelinkcrash {
 

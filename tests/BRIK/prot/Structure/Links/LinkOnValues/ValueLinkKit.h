@@ -18,7 +18,7 @@
 #include "Structure/Links/BinaryLink/LinkMaker.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values_N.h"
-#include "TableStorage/I_TableStorage.h"
+#include "Interfaces/I_TableStorage.h"
 #include "Structure/Tables/Constraints.h"
 #include "TableTestKit.h"
 

@@ -2,7 +2,7 @@
 // those of a running engine.
 #include <gtest/gtest.h>
 
-#include "Services/Start/KernelStart.h"
+#include "Start/KernelStart.h"
 
 namespace brik::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/I_View.h"
 #include "Services/Seams/TableWriteRules.h"
-#include "Structure/Tables/I_Constraint.h"
+#include "Interfaces/I_Constraint.h"
 #include "TableTestKit.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
