@@ -11,6 +11,7 @@
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Services/Seams/ExtensionHost.h"
+#include "Services/Seams/ExtensionLoading.h"
 #include "Start/KernelStart.h"
 
 namespace brik {
@@ -121,6 +122,7 @@ void LoadExtension(smart_ptr<I_Database> database, std::string path, std::string
 
 void InstallExtensionLoader() {
     SetLoadExtensionFunction([](const std::string& path) { LoadExtension(nullptr, path, std::string()); });
+    SetExtensionModuleLoader(&LoadExtension);
 }
 
 }  // namespace brik

@@ -6,7 +6,9 @@
 
 namespace brik {
 
+struct I_Method;
 struct I_Record;
+struct I_RowSet;
 struct I_Table;
 class String;
 
@@ -63,6 +65,18 @@ struct I_FieldEx : public I_Field {
     // default). Copies between databases pair a field with its temporary fields through it.
     virtual void put_UserPointer(void* pointer) = 0;
     virtual void* get_UserPointer() const = 0;
+
+    // Indexing, for the index engine and the sorters.
+    virtual bool get_IsIndexed() const = 0;
+    virtual void put_Indexed(bool indexed) = 0;
+    // Indexed for good, whatever the field's own flag says (a sort map needs the index).
+    virtual void ForceIndexed() = 0;
+    virtual void Reindex() = 0;
+    // The records of selection whose value is NULL: the field's own answer (a Text keeps its NULLs as
+    // empty references), never the index; null when there are none.
+    virtual smart_ptr<I_RowSet> FindNulls(smart_ptr<I_RowSet> selection, u32 preference) = 0;
+    // The formula of a calculated field; null for a stored one. Borrowed.
+    virtual I_Method* get_Method() const = 0;
 };
 
 }  // namespace brik

@@ -19,9 +19,13 @@ struct I_Value;
 inline constexpr u16 kFldNullable = 0x0001;
 inline constexpr u16 kFldIndexed = 0x0002;
 inline constexpr u16 kFldUnique = 0x0004;
+inline constexpr u16 kFldIndexByWords = 0x0008;
+inline constexpr u16 kFldCompressed = 0x0010;
 inline constexpr u16 kFldMethod = 0x0020;
 inline constexpr u16 kFldIdentity = 0x0040;
+inline constexpr u16 kFldRecIDClone = 0x0080;
 inline constexpr u16 kFldTemporary = 0x0100;
+inline constexpr u16 kFldIndexHashed = 0x0200;
 
 struct I_FldStorage : public I_Storage {
     virtual I_Field* get_Field() const = 0;
@@ -48,6 +52,8 @@ struct I_FldStorage : public I_Storage {
     virtual void MakeNotUnique() = 0;
     virtual void DropIndex() = 0;
     virtual void SetRecordCount(u32 recordCount) = 0;
+    // The bytes one record takes in the value file (a widened slot for an encrypted field).
+    virtual u32 get_SlotSize() const = 0;
 };
 
 struct I_FldStorageMaster : public I_Unknown {

@@ -29,6 +29,9 @@ struct I_TableEx : public I_Table {
     virtual void AdoptFieldEncryption(I_Field* field) = 0;
     // A client that goes: its last inserted record is forgotten.
     virtual void ForgetClient(u64 clientId) = 0;
+    // The record the calling client inserted last (0 when none); a kind that keeps none refuses
+    // (xFeatureError 0xA000).
+    virtual REC_ID get_LastInsertedRecID() = 0;
 };
 
 }  // namespace brik

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <clocale>
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Sorters/TableSorter.h"
@@ -33,15 +34,12 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Threads/ThreadInit.h"
+#include "Tools/Clone/CloneDatabase.h"
 #include "Threads/ThreadPool.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {
 
-Cache* gMainCache = nullptr;
-Cache* gCache2 = nullptr;
-Cache* gCache3 = nullptr;
-Cache* gCache4 = nullptr;
 double gPowersOfTen[32];
 
 namespace {
@@ -115,21 +113,6 @@ void LoadInstalledExtensions() {
 }
 
 }  // namespace
-
-FunctionRegistry& GetBuiltinFunctionRegistry() {
-    static FunctionRegistry registry;
-    return registry;
-}
-
-KernelRegistry<FunctionEntry>& GetNativeFunctionRegistry() {
-    static KernelRegistry<FunctionEntry> registry;
-    return registry;
-}
-
-KernelRegistry<FunctionEntry>& GetAggregateRegistry() {
-    static KernelRegistry<FunctionEntry> registry;
-    return registry;
-}
 
 TransferHandler GetImporter(u32 format) {
     if (!gTransfersRegistered.load() || format > 2) return nullptr;
@@ -218,7 +201,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         gPowersOfTen[0] = 1.0;
         for (int i = 1; i < 32; ++i) gPowersOfTen[i] = gPowersOfTen[i - 1] * 10.0;
 
-        seams::RegisterBuiltinSqlFunctions();
+        RegisterBuiltInFunctions();
         seams::RegisterBuiltinAggregates();
         gTransfersRegistered.store(true);
 
@@ -228,6 +211,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         seams::InvokeObjectModelInitHandlers();
         // The database makes its tables through the table classes from now on.
         InstallTableMaker();
+        InstallDatabaseCloner();
         // Distinct searches of fields sort through the table sorter.
         InstallTableSorter();
         InstallFieldSteps();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/Types.h"
+#include "Cache/ProcessCaches.h"
 #include "Nodes/Functions/FunctionRegistry.h"
 #include "Services/Seams/KernelSeams.h"
 
@@ -28,50 +29,9 @@ void ZeloraShutDownL();
 
 bool IsKernelRunning();
 
-class Cache;
-
-// The four process-wide page caches, null while stopped: type 1 the main cache (volumes 0-3),
-// 2 the tables of embedded files (64 KB), 3 the segment maps, 4 the temporary volume (a quarter
-// of the main size). Databases without caches of their own use these.
-extern Cache* gMainCache;
-extern Cache* gCache2;
-extern Cache* gCache3;
-extern Cache* gCache4;
 
 // 1.0, 10.0, ... by repeated multiplication; filled at every start.
 extern double gPowersOfTen[32];
-
-// A registry that start refills and shut-down empties.
-template <class Entry>
-class KernelRegistry {
-  public:
-    void Put(const std::u16string& name, Entry entry) {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mEntries[name] = std::move(entry);
-    }
-    bool Has(const std::u16string& name) const {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mEntries.count(name) != 0;
-    }
-    size_t Count() const {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mEntries.size();
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mEntries.clear();
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::map<std::u16string, Entry> mEntries;
-};
-
-using FunctionEntry = std::function<void()>;
-// The built-in SQL functions by lower-case name; the first registration of a name stays.
-FunctionRegistry& GetBuiltinFunctionRegistry();
-KernelRegistry<FunctionEntry>& GetNativeFunctionRegistry();
-KernelRegistry<FunctionEntry>& GetAggregateRegistry();
 
 // Import and export handlers by format: 0 delimited text; 1 and 2 do nothing.
 using TransferHandler = void (*)();

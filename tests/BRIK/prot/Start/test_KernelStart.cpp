@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
 #include "Services/Errors/ErrorTexts.h"

@@ -16,7 +16,6 @@
 #include "Services/Seams/JoinRowEvaluation.h"
 #include "Sets/BitSet.h"
 #include "Sets/RowSet.h"
-#include "Structure/Fields/Field_Imp.h"
 #include "Interfaces/I_FieldEx.h"
 #include "Interfaces/I_FldStorage.h"
 #include "System/SystemUtils.h"
@@ -49,10 +48,9 @@ smart_ptr<I_Set> AllRecords(I_TableStorage* storage) {
 
 // The records of set whose value is NULL; null when there are none.
 smart_ptr<I_Set> NullsWithin(I_FieldEx* field, const smart_ptr<I_Set>& set) {
-    auto* imp = dynamic_cast<Field_Imp*>(field);
     // The field's own answer (a Text keeps its NULLs as empty references); a scan, not the index
     // being built.
-    smart_ptr<I_RowSet> found = imp && set ? imp->FindNulls(MakeNewRowSet(set), 1) : nullptr;
+    smart_ptr<I_RowSet> found = field && set ? field->FindNulls(MakeNewRowSet(set), 1) : nullptr;
     smart_ptr<I_Set> within = found ? found->get_Set() : nullptr;
     if (!within || within->get_IsEmpty()) return nullptr;
     return within;

@@ -15,7 +15,7 @@ namespace brik {
 
 struct I_FieldEx;       // the indexed field (not built yet); borrowed
 struct I_SM;            // Indexes/SortMaps/I_SM.h
-struct I_IndexIterator;  // Indexes/Iterators/I_IndexIterator.h
+struct I_IndexIterator;  // Interfaces/I_IndexIterator.h
 struct I_OStream;
 class Predicate_Field;  // Interfaces/Predicate_Field.h
 // What FindLike and FindRegEx test each distinct value with: the LIKE or regular-expression predicate.

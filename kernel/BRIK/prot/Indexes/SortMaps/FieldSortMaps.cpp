@@ -9,7 +9,6 @@
 #include "Indexes/SortMaps/SM_OnFieldFile.h"
 #include "Interfaces/I_Table.h"
 #include "Sets/RowSet.h"
-#include "Structure/Fields/Field_Imp.h"
 #include "Interfaces/I_FieldEx.h"
 #include "Interfaces/I_FldStorage.h"
 #include "Interfaces/I_TableStorage.h"
@@ -193,7 +192,7 @@ smart_ptr<I_SM> BuildSortMapForField(I_FieldEx* field) {
                             v->get_Category() == vcDate || v->get_Category() == vcTime);
     if (!ownValues) {
         I_FieldEx* owner = field->get_StorageOwner();
-        if (auto* imp = dynamic_cast<Field_Imp*>(owner ? owner : field)) imp->ForceIndexed();
+        (owner ? owner : field)->ForceIndexed();
     }
     smart_ptr<I_SM> map = CreateSortMapForField(field);
     if (!map || !map->get_HoldsOrdinals()) return map;

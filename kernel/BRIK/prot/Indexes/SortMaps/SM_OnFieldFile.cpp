@@ -5,7 +5,7 @@
 #include "Exceptions/Exceptions.h"
 #include "LogicalFile/LogicalFile.h"
 #include "Interfaces/I_FieldEx.h"
-#include "Structure_Storage/FieldStorage/FldStorage.h"
+#include "Interfaces/I_FldStorage.h"
 #include "System/SystemUtils.h"
 #include "Values/I_Value.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 constexpr u64 kMaxRead = 1u << 30;
 
-FldStorage* StorageOf(I_FieldEx* field) {
-    return field ? dynamic_cast<FldStorage*>(field->get_FldStorage()) : nullptr;
+I_FldStorage* StorageOf(I_FieldEx* field) {
+    return field ? field->get_FldStorage() : nullptr;
 }
 
 void SwapItems(u8* data, u64 bytes, u32 width) {
@@ -67,17 +67,17 @@ SM_OnFieldFile::SM_OnFieldFile(I_FieldEx* field, u32 count) : SM_Imp(count, 4), 
 }
 
 bool SM_OnFieldFile::get_Exists() const {
-    FldStorage* storage = StorageOf(mField);
+    I_FldStorage* storage = StorageOf(mField);
     return storage && storage->get_Exists();
 }
 
 bool SM_OnFieldFile::get_IsOpen() const {
-    FldStorage* storage = StorageOf(mField);
+    I_FldStorage* storage = StorageOf(mField);
     return storage && storage->get_IsOpen();
 }
 
 bool SM_OnFieldFile::get_IsReadOnly() const {
-    FldStorage* storage = StorageOf(mField);
+    I_FldStorage* storage = StorageOf(mField);
     if (!storage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-initted sort-map");
     return storage->get_IsReadOnly();
 }
@@ -94,7 +94,7 @@ u32 SM_OnFieldFile::GetKey(REC_ID recID) {
 
 bool SM_OnFieldFile::CanLoadToRam(u32 count) {
     if (!mField || !mScratch || mField->get_Nullable()) return false;
-    FldStorage* storage = StorageOf(mField);
+    I_FldStorage* storage = StorageOf(mField);
     if (!storage || !storage->get_Exists()) return false;
     const u32 width = FieldFileWidth(mScratch->get_Type());
     // A widened slot (an encrypted field) holds no plain values.
@@ -109,7 +109,7 @@ LoadFileToRamBufferResult SM_OnFieldFile::LoadToRam() {
     LoadFileToRamBufferResult result;
     result.isUnsigned = mIsUnsigned;
     result.itemSize = mScratch ? std::max<u32>(FieldFileWidth(mScratch->get_Type()), 1u) : 4;
-    FldStorage* storage = StorageOf(mField);
+    I_FldStorage* storage = StorageOf(mField);
     LogicalFile_Imp* file = storage ? storage->get_ValueFile() : nullptr;
     if (!file) return result;
     try {

@@ -16,12 +16,11 @@
 #include "Interfaces/I_Table.h"
 #include "Services/Seams/TableSorter.h"
 #include "Sets/RowSet.h"
-#include "Structure/Fields/Field_Imp.h"
 #include "Interfaces/I_FieldEx.h"
 #include "Interfaces/I_FldStorage.h"
 #include "System/SystemUtils.h"
 #include "Interfaces/I_TableStorage.h"
-#include "TableStorage/TableStorage_Join.h"
+#include "Interfaces/I_TableStorage_Join.h"
 #include "Values/I_Value.h"
 
 namespace brik {
@@ -87,8 +86,7 @@ void Sorter_OnTable::Sort() {
     if (mItemCount == 1 && !mKeepLevelGroups && !mNoFastPath) {
         const SortItem& item = mOrder->GetSortItem(1);
         if (I_FieldEx* field = FieldEx(item.mpField)) {
-            auto* imp = dynamic_cast<Field_Imp*>(field);
-            const bool indexed = imp && imp->get_Indexed();
+            const bool indexed = field->get_IsIndexed();
             if (indexed ? SortByIndex(field, item.mAscending) : SortByValues(field, item.mAscending)) return;
         }
     }
@@ -122,8 +120,7 @@ bool Sorter_OnTable::SortByIndex(I_FieldEx* field, i32 direction) {
     if (field->get_Nullable()) {
         // The field's own answer within the set: a Text keeps its NULLs as empty references, and the
         // stored NULL bits of deleted records stay behind.
-        auto* imp = dynamic_cast<Field_Imp*>(field);
-        if (smart_ptr<I_RowSet> found = imp ? imp->FindNulls(MakeNewRowSet(mSet), 0) : nullptr) {
+        if (smart_ptr<I_RowSet> found = field->FindNulls(MakeNewRowSet(mSet), 0)) {
             smart_ptr<I_SetIterator> nit = found->MakeNewIterator();
             for (REC_ID r = nit->FirstItem(); r != 0; r = nit->NextItem()) nulls.push_back(r);
         }
@@ -273,7 +270,7 @@ void Sorter_OnTable::DiscardMapAndReindex(const SortItem& item, const smart_ptr<
         if (item.mpCompoundIndex->get_SortMap().get() == map.get()) item.mpCompoundIndex->put_SortMap(nullptr);
         return;
     }
-    if (auto* imp = dynamic_cast<Field_Imp*>(OwnerOf(FieldEx(item.mpField)))) {
+    if (I_FieldEx* imp = OwnerOf(FieldEx(item.mpField))) {
         if (I_FldStorage* storage = imp->get_FldStorage())
             if (I_Index* index = storage->EnsureIndex(false))
                 if (index->get_SortMap().get() == map.get()) index->put_SortMap(nullptr);
@@ -418,7 +415,7 @@ void Sorter_OnJoin::Sort() {
     for (SortItem& item : *mOrder) {
         I_FieldEx* field = FieldEx(item.mpField);
         if (field && OwnerOf(field) == field)
-            if (auto* imp = dynamic_cast<Field_Imp*>(field)) imp->put_Indexed(false);
+            field->put_Indexed(false);
     }
     const SortItem first = mOrder->GetSortItem(1);
     I_FieldEx* field = FieldEx(first.mpField);

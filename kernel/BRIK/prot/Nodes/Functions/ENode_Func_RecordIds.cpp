@@ -4,14 +4,14 @@
 #include "Interfaces/I_ClientHandler.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Link.h"
+#include "Interfaces/I_LinkEx.h"
 #include "Interfaces/I_Table.h"
+#include "Interfaces/I_TableEx.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Records/KernelVersion.h"
 #include "Registries/DatabaseManager.h"
 #include "Services/Client/ClientContext.h"
 #include "Services/Seams/DatabaseFacts.h"
-#include "Structure/Links/Link2Ex_Imp/Link_Imp.h"
-#include "Structure/Tables/Table.h"
 
 namespace brik {
 
@@ -104,7 +104,7 @@ void ENode_Func_LastRecID_Of_Table::Bind(const String& name, bool isNull) {
 }
 
 REC_ID ENode_Func_LastRecID_Of_Table::ReadBound() {
-    auto* table = dynamic_cast<Table*>(mTable.get());
+    auto* table = dynamic_cast<I_TableEx*>(mTable.get());
     if (!table) throw xFeatureError(0xA000, "Last inserted record id of this table kind");
     return table->get_LastInsertedRecID();
 }
@@ -114,14 +114,14 @@ void ENode_Func_LastRecID_Of_Link_Base::Bind(const String& name, bool isNull) {
     if (!isNull && !name.isEmpty() && mDatabase) {
         smart_ptr<I_Link> link = mDatabase->get_Link(name);
         // Only links of the link family keep the last pair.
-        if (dynamic_cast<Link_Imp*>(link.get())) mLink = link;
+        if (dynamic_cast<I_LinkLastPair*>(link.get())) mLink = link;
     }
     if (!mLink) throw xLinkError(ERR_LINK_NOT_FOUND, Quoted(name));
 }
 
 REC_ID ENode_Func_LastRecID_Of_Link_Base::ReadBound() {
-    const LinkedPair& pair = dynamic_cast<Link_Imp&>(*mLink).get_LastPair();
-    return get_IsLeft() ? pair.left : pair.right;
+    const auto& pair = dynamic_cast<I_LinkLastPair&>(*mLink);
+    return get_IsLeft() ? pair.get_LastLinkedLeft() : pair.get_LastLinkedRight();
 }
 
 ENode_Func_LastLeftRecID_Of_Link::ENode_Func_LastLeftRecID_Of_Link() {

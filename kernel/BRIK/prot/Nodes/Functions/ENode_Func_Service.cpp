@@ -9,7 +9,7 @@
 #include "Interfaces/I_ClientHandler.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Services/Client/ClientContext.h"
-#include "Extensions/ExtensionLoader.h"
+#include "Services/Seams/ExtensionLoading.h"
 
 namespace brik {
 
@@ -67,7 +67,7 @@ i32 ENode_Func_LoadExtension::get_Long(REC_ID) {
         mResult = 0;
         return 0;
     }
-    LoadExtension(mDatabase, mPath, mEntry);
+    LoadExtensionModule(mDatabase, mPath, mEntry);
     mResult = 1;
     mDone = true;
     return mResult;

@@ -11,7 +11,6 @@
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Services/Utilities/TableOrAlias.h"
 #include "Sets/I_Set.h"
-#include "Structure/Links/Link2Ex_Imp/Link2Ex_Imp.h"
 #include "Values/I_Value.h"
 
 namespace brik {
@@ -165,7 +164,7 @@ void ENode_Link::BindLink(Environment& env) {
         throw xLinkError(ERR_LINK_TABLE_NOT_USED, mT1->get_Name().c_str(), link->get_LinkName().c_str());
     }
     mLink = link;
-    mTwoTableLink = dynamic_cast<Link2Ex_Imp*>(link.get());
+    mTwoTableLink = dynamic_cast<I_LinkTraversal*>(link.get());
 }
 
 void ENode_Link::BindField(Environment& env) {
@@ -203,7 +202,7 @@ void ENode_Link::BindDirection(u32 position) {
         ThrowWrongParam(position);
 }
 
-Link2Ex_Imp& ENode_Link::TwoTableLink() const {
+I_LinkTraversal& ENode_Link::TwoTableLink() const {
     // Unprepared, or its preparation failed.
     if (!mLink || !mT1 || !mT2) throw xLinkError(ERR_LINK_NOT_FOUND, "<UNKNOWN>");
     if (!mTwoTableLink) throw xFeatureError(0xA000, "Linked functions over this link kind");

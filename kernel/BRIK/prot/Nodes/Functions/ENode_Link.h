@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Interfaces/I_Link.h"
+#include "Interfaces/I_LinkEx.h"
 #include "Interfaces/I_Table.h"
 #include "Nodes/Functions/ENode_Func.h"
 #include "Nodes/Functions/FunctionRegistry.h"
@@ -12,7 +13,7 @@
 namespace brik {
 
 class ENode_Field;
-class Link2Ex_Imp;
+struct I_LinkTraversal;
 
 class ENode_Link : public ENode_Func {
   public:
@@ -46,7 +47,7 @@ class ENode_Link : public ENode_Func {
     virtual bool get_TakesField() const { return true; }
     // The start record: the row's record of the first table, else the one asked for.
     REC_ID StartRecord(REC_ID record) const { return mCurrentRecord != 0 ? mCurrentRecord : record; }
-    Link2Ex_Imp& TwoTableLink() const;
+    I_LinkTraversal& TwoTableLink() const;
     // The linked records of the second table; null when none.
     smart_ptr<I_RowSet> FindLinked(REC_ID record) const;
     // Calls visit(id) for each linked record of the second table.
@@ -56,7 +57,7 @@ class ENode_Link : public ENode_Func {
 
     smart_ptr<I_Link> mLink;
     // The same link as a two-table link; null for other kinds.
-    Link2Ex_Imp* mTwoTableLink = nullptr;
+    I_LinkTraversal* mTwoTableLink = nullptr;
     smart_ptr<I_Table> mT1;
     smart_ptr<I_Table> mT2;
     i32 mDirection = 0;

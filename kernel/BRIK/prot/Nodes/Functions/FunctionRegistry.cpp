@@ -22,7 +22,6 @@
 #include "Nodes/Functions/ENode_Func_String.h"
 #include "Nodes/Functions/ENode_Func_Substring.h"
 #include "Nodes/Functions/NodeFactories.h"
-#include "Start/KernelStart.h"
 
 namespace brik {
 
@@ -123,5 +122,20 @@ void RegisterBuiltInFunctions(FunctionRegistry& registry) {
 }
 
 void RegisterBuiltInFunctions() { RegisterBuiltInFunctions(GetBuiltinFunctionRegistry()); }
+
+FunctionRegistry& GetBuiltinFunctionRegistry() {
+    static FunctionRegistry registry;
+    return registry;
+}
+
+KernelRegistry<FunctionEntry>& GetNativeFunctionRegistry() {
+    static KernelRegistry<FunctionEntry> registry;
+    return registry;
+}
+
+KernelRegistry<FunctionEntry>& GetAggregateRegistry() {
+    static KernelRegistry<FunctionEntry> registry;
+    return registry;
+}
 
 }  // namespace brik

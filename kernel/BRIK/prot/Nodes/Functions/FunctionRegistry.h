@@ -1,10 +1,11 @@
 // Function registries: lower-case SQL names mapped to the factories of their nodes. The built-in
-// registry is process-wide (Services/Start owns it, start fills it, shut-down empties it); each
+// registry is process-wide (kernel start fills it, shut-down empties it); each
 // database will have its own for stored, extension and script functions.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,5 +82,38 @@ smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> argumen
 // Fills the built-in registry; kernel start calls it.
 void RegisterBuiltInFunctions();
 void RegisterBuiltInFunctions(FunctionRegistry& registry);
+
+// A registry that start refills and shut-down empties.
+template <class Entry>
+class KernelRegistry {
+  public:
+    void Put(const std::u16string& name, Entry entry) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEntries[name] = std::move(entry);
+    }
+    bool Has(const std::u16string& name) const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mEntries.count(name) != 0;
+    }
+    size_t Count() const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mEntries.size();
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEntries.clear();
+    }
+
+  private:
+    mutable std::mutex mMutex;
+    std::map<std::u16string, Entry> mEntries;
+};
+
+using FunctionEntry = std::function<void()>;
+// The process-wide registries: kernel start fills them, shut-down empties them.
+// The built-in SQL functions by lower-case name; the first registration of a name stays.
+FunctionRegistry& GetBuiltinFunctionRegistry();
+KernelRegistry<FunctionEntry>& GetNativeFunctionRegistry();
+KernelRegistry<FunctionEntry>& GetAggregateRegistry();
 
 }  // namespace brik

@@ -9,7 +9,6 @@ namespace brik {
 
 bool gKernelInServerMode = false;
 bool gGlobalThreadSafe = false;
-GlobalVariables* gGlobalVariables = nullptr;
 
 namespace {
 // Owned by the slot so that a thread ending without the kernel's thread-end hook frees it too.

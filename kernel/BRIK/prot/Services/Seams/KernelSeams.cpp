@@ -1,6 +1,5 @@
 #include "Services/Seams/KernelSeams.h"
 
-#include "Nodes/Functions/FunctionRegistry.h"
 #include "Exceptions/Exceptions.h"
 #include "Registries/DatabaseManager.h"
 #include "Registries/ProjectManager.h"
@@ -12,7 +11,6 @@ void StartObjectModel() {}
 void InvokeObjectModelInitHandlers() {}
 void LogObjectModelError(const std::u16string&) {}
 
-void RegisterBuiltinSqlFunctions() { RegisterBuiltInFunctions(); }
 void RegisterBuiltinAggregates() {}
 void EnsureFtsSearchProcedure() {}
 void DestroyOpenDatabasesAndProjects() {

@@ -19,8 +19,7 @@ void InvokeObjectModelInitHandlers();
 // Error logging through the object model's logger.
 void LogObjectModelError(const std::u16string& text);
 
-// The SQL layer's built-in function, aggregate and import/export handlers.
-void RegisterBuiltinSqlFunctions();
+// The SQL layer's built-in aggregates.
 void RegisterBuiltinAggregates();
 // "fts_search" in the global procedures: the stored procedure classes are not built yet.
 void EnsureFtsSearchProcedure();

@@ -1,16 +1,20 @@
 #include "Services/Seams/SqlDatabase.h"
 
+#include <atomic>
+
 #include "Interfaces/I_Database.h"
-#include "Structure/Database/CreateDatabase.h"
 
 namespace brik {
 
 namespace {
-SqlDatabaseMaker gMaker = nullptr;
+std::atomic<SqlDatabaseMaker> gMaker{nullptr};
 }  // namespace
 
-void SetSqlDatabaseMaker(SqlDatabaseMaker maker) { gMaker = maker; }
+void SetSqlDatabaseMaker(SqlDatabaseMaker maker) { gMaker.store(maker); }
 
-smart_ptr<I_Database> NewSqlDatabase() { return gMaker ? gMaker() : CreateDatabase(kStorage_Default, false); }
+smart_ptr<I_Database> NewSqlDatabase() {
+    SqlDatabaseMaker maker = gMaker.load();
+    return maker ? maker() : smart_ptr<I_Database>();
+}
 
 }  // namespace brik

@@ -1,7 +1,8 @@
 // What a table's record writes ask of parts built elsewhere: the key-value store maker, the formula
 // task, the database's last inserted record and the full-text notices. Until an owner installs its
-// rules (SetTableWriteRules) a key-value store cannot be made ("not available"), no formula task runs
-// (the table writes the records one by one) and the full-text notices go to the full-text seams.
+// rules (SetTableWriteRules) the stores come from the installed store maker (SetKeyValueForTableMaker,
+// which the table classes install; "not available" before), no formula task runs (the table writes
+// the records one by one) and the full-text notices go to the full-text seams.
 #pragma once
 
 #include <vector>
@@ -27,7 +28,7 @@ class TableWriteRules {
   public:
     virtual ~TableWriteRules() = default;
 
-    // A new key-value store for the table's records (raises "not available" until the stores exist).
+    // A new key-value store for the table's records: by default through the installed store maker.
     virtual smart_ptr<I_KeyValue> MakeKeyValueForTable(I_Table* table, u32 id, const String& name, bool inMemory);
 
     // Writes the value into the field of every record of the set as one "ApplyFormula" task; false
@@ -47,5 +48,10 @@ class TableWriteRules {
 TableWriteRules& GetTableWriteRules();
 // Null restores the defaults; the rules are borrowed.
 void SetTableWriteRules(TableWriteRules* rules);
+
+// The maker of a table's key-value stores the default rules use. Until the table classes install it
+// a store cannot be made (xFeatureError 0xA000 "KeyValue_ForTable"); null puts that back.
+using KeyValueForTableMaker = smart_ptr<I_KeyValue> (*)(I_Table* table, u32 id, const String& name, bool inMemory);
+void SetKeyValueForTableMaker(KeyValueForTableMaker maker);
 
 }  // namespace brik

@@ -1,5 +1,6 @@
 #include "Structure/Database/ClientTableName.h"
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Interfaces/I_ClientHandler.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Locks/GlobalEngineLocker.h"

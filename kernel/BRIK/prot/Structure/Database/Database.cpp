@@ -12,7 +12,7 @@
 #include "Structure/SchemaNames/SchemaNames.h"
 #include "Services/Seams/SchemaSeams.h"
 #include "Services/Seams/TableMaker.h"
-#include "Start/KernelStart.h"
+#include "Cache/ProcessCaches.h"
 #include "Structure/Database/BuiltInTypes.h"
 #include "Structure/Database/ClientTableName.h"
 #include "Structure/Database/FileCloser.h"

@@ -1,7 +1,8 @@
 // The database's clone entries.
 #include "Locks/GlobalEngineLocker.h"
-#include "Tools/Clone/CloneDatabase.h"
+#include "Services/Seams/DatabaseCloning.h"
 #include "Services/Seams/SqlDatabase.h"
+#include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
 
 namespace brik {
@@ -17,6 +18,7 @@ bool EndsWithBE(const String& name) {
 
 smart_ptr<I_Database> Database_imp::NewCloneTarget(Database_imp* source, smart_ptr<I_Location> location) {
     smart_ptr<I_Database> target = NewSqlDatabase();
+    if (!target) target = CreateDatabase(kStorage_Default, false);
     target->put_Location(location);
     target->put_SegmentSize(source->get_SegmentSize());
     target->put_Mode(source->get_Mode());
@@ -34,7 +36,8 @@ void Database_imp::CloneDB(smart_ptr<I_Location> location, bool copyData) {
     const bool sourceWasOpen = get_IsOpen();
     if (!sourceWasOpen) Open();
     smart_ptr<I_Database> target = NewCloneTarget(this, location);
-    CloneDatabase(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen, false);
+    CloneDatabaseThroughSeam(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen,
+                             false);
 }
 
 void Database_imp::CloneDB(smart_ptr<I_Database> target, bool copyData) {
@@ -44,8 +47,8 @@ void Database_imp::CloneDB(smart_ptr<I_Database> target, bool copyData) {
     const bool targetWasOpen = target->get_IsOpen();
     if (!sourceWasOpen) Open();
     if (!targetWasOpen) target->Open();
-    CloneDatabase(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen,
-                  targetWasOpen);
+    CloneDatabaseThroughSeam(smart_ptr<I_Database>(static_cast<I_Database*>(this)), target, copyData, sourceWasOpen,
+                             targetWasOpen);
 }
 
 }  // namespace brik

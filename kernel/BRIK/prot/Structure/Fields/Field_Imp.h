@@ -12,6 +12,7 @@
 #include "Structure/Fields/Dependencies.h"
 #include "Structure/Fields/Encryptable_Imp.h"
 #include "Interfaces/I_FieldEx.h"
+#include "Interfaces/I_FldStorage.h"
 #include "Structure/Tables/SchemaStorable_Impl.h"
 #include "Sets/Range.h"
 #include "Sets/RowSet.h"
@@ -33,12 +34,6 @@ struct I_Index;
 // Lists the list searches take; their items are converted in place.
 using FieldValueList = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
 using FieldRangeList = ArrayOfSmartPtrs<smart_ptr<Range>>;
-
-// Flags word bits beside those of the field storage.
-inline constexpr u16 kFldIndexByWords = 0x0008;
-inline constexpr u16 kFldCompressed = 0x0010;
-inline constexpr u16 kFldRecIDClone = 0x0080;
-inline constexpr u16 kFldIndexHashed = 0x0200;
 
 // Field_Statistics counters: 0 index-served text searches, 1 scans, 2 null searches, 3 reads, 4 writes.
 
@@ -92,6 +87,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     I_IndexStyle* get_IndexStyle() const override { return nullptr; }
     void put_IndexStyle(I_IndexStyle*) override {}
     bool get_Indexed() const { return HasFlags(0x0002); }
+    bool get_IsIndexed() const override { return get_Indexed(); }
     bool get_Unique() const { return HasFlags(0x0004); }
     bool get_IndexHashed() const { return HasFlags(kFldIndexHashed); }
     bool get_IsTemporary() const;
@@ -191,7 +187,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     // The files and the index follow the new id; FieldID persists.
     virtual void ChangeID(u16 id);
     // The formula of a calculated field (null for a stored one); borrowed from the storage.
-    I_Method* get_Method() const;
+    I_Method* get_Method() const override;
     // Borrowed.
     I_Table* get_TablePtr() const { return get_Table(); }
     // Kept for the owner, never read by the field and not stored.
@@ -210,10 +206,10 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
 
     // ---- flags
     virtual void put_Nullable(bool nullable);
-    virtual void put_Indexed(bool indexed);
+    void put_Indexed(bool indexed) override;
     virtual void put_Unique(bool unique);
     virtual void put_IndexHashed(bool hashed);
-    void ForceIndexed();
+    void ForceIndexed() override;
     virtual void DropIndexing();
     // The constraint the constraint factory made and added to the table.
     smart_ptr<I_Unknown> AddConstraint(const char16_t* name, u32 kind, bool temporary,
@@ -229,7 +225,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     virtual I_Value* IndexKeyValue(bool useOld) const { return useOld ? mOldValue.get() : mValue.get(); }
 
     // ---- maintenance
-    void Reindex();
+    void Reindex() override;
     virtual void Compact();
     virtual void Defragment();
     void Repair();
@@ -295,7 +291,7 @@ class Field_Imp : public I_FieldEx, public Encryptable_Imp, public Consumer_Imp,
     virtual smart_ptr<I_RowSet> FindRanges(FieldRangeList& ranges, smart_ptr<I_RowSet> selection, u32 preference);
     virtual smart_ptr<I_RowSet> FindValuesAndRanges(FieldValueList& values, FieldRangeList& ranges,
                                                     smart_ptr<I_RowSet> selection, u32 preference);
-    virtual smart_ptr<I_RowSet> FindNulls(smart_ptr<I_RowSet> selection, u32 preference);
+    smart_ptr<I_RowSet> FindNulls(smart_ptr<I_RowSet> selection, u32 preference) override;
     virtual smart_ptr<I_RowSet> FindNotNulls(smart_ptr<I_RowSet> selection, u32 preference);
     virtual smart_ptr<I_RowSet> InvertSelection(smart_ptr<I_RowSet> selection);
     virtual smart_ptr<I_RowSet> FindDistinct(smart_ptr<I_RowSet> selection);

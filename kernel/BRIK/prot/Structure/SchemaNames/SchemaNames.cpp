@@ -10,7 +10,6 @@
 #include "Interfaces/I_Type_Enumerated.h"
 #include "Interfaces/I_View.h"
 #include "Nodes/Functions/FunctionRegistry.h"
-#include "Start/KernelStart.h"
 #include "Structure/Fields/Dependencies.h"
 #include "Interfaces/I_TableEx.h"
 

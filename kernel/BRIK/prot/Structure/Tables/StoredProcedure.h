@@ -12,7 +12,7 @@
 
 namespace brik {
 
-// The language names are those of SP_Language2String/String2SP_Language (Resources/EnumerationTexts.h).
+// The language names are those of SP_Language2String/String2SP_Language (Values/EnumerationTexts.h).
 
 class StoredProcedure : public I_StoredProcedure,
                         public Goods_Imp,

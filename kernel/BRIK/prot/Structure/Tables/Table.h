@@ -266,7 +266,7 @@ class Table : public I_TableEx,
     // Bulk path: the write alone (no checks, triggers, indexing, full-text or bookkeeping).
     REC_ID WriteNewRecordAt();
     // The calling client's last inserted record (0 before its first insert).
-    REC_ID get_LastInsertedRecID();
+    REC_ID get_LastInsertedRecID() override;
     // 0: the current record.
     virtual void DeleteRecord(REC_ID r);
     // Null: every record.

@@ -385,4 +385,8 @@ smart_ptr<TableOnValues> MakeTableOnValues(I_Database* database, const String& n
     return smart_ptr<TableOnValues>(new TableOnValues(database, name, std::move(columnNames), std::move(rows)));
 }
 
+REC_ID TableOnValues_imp::get_LastInsertedRecID() {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Last inserted record id of this table kind");
+}
+
 }  // namespace brik

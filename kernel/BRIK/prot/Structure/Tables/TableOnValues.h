@@ -91,6 +91,7 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp, public nonco
     void LoadRecordValues(const ArrayOfFields*) override;
     void AdoptFieldEncryption(I_Field*) override {}
     void ForgetClient(u64) override {}
+    REC_ID get_LastInsertedRecID() override;
 
     // ---- the rest of a table's face
     void put_Name(const String& name) { mName = name; }

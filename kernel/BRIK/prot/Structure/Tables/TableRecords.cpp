@@ -6,6 +6,8 @@
 #include "Interfaces/I_Method.h"
 #include "Structure/Fields/Field_Imp.h"
 #include "Services/Seams/TableMaker.h"
+#include "Services/Seams/TableWriteRules.h"
+#include "Structure/KeyValues/KeyValue_ForOwners.h"
 #include "Sets/I_Set.h"
 #include "Structure/Tables/Table.h"
 #include "Structure/Tables/Table_Join.h"
@@ -250,6 +252,9 @@ smart_ptr<I_Table> MakeTable(const TableMakeRequest& request) {
                                         request.storage, structure));
 }
 
-void InstallTableMaker() { SetTableMaker(&MakeTable); }
+void InstallTableMaker() {
+    SetTableMaker(&MakeTable);
+    SetKeyValueForTableMaker(&MakeKeyValueForTable);
+}
 
 }  // namespace brik

@@ -11,7 +11,7 @@
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "Resources/DbFileNames.h"
 #include "Services/Diagnose/DiagnoseSection.h"
-#include "Start/KernelStart.h"
+#include "Cache/ProcessCaches.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/I_Link.h"

@@ -84,7 +84,7 @@ class FldStorage : public I_FldStorage, public noncopyable {
     void put_Method(smart_ptr<I_Method> method) { mMethod = std::move(method); }
     // Bytes of one record's slot in the value file: the value's storage size, widened for an
     // encrypted field.
-    u32 get_SlotSize() const;
+    u32 get_SlotSize() const override;
     bool get_IsTemporary() const { return (mFlags & kFldTemporary) != 0; }
 
     // Fills the index with the field's values of the records of selection (all records without

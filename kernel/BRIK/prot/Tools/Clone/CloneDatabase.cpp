@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/I_Location.h"
+#include "Services/Seams/DatabaseCloning.h"
 #include "Indexes/Core/Index_Imp.h"
 #include "Interfaces/I_Encryptable.h"
 #include "Interfaces/I_FldObjectPtr.h"
@@ -636,5 +637,7 @@ void CopyStoredProperties(I_Unknown* source, I_Unknown* target) {
         made->Store(false, false);
     }
 }
+
+void InstallDatabaseCloner() { SetDatabaseCloner(&CloneDatabase); }
 
 }  // namespace brik

@@ -35,4 +35,7 @@ void CopyEncryptionKeys(I_Unknown* source, I_Unknown* target);
 void CopyLocaleSettings(I_Unknown* source, I_Unknown* target);
 void CopyStoredProperties(I_Unknown* source, I_Unknown* target);
 
+// Makes CloneDatabase the database objects' cloner (I_Database::CloneDB); kernel start calls it.
+void InstallDatabaseCloner();
+
 }  // namespace brik

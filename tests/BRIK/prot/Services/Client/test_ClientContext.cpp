@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Exceptions/Exceptions.h"
 #include "Files/Location.h"
 #include "Interfaces/I_ClientHandler.h"

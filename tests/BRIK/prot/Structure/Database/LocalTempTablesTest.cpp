@@ -1,6 +1,7 @@
 // Local temporary ("#") table names per client, the lookups that apply them and client departure.
 #include <gtest/gtest.h>
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "MemorySchema.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Variables/ENode_ParameterDef.h"

@@ -6,7 +6,6 @@
 #include "Nodes/Expressions/Fields/ENode_Field_Desc.h"
 #include "Nodes/Expressions/Registries/NodeRegistry.h"
 #include "Properties/I_Property.h"
-#include "Structure/Fields/Field_Imp.h"
 #include "Interfaces/I_FieldEx.h"
 #include "Values/I_Value.h"
 #include "Values/I_ValueVariant.h"
@@ -95,7 +94,7 @@ bool ENode_Field::get_UsesFields() { return true; }
 
 bool ENode_Field::get_HasWindowFunction() {
     if (!mpField || !mpField->get_IsMethod()) return false;
-    auto* field = dynamic_cast<Field_Imp*>(mpField);
+    auto* field = dynamic_cast<I_FieldEx*>(mpField);
     auto* method = field ? dynamic_cast<Method_SQL*>(field->get_Method()) : nullptr;
     I_ENode* expression = method ? method->get_Expression() : nullptr;
     if (!expression || expression == static_cast<I_ENode*>(this)) return false;

@@ -5,6 +5,7 @@
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Link.h"
 #include "Interfaces/I_Table.h"
+#include "Locks/GlobalEngineLocker.h"
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/I_View.h"
 #include "Nodes/Expressions/Environment/Environment.h"
@@ -18,7 +19,6 @@
 #include "Services/Seams/LinkServices.h"
 #include "Services/Utilities/TableOrAlias.h"
 #include "Interfaces/I_TableEx.h"
-#include "Structure/Tables/Table.h"
 #include "Values/Value_Registry.h"
 
 namespace brik {
@@ -68,8 +68,10 @@ const String& TableNameOf(I_Field* field) {
 
 I_Field* FindFieldInTable(I_Table* table, const String& name) {
     if (!table) return nullptr;
-    if (auto* own = dynamic_cast<Table*>(table)) return own->get_Field(name).get();
-    if (auto* ex = QueryInterfaceAs<I_TableEx>(table, iid::I_TableEx)) return ex->FindFieldByName(name);
+    if (auto* ex = QueryInterfaceAs<I_TableEx>(table, iid::I_TableEx)) {
+        GlobalEngineLocker lock;
+        return ex->FindFieldByName(name);
+    }
     const u16 count = table->get_FieldCount();
     for (u16 i = 1; i <= count; ++i) {
         smart_ptr<I_Field> field = table->get_Field(i);

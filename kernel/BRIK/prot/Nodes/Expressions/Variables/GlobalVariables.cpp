@@ -1,4 +1,5 @@
-// The server-wide variable registry of ClientContext.h.
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
+
 #include <mutex>
 
 #include "Exceptions/Exceptions.h"
@@ -9,6 +10,8 @@
 #include "Values/I_Value.h"
 
 namespace brik {
+
+GlobalVariables* gGlobalVariables = nullptr;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "Nodes/Expressions/Variables/VariableLookup.h"
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Exceptions/Exceptions.h"
 #include "Services/Client/ClientContext.h"
 

@@ -24,9 +24,6 @@ enum ELinkDirection : u32 {
     kLinkDir_None = 5
 };
 
-// Any non-zero value counts as child to parent.
-enum ERecursionDirection : u32 { kFromParentToChild = 0, kFromChildToParent = 1 };
-
 // Side types: One 1, Many 0.
 inline constexpr u16 kLinkSide_Many = 0;
 inline constexpr u16 kLinkSide_One = 1;
@@ -41,7 +38,7 @@ inline constexpr unsigned int kFindLinked = 3;
 
 using RowSetPtr = smart_ptr<I_RowSet>;
 
-class Link2Ex_Imp : public Link_Imp {
+class Link2Ex_Imp : public Link_Imp, public I_LinkTraversal {
   public:
     Link2Ex_Imp(smart_ptr<I_Database> database, u32 id, String name, EOnDeletion onDelete, EOnUpdate onUpdate,
                 bool registeredInDatabase, bool temporary);
@@ -75,9 +72,9 @@ class Link2Ex_Imp : public Link_Imp {
     smart_ptr<I_Table> get_OppositeTable(const I_Table* table) const;
 
     u32 CountLinked(REC_ID record, smart_ptr<const I_Table> tableA, smart_ptr<const I_Table> tableB,
-                    ERecursionDirection direction) const;
+                    ERecursionDirection direction) const override;
     RowSetPtr FindLinked(REC_ID record, smart_ptr<const I_Table> tableA, smart_ptr<const I_Table> tableB,
-                         ERecursionDirection direction) const;
+                         ERecursionDirection direction) const override;
     virtual RowSetPtr FindExclusivelyLinked(REC_ID record, smart_ptr<const I_Table> tableA,
                                             smart_ptr<const I_Table> tableB, ERecursionDirection direction) const;
     RowSetPtr FindAllLinked(smart_ptr<const I_Table> tableA, smart_ptr<const I_Table> tableB,

@@ -6,6 +6,7 @@
 #include "Base/smart_ptr.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_Link.h"
+#include "Interfaces/I_LinkEx.h"
 #include "Interfaces/I_Table.h"
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/SharedEnums.h"
@@ -47,7 +48,7 @@ struct LinkedPair {
     REC_ID right = 0;
 };
 
-class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable {
+class Link_Imp : public I_Link, public I_LinkLastPair, public I_SchemaStorable_Impl, public noncopyable {
   public:
     // Validates nothing: the creators check names and actions. The database is held uncounted.
     Link_Imp(smart_ptr<I_Database> database, u32 id, String name, EOnDeletion onDelete, EOnUpdate onUpdate,
@@ -148,6 +149,8 @@ class Link_Imp : public I_Link, public I_SchemaStorable_Impl, public noncopyable
     I_Trigger* get_AfterLinkTrigger() const { return mAfterLinkTrigger; }
     I_Trigger* get_AfterUnlinkTrigger() const { return mAfterUnlinkTrigger; }
     const LinkedPair& get_LastPair() const { return mLastPair; }
+    REC_ID get_LastLinkedLeft() const override { return mLastPair.left; }
+    REC_ID get_LastLinkedRight() const override { return mLastPair.right; }
     bool CheckDatabaseIsOpen() const;
 
   protected:

@@ -1,6 +1,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Nodes/Expressions/Constants/ENode_Const.h"
 #include "Nodes/Expressions/Errors/ENode_ErrorConst.h"
 #include "Nodes/Expressions/Variables/ENode_Indirect.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "../ExprTestNodes.h"
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Database.h"
