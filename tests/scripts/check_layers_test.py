@@ -78,6 +78,14 @@ class CheckLayersTest(unittest.TestCase):
             ('a seam setter called from a floor that does not install it',
              {'lib/base/Mid/Install.cpp': '#include "Mid/Seams/Hook.h"\nvoid g() { SetHook(0); }\n'},
              'calls SetHook of seam Mid/Seams/Hook.h, which floor high installs (this is floor mid)'),
+            ('a header among the seams without a seam line',
+             {'lib/base/Mid/Seams/Other.h': '#pragma once\nvoid SetOther(void (*)());\n'},
+             'lib/base/Mid/Seams/Other.h: a header among the seams without a seam line'),
+            ('a seam line whose header declares no such setter',
+             {'lib/base/Mid/Seams/Hook.h': '#pragma once\nvoid SetHooks(void (*)());\n',
+              'lib/base/Mid/Seams/Hook.cpp': '#include "Mid/Seams/Hook.h"\n',
+              'lib/top/High/High.cpp': '#include "Mid/Seams/Hook.h"\n'},
+             'seam Mid/Seams/Hook.h declares no SetHook'),
         ]
         for what, files, message in cases:
             with self.subTest(what):
@@ -101,6 +109,11 @@ class CheckLayersTest(unittest.TestCase):
         code, out = self.check(root)
         self.assertEqual(code, 1, out)
         self.assertIn('lib/base/README.md: the floor table differs from layers.map', out)
+
+    def test_a_source_beside_the_seams_and_a_header_in_a_folder_below_need_no_line(self):
+        code, out = self.check(self.make_tree({'lib/base/Mid/Seams/Helpers.cpp': '#include "Mid/Seams/Hook.h"\n',
+                                               'lib/base/Mid/Seams/Kit/Kit.h': '#pragma once\n'}))
+        self.assertEqual(code, 0, out)
 
     def test_includes_that_are_not_ours_are_left_alone(self):
         code, out = self.check(self.make_tree({'lib/base/Low/Sys.cpp': '#include "zlib.h"\n#include <vector>\n'}))

@@ -18,6 +18,8 @@
 #include "Locks/TLS_SimpleType_Var.h"
 #include "Nodes/Expressions/Fields/FieldNodeSeams.h"
 #include "Nodes/Plans/PlanSeams.h"
+#include "Registries/DatabaseManager.h"
+#include "Registries/ProjectManager.h"
 #include "Resources/DbFileNames.h"
 #include "Structure/Database/DatabaseUpkeep.h"
 #include "Structure_Storage/Backup/BackupLocation.h"
@@ -28,6 +30,9 @@
 #include "Extensions/ExtensionLoader.h"
 #include "Services/Formatter/ValueFormater.h"
 #include "Services/Logs/KernelLogs.h"
+#include "Services/Seams/FullText.h"
+#include "Services/Seams/ObjectModel.h"
+#include "Services/Seams/SqlLayer.h"
 #include "Services/Strings/InitBackpointers.h"
 #include "Services/Tasks/Tasks.h"
 #include "Strings/String.h"
@@ -106,6 +111,12 @@ std::string FileNamePart(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The databases and report projects still open at shut-down.
+void DestroyOpenDatabasesAndProjects() {
+    DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
+    zsql::ProjectManager::get_ProjectManager()->Destroy_Projects(false);
+}
+
 void LoadInstalledExtensions() {
     // Linux has no per-process library folders; "lib" and "python3" are found by the loader.
     LoadExtensionFiles(CollectExtensionLoadList(GetSystemExtensionFolder(),
@@ -177,9 +188,9 @@ u32 LoadExtensionFiles(const std::vector<std::string>& files) {
             ++loaded;
         } catch (xException& e) {
             String text = e.get_ErrorString();
-            seams::LogObjectModelError(std::u16string(text.c_str(), static_cast<std::size_t>(text.length())));
+            LogObjectModelError(std::u16string(text.c_str(), static_cast<std::size_t>(text.length())));
         }
-        seams::InvokeObjectModelInitHandlers();
+        InvokeObjectModelInitHandlers();
     }
     return loaded;
 }
@@ -195,20 +206,20 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
     if (cacheSize != 0) {
         if (gMainCache) throw xZeloraError(0x93504);
 
-        std::call_once(gObjectModelOnce, [] { seams::StartObjectModel(); });
+        std::call_once(gObjectModelOnce, [] { StartObjectModel(); });
         internal::RegisterStandardValues();
 
         gPowersOfTen[0] = 1.0;
         for (int i = 1; i < 32; ++i) gPowersOfTen[i] = gPowersOfTen[i - 1] * 10.0;
 
         RegisterBuiltInFunctions();
-        seams::RegisterBuiltinAggregates();
+        RegisterBuiltinAggregates();
         gTransfersRegistered.store(true);
 
         InstallExtensionLoader();
         std::call_once(gExtensionsOnce, [] { LoadInstalledExtensions(); });
-        seams::EnsureFtsSearchProcedure();
-        seams::InvokeObjectModelInitHandlers();
+        EnsureFtsSearchProcedure();
+        InvokeObjectModelInitHandlers();
         // The database makes its tables through the table classes from now on.
         InstallTableMaker();
         InstallDatabaseCloner();
@@ -312,7 +323,7 @@ void ZeloraShutDown() {
     gGlobalVariables = nullptr;
 
     zsql::OnZeloraShutDown();
-    seams::DestroyOpenDatabasesAndProjects();
+    DestroyOpenDatabasesAndProjects();
 
     delete gCache4;
     gCache4 = nullptr;

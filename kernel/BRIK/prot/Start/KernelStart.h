@@ -11,7 +11,6 @@
 #include "Base/Types.h"
 #include "Cache/ProcessCaches.h"
 #include "Nodes/Functions/FunctionRegistry.h"
-#include "Services/Seams/KernelSeams.h"
 
 namespace brik {
 

@@ -1,19 +1,56 @@
 #include "Services/Seams/FullText.h"
 
+#include <atomic>
+
 #include "Exceptions/Exceptions.h"
 
 namespace brik {
 
-void ReleaseTableFtsManager(I_Table*) {}
+namespace {
+std::atomic<const FullTextHooks*> gHooks{nullptr};
 
-FtsManager* MakeTableFtsManager(I_Table*) { throw xFeatureError(0xA000, "Full-text search"); }
+// Null without an installed hook of that member.
+template <typename Fn>
+Fn Hook(Fn FullTextHooks::*member) {
+    const FullTextHooks* hooks = gHooks.load();
+    return hooks ? hooks->*member : nullptr;
+}
+}  // namespace
 
-void NotifyFtsRecordChange(I_Table*, REC_ID, u32) {}
+void SetFullTextHooks(const FullTextHooks* hooks) { gHooks.store(hooks); }
 
-void RemoveFieldFromFtsIndexes(I_Table*, u16) {}
+void ReleaseTableFtsManager(I_Table* table) {
+    if (auto hook = Hook(&FullTextHooks::releaseManager)) hook(table);
+}
 
-void MarkIndexesDirty(I_Table*) {}
+FtsManager* MakeTableFtsManager(I_Table* table) {
+    auto hook = Hook(&FullTextHooks::makeManager);
+    if (!hook) throw xFeatureError(0xA000, "Full-text search");
+    return hook(table);
+}
 
-void ClearTableFtsIndexes(I_Table*) {}
+void NotifyFtsRecordChange(I_Table* table, REC_ID r, u32 kind) {
+    if (auto hook = Hook(&FullTextHooks::notifyRecordChange)) hook(table, r, kind);
+}
+
+void RemoveFieldFromFtsIndexes(I_Table* table, u16 fieldID) {
+    if (auto hook = Hook(&FullTextHooks::removeField)) hook(table, fieldID);
+}
+
+void MarkIndexesDirty(I_Table* table) {
+    if (auto hook = Hook(&FullTextHooks::markDirty)) hook(table);
+}
+
+void ClearTableFtsIndexes(I_Table* table) {
+    if (auto hook = Hook(&FullTextHooks::clearIndexes)) hook(table);
+}
+
+void FlushTableFullText(I_Table* table) {
+    if (auto hook = Hook(&FullTextHooks::flushTable)) hook(table);
+}
+
+void EnsureFtsSearchProcedure() {
+    if (auto hook = Hook(&FullTextHooks::ensureSearchProcedure)) hook();
+}
 
 }  // namespace brik

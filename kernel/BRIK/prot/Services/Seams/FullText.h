@@ -1,5 +1,6 @@
-// What tables ask of the full-text subsystem. It is not built yet: a table has no full-text
-// indexes, so every notice is dropped and no manager can be made.
+// What tables, the database and kernel start ask of the full-text subsystem. It is not built yet:
+// until it installs its hooks a table has no full-text indexes, so every notice is dropped, a flush
+// has nothing to write, no manager can be made and there is no "fts_search" procedure.
 #pragma once
 
 #include "Base/Types.h"
@@ -14,9 +15,23 @@ inline constexpr u32 kFtsRecordAdded = 0;
 inline constexpr u32 kFtsRecordUpdated = 1;
 inline constexpr u32 kFtsRecordDeleted = 2;
 
+struct FullTextHooks {
+    void (*releaseManager)(I_Table* table) = nullptr;
+    FtsManager* (*makeManager)(I_Table* table) = nullptr;
+    void (*notifyRecordChange)(I_Table* table, REC_ID r, u32 kind) = nullptr;
+    void (*removeField)(I_Table* table, u16 fieldID) = nullptr;
+    void (*markDirty)(I_Table* table) = nullptr;
+    void (*clearIndexes)(I_Table* table) = nullptr;
+    void (*flushTable)(I_Table* table) = nullptr;
+    void (*ensureSearchProcedure)() = nullptr;
+};
+
+// Null members keep their default; null puts back all defaults. The hooks must outlive their use.
+void SetFullTextHooks(const FullTextHooks* hooks);
+
 // Detaches and deletes the table's manager (when the table or its database goes).
 void ReleaseTableFtsManager(I_Table* table);
-// The table's manager, made on demand: raises xFeatureError 0xA000 "Full-text search".
+// The table's manager, made on demand: xFeatureError 0xA000 "Full-text search" by default.
 FtsManager* MakeTableFtsManager(I_Table* table);
 // Queues a record change for the table's full-text indexes; never raises.
 void NotifyFtsRecordChange(I_Table* table, REC_ID r, u32 kind);
@@ -26,5 +41,9 @@ void RemoveFieldFromFtsIndexes(I_Table* table, u16 fieldID);
 void MarkIndexesDirty(I_Table* table);
 // Empties every full-text index of the table.
 void ClearTableFtsIndexes(I_Table* table);
+// The table's full-text state reaches its files (the database's flush runs it before the storage's).
+void FlushTableFullText(I_Table* table);
+// "fts_search" in the global procedures (kernel start).
+void EnsureFtsSearchProcedure();
 
 }  // namespace brik

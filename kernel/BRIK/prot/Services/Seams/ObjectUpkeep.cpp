@@ -20,18 +20,11 @@ const ObjectUpkeep kDefaults{&NoTableDiagnose, &NoTableCompact,     &NoTableDefr
                              nullptr,          nullptr};
 
 std::atomic<const ObjectUpkeep*> gUpkeep{&kDefaults};
-std::atomic<SessionStatusSetter> gStatusSetter{nullptr};
 
 }  // namespace
 
 void SetObjectUpkeep(const ObjectUpkeep* upkeep) { gUpkeep.store(upkeep ? upkeep : &kDefaults); }
 
 const ObjectUpkeep& GetObjectUpkeep() { return *gUpkeep.load(); }
-
-void SetSessionStatusSetter(SessionStatusSetter setter) { gStatusSetter.store(setter); }
-
-void SetCurrentSessionStatus(const char* text) {
-    if (SessionStatusSetter setter = gStatusSetter.load()) setter(text);
-}
 
 }  // namespace brik

@@ -34,10 +34,4 @@ struct ObjectUpkeep {
 void SetObjectUpkeep(const ObjectUpkeep* upkeep);
 const ObjectUpkeep& GetObjectUpkeep();
 
-// The calling thread's session status text ("Reindex database", "Available"). Without a session
-// layer nothing is shown: the default does nothing.
-using SessionStatusSetter = void (*)(const char* text);
-void SetSessionStatusSetter(SessionStatusSetter setter);
-void SetCurrentSessionStatus(const char* text);
-
 }  // namespace brik

@@ -6,17 +6,25 @@
 
 namespace brik {
 
-void SetUpDatabaseSystemObjects(I_Database*) {}
-
-void FlushTableFullText(I_Table*) {}
-
-smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database*, bool) {
-    throw xFeatureError(0xA000, "User-defined aggregates");
-}
-
 namespace {
+std::atomic<DatabaseSystemObjectsMaker> gSystemObjectsMaker{nullptr};
+std::atomic<AggregateObjectCollector> gAggregateCollector{nullptr};
 std::atomic<PrimaryKeyReader> gPrimaryKeyReader{nullptr};
 }  // namespace
+
+void SetDatabaseSystemObjectsMaker(DatabaseSystemObjectsMaker maker) { gSystemObjectsMaker.store(maker); }
+
+void SetUpDatabaseSystemObjects(I_Database* database) {
+    if (DatabaseSystemObjectsMaker maker = gSystemObjectsMaker.load()) maker(database);
+}
+
+void SetAggregateObjectCollector(AggregateObjectCollector collector) { gAggregateCollector.store(collector); }
+
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database* database, bool forDump) {
+    AggregateObjectCollector collector = gAggregateCollector.load();
+    if (!collector) throw xFeatureError(0xA000, "User-defined aggregates");
+    return collector(database, forDump);
+}
 
 void SetPrimaryKeyReader(PrimaryKeyReader reader) { gPrimaryKeyReader.store(reader); }
 

@@ -1,5 +1,5 @@
-// Seams of the schema services toward objects not built yet: the database's system-object set-up,
-// the per-table client departure and the user-defined aggregate objects.
+// Seams of the schema services toward schema objects that do not offer their part yet: the database's
+// system-object set-up, the user-defined aggregates as dump objects and a table's primary key.
 #pragma once
 
 #include "Arrays/ArrayOfSmartPtrs.h"
@@ -15,14 +15,19 @@ struct I_Database;
 struct I_Table;
 struct I_Field;
 
-// The database's schema set-up (its system tables and schema holder). Does nothing until the
-// database's life cycle makes them.
+// The database's schema set-up (its system tables and schema holder) for a process whose table maker
+// makes no real tables. Does nothing until the database's life cycle installs it.
+using DatabaseSystemObjectsMaker = void (*)(I_Database* database);
+// Null brings back the default (nothing).
+void SetDatabaseSystemObjectsMaker(DatabaseSystemObjectsMaker maker);
 void SetUpDatabaseSystemObjects(I_Database* database);
-// The full-text state of a table reaches its files (the database's flush runs it before the
-// storage's). Does nothing until the full-text subsystem keeps state for tables.
-void FlushTableFullText(I_Table* table);
-// The user-defined aggregates of a database as dump objects: xFeatureError 0xA000 until the
-// aggregate objects exist.
+
+// The user-defined aggregates of a database as dump objects: xFeatureError 0xA000 "User-defined
+// aggregates" until the aggregate objects install their collector.
+using AggregateObjectCollector = smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> (*)(I_Database* database,
+                                                                                     bool forDump);
+// Null brings back the default.
+void SetAggregateObjectCollector(AggregateObjectCollector collector);
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database* database, bool forDump);
 
 // A table's primary key as the constraint objects will answer it: whether there is one, its

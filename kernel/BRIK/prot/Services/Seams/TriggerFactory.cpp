@@ -1,15 +1,24 @@
 #include "Services/Seams/TriggerFactory.h"
 
+#include <atomic>
+
 #include "Exceptions/Exceptions.h"
 #include "Interfaces/I_Trigger.h"
 
 namespace brik {
 
-TriggerFactory pCreateTriggerFactory = nullptr;
+namespace {
+std::atomic<TriggerFactory> gFactory{nullptr};
+}  // namespace
+
+TriggerFactory SetTriggerFactory(TriggerFactory factory) { return gFactory.exchange(factory); }
+
+bool get_CanMakeTriggers() { return gFactory.load() != nullptr; }
 
 smart_ptr<I_Trigger> MakeTrigger(I_Database* database, u32 id, const String& name) {
-    if (!pCreateTriggerFactory) throw xFeatureError(0xA000, "Triggers");
-    return pCreateTriggerFactory(database, id, name);
+    TriggerFactory factory = gFactory.load();
+    if (!factory) throw xFeatureError(0xA000, "Triggers");
+    return factory(database, id, name);
 }
 
 }  // namespace brik

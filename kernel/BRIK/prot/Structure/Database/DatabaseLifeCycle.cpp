@@ -8,7 +8,7 @@
 #include "Locks/GlobalEngineLocker.h"
 #include "Registries/DatabaseManager.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Services/Seams/SchemaSeams.h"
+#include "Services/Seams/FullText.h"
 #include "Services/Uuid/Uuid.h"
 #include "Structure/Database/BuiltInTypes.h"
 #include "Structure/Database/Convert/DatabaseUpgradeSteps.h"

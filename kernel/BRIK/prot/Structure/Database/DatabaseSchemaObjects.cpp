@@ -408,8 +408,8 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreSchemaObject(i32 kind, u32 item
             return smart_ptr<I_SchemaStorable>(view.get());
         }
         case schema_kind::kTrigger: {
-            if (!pCreateTriggerFactory) return nullptr;
-            smart_ptr<I_Trigger> trigger = pCreateTriggerFactory(self, 0, String());
+            if (!get_CanMakeTriggers()) return nullptr;
+            smart_ptr<I_Trigger> trigger = MakeTrigger(self, 0, String());
             I_SchemaStorable* storable = StorableOf(trigger.get());
             if (!storable) return nullptr;
             load(storable);

@@ -8,6 +8,7 @@
 #include "Interfaces/I_Trigger.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Seams/ObjectUpkeep.h"
+#include "Services/Seams/SessionStatus.h"
 #include "Structure/Database/Database.h"
 #include "Structure/Database/FileCloser.h"
 #include "Structure/Links/Link2Ex_Imp/Link_Imp.h"

@@ -151,10 +151,10 @@ inline TestTrigger* AsTest(const smart_ptr<I_Trigger>& trigger) { return dynamic
 // Installs the test trigger factory for the scope and clears the firing record.
 struct WithTestTriggers {
     WithTestTriggers() {
-        pCreateTriggerFactory = &MakeTestTrigger;
+        SetTriggerFactory(&MakeTestTrigger);
         gFired.clear();
     }
-    ~WithTestTriggers() { pCreateTriggerFactory = nullptr; }
+    ~WithTestTriggers() { SetTriggerFactory(nullptr); }
     WithTestTriggers(const WithTestTriggers&) = delete;
     WithTestTriggers& operator=(const WithTestTriggers&) = delete;
 };

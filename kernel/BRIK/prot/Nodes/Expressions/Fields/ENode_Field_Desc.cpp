@@ -15,7 +15,7 @@
 #include "Nodes/Expressions/Variables/VariableLookup.h"
 #include "Nodes/Functions/ENode_Link.h"
 #include "Services/Logs/KernelLogs.h"
-#include "Services/Seams/ArrayFieldFace.h"
+#include "Interfaces/I_FldArray.h"
 #include "Services/Seams/LinkServices.h"
 #include "Services/Utilities/TableOrAlias.h"
 #include "Interfaces/I_TableEx.h"

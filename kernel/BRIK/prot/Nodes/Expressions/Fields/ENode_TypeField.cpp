@@ -11,7 +11,7 @@
 #include "Nodes/Expressions/Constants/ENode_Array.h"
 #include "Nodes/Expressions/Fields/ENode_Field_Desc.h"
 #include "Properties/I_Property.h"
-#include "Services/Seams/ArrayFieldFace.h"
+#include "Interfaces/I_FldArray.h"
 #include "Util_classes/StConverters.h"
 #include "Values/Array/Value_Array.h"
 #include "Values/I_Value.h"

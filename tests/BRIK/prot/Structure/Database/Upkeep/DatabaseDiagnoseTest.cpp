@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Seams/DatabaseFacts.h"
+#include "Services/Seams/SessionStatus.h"
 #include "UpkeepKit.h"
 
 namespace brik::upkeeptest {

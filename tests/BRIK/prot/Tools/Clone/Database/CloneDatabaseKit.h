@@ -138,12 +138,11 @@ class MemoryTrigger : public I_Trigger {
 // Installs the memory triggers' factory for the scope.
 class MemoryTriggers {
   public:
-    MemoryTriggers() : mOld(pCreateTriggerFactory) {
-        pCreateTriggerFactory = [](I_Database*, u32 id, const String& name) {
-            return smart_ptr<I_Trigger>(new MemoryTrigger(id, name));
-        };
-    }
-    ~MemoryTriggers() { pCreateTriggerFactory = mOld; }
+    MemoryTriggers()
+        : mOld(SetTriggerFactory([](I_Database*, u32 id, const String& name) {
+              return smart_ptr<I_Trigger>(new MemoryTrigger(id, name));
+          })) {}
+    ~MemoryTriggers() { SetTriggerFactory(mOld); }
     MemoryTriggers(const MemoryTriggers&) = delete;
     MemoryTriggers& operator=(const MemoryTriggers&) = delete;
 
