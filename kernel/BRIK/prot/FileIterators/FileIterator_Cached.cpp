@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "FileIterators/ScanSupport.h"
 #include "Interfaces/Formula.h"
 #include "Interfaces/Predicate_Field.h"
@@ -51,6 +52,7 @@ FileIterator_Cached_Base::~FileIterator_Cached_Base() {
     try {
         if (mOwned) mFile->Flush();
     } catch (...) {
+        LogIgnored("flushing a file as its iterator goes");
     }
     LetGo();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/Formula.h"
 #include "Sets/I_Set.h"
 #include "Values/I_Value.h"
@@ -101,6 +102,7 @@ FileIterator_NotCached::~FileIterator_NotCached() {
     try {
         WriteBack();
     } catch (...) {
+        LogIgnored("writing back an iterator's buffer");
     }
 }
 

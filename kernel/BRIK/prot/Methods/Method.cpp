@@ -157,7 +157,8 @@ void Method_SQL::TryCompile() {
     try {
         Compile();
     } catch (const xException&) {
-        // A formula that does not compile yet (it names a field not made yet) stays uncompiled.
+        // A formula that does not compile yet (it names a field not made yet) stays uncompiled;
+        // Compile has already logged the failure as a warning.
     }
 }
 
@@ -218,7 +219,7 @@ Method_SQL* MakeMethod_SQL(smart_ptr<I_Table> table, const char16_t* text) {
         try {
             method->Compile();
         } catch (const xException&) {
-            // Compiled again when first used.
+            // Compiled again when first used; Compile has already logged the failure as a warning.
         }
     } catch (...) {
         delete method;

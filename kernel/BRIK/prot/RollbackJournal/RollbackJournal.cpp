@@ -12,6 +12,7 @@
 #include "Base/Invariant.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/Location.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/SharedEnums.h"
@@ -129,6 +130,7 @@ RollbackJournal::~RollbackJournal() {
         try {
             mFile->Close();
         } catch (...) {
+            LogIgnored("closing the journal in its destructor");
         }
         mState = kClosed;
     }
@@ -331,6 +333,7 @@ void RollbackJournal::Create() {
         try {
             mFile->Close();
         } catch (...) {
+            LogIgnored("closing a journal that could not be started");
         }
         throw;
     }
@@ -387,6 +390,7 @@ bool RollbackJournal::Open() {
         try {
             mFile->Close();
         } catch (...) {
+            LogIgnored("closing a journal that could not be read");
         }
         return false;
     }
@@ -629,6 +633,7 @@ namespace {
     try {
         journal->Close();
     } catch (...) {
+        LogIgnored("closing the journal after a lost write");
     }
     state.Throw();
 }
@@ -685,6 +690,7 @@ void CloseJournalled(I_DatabaseStorage* storage, RollbackJournal* journal) {
         try {
             storage->Close();
         } catch (...) {
+            LogIgnored("closing a storage after a lost write");
         }
         if (journal) StopFailedJournal(storage, journal, *state);
         state->Throw();

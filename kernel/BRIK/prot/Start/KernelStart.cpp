@@ -10,6 +10,7 @@
 #include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Sorters/TableSorter.h"
 #include "Files/BackupHooks.h"
 #include "Files/I_Location.h"
@@ -243,6 +244,8 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
         InstallObjectUpkeep();
 
         gpFormatErrorMessage = &FormatErrorMessageU;
+        // What cleanup paths ignore goes to the kernel's warnings from now on.
+        SetIgnoredErrorHook(&LogIgnoredError);
 
         const u32 mainSize = std::max<u32>(cacheSize, 1048576);
         // The rounding adds up to a page; a request too close to 4 GiB gets the largest cache
@@ -287,6 +290,7 @@ u32 ZeloraInit(u32 cacheSize, const char* a, const char* b, const char* c) {
             PrepareLogFolder("zlogs");
         } catch (...) {
             // A log folder that cannot be prepared never fails the start.
+            LogIgnored("preparing the log folder");
         }
     }
     return result;
@@ -340,6 +344,7 @@ void ZeloraShutDown() {
     gTransfersRegistered.store(false);
 
     I_Disk_Location::SetAppLocation(nullptr);
+    SetIgnoredErrorHook(nullptr);
     ShutdownKernelLogs();
 
     // The factory and the shared empty string stay: strings made before (static ones

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
@@ -146,6 +147,7 @@ void TableStorage_Imp::Open() {
         try {
             Close();
         } catch (...) {
+            LogIgnored("closing a table storage that did not open");
         }
         throw;
     }
@@ -243,6 +245,7 @@ class TableStorage_Separate::Header {
         try {
             if (owner.mTable) name = owner.mTable->get_Name().getBufferUtf8();
         } catch (const xException&) {
+            LogIgnored("reading a table's name for an error");
         }
         const std::string text = "table " + name + ": record count " + std::to_string(count) + ", physical record count " +
                                  std::to_string(physical) + ", record file of " + std::to_string(length) + " bytes";
@@ -392,6 +395,7 @@ REC_ID TableStorage_Separate::RemoveRecord(REC_ID r) {
             mRecordFile->put_BitCount(physical, false);
             mRecordFile->put_Bit(r, true);
         } catch (...) {
+            LogIgnored("restoring a record file's bits after a failure");
         }
         throw;
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Resources/DbFileNames.h"
 
@@ -104,6 +105,7 @@ I_Database* DatabaseManager::get_MasterDb() {
         try {
             if (database->get_Name() == u"master.zdb") return database;
         } catch (...) {
+            LogIgnored("reading a database's name");
         }
     }
     return nullptr;
@@ -120,6 +122,7 @@ void DatabaseManager::Destroy_Databases(bool remote) {
         try {
             if (mDumbDatabase->get_IsOpen()) mDumbDatabase->Close();
         } catch (...) {
+            LogIgnored("closing the dumb database");
         }
         mDumbDatabase = nullptr;
     }
@@ -130,6 +133,7 @@ void DatabaseManager::Destroy_Databases(bool remote) {
         try {
             if (database->get_IsRemote() == remote && database->get_IsOpen()) database->Close();
         } catch (...) {
+            LogIgnored("closing a database at shut-down");
         }
         UnRegisterDatabase(database);
     }

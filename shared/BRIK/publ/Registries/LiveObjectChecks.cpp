@@ -1,5 +1,6 @@
 #include "Registries/LiveObjectChecks.h"
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Cursor.h"
 #include "Interfaces/I_Field.h"
 #include "Interfaces/I_IndexStyle.h"
@@ -29,6 +30,7 @@ bool AnyDatabase(Found found) {
             if (found(database)) return true;
         } catch (...) {
             // A database that cannot list its objects holds none of them.
+            LogIgnored("asking a database for its objects");
         }
     }
     return false;
@@ -125,6 +127,7 @@ bool IsValidFieldPointer(I_Field* field) {
             }
         } catch (...) {
             // Its cursors may still hold the field.
+            LogIgnored("listing a database's tables");
         }
         auto* sql = QueryInterfaceAs<I_SqlDatabase>(database, iid::I_SqlDatabase);
         if (!sql) return false;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Registries/DatabaseManager.h"
 
 namespace brik::zsql {
@@ -31,6 +32,7 @@ I_ZProject* ProjectManager::get_Project(const char16_t* name) const {
         try {
             if (::brik::internal::RegistryNameMatches(project->get_Name(), name)) return project;
         } catch (...) {
+            LogIgnored("reading a project's name");
         }
     }
     return nullptr;
@@ -44,6 +46,7 @@ void ProjectManager::Destroy_Projects(bool remote) {
         try {
             if (project->get_IsRemote() == remote && project->get_IsOpen()) project->Close();
         } catch (...) {
+            LogIgnored("closing a project at shut-down");
         }
         UnRegisterProject(project);
     }

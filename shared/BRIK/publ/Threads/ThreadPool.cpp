@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Threads/ThreadInit.h"
 
 namespace brik {
@@ -348,6 +349,7 @@ u64 ThreadPool::PushCopies(const Task& task, u64 n, bool wakeSleepers) noexcept 
         }
     } catch (...) {
         // Out of memory: fewer helpers, the pass's caller runs the rest.
+        LogIgnored("queueing helper tasks");
     }
     if (wakeSleepers)
         WakeFor(pushed);
@@ -428,6 +430,7 @@ void ThreadPool::WorkerMain(std::shared_ptr<std::atomic<bool>> stop) {
             } catch (...) {
                 // Tasks from zasync keep their exceptions in their futures; a raw task's
                 // failure must not end the worker.
+                LogIgnored("running a pool task");
             }
             if (stop->load()) {
                 task = nullptr;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Threads/ThreadInit.h"
 
 namespace brik {
@@ -342,6 +343,7 @@ void Thread_Simple::Create(Function fn, void* arg) {
             try {
                 if (record->fn) (void)record->fn(record->arg);
             } catch (...) {
+                LogIgnored("running a thread's function");
             }
             ZeloraThreadShutDown();
         });

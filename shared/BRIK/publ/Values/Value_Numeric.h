@@ -10,6 +10,7 @@
 #include "Base/I_Unknown.h"
 #include "Base/InterfaceIds.h"
 #include "Base/smart_ptr.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Packets/I_PacketRcv.h"
 #include "Packets/I_PacketSnd.h"
 #include "Strings/String.h"
@@ -311,6 +312,7 @@ class Value_Numeric : public I_Value, public I_Serializable, public Policy {
             ConvertValue(&other, this);
         } catch (...) {
             // Assignment never fails; the value keeps what the conversion left.
+            LogIgnored("converting a value on assignment");
         }
     }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Localization/Localization.h"
 #include "Packets/I_PacketRcv.h"
 #include "Packets/I_PacketSnd.h"
@@ -317,6 +318,7 @@ void Value_string::DoAssign(const I_Value& other) {
         }
     } catch (...) {
         // Assignment never fails; the value keeps what the conversion left.
+        LogIgnored("converting a value on assignment");
     }
 }
 

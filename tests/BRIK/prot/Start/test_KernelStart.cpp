@@ -9,6 +9,7 @@
 #include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Services/Errors/ErrorTexts.h"
 #include "Services/Logs/KernelLogs.h"
 #include "Start/KernelStart.h"
@@ -107,6 +108,23 @@ TEST_F(KernelStart, StartInstallsPoolFormatterLocaleAndHooks) {
     EXPECT_FALSE(gTaskManager);
     EXPECT_EQ(gGlobalVariables, nullptr);
     EXPECT_EQ(GetImporter(0), nullptr);
+}
+
+TEST_F(KernelStart, IgnoredErrorsReachTheWarningsFromStartToShutDown) {
+    smart_ptr<ArrayOfClasses<String>> warnings(new ArrayOfClasses<String>());
+    auto ignore = [] { IgnoreErrors("closing a volume", [] { throw xOSFileError(0x59001, "disk gone"); }); };
+    InitQueryOptions(warnings, nullptr, nullptr);
+    ignore();
+    EXPECT_EQ(warnings->get_Count(), 0u) << "before the start nobody listens";
+    ZeloraInit(524288);
+    ignore();
+    ASSERT_EQ(warnings->get_Count(), 1u);
+    EXPECT_NE(std::u16string((*warnings)[0].c_str()).find(u"closing a volume : code 0x59001: disk gone"),
+              std::u16string::npos);
+    ZeloraShutDown();
+    ignore();
+    EXPECT_EQ(warnings->get_Count(), 1u) << "after the shut-down the kernel's log is gone";
+    InitQueryOptions(nullptr, nullptr, nullptr);
 }
 
 TEST_F(KernelStart, ZeroSizeStartSetsLocaleOnly) {

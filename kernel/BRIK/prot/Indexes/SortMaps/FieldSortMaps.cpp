@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "Indexes/SortMaps/SM_Imp.h"
 #include "Indexes/SortMaps/SM_OnFieldFile.h"
@@ -67,6 +68,7 @@ bool WantsFileMap(I_TableStorage* storage, I_Table* table, u32 n) {
     try {
         readOnly = storage->get_IsReadOnly();
     } catch (const xFeatureError&) {
+        LogIgnored("asking a table storage whether it is read-only");
     }
     if (!IsTemporaryTable(table) && !readOnly) return true;
     return n > kArrayMapLimit;
@@ -80,14 +82,17 @@ smart_ptr<I_SM> Validate(smart_ptr<I_SM> map, u32 n) {
         if (!map->get_IsOpen()) map->Open();
         if (map->get_Count() == n) return map;
     } catch (const xException&) {
+        LogIgnored("checking a cached sort map");
     }
     try {
         if (map->get_IsOpen()) map->Close();
     } catch (const xException&) {
+        LogIgnored("closing a stale sort map");
     }
     try {
         map->ThrowOut();
     } catch (const xException&) {
+        LogIgnored("throwing out a stale sort map");
     }
     return nullptr;
 }
@@ -105,6 +110,7 @@ smart_ptr<I_SM> FillFromIndex(smart_ptr<I_SM> map, I_Index* index) {
             if (map->get_IsOpen()) map->Close();
             map->ThrowOut();
         } catch (const xException&) {
+            LogIgnored("throwing out a sort map that could not be filled");
         }
         if (index && index->get_SortMap().get() == map.get()) index->put_SortMap(nullptr);
         if (dynamic_cast<const xFeatureError*>(&e)) throw;
@@ -144,6 +150,7 @@ smart_ptr<I_SM> FillFromValues(smart_ptr<I_SM> map, I_FieldEx* field) {
             if (map->get_IsOpen()) map->Close();
             map->ThrowOut();
         } catch (const xException&) {
+            LogIgnored("throwing out a sort map that could not be filled");
         }
         if (dynamic_cast<const xFeatureError*>(&e)) throw;
         return nullptr;

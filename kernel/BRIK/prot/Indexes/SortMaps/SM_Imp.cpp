@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_IndexIterator.h"
 #include "Sets/ArraySet.h"
@@ -61,6 +62,7 @@ SM_OnFile::~SM_OnFile() {
     try {
         if (mFile && mFile->get_IsOpen()) mFile->Close();
     } catch (...) {
+        LogIgnored("closing a sort map's file");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_IndexIterator.h"
 #include "Indexes/SortMaps/I_SM.h"
@@ -264,6 +265,7 @@ void Sorter_OnTable::DiscardMapAndReindex(const SortItem& item, const smart_ptr<
                 map->ThrowOut();
             }
         } catch (const xException&) {
+            LogIgnored("discarding a sort map");
         }
     }
     if (item.mpCompoundIndex) {

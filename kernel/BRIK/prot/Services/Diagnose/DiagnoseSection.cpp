@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Streams/Streams.h"
 
 namespace brik {
@@ -37,6 +38,7 @@ DiagnoseSection::~DiagnoseSection() {
             }
         }
     } catch (...) {
+        LogIgnored("closing a diagnose section");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_SchemaStorable.h"
 #include "Localization/Localization.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -114,6 +115,7 @@ Localizable_Imp::~Localizable_Imp() {
             try {
                 child->put_Parent(nullptr, true);
             } catch (...) {
+                LogIgnored("detaching a localizable's child");
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/Location.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Locks/NamedLocks.h"
@@ -48,6 +49,12 @@ LogKind gReportsKind{"Reports", "This log contains warnings from Zelora reports.
 std::mutex gStampLock;
 std::string gStartStamp;
 std::mutex gReportsLock;
+
+// A process that ends without the kernel's shut-down destroys the objects above after this one:
+// ignored errors reported from later destructors must not reach them.
+struct IgnoredErrorsOff {
+    ~IgnoredErrorsOff() { SetIgnoredErrorHook(nullptr); }
+} gIgnoredErrorsOff;
 
 std::string FormatStamp(std::time_t t) {
     std::tm local{};
@@ -114,6 +121,7 @@ void WriteEntry(LogKind& kind, const char* msg, const String* detail, const char
         out->put("\n", -1);
         if (flush) out->Flush();
     } catch (...) {
+        LogIgnored("writing a kernel log entry");
     }
 }
 
@@ -184,6 +192,19 @@ void LogOutputMessage(const char* msg, const char16_t* text, bool flush) {
         gKernelStatistics.Increment(kstat::kWarnings);
         WriteEntry(gWarningsKind, msg, text ? &t : nullptr, nullptr, flush);
     }
+}
+
+void LogIgnoredError(const char* where, u32 code, const String& text) {
+    if (gWarningsMode.get() == 0) return;
+    const std::string msg = std::string("Ignored an error while ") + (where ? where : "");
+    String detail;
+    if (code != 0) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "code 0x%05X: ", static_cast<unsigned>(code));
+        detail += hex;
+    }
+    detail += text;
+    LogWarning(msg.c_str(), detail.c_str());
 }
 
 I_OStream* GetWarningsLog() { return GetLog(gWarningsKind); }

@@ -77,6 +77,9 @@ void LogTuneMessage(const char* msg, const char16_t* detail, bool flush = false)
 void LogReportMessage(const char* msg, const char16_t* detail, bool flush = false);
 void LogOutputMessage(const char* msg, const char* text, bool flush = false);
 void LogOutputMessage(const char* msg, const char16_t* text, bool flush = false);
+// What a cleanup path ignored (Exceptions/IgnoredErrors.h, installed at start): a warning
+// "Ignored an error while <where>" with the code and text, when warnings are on.
+void LogIgnoredError(const char* where, u32 code, const String& text);
 
 I_OStream* GetWarningsLog();
 I_OStream* GetTunesLog();

@@ -4,6 +4,7 @@
 
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/I_File.h"
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_Field.h"
@@ -86,14 +87,17 @@ Database_imp::~Database_imp() {
     try {
         if (mStorage && mStorage->get_IsOpen()) Database_imp::Close();
     } catch (...) {
+        LogIgnored("closing a database in its destructor");
     }
     try {
         ForgetDynamicObjects();
     } catch (...) {
+        LogIgnored("forgetting a database's dynamic objects");
     }
     try {
         if (mStorage && mStorage->get_IsOpen()) mStorage->Close();
     } catch (...) {
+        LogIgnored("closing a database's storage in its destructor");
     }
     // The volumes go with the storage; they must not outlive the caches they use.
     mStorage = nullptr;

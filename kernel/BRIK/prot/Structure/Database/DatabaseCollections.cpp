@@ -1,6 +1,7 @@
 // Tables and links made and dropped through the database: the name rules, the storage of a new
 // table of an open database, its row in the system tables, and the way back out.
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Logs/KernelLogs.h"
@@ -241,6 +242,7 @@ void Database_imp::ForgetNewLink(I_Link* link) {
         }
     } catch (...) {
         // The first error is the one the caller sees.
+        LogIgnored("forgetting a link that could not be made");
     }
 }
 

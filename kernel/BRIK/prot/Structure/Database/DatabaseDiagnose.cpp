@@ -1,6 +1,7 @@
 // The whole-database self-check and index rebuild: storage, system tables, user tables (in
 // parallel without a report), links, key-values, each checked by the object itself.
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/I_File.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/I_Link.h"
@@ -36,6 +37,7 @@ struct ReportCloser {
             GlobalEngineLocker lock;
             if (file && file->get_IsOpen()) file->Close();
         } catch (...) {
+            LogIgnored("closing a database's diagnose report");
         }
     }
 };

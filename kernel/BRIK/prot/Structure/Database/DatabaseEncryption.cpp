@@ -2,6 +2,7 @@
 // key's check text kept in the database header.
 #include "BlockEncryptor/Encryptor.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_Table.h"
 #include "Interfaces/I_Volume.h"
@@ -150,6 +151,7 @@ void Database_imp::AbandonStructureRewrite() {
     try {
         Close();
     } catch (...) {
+        LogIgnored("closing a database after an abandoned rewrite");
     }
 }
 

@@ -3,6 +3,7 @@
 // raised above every stored id).
 #include <algorithm>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Resources/MessageTexts.h"
@@ -71,6 +72,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateDatabaseKeyValue(const String& name, s
         try {
             kv->ThrowOut();
         } catch (...) {
+            LogIgnored("throwing out a key-value store that could not be made");
         }
         throw;
     }

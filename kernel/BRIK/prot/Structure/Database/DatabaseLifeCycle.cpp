@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_Volume.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -34,6 +35,7 @@ void DetachJournal(I_DatabaseStorage* storage) {
         try {
             if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(nullptr);
         } catch (...) {
+            LogIgnored("detaching the journal from a volume");
         }
     }
 }
@@ -280,6 +282,7 @@ void Database_imp::AbandonFailedOpen() {
         try {
             schema->Close();
         } catch (...) {
+            LogIgnored("closing the schema of a failed open");
         }
     }
     if (storage) storage->CloseUnwritten();
@@ -287,12 +290,14 @@ void Database_imp::AbandonFailedOpen() {
         try {
             mStorage->Close();
         } catch (...) {
+            LogIgnored("closing the storage of a failed open");
         }
     }
     if (!journal) return;
     try {
         journal->Close();
     } catch (...) {
+        LogIgnored("closing the journal of a failed open");
     }
     // Pages the open let reach the disk come back from the journal; then it goes, so the files
     // are as they were before the open.

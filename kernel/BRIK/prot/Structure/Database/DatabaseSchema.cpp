@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Schema.h"
 #include "Interfaces/I_Volume.h"
 #include "Services/Logs/KernelLogs.h"
@@ -54,6 +55,7 @@ void Database_imp::CreateSystemObjects() {
         items = MakeNewTable(String("sysItem"), kTblSystem, kStorage_Default, kStorageSeparate);
     } catch (const xFeatureError&) {
         // No table classes in this process: a database without a store.
+        LogIgnored("making the system tables");
     }
     smart_ptr<Table> d(dynamic_cast<Table*>(descriptions.get()));
     smart_ptr<Table> i(dynamic_cast<Table*>(items.get()));

@@ -1,6 +1,7 @@
 // The database's upkeep over its whole content: compact, defragment, repair, the storage's file
 // codes, reindex and the database dumps. The work on each object is that object's own.
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/I_File.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/I_Link.h"
@@ -40,6 +41,7 @@ struct SessionStatusScope {
         try {
             SetCurrentSessionStatus("Available");
         } catch (...) {
+            LogIgnored("setting the session status back");
         }
     }
 };
@@ -134,6 +136,7 @@ void Database_imp::LoadDump(I_Location* dump, I_Location* database, u8 type, con
         try {
             switchTriggers(true);
         } catch (...) {
+            LogIgnored("switching triggers back on");
         }
         throw;
     }

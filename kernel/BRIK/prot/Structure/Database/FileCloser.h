@@ -1,6 +1,7 @@
-// Closes a file on every exit of a scope; a failing close is dropped (the scope is already leaving).
+// Closes a file on every exit of a scope; a failing close is reported and dropped (the scope is already leaving).
 #pragma once
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/I_File.h"
 
 namespace brik {
@@ -11,6 +12,7 @@ struct FileCloser {
         try {
             if (file && file->get_IsOpen()) file->Close();
         } catch (...) {
+            LogIgnored("closing a file");
         }
     }
 };

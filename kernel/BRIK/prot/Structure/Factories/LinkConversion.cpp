@@ -1,8 +1,10 @@
 #include "Structure/Factories/LinkConversion.h"
 
+#include <utility>
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Structure/Factories/FieldValueCopy.h"
 #include "Structure/Fields/Field_Imp.h"
@@ -63,12 +65,16 @@ class IndexOffForCopy {
   public:
     explicit IndexOffForCopy(Field_Imp* field) : mField(field) { mField->put_Indexed(false); }
     ~IndexOffForCopy() {
+        if (!mField) return;
         try {
             mField->put_Indexed(true);
         } catch (...) {
-            // The copy's own error (when there is one) is the one that matters.
+            // The copy's own error is the one that matters.
+            LogIgnored("indexing a field again after a failed copy");
         }
     }
+    // The normal end: a field that cannot be indexed again fails the copy.
+    void Finish() { std::exchange(mField, nullptr)->put_Indexed(true); }
     IndexOffForCopy(const IndexOffForCopy&) = delete;
     IndexOffForCopy& operator=(const IndexOffForCopy&) = delete;
 
@@ -79,6 +85,7 @@ class IndexOffForCopy {
 void CopyIndexedOff(Field_Imp* target, Field_Imp* source) {
     IndexOffForCopy off(target);
     CopyFieldValues(target, source);
+    off.Finish();
 }
 
 // Each one-record a's id written into field for the records of table 2 linked to it.

@@ -3,6 +3,7 @@
 #include "Structure/Fields/Field_Imp.h"
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_Database.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -348,6 +349,7 @@ bool Field_Imp::DiagnoseToLocation(smart_ptr<I_Location> location, u32 level) {
             try {
                 if (file && file->get_IsOpen()) file->Close();
             } catch (...) {
+                LogIgnored("closing a field's diagnose report");
             }
         }
     } closer{file.get()};

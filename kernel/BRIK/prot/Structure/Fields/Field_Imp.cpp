@@ -5,6 +5,7 @@
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Interfaces/I_Method.h"
@@ -98,6 +99,7 @@ void Field_Imp::NotifyRenamed() {
         try {
             CompileDefault();
         } catch (const xException&) {
+            // CompileDefault has already logged an expression that does not compile as a warning.
         }
     }
     Consumer_Imp::NotifyRenamed();
@@ -311,6 +313,7 @@ smart_ptr<I_Value> Field_Imp::get_OldValue(REC_ID r) {
                 try {
                     method->CalcValue(r, mOldValue.get());
                 } catch (const xException&) {
+                    LogIgnored("computing a formula's old value");
                 }
             }
         }
@@ -357,6 +360,7 @@ void Field_Imp::EvaluateDefault(I_Value* value) {
         try {
             CompileDefault();
         } catch (const xException&) {
+            // CompileDefault has already logged an expression that does not compile as a warning.
         }
     }
     if (!mCompiledDefault) {
@@ -404,6 +408,7 @@ bool Field_Imp::get_IsDefaultExpressionCorrect() {
         try {
             CompileDefault();
         } catch (const xException&) {
+            // CompileDefault has already logged an expression that does not compile as a warning.
         }
     }
     return mCompiledDefault != nullptr;

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Services/Seams/DefaultExpression.h"
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_Database.h"
@@ -214,6 +215,7 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
         try {
             if (next->mStorage) next->mStorage->ThrowOut();
         } catch (...) {
+            LogIgnored("dropping the new files of a failed field conversion");
         }
     };
     smart_ptr<LogicalFile_Imp> oldValues(mStorage->get_ValueFile());
@@ -249,6 +251,7 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
         try {
             unpark();
         } catch (...) {
+            LogIgnored("giving a field's parked files their names back");
         }
         dropNew();
         throw;

@@ -4,6 +4,7 @@
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Values/Value_Registry.h"
 #include "Interfaces/I_Database.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -70,6 +71,7 @@ void Field_Imp::ComputeForIndex(REC_ID r, bool useOld) {
             try {
                 method->put_ReadMode(false);
             } catch (...) {
+                LogIgnored("switching a formula's read mode off");
             }
         }
     } off{method};

@@ -8,6 +8,7 @@
 
 #include "Codecs/HexText.h"
 #include "Codecs/VarInt.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Table.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Properties/Properties.h"
@@ -464,6 +465,7 @@ void FldBinaryEx_Imp::CompressAll() {
                 try {
                     DecompressRecord(back);
                 } catch (...) {
+                    LogIgnored("decompressing a record back after a failed compression");
                 }
             }
             mCompressor = nullptr;
@@ -472,6 +474,7 @@ void FldBinaryEx_Imp::CompressAll() {
                 WriteCompressedAttribute(false);
                 if (ts) ts->Flush();
             } catch (...) {
+                LogIgnored("writing a field's compression flag back");
             }
             throw;
         }
@@ -490,6 +493,7 @@ void FldBinaryEx_Imp::DecompressAll() {
                 try {
                     CompressRecord(back);
                 } catch (...) {
+                    LogIgnored("compressing a record back after a failed decompression");
                 }
             }
             if (mStorage) mStorage->SetFlags(kFldCompressed);
@@ -497,6 +501,7 @@ void FldBinaryEx_Imp::DecompressAll() {
                 WriteCompressedAttribute(true);
                 if (ts) ts->Flush();
             } catch (...) {
+                LogIgnored("writing a field's compression flag back");
             }
             throw;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "Interfaces/I_File_Embedded.h"
 #include "Interfaces/I_Table.h"
@@ -39,6 +40,7 @@ class CompressorScope {
         try {
             Finish();
         } catch (...) {
+            LogIgnored("finishing a compressor");
         }
     }
     CompressorScope(const CompressorScope&) = delete;
@@ -140,6 +142,7 @@ u32 WriteCompressedData(SegmentFile& file, I_Compressor& compressor, const char*
                 try {
                     file.DeleteRecord(chain);
                 } catch (...) {
+                    LogIgnored("deleting a half-written compressed value");
                 }
             }
             throw;
@@ -171,6 +174,7 @@ ZBlob::~ZBlob() {
             WarnOrphanData();
             FreeNewData();
         } catch (...) {
+            LogIgnored("freeing a BLOB's unsaved data");
         }
     }
 }
@@ -884,6 +888,7 @@ void ZBlob::CompressAll() {
                 try {
                     DecompressRecord(back);
                 } catch (...) {
+                    LogIgnored("decompressing a record back after a failed compression");
                 }
             }
             mCompressor = nullptr;
@@ -893,6 +898,7 @@ void ZBlob::CompressAll() {
                 ReloadCurrent();
                 if (I_TableStorage* flushed = TableStorage()) flushed->Flush();
             } catch (...) {
+                LogIgnored("writing a field's compression flag back");
             }
             throw;
         }
@@ -912,6 +918,7 @@ void ZBlob::DecompressAll() {
                 try {
                     CompressRecord(back);
                 } catch (...) {
+                    LogIgnored("compressing a record back after a failed decompression");
                 }
             }
             if (mStorage) mStorage->SetFlags(kFldCompressed);
@@ -920,6 +927,7 @@ void ZBlob::DecompressAll() {
                 ReloadCurrent();
                 if (I_TableStorage* flushed = TableStorage()) flushed->Flush();
             } catch (...) {
+                LogIgnored("writing a field's compression flag back");
             }
             throw;
         }

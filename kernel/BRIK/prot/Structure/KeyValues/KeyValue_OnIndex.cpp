@@ -9,6 +9,7 @@
 #include "Codecs/VarInt.h"
 #include "Compression/Compressor.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "IndexFactory/CreateIndex.h"
 #include "Interfaces/I_IndexIterator.h"
@@ -204,6 +205,7 @@ void KeyValue_OnIndex_imp::Close() {
     try {
         readOnly = mDatabase && get_IsReadOnly();
     } catch (xFeatureError&) {
+        LogIgnored("asking whether a key-value store is read-only");
     }
     if (!readOnly && mBits->get_IsOpen()) WriteCounters();
     // The var-char file writes its page list into the reference file while it closes.
@@ -490,6 +492,7 @@ void KeyValue_OnIndex_imp::InsertVariant(smart_ptr<I_Value> key, smart_ptr<Value
             mIndex->DeleteRecord(key.get(), id);
             if (id > mLastRecID) mVarChar->SetRecordCount(mLastRecID);
         } catch (...) {
+            LogIgnored("taking out the key of a value that could not be written");
         }
         throw;
     }
@@ -703,6 +706,7 @@ bool KeyValue_OnIndex_imp::RecompressRecord(u32 id, bool compress) {
         try {
             mSegments->DeleteRecord(chain);
         } catch (...) {
+            LogIgnored("freeing a half-written value chain");
         }
         throw;
     }
@@ -734,6 +738,7 @@ void KeyValue_OnIndex_imp::put_Compressed(bool compressed) {
                 try {
                     RecompressRecord(*it, !compressed);
                 } catch (...) {
+                    LogIgnored("recompressing a value back");
                 }
             }
             if (compressed) mCompressor = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Link.h"
@@ -201,6 +202,7 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, u32 type, u16 f
                 }
                 next->OnDatabaseDestroy();
             } catch (...) {
+                LogIgnored("dropping a field that could not be converted");
             }
             throw;
         }

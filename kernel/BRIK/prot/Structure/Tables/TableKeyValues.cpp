@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Sets/RowSet.h"
 #include "Interfaces/I_FldObjectPtr.h"
 #include "Interfaces/I_Database.h"
@@ -144,6 +145,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, u32 flags) {
             try {
                 kv->ThrowOut();
             } catch (...) {
+                LogIgnored("throwing out a key-value store that could not be made");
             }
         }
         mNextKeyValueID = savedNext;

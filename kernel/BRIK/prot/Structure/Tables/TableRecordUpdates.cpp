@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Trigger.h"
 #include "Interfaces/I_Constraint.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -95,6 +96,7 @@ void Table::WriteChangedFields(REC_ID r, const PositionList& changed) {
             const PositionList still = get_ChangedFields(0, false);
             if (!still.empty()) IndexRecordAt(r, &still, 1);
         } catch (...) {
+            LogIgnored("indexing a record again after a failed update");
         }
         throw;
     }
@@ -283,6 +285,7 @@ void Table::UpdateFieldValue(I_Field* field, bool skipChecks, bool skipRecalcula
                 const PositionList still = get_ChangedFields(1, false);
                 if (!still.empty()) IndexRecordAt(r, &still, 1);
             } catch (...) {
+                LogIgnored("indexing a record again after a failed update");
             }
         }
         throw;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "FileLocks/FileLocks.h"
 #include "Interfaces/I_Database.h"
@@ -267,6 +268,7 @@ REC_ID Table::WriteNewRecord() {
             mStorage->RemoveRecord(r);
             CutLockFile();
         } catch (...) {
+            LogIgnored("removing a record whose indexing failed");
         }
         mRecord->put_RecID(0);
         throw;
@@ -339,6 +341,7 @@ REC_ID Table::DoDeleteRecord(REC_ID d) {
                     GoToRecordEx(d, nullptr);
                     IndexRecord(d, nullptr, 0);
                 } catch (...) {
+                    LogIgnored("indexing a record again after a failed delete");
                 }
             }
             throw;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -132,6 +133,7 @@ void Table::OnDatabaseDestroy() {
         try {
             field->OnDatabaseDestroy();
         } catch (...) {
+            LogIgnored("letting a field go with its database");
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Core/I_Index.h"
 #include "Interfaces/I_Table.h"
 #include "Methods/FormulaTaskRun.h"
@@ -105,6 +106,7 @@ void ApplyFormula::Run() {
                     field->ReadValue(r, value.get());
                     index->AddRecord(value.get(), r);
                 } catch (const xException&) {
+                    LogIgnored("indexing a record's value again");
                 }
             }
             throw;

@@ -5,6 +5,7 @@
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/Location.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_DatabaseEx.h"
@@ -54,6 +55,7 @@ smart_ptr<I_Location> JournalOf(I_Database* database, const smart_ptr<I_Location
         folder = database->get_JournalFolder();
     } catch (const xFeatureError&) {
         // A database without the property keeps its journal beside its files.
+        LogIgnored("reading a database's journal folder");
     }
     auto* disk = QueryInterfaceAs<I_Disk_Location>(folder.get(), iid::I_Disk_Location);
     if (!disk || disk->get_IsUndefined() || !disk->get_Exists() || !disk->get_IsDirectory()) folder = parent;
@@ -232,6 +234,7 @@ void DatabaseBackuper::CopyFiles_() {
             try {
                 target.Close();
             } catch (...) {
+                LogIgnored("closing a backup copy that failed");
             }
             throw;
         }
@@ -250,6 +253,7 @@ void DatabaseBackuper::ReleaseSources() noexcept {
             try {
                 source.openFile->Close();
             } catch (...) {
+                LogIgnored("closing a backup source");
             }
         }
         source = Source{};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "Files/Location.h"
 #include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
@@ -166,6 +167,7 @@ DbStorage::~DbStorage() {
     try {
         CloseAll(true);
     } catch (...) {
+        LogIgnored("closing a database storage in its destructor");
     }
     for (u16 s = 0; s < kSlotCount; ++s) {
         if (mVolumes[s]) mVolumes[s]->put_CustomHeader(nullptr);
@@ -382,11 +384,13 @@ void DbStorage::Open() {
             try {
                 if (mVolumes[slot]->get_IsOpen() && !wasReadOnly[slot]) mVolumes[slot]->put_IsReadOnly(true);
             } catch (...) {
+                LogIgnored("making a volume read-only after a failed open");
             }
         }
         try {
             Close();
         } catch (...) {
+            LogIgnored("closing a storage after a failed open");
         }
         for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
             if (mShared[slot] || !mVolumes[slot] || wasReadOnly[slot]) continue;
@@ -394,6 +398,7 @@ void DbStorage::Open() {
                 if (mVolumes[slot]->get_IsOpen()) mVolumes[slot]->Close();
                 mVolumes[slot]->put_IsReadOnly(false);
             } catch (...) {
+                LogIgnored("closing a volume after a failed open");
             }
         }
         throw;
@@ -411,6 +416,7 @@ void DbStorage::CloseUnwritten() {
     try {
         CloseAll(true);
     } catch (...) {
+        LogIgnored("closing a storage unwritten");
     }
 }
 
@@ -448,6 +454,7 @@ void DbStorage::CloseAll(bool all) {
                 try {
                     CloseAll(all);
                 } catch (...) {
+                    LogIgnored("closing the volumes after a failed flush");
                 }
                 throw;
             }

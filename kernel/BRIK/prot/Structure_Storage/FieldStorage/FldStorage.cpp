@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "IndexFactory/CreateIndex.h"
 #include "Indexes/Build/FieldIndexBuild.h"
 #include "Interfaces/I_Database.h"
@@ -417,6 +418,7 @@ void FldStorage::Reindex() {
         } catch (xException& e) {
             text = Join({place, String(u" \""), e.get_ErrorString(), String(u"\"")});
         } catch (...) {
+            LogIgnored("rebuilding an index");
         }
         // The database must open when one index cannot be rebuilt; the indexed bit stays so
         // EnsureIndex can try again.
@@ -424,6 +426,7 @@ void FldStorage::Reindex() {
             DiagnoseStepGuard diagnose;
             DropIndex();
         } catch (...) {
+            LogIgnored("dropping an index that could not be rebuilt");
         }
         mIndex = nullptr;
         if (gWarningsMode.get() != 0) LogWarning("Unexpected Exception on Reindex of", text.c_str(), true);

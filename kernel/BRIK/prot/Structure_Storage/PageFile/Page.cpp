@@ -4,6 +4,7 @@
 #include "Cache/Cache.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Streams/I_Stream.h"
@@ -42,6 +43,7 @@ Page::~Page() {
     try {
         UnloadAll();
     } catch (...) {
+        LogIgnored("unloading a page in its destructor");
     }
 }
 

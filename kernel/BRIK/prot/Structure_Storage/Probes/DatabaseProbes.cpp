@@ -6,6 +6,7 @@
 
 #include "DbHeader/DatabaseHeader.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "Locks/GlobalEngineLocker.h"
 
@@ -39,6 +40,7 @@ class ProbeFile {
             if (mFile->get_IsOpen()) mFile->Close();
         } catch (...) {
             // A failed close of a read-only probe loses nothing; the probe's own error wins.
+            LogIgnored("closing a probe file");
         }
     }
     ProbeFile(const ProbeFile&) = delete;

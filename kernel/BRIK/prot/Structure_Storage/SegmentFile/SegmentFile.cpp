@@ -8,6 +8,7 @@
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "FileIterators/I_FileIterator.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Streams/I_Stream.h"
@@ -209,6 +210,7 @@ SegmentHeader SegmentFile::AllocateSegment(u32 first, u32 previous, SegmentHeade
                 try {
                     WriteSegmentHeader(before);
                 } catch (...) {
+                    LogIgnored("restoring a segment header after a failed list update");
                 }
             }
             throw;
@@ -243,6 +245,7 @@ SegmentHeader SegmentFile::AllocateSegment(u32 first, u32 previous, SegmentHeade
                     SetDeletedHead(h.number);
                     if (newHead != 0) WriteSegmentHeader(before);
                 } catch (...) {
+                    LogIgnored("giving back a segment nobody knows");
                 }
             }
             throw;
@@ -309,6 +312,7 @@ void SegmentFile::FreeChain(u32 segment, BitSet* set) {
                     head.last = tail;
                     WriteSegmentHeader(head);
                 } catch (...) {
+                    LogIgnored("restoring a segment list's head");
                 }
                 throw;
             }
@@ -388,6 +392,7 @@ void SegmentFile::ReleaseTaken(const std::vector<u32>& taken) noexcept {
         FreeChain(keep[0]);
     } catch (...) {
         // Whatever could not be given back stays unused; the self-check counts it as orphaned.
+        LogIgnored("freeing the segments of a failed write");
     }
 }
 
@@ -426,6 +431,7 @@ u32 SegmentFile::WriteRecord(const char* data, u32 length, u32 id) {
         } catch (...) {
             // The new value is stored and the caller will name it; the old chain is no longer
             // anyone's, so at worst its space stays unused until the file is compacted.
+            LogIgnored("freeing the old chain of a rewritten record");
         }
     }
     return first;

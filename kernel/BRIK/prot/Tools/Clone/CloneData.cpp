@@ -10,6 +10,7 @@
 
 #include "Base/InterfaceIds.h"
 #include "CursorExport/CopyCursor.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_Database.h"
 #include "Interfaces/I_KeyValue.h"
 #include "Interfaces/SharedEnums.h"
@@ -197,6 +198,7 @@ class CloneSwitches {
         try {
             Restore();
         } catch (...) {
+            LogIgnored("turning a clone's switches back");
         }
     }
 
@@ -308,10 +310,12 @@ class RecordCopyScope {
         try {
             mSource->put_ForceRead(false);
         } catch (...) {
+            LogIgnored("switching forced reads off after a copy");
         }
         try {
             mTarget->put_IndexChanges(true);
         } catch (...) {
+            LogIgnored("switching index upkeep back on after a copy");
         }
     }
     // The normal end: failures here pass on.

@@ -5,6 +5,7 @@
 
 #include "Codecs/VarInt.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Files/File.h"
 #include "Packets/I_PacketRcv.h"
 #include "Packets/I_PacketSnd.h"
@@ -125,6 +126,7 @@ void Value_Raw_imp::Assign(const I_Value& other) {
         ConvertValue(&other, this);
     } catch (...) {
         // Assign never fails; the conversion leaves what it left.
+        LogIgnored("converting a value on assignment");
     }
 }
 

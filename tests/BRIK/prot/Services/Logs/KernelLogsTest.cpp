@@ -57,6 +57,25 @@ TEST_F(KernelLogs, InstalledListsReceiveEntries) {
     EXPECT_EQ(gTunesMode.get() & kLogToList, kLogToList);
 }
 
+TEST_F(KernelLogs, IgnoredErrorsAreWarningsWhileWarningsAreOn) {
+    smart_ptr<ArrayOfClasses<String>> warnings(new ArrayOfClasses<String>());
+    InitQueryOptions(warnings, nullptr, nullptr);
+    const long long before = gKernelStatistics.Get(kstat::kWarnings);
+    LogIgnoredError("closing the journal", 0x59001, String(u"disk gone"));
+    LogIgnoredError("running a pool task", 0, String(u"unknown exception"));
+    ASSERT_EQ(warnings->get_Count(), 2u);
+    EXPECT_EQ(Narrow((*warnings)[0]), "Ignored an error while closing the journal : code 0x59001: disk gone");
+    EXPECT_EQ(Narrow((*warnings)[1]), "Ignored an error while running a pool task : unknown exception");
+    EXPECT_EQ(gKernelStatistics.Get(kstat::kWarnings), before + 2);
+    // With warnings off (lookups that expect to fail) the error stays quiet like any other warning.
+    {
+        WarningsModeSaver quiet(0);
+        LogIgnoredError("closing the journal", 0x59001, String(u"disk gone"));
+    }
+    EXPECT_EQ(warnings->get_Count(), 2u);
+    EXPECT_EQ(gKernelStatistics.Get(kstat::kWarnings), before + 2);
+}
+
 TEST_F(KernelLogs, WideWarningsStopAtTheListLimit) {
     smart_ptr<ArrayOfClasses<String>> warnings(new ArrayOfClasses<String>(40001));
     InitQueryOptions(warnings, nullptr, nullptr);

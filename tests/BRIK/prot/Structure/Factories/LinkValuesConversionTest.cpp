@@ -7,9 +7,11 @@
 #include "CrashSeeds.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "LinkTestDatabase.h"
+#include "Services/Seams/FieldConstraints.h"
 #include "Structure/Factories/LinkConversion.h"
 #include "Structure/Links/BinaryLink/Binary_Link_Imp.h"
 #include "Structure/Links/LinkOnValues/Link_On_Values.h"
+#include "Structure/Tables/Table.h"
 
 namespace brik::test {
 namespace {
@@ -99,6 +101,44 @@ TEST_F(LinkValuesConversionTest, OneToManyIntoValuesFillsKeysAndPointers) {
     // A target that links already is refused and left as it was.
     EXPECT_THROW(link->CopyLinksFrom(binary), xLinkError);
     EXPECT_EQ(Read(ptr, 4), 3);
+}
+
+// Index constraints that cannot be made: an index that cannot be built again after a copy.
+class UnbuildableIndexes {
+  public:
+    UnbuildableIndexes() {
+        FieldConstraintHooks hooks;
+        hooks.add = [](I_Table*, const String&, u32, i32, bool, smart_ptr<I_PropertyContainer>) -> smart_ptr<I_Unknown> {
+            throw xOSFileError(0x59112, "disk full");
+        };
+        hooks.find = [](I_Table*, I_Field*, u32) -> smart_ptr<I_Unknown> { return nullptr; };
+        hooks.remove = [](I_Table*, I_Unknown*) {};
+        SetFieldConstraintHooks(&hooks);
+    }
+    ~UnbuildableIndexes() { InstallTableConstraintHooks(); }
+    UnbuildableIndexes(const UnbuildableIndexes&) = delete;
+    UnbuildableIndexes& operator=(const UnbuildableIndexes&) = delete;
+};
+
+TEST_F(LinkValuesConversionTest, KeyFieldThatCannotBeIndexedAgainFailsTheConversion) {
+    Field_Imp* key = Long(*one, "k", kFldNullable | kFldIndexed);
+    Field_Imp* ptr = Long(*many, "p", kFldNullable | kFldIndexed);
+    AddRecords(*one, 2, [&](u32 i) { key->get_Value(kForAdd)->put_Long(static_cast<i32>(100 + i)); });
+    AddRecords(*many, 2, [&](u32) { ptr->put_IsNull(true, kForAdd); });
+    Binary_Link_Imp* binary = Binary("b");
+    binary->LinkRecords({2, 1});
+    Link_On_Values* link = Values("v", key, ptr);
+    {
+        UnbuildableIndexes failing;
+        // A key left without its index must not pass for a finished conversion.
+        try {
+            link->CopyLinksFrom(binary);
+            ADD_FAILURE() << "conversion reported success over an unindexed key field";
+        } catch (const xOSFileError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x59112u);
+        }
+    }
+    EXPECT_FALSE(key->get_Indexed());
 }
 
 TEST_F(LinkValuesConversionTest, ObjectPointersFromKeyAndPointerValues) {

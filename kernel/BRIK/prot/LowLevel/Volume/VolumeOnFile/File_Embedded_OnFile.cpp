@@ -8,6 +8,7 @@
 
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "FileIterators/FileIterator_Cached.h"
 #include "FileIterators/FileIterators.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -46,6 +47,7 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
         try {
             ReleaseCachedPages(this, true);
         } catch (...) {
+            LogIgnored("writing a file's cached pages back as it goes");
         }
     }
     if (mVolume && !IsTable()) mVolume->RemoveOpenFile(this);
@@ -484,6 +486,7 @@ bool File_Embedded_OnFile::Rename(u64 newName) {
             try {
                 Close();
             } catch (...) {
+                LogIgnored("closing a file after a failed rename");
             }
         }
         return false;

@@ -8,6 +8,7 @@
 #include "Cache/File_Aspect_Cached.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Services/Logs/KernelLogs.h"
@@ -42,6 +43,7 @@ VolumeOnFile::~VolumeOnFile() {
         try {
             Close();
         } catch (...) {
+            LogIgnored("closing a volume in its destructor");
         }
     }
     ExclusiveGuard list(mListLock);
@@ -221,6 +223,7 @@ void VolumeOnFile::CloseDiscarding(const std::vector<File_Embedded_OnFile*>& fil
         try {
             step();
         } catch (...) {
+            LogIgnored("closing a volume after a lost write");
         }
     };
     for (File_Embedded_OnFile* f : files) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Base/Invariant.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Interfaces/I_Schema.h"
 #include "Locks/GlobalEngineLocker.h"
@@ -104,6 +105,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& name, u32 at
         try {
             kv->ThrowOut();
         } catch (...) {
+            LogIgnored("throwing out a key-value store that could not be made");
         }
         throw;
     }

@@ -2,6 +2,7 @@
 
 #include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
+#include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/I_DatabaseEx.h"
 #include "Locks/GlobalEngineLocker.h"
 #include "Sets/BitSet.h"
@@ -51,6 +52,7 @@ Link_On_Values_2::~Link_On_Values_2() {
     try {
         Close();
     } catch (...) {
+        LogIgnored("closing a link on values");
     }
     RemoveAllGoods();
 }
