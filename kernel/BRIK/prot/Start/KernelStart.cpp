@@ -10,7 +10,6 @@
 #include "Nodes/Expressions/Variables/GlobalVariables.h"
 #include "Cache/Cache.h"
 #include "Exceptions/Exceptions.h"
-#include "Exceptions/IgnoredErrors.h"
 #include "Indexes/Sorters/TableSorter.h"
 #include "Files/BackupHooks.h"
 #include "Files/I_Location.h"
@@ -245,7 +244,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
 
         gpFormatErrorMessage = &FormatErrorMessageU;
         // What cleanup paths ignore goes to the kernel's warnings from now on.
-        SetIgnoredErrorHook(&LogIgnoredError);
+        InstallIgnoredErrorLog(true);
 
         const u32 mainSize = std::max<u32>(cacheSize, 1048576);
         // The rounding adds up to a page; a request too close to 4 GiB gets the largest cache
@@ -344,7 +343,7 @@ void ZeloraShutDown() {
     gTransfersRegistered.store(false);
 
     I_Disk_Location::SetAppLocation(nullptr);
-    SetIgnoredErrorHook(nullptr);
+    InstallIgnoredErrorLog(false);
     ShutdownKernelLogs();
 
     // The factory and the shared empty string stay: strings made before (static ones

@@ -194,6 +194,8 @@ void LogOutputMessage(const char* msg, const char16_t* text, bool flush) {
     }
 }
 
+void InstallIgnoredErrorLog(bool install) { SetIgnoredErrorHook(install ? &LogIgnoredError : nullptr); }
+
 void LogIgnoredError(const char* where, u32 code, const String& text) {
     if (gWarningsMode.get() == 0) return;
     const std::string msg = std::string("Ignored an error while ") + (where ? where : "");

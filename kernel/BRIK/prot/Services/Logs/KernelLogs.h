@@ -80,6 +80,8 @@ void LogOutputMessage(const char* msg, const char16_t* text, bool flush = false)
 // What a cleanup path ignored (Exceptions/IgnoredErrors.h, installed at start): a warning
 // "Ignored an error while <where>" with the code and text, when warnings are on.
 void LogIgnoredError(const char* where, u32 code, const String& text);
+// Makes LogIgnoredError the foundation's ignored-error hook, or (false) takes it away again.
+void InstallIgnoredErrorLog(bool install);
 
 I_OStream* GetWarningsLog();
 I_OStream* GetTunesLog();
