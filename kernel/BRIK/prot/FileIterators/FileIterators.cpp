@@ -87,7 +87,7 @@ void FileIterator_imp::ScanForward(ConstFormula* formula, I_SetIterator* records
 }
 
 LockedPage FileIterator_imp::LockPage(u32) {
-    throw xFeatureError(0xA000, "LockPage of a file without page cache");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LockPage of a file without page cache");
 }
 
 // ---------------------------------------------------------------- not cached

@@ -349,7 +349,7 @@ bool File_RAM::get_Exists() const { return mPageCount.load(std::memory_order_acq
 bool File_RAM::get_IsOpen() const { return mOpen.load(std::memory_order_acquire); }
 
 void File_RAM::put_IsReadOnly(bool) {
-    throw xFeatureError(0xA000, "Read-only access for RAM file");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for RAM file");
 }
 
 u8* File_RAM::GetPageDataFromPos(u32 position) const {

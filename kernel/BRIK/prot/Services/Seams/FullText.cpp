@@ -6,7 +6,7 @@ namespace brik {
 
 void ReleaseTableFtsManager(I_Table*) {}
 
-FtsManager* MakeTableFtsManager(I_Table*) { throw xFeatureError(0xA000, "Full-text search"); }
+FtsManager* MakeTableFtsManager(I_Table*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Full-text search"); }
 
 void NotifyFtsRecordChange(I_Table*, REC_ID, u32) {}
 

@@ -25,7 +25,7 @@ void DestroyOpenDatabasesAndProjects() {
 namespace zsql {
 
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType, bool) {
-    throw xFeatureError(0xA000, "CreateSqlDatabase");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateSqlDatabase");
 }
 
 void ZSQL_OnZeloraShutDown() {}

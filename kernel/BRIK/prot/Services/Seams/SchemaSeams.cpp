@@ -11,7 +11,7 @@ void SetUpDatabaseSystemObjects(I_Database*) {}
 void FlushTableFullText(I_Table*) {}
 
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database*, bool) {
-    throw xFeatureError(0xA000, "User-defined aggregates");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "User-defined aggregates");
 }
 
 namespace {
@@ -22,7 +22,7 @@ void SetPrimaryKeyReader(PrimaryKeyReader reader) { gPrimaryKeyReader.store(read
 
 PrimaryKeyInfo ReadPrimaryKey(I_Table* table) {
     PrimaryKeyReader reader = gPrimaryKeyReader.load();
-    if (!reader) throw xFeatureError(0xA000, "Primary keys");
+    if (!reader) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Primary keys");
     return reader(table);
 }
 

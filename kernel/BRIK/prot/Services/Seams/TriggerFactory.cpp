@@ -8,7 +8,7 @@ namespace brik {
 TriggerFactory pCreateTriggerFactory = nullptr;
 
 smart_ptr<I_Trigger> MakeTrigger(I_Database* database, u32 id, const String& name) {
-    if (!pCreateTriggerFactory) throw xFeatureError(0xA000, "Triggers");
+    if (!pCreateTriggerFactory) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Triggers");
     return pCreateTriggerFactory(database, id, name);
 }
 
