@@ -29,7 +29,7 @@ constexpr u32 kPage = Cache::kPageSize;
 
 u32 RoundedSize(u32 size, u32 pageSize) {
     // Every page operation works on 4096-byte pages; another size would overrun them.
-    if (pageSize != kPage) throw xFeatureError(0xA000, "Page cache with a page size other than 4096");
+    if (pageSize != kPage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Page cache with a page size other than 4096");
     const u64 rounded = u64(size) + pageSize - size % pageSize;
     // Its byte size must fit 32 bits.
     if (rounded > 0xFFFFFFFFull) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY);
@@ -151,7 +151,7 @@ Cache::Cache(u32 byteSize, u32 pageSize, CacheType type)
       mBuckets(new std::atomic<PageHeader*>[BucketCountFor(mPageCount)]()),
       mBucketMask(BucketCountFor(mPageCount) - 1),
       mStripes(new Stripe[kStripes]) {
-    if (!mData) throw xInsufficientError(0x53502, "Not enough memory for the page cache.");
+    if (!mData) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY, "Not enough memory for the page cache.");
     mFree.get().SetAll();
 }
 

@@ -23,10 +23,6 @@ struct I_File;
 // How GetPage uses the page: 0 write (the page is set dirty), 1 read.
 enum EVAccessType : u32 { kAccessWrite = 0, kAccessRead = 1 };
 
-inline constexpr u32 ERR_INSUFFICIENT_MEMORY = 0x53502;
-inline constexpr u32 ERR_INSUFFICIENT_CACHE = 0x53503;
-inline constexpr u32 ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY = 0x61502;
-
 // Kernel statistics counters the cache changes.
 namespace cachestat {
 inline constexpr unsigned int kDirtyPages = 0;

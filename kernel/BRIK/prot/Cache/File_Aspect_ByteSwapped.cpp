@@ -7,8 +7,8 @@ namespace brik {
 File_Aspect_ByteSwapped::File_Aspect_ByteSwapped(I_AspectHost* host, smart_ptr<I_Page_ByteSwapper> swapper)
     : mHost(host), mSwapper(std::move(swapper)) {
     if (!mHost || !mSwapper || mHost->get_KnownAspectCount() <= kAspectSlot_ByteSwapped)
-        throw xAspectError(0x98501, "byte-swap aspect without host or swapper");
-    if (mHost->get_Aspect(kAspectSlot_ByteSwapped)) throw xAspectError(0x98502, "file already has a byte-swap aspect");
+        throw xAspectError(ERR_ASPECT_BAD_ID, "byte-swap aspect without host or swapper");
+    if (mHost->get_Aspect(kAspectSlot_ByteSwapped)) throw xAspectError(ERR_ASPECT_ALREADY_EXIST, "file already has a byte-swap aspect");
     mHost->AddAspect(smart_ptr<I_Aspect>(this));
 }
 

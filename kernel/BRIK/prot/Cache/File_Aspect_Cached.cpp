@@ -17,8 +17,8 @@ File_Aspect_Cached::File_Aspect_Cached(borrowed_ptr<I_File> file, Cache* cache) 
     mDirty.rehash(8);
     I_AspectHost* host = HostOf(mHost);
     if (!host || host->get_KnownAspectCount() <= kAspectSlot_Cached)
-        throw xAspectError(0x98501, "file without aspect slots");
-    if (host->get_Aspect(kAspectSlot_Cached)) throw xAspectError(0x98502, "file already has a cached aspect");
+        throw xAspectError(ERR_ASPECT_BAD_ID, "file without aspect slots");
+    if (host->get_Aspect(kAspectSlot_Cached)) throw xAspectError(ERR_ASPECT_ALREADY_EXIST, "file already has a cached aspect");
     // The file's class fixes which interfaces it answers: asked once here, not on every miss.
     mEmbedded = QueryInterfaceAs<I_File_Embedded>(mHost, iid::I_File_Embedded);
     mJournal = QueryInterfaceAs<I_PageJournal>(mHost, iid::I_PageJournal);

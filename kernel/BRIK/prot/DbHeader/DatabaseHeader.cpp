@@ -11,7 +11,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_OS_FILE_NOT_ZELORA_DATABASE = 0x59509;
 constexpr char kMagic[4] = {'Z', 'E', 'L', 'O'};
 // The six u16 fields sit together from offset 4.
 constexpr size_t kFirstU16 = offsetof(DatabaseHeaderImage, reserved);

@@ -29,7 +29,7 @@ std::set<std::string>& LoadedForProcess() {
     return paths;
 }
 
-[[noreturn]] void Fail(const std::string& text) { throw xInternalError(0x99000, std::string(), text); }
+[[noreturn]] void Fail(const std::string& text) { throw xInternalError(ERR_INTERNAL_ERROR, std::string(), text); }
 
 bool EndsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -56,7 +56,7 @@ void LoadNativeLibrary(I_Database* database, const std::string& path, const std:
     zelora_context_t context;
     context.database = database;
     start(&context);
-    if (!context.errorText.empty()) throw xException(0x99000, context.errorText);
+    if (!context.errorText.empty()) throw xException(ERR_INTERNAL_ERROR, context.errorText);
 }
 
 bool IsRecorded(I_DatabaseEx* database, const std::string& path) {
@@ -109,10 +109,10 @@ void LoadExtension(smart_ptr<I_Database> database, std::string path, std::string
     if (entry.empty()) entry = kExtensionDefaultEntryName;
 
     auto* databaseEx = database ? QueryInterfaceAs<I_DatabaseEx>(database.get(), iid::I_DatabaseEx) : nullptr;
-    if (database && !databaseEx) throw xFeatureError(0xA000, "Extensions of this database");
+    if (database && !databaseEx) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Extensions of this database");
     if (IsRecorded(databaseEx, path)) return;
 
-    if (EndsWith(path, ".py")) throw xFeatureError(0xA000, "Python extension");
+    if (EndsWith(path, ".py")) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Python extension");
     if (EndsWith(path, ".js")) Fail("The 'zelora_js' extension is missing!");
     if (!IsNativeLibrary(path)) Fail("Expected dynamic library or Python/JavaScript script.");
 

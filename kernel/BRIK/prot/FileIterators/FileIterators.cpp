@@ -9,6 +9,7 @@
 #include "Exceptions/Exceptions.h"
 #include "Exceptions/IgnoredErrors.h"
 #include "Interfaces/Formula.h"
+#include "Platform/OSErrors.h"
 #include "Sets/I_Set.h"
 #include "Values/I_Value.h"
 
@@ -88,7 +89,7 @@ void FileIterator_imp::ScanForward(ConstFormula* formula, I_SetIterator* records
 }
 
 LockedPage FileIterator_imp::LockPage(u32) {
-    throw xFeatureError(0xA000, "LockPage of a file without page cache");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LockPage of a file without page cache");
 }
 
 // ---------------------------------------------------------------- not cached
@@ -255,7 +256,7 @@ void FileIterator_RAM::ScanForward(ConstFormula* formula, I_SetIterator* records
 }
 
 LockedPage FileIterator_RAM::LockPage(u32) {
-    if (mPosition > 0xFFFFFFFFull) throw xOSFileError(112u, "position beyond 4 GiB");
+    if (mPosition > 0xFFFFFFFFull) throw xOSFileError(internal::kWinErrorDiskFull, "position beyond 4 GiB");
     return LockedPage{nullptr, reinterpret_cast<char*>(mFile->GetPageDataFromPos(static_cast<u32>(mPosition))),
                       PageHeader_Ptr()};
 }

@@ -29,7 +29,7 @@ smart_ptr<Value_Compound> MakeCompoundKeyValue(smart_ptr<ArrayOfFields> fields) 
     for (u32 i = 0; i < n; ++i) {
         I_Field* field = (*fields)[i];
         smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
-        if (!value) throw xFeatureError(0xA000, "MakeCompoundKeyValue: a field without a value");
+        if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "MakeCompoundKeyValue: a field without a value");
         parts->AddItem(value->Clone(false).get());
     }
     return smart_ptr<Value_Compound>(new Value_Compound(parts));

@@ -18,8 +18,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrFeatureNotSupported = 0x0A000;
-constexpr u32 kErrDbReadOnly = 0x51503;
 constexpr i32 kPropMethodText = 84;
 // Longer texts go to the schema's long-text form.
 constexpr i32 kMaxShortText = 503;
@@ -80,7 +78,7 @@ void Method_SQL::put_Text(const char16_t* text) {
     SchemaStorageState state;
     if (storable) state = storable->get_StorageState();
     if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
-        throw xDBError(kErrDbReadOnly, "Database is read-only.");
+        throw xDBError(ERR_DB_READ_ONLY, "Database is read-only.");
     StoreText(text);
     Invalidate();
     Compile();
@@ -132,7 +130,7 @@ bool Method_SQL::Compile() {
     std::vector<I_Unknown*> goods;
     try {
         if (!gMethodCompiler)
-            throw xFeatureError(kErrFeatureNotSupported, "The expression compiler is not available");
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "The expression compiler is not available");
         smart_ptr<I_ENode> expression;
         {
             CurrentDbScope current(TableDatabase());

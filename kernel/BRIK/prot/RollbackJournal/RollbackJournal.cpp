@@ -215,7 +215,7 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
     // An item the walk would not accept would end every playback right there.
     const bool sound = (item.kind == JournalItem::kDataPage && item.page && item.offset % kPageSize == 0) ||
                        (item.kind == JournalItem::kVolumeLength && !item.page);
-    if (!sound) BRIK_THROW_INTERNAL(0x99000, "brik::RollbackJournal::RegisterPage: malformed item");
+    if (!sound) BRIK_THROW_INTERNAL(ERR_INTERNAL_ERROR, "brik::RollbackJournal::RegisterPage: malformed item");
     item.journal = this;
     if (item.page) {
         ZINVARIANT(mNextFree >= kFirstFreeAfterReset && mNextFree % kPageSize == 0,
@@ -575,7 +575,7 @@ bool RestoreFromJournal(RollbackJournal* journal) {
         for (; item; item = journal->NextRestoreItem()) {
             smart_ptr<I_Volume> volume = storage->get_Volume(item->volumeIndex);
             VolumeOnFile* v = AsVolumeOnFile(volume.get());
-            if (!v) throw xFeatureError(0xA000, "RestoreFromJournal: volume without an operating-system file");
+            if (!v) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "RestoreFromJournal: volume without an operating-system file");
             ExclusiveGuard lock(v->FileLock());
             I_File* file = v->get_StorageFile();
             if (item->kind == JournalItem::kDataPage)

@@ -14,9 +14,6 @@ namespace brik {
 
 struct I_DatabaseStorage;
 
-inline constexpr u32 ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS = 0x51509;
-inline constexpr u32 ERR_OS_FILE_NOT_ZELORA_DATABASE = 0x59509;
-
 // Journal file layout.
 namespace journal {
 inline constexpr u32 kPageSize = 4096;

@@ -58,12 +58,12 @@ std::mutex gUserFolderMutex;
 std::string gUserExtensionFolder;
 
 void DefaultLoadExtension(const std::string&) {
-    throw xFeatureError(0x0A000, "Extension loading");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Extension loading");
 }
 std::atomic<LoadExtensionFunction> gLoadExtension{&DefaultLoadExtension};
 
-void ImportDelimitedText() { throw xFeatureError(0x0A000, "Delimited text import"); }
-void ExportDelimitedText() { throw xFeatureError(0x0A000, "Delimited text export"); }
+void ImportDelimitedText() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Delimited text import"); }
+void ExportDelimitedText() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Delimited text export"); }
 void NoTransfer() {}
 
 std::atomic<bool> gTransfersRegistered{false};
@@ -204,7 +204,7 @@ u32 ZeloraInit_imp(u32 cacheSize, const char*, const char*, const char*) {
     GlobalEngineLocker lock;
     InitBackpointers();
     if (cacheSize != 0) {
-        if (gMainCache) throw xZeloraError(0x93504);
+        if (gMainCache) throw xZeloraError(ERR_ZELORA_ALREADY_INITIALIZED);
 
         std::call_once(gObjectModelOnce, [] { StartObjectModel(); });
         internal::RegisterStandardValues();

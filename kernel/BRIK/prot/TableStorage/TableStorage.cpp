@@ -44,9 +44,6 @@ class DiagnoseGuard {
 
 u32 BitmapBytes(u32 records) { return records / 8 + (records % 8 ? 1 : 0); }
 
-constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
-constexpr u32 ERR_INTERNAL_DATA_CORRUPTED = 0x99501;
-
 }  // namespace
 
 // ---------------------------------------------------------------- TableStorage_Imp

@@ -46,7 +46,7 @@ bool TableStorage_Indirect::get_IsReadOnly() const {
 }
 
 void TableStorage_Indirect::put_IsReadOnly(bool) {
-    throw xFeatureError(0xA000, "Read-only access for particular indirect table");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular indirect table");
 }
 
 smart_ptr<I_File> TableStorage_Indirect::MakeFile(u16 kind, u16, u32, bool, bool) {

@@ -13,8 +13,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrInternal = 0x99000;
-constexpr u32 kErrFeature = 0xA000;
 constexpr const char* kUnit = "TableStorage_Join.cpp";
 constexpr u32 kInitialRoom = 128;
 
@@ -67,7 +65,7 @@ bool TableStorage_Join_Array::get_Exists() const {
 }
 
 void TableStorage_Join_Array::put_IsReadOnly(bool) {
-    throw xFeatureError(kErrFeature, "Read-only access for particular join-array-table");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular join-array-table");
 }
 
 u64 TableStorage_Join_Array::get_Size() const {
@@ -88,7 +86,7 @@ smart_ptr<I_File> TableStorage_Join_Array::MakeFile(u16 kind, u16, u32, bool, bo
 }
 
 void TableStorage_Join_Array::MarkRecord(REC_ID) {
-    throw xFeatureError(kErrFeature, "MarkRecord of a join-array-table");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "MarkRecord of a join-array-table");
 }
 
 REC_ID TableStorage_Join_Array::RemoveRecord(REC_ID row) {
@@ -181,7 +179,7 @@ void TableStorage_Join_Array::AfterNewRows() {
 
 void TableStorage_Join_Array::AppendPair(REC_ID a, REC_ID b) {
     // Two ids fill a row only when the row is two wide.
-    if (mWidth != 2) throw xFeatureError(kErrFeature, "AppendPair of a join-array-table wider than two");
+    if (mWidth != 2) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AppendPair of a join-array-table wider than two");
     if (!mRows) mRows = smart_ptr<ArraySet>(new ArraySet(kInitialRoom));
     const REC_ID pair[2] = {a, b};
     AppendIds(*mRows, pair, 2);
@@ -189,7 +187,7 @@ void TableStorage_Join_Array::AppendPair(REC_ID a, REC_ID b) {
 
 void TableStorage_Join_Array::ReadRow(u32* ids) {
     if (mCurrent == 0 || mCurrent > get_RecordCount())
-        ThrowInternalError(kErrInternal, kUnit, "brik::TableStorage_Join_Array::ReadRow", __LINE__, "no current row");
+        ThrowInternalError(ERR_INTERNAL_ERROR, kUnit, "brik::TableStorage_Join_Array::ReadRow", __LINE__, "no current row");
     std::memcpy(ids, mRows->begin() + u64(mWidth) * (mCurrent - 1), mWidth * sizeof(u32));
 }
 
@@ -200,7 +198,7 @@ void TableStorage_Join_Array::AppendRow(const u32* ids) {
 
 void TableStorage_Join_Array::SetRow(u32 row, const u32* ids) {
     if (row == 0 || row > get_RecordCount())
-        ThrowInternalError(kErrInternal, kUnit, "brik::TableStorage_Join_Array::SetRow", __LINE__, "no such row");
+        ThrowInternalError(ERR_INTERNAL_ERROR, kUnit, "brik::TableStorage_Join_Array::SetRow", __LINE__, "no such row");
     std::memcpy(mRows->begin() + u64(mWidth) * (row - 1), ids, mWidth * sizeof(u32));
 }
 

@@ -11,7 +11,7 @@ namespace brik::internal {
 void ThrowArrayIndexError(u32 position, u32 count) {
     std::string text = "array position " + std::to_string(position) + " outside count " +
                        std::to_string(count);
-    BRIK_THROW_INTERNAL(0x99000, text.c_str());
+    BRIK_THROW_INTERNAL(ERR_INTERNAL_ERROR, text.c_str());
 }
 
 u32 NextArrayRoom(u32 count) {

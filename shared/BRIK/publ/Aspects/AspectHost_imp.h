@@ -9,8 +9,6 @@ namespace brik {
 
 class AspectHost_imp : public I_AspectHost {
   public:
-    static constexpr u32 ERR_ASPECT_BAD_ID = 0x98501;
-    static constexpr u32 ERR_ASPECT_ALREADY_EXIST = 0x98502;
 
     explicit AspectHost_imp(u16 count);
     AspectHost_imp(const AspectHost_imp&) = delete;

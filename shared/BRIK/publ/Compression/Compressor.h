@@ -7,8 +7,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_COMPRESSOR_ERROR = 0x86000;
-
 class Compressor : public I_Compressor {
     BRIK_REFCOUNTED()
     BRIK_IDENTITY_TABLE(Compressor)

@@ -21,7 +21,7 @@ bool IsBlobKind(u32 type) {
 
 I_FldBlob* BlobFace(I_Field* field) {
     I_FldBlob* blob = QueryInterfaceAs<I_FldBlob>(field, iid::I_FldBlob);
-    if (!blob) throw xFeatureError(0xA000, "I_FldBlob");
+    if (!blob) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_FldBlob");
     return blob;
 }
 

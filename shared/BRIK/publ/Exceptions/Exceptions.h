@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Base/Types.h"
+#include "Exceptions/ErrorCodes.h"
 #include "Strings/String.h"
 
 namespace brik {
@@ -19,7 +20,7 @@ extern ErrorFormatter gpFormatErrorMessage;
 
 class xException {
   public:
-    static constexpr u32 kDefaultCode = 0x99000;
+    static constexpr u32 kDefaultCode = ERR_INTERNAL_ERROR;
 
     xException() : xException(kDefaultCode) {}
     explicit xException(u32 code, const char16_t* p1, const char16_t* p2 = nullptr,
@@ -80,57 +81,49 @@ class xException {
         void DummyCall() const override {}                                                           \
     };
 
-BRIK_DECLARE_EXCEPTION(xSuccess, xException, 0x00000)
-BRIK_DECLARE_EXCEPTION(xWarning, xException, 0x01000)
-BRIK_DECLARE_EXCEPTION(xFeatureError, xException, 0x0A000)
-// The code of every "not available" / unsupported-feature refusal.
-inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED = 0xA000;
-BRIK_DECLARE_EXCEPTION(xConstraintError, xException, 0x23000)
-BRIK_DECLARE_EXCEPTION(xTransactionStateError, xException, 0x25000)
-BRIK_DECLARE_EXCEPTION(xInvalidCharSetError, xException, 0x2C000)
-BRIK_DECLARE_EXCEPTION(xRollbackError, xException, 0x40000)
-BRIK_DECLARE_EXCEPTION(xDBError, xException, 0x51000)
-BRIK_DECLARE_EXCEPTION(xSequenceError, xException, 0x52000)
-BRIK_DECLARE_EXCEPTION(xInsufficientError, xException, 0x53000)
-BRIK_DECLARE_EXCEPTION(xExternalError, xException, 0x54000)
-BRIK_DECLARE_EXCEPTION(xInterruptError, xException, 0x57000)
-BRIK_DECLARE_EXCEPTION(xShutdownError, xException, 0x58000)
-BRIK_DECLARE_EXCEPTION(xOSFileError, xException, 0x59000)
-BRIK_DECLARE_EXCEPTION(xStreamError, xException, 0x60000)
-BRIK_DECLARE_EXCEPTION(xEncryptionError, xException, 0x61000)
-BRIK_DECLARE_EXCEPTION(xValueError, xException, 0x62000)
-BRIK_DECLARE_EXCEPTION(xSSLError, xException, 0x63000)
-BRIK_DECLARE_EXCEPTION(xBonjourError, xException, 0x64000)
-BRIK_DECLARE_EXCEPTION(xPictureError, xException, 0x65000)
-BRIK_DECLARE_EXCEPTION(xKeyValueError, xException, 0x69000)
-BRIK_DECLARE_EXCEPTION(xTableError, xException, 0x70000)
-BRIK_DECLARE_EXCEPTION(xUDF_AggrError, xException, 0x73000)
-BRIK_DECLARE_EXCEPTION(xFieldError, xException, 0x80000)
-BRIK_DECLARE_EXCEPTION(xLinkError, xException, 0x81000)
-BRIK_DECLARE_EXCEPTION(xConnectionError, xException, 0x82000)
-BRIK_DECLARE_EXCEPTION(xIndexError, xException, 0x83000)
-// The codes xIndexError is raised with (one place for every index kind).
-inline constexpr u32 ERR_INDEX_CORRUPTED = 0x83500;
-inline constexpr u32 ERR_INDEX_PAGE_INVENTORY_CORRUPTED = 0x83501;
-inline constexpr u32 ERR_INDEX_PAGE_CORRUPTED = 0x83502;
-inline constexpr u32 ERR_INDEX_BYTE_RECLIST_CORRUPTED = 0x83503;
-inline constexpr u32 ERR_INDEX_UNIQUE_VIOLATION = 0x83504;
-BRIK_DECLARE_EXCEPTION(xIndexStyleError, xException, 0x84000)
-BRIK_DECLARE_EXCEPTION(xCompressorError, xException, 0x86000)
-BRIK_DECLARE_EXCEPTION(xXMLParserError, xException, 0x87000)
-BRIK_DECLARE_EXCEPTION(xViewError, xException, 0x88000)
-BRIK_DECLARE_EXCEPTION(xSetError, xException, 0x89000)
-BRIK_DECLARE_EXCEPTION(xMethodError, xException, 0x90000)
-BRIK_DECLARE_EXCEPTION(xTriggerError, xException, 0x91000)
-BRIK_DECLARE_EXCEPTION(xStoredProcedureError, xException, 0x92000)
-BRIK_DECLARE_EXCEPTION(xZeloraError, xException, 0x93000)
-BRIK_DECLARE_EXCEPTION(xUDFError, xException, 0x94000)
-BRIK_DECLARE_EXCEPTION(xReportError, xException, 0x95000)
-BRIK_DECLARE_EXCEPTION(xTypeError, xException, 0x96000)
-BRIK_DECLARE_EXCEPTION(xVolumeError, xException, 0x97000)
-BRIK_DECLARE_EXCEPTION(xAspectError, xException, 0x98000)
-BRIK_DECLARE_EXCEPTION(xInternalError, xException, 0x99000)
-BRIK_DECLARE_EXCEPTION(xConfigError, xException, 0xF0000)
+BRIK_DECLARE_EXCEPTION(xSuccess, xException, ERR_OK)
+BRIK_DECLARE_EXCEPTION(xWarning, xException, ERR_WARNING)
+BRIK_DECLARE_EXCEPTION(xFeatureError, xException, ERR_FEATURE_NOT_SUPPORTED)
+BRIK_DECLARE_EXCEPTION(xConstraintError, xException, ERR_CONSTRAINT_VIOLATION)
+BRIK_DECLARE_EXCEPTION(xTransactionStateError, xException, ERR_TRANSACTION_STATE)
+BRIK_DECLARE_EXCEPTION(xInvalidCharSetError, xException, ERR_INVALID_CHARACTER_SET)
+BRIK_DECLARE_EXCEPTION(xRollbackError, xException, ERR_ROLLBACK)
+BRIK_DECLARE_EXCEPTION(xDBError, xException, ERR_DB_ERROR)
+BRIK_DECLARE_EXCEPTION(xSequenceError, xException, ERR_SEQUENCE_ERROR)
+BRIK_DECLARE_EXCEPTION(xInsufficientError, xException, ERR_INSUFFICIENT_RESOURCES)
+BRIK_DECLARE_EXCEPTION(xExternalError, xException, ERR_EXTERNAL)
+BRIK_DECLARE_EXCEPTION(xInterruptError, xException, ERR_INTERRUPT_OPERATION)
+BRIK_DECLARE_EXCEPTION(xShutdownError, xException, ERR_SHUTDOWN)
+BRIK_DECLARE_EXCEPTION(xOSFileError, xException, ERR_OS_FILE)
+BRIK_DECLARE_EXCEPTION(xStreamError, xException, ERR_STREAM_ERROR)
+BRIK_DECLARE_EXCEPTION(xEncryptionError, xException, ERR_ENCRYPTION_ERROR)
+BRIK_DECLARE_EXCEPTION(xValueError, xException, ERR_VALUE_INVALID)
+BRIK_DECLARE_EXCEPTION(xSSLError, xException, ERR_SSL_ERROR)
+BRIK_DECLARE_EXCEPTION(xBonjourError, xException, ERR_BONJOUR_ERROR)
+BRIK_DECLARE_EXCEPTION(xPictureError, xException, ERR_PICTURE_ERROR)
+BRIK_DECLARE_EXCEPTION(xKeyValueError, xException, ERR_KEYVALUE_ERROR)
+BRIK_DECLARE_EXCEPTION(xTableError, xException, ERR_TABLE_ERROR)
+BRIK_DECLARE_EXCEPTION(xUDF_AggrError, xException, ERR_AGGR_FUNCTION_ERROR)
+BRIK_DECLARE_EXCEPTION(xFieldError, xException, ERR_FIELD_ERROR)
+BRIK_DECLARE_EXCEPTION(xLinkError, xException, ERR_LINK_ERROR)
+BRIK_DECLARE_EXCEPTION(xConnectionError, xException, ERR_CONNECTION_ERROR)
+BRIK_DECLARE_EXCEPTION(xIndexError, xException, ERR_INDEX_ERROR)
+BRIK_DECLARE_EXCEPTION(xIndexStyleError, xException, ERR_INDEXPREFS_ERROR)
+BRIK_DECLARE_EXCEPTION(xCompressorError, xException, ERR_COMPRESSOR_ERROR)
+BRIK_DECLARE_EXCEPTION(xXMLParserError, xException, ERR_XML_PARSER_ERROR)
+BRIK_DECLARE_EXCEPTION(xViewError, xException, ERR_VIEW_ERROR)
+BRIK_DECLARE_EXCEPTION(xSetError, xException, ERR_SET_ERROR)
+BRIK_DECLARE_EXCEPTION(xMethodError, xException, ERR_METHOD_ERROR)
+BRIK_DECLARE_EXCEPTION(xTriggerError, xException, ERR_TRIGGER_ERROR)
+BRIK_DECLARE_EXCEPTION(xStoredProcedureError, xException, ERR_SP_ERROR)
+BRIK_DECLARE_EXCEPTION(xZeloraError, xException, ERR_ZELORA_ERROR)
+BRIK_DECLARE_EXCEPTION(xUDFError, xException, ERR_UDF_ERROR)
+BRIK_DECLARE_EXCEPTION(xReportError, xException, ERR_REPORT_CURSOR_IS_NULL)
+BRIK_DECLARE_EXCEPTION(xTypeError, xException, ERR_TYPE_ERROR)
+BRIK_DECLARE_EXCEPTION(xVolumeError, xException, ERR_VOLUME_ERROR)
+BRIK_DECLARE_EXCEPTION(xAspectError, xException, ERR_ASPECT_ERROR)
+BRIK_DECLARE_EXCEPTION(xInternalError, xException, ERR_INTERNAL_ERROR)
+BRIK_DECLARE_EXCEPTION(xConfigError, xException, ERR_CONFIG_FILE_ERROR)
 
 namespace zsql {
 
@@ -138,7 +131,7 @@ namespace zsql {
 // 0x50000-0x50FFF carry their text in parameter 1, every other code goes to the formatter.
 class xZSQLException : public ::brik::xException {
   public:
-    static constexpr ::brik::u32 kDefaultCode = 0x99000;
+    static constexpr ::brik::u32 kDefaultCode = ERR_INTERNAL_ERROR;
     xZSQLException() : xException(kDefaultCode) {}
     explicit xZSQLException(::brik::u32 code) : xException(code) {}
     explicit xZSQLException(::brik::u32 code, const char16_t* p1, const char16_t* p2 = nullptr,
@@ -160,20 +153,20 @@ class xZSQLException : public ::brik::xException {
     void DummyCall() const override {}
 };
 
-BRIK_DECLARE_EXCEPTION(xDynamicSQLError, xZSQLException, 0x07000)
-BRIK_DECLARE_EXCEPTION(xCardinalitySQLError, xZSQLException, 0x21000)
-BRIK_DECLARE_EXCEPTION(xDataSQLError, xZSQLException, 0x22000)
-BRIK_DECLARE_EXCEPTION(xDynSyntaxOrAccessSQLError, xZSQLException, 0x37000)
-BRIK_DECLARE_EXCEPTION(xSyntaxOrAccessSQLError, xZSQLException, 0x42000)
-BRIK_DECLARE_EXCEPTION(xUserError, xZSQLException, 0x50000)
-BRIK_DECLARE_EXCEPTION(xZSQL_Semantic, xZSQLException, 0x55000)
-BRIK_DECLARE_EXCEPTION(xCursorError, xZSQLException, 0x56000)
-BRIK_DECLARE_EXCEPTION(xBackupError, xZSQLException, 0x66000)
-BRIK_DECLARE_EXCEPTION(xScheduleError, xZSQLException, 0x67000)
-BRIK_DECLARE_EXCEPTION(xSqliteError, xZSQLException, 0x68000)
-BRIK_DECLARE_EXCEPTION(xSQLParserError, xZSQLException, 0x71000)
-BRIK_DECLARE_EXCEPTION(xDuckDBError, xZSQLException, 0x72000)
-BRIK_DECLARE_EXCEPTION(xServerError, xZSQLException, 0x74000)
+BRIK_DECLARE_EXCEPTION(xDynamicSQLError, xZSQLException, ERR_DYNAMIC_SQL_ERROR)
+BRIK_DECLARE_EXCEPTION(xCardinalitySQLError, xZSQLException, ERR_CARDINALITY_VIOLATION)
+BRIK_DECLARE_EXCEPTION(xDataSQLError, xZSQLException, ERR_DATA_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xDynSyntaxOrAccessSQLError, xZSQLException, ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION_DYNAMIC_SQL)
+BRIK_DECLARE_EXCEPTION(xSyntaxOrAccessSQLError, xZSQLException, ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION)
+BRIK_DECLARE_EXCEPTION(xUserError, xZSQLException, ERR_USER_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xZSQL_Semantic, xZSQLException, ERR_SQL_SEMANTIC_ERROR)
+BRIK_DECLARE_EXCEPTION(xCursorError, xZSQLException, ERR_CURSOR_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xBackupError, xZSQLException, ERR_BACKUP_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xScheduleError, xZSQLException, ERR_SCHEDULE_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xSqliteError, xZSQLException, ERR_SQLITE_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xSQLParserError, xZSQLException, ERR_SQL_PARSER_ERROR)
+BRIK_DECLARE_EXCEPTION(xDuckDBError, xZSQLException, ERR_DUCKDB_EXCEPTION)
+BRIK_DECLARE_EXCEPTION(xServerError, xZSQLException, ERR_SERVER_EXCEPTION)
 }  // namespace zsql
 
 // Throws xInternalError with "FILE: f FUNCTION: g LINE: n" as parameter 1.

@@ -103,7 +103,7 @@ smart_ptr<I_Field> CreateEnumField(smart_ptr<I_Table> table, const String& name,
     u32 code;
     if (max == 255) code = kTypeEnum8;
     else if (max == 65535) code = kTypeEnum16;
-    else throw xFeatureError(0xA000, "Not enum8 or enum16");
+    else throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
     auto c = NewContainer();
     c->Add(smart_ptr<I_Property>(new Prop_EnumType(type)));
     return table->CreateField(name, code, flags, c);

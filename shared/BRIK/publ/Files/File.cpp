@@ -11,8 +11,8 @@
 
 #include "Exceptions/Exceptions.h"
 #include "Files/FileFactoryHook.h"
-#include "Files/Location.h"
 #include "Platform/OSErrors.h"
+#include "Files/Location.h"
 #include "Locks/GlobalEngineLocker.h"
 
 namespace brik {
@@ -349,7 +349,7 @@ bool File_RAM::get_Exists() const { return mPageCount.load(std::memory_order_acq
 bool File_RAM::get_IsOpen() const { return mOpen.load(std::memory_order_acquire); }
 
 void File_RAM::put_IsReadOnly(bool) {
-    throw xFeatureError(0xA000, "Read-only access for RAM file");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for RAM file");
 }
 
 u8* File_RAM::GetPageDataFromPos(u32 position) const {
@@ -391,7 +391,7 @@ namespace {
 // Positions and page numbers of RAM files are 32-bit: refuse what does not fit.
 void CheckRamRange(u64 end) {
     if (end > 0xFFFFFFFFull) {
-        throw xOSFileError(112, "RAM file: the position is beyond 4 GiB");
+        throw xOSFileError(internal::kWinErrorDiskFull, "RAM file: the position is beyond 4 GiB");
     }
 }
 }  // namespace
@@ -405,7 +405,7 @@ void File_RAM::DoPutLength(u64 length) {
 }
 
 u32 File_RAM::DoWrite(const char* buffer, u64 position, u32 count) {
-    if (!buffer && count) throw xOSFileError(87, "RAM file: no buffer");
+    if (!buffer && count) throw xOSFileError(internal::kWinErrorInvalidParameter, "RAM file: no buffer");
     CheckRamRange(position + count);
     u64 needed = (position + count + kPageSize - 1) / kPageSize;
     if (needed > mPages.size()) ResizeTo(needed);
@@ -422,7 +422,7 @@ u32 File_RAM::DoWrite(const char* buffer, u64 position, u32 count) {
 
 u32 File_RAM::DoRead(char* buffer, u64 position, u32 count) {
     if (count == 0) return 0;
-    if (!buffer) throw xOSFileError(87, "RAM file: no buffer");
+    if (!buffer) throw xOSFileError(internal::kWinErrorInvalidParameter, "RAM file: no buffer");
     u32 done = 0;
     while (done < count) {
         u64 pos = position + done;

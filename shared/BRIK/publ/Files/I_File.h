@@ -32,12 +32,6 @@ struct I_File : public I_Storage {
     virtual void EnsureLength(u64 length, bool physically = true) = 0;
 };
 
-// Codes of the file states the files check themselves.
-inline constexpr u32 ERR_OS_FILE_BUSY = 0x59501;
-inline constexpr u32 ERR_OS_FILE_NOT_FOUND = 0x59502;
-inline constexpr u32 ERR_OS_FILE_OPEN = 0x59504;
-inline constexpr u32 ERR_OS_FILE_READ_ONLY = 0x59508;
-
 // New FileWin objects bound to a location, neither created nor opened; count 0.
 I_File* CreateFile(const char* path);
 I_File* CreateFile(const char16_t* path);

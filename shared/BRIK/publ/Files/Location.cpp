@@ -243,7 +243,7 @@ I_Disk_Location* CreateRawLocation(const char* path) { return CreateDiskLocation
 void CheckLocationExists(smart_ptr<I_Disk_Location> location) {
     if (location && location->get_Exists()) return;
     const char16_t* path = (location && !location->get_IsUndefined()) ? location->get_Path().c_str() : u"";
-    throw xOSFileError(0x59502, path);
+    throw xOSFileError(ERR_OS_FILE_NOT_FOUND, path);
 }
 
 smart_ptr<I_Location> CreateFolder(smart_ptr<I_Location> parent, const char16_t* name) {

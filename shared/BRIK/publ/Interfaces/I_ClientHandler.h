@@ -23,20 +23,20 @@ struct I_ClientHandler : public I_Unknown {
     virtual bool get_CanTakeNotifications() const = 0;
     virtual void SendNotification(Notification* notification) = 0;
     // The login name of the connection's user.
-    virtual String get_Login() const { throw xFeatureError(0xA000, "I_ClientHandler::get_Login"); }
+    virtual String get_Login() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_ClientHandler::get_Login"); }
     // Applies a key the client sent for the kernel object and not yet applied; nothing when none
     // is pending.
     virtual void CheckEncryptionKey(smart_ptr<I_Encryptable> object) {
         (void)object;
-        throw xFeatureError(0xA000, "I_ClientHandler::CheckEncryptionKey");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_ClientHandler::CheckEncryptionKey");
     }
     // The number of the connection this handler serves; "#" tables are named with it.
-    virtual u32 get_ConnectionNumber() const { throw xFeatureError(0xA000, "I_ClientHandler::get_ConnectionNumber"); }
+    virtual u32 get_ConnectionNumber() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_ClientHandler::get_ConnectionNumber"); }
     // The connection's dump sort order: 0 schema-defined, 1 sorted by name.
-    virtual u32 get_DumpSortOrder() const { throw xFeatureError(0xA000, "I_ClientHandler::get_DumpSortOrder"); }
+    virtual u32 get_DumpSortOrder() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_ClientHandler::get_DumpSortOrder"); }
     // The server's system interface; handed out only on an administrator's connection, else null.
     virtual smart_ptr<I_Unknown> get_ServerInterface() const {
-        throw xFeatureError(0xA000, "I_ClientHandler::get_ServerInterface");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_ClientHandler::get_ServerInterface");
     }
 };
 

@@ -7,7 +7,7 @@ namespace brik::zsql {
 
 struct I_Cursor : public I_Table {
     // The table that holds the cursor's records (the cursor's own table face for a plain result).
-    virtual smart_ptr<I_Table> get_Table() const { throw xFeatureError(0xA000, "I_Cursor::get_Table"); }
+    virtual smart_ptr<I_Table> get_Table() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Cursor::get_Table"); }
 };
 
 }  // namespace brik::zsql

@@ -36,27 +36,27 @@ struct I_DatabaseEx : public I_Unknown {
     // from 0xFFFFFFFF.
     virtual u32 GetNextTableID(bool temporary) {
         (void)temporary;
-        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextTableID");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::GetNextTableID");
     }
     // What GetNextTableID would answer, without moving the counter.
     virtual u32 PeekNextTableID(bool temporary) const {
         (void)temporary;
-        throw xFeatureError(0xA000, "I_DatabaseEx::PeekNextTableID");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::PeekNextTableID");
     }
     virtual u32 GetNextFileID(bool temporary) {
         (void)temporary;
-        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextFileID");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::GetNextFileID");
     }
 
     // The table registry: borrowed answers, no engine lock taken. 1-based; null outside the list.
     virtual I_Table* GetTableAt(u32 index) const {
         (void)index;
-        throw xFeatureError(0xA000, "I_DatabaseEx::GetTableAt");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::GetTableAt");
     }
     // "#" names are looked up in the calling client's form; "" finds nothing.
     virtual I_Table* FindTable(const String& name) const {
         (void)name;
-        throw xFeatureError(0xA000, "I_DatabaseEx::FindTable");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::FindTable");
     }
     // A new table registered in the database: the system-table list before the schema exists,
     // the table list after.
@@ -65,58 +65,58 @@ struct I_DatabaseEx : public I_Unknown {
         (void)kind;
         (void)storage;
         (void)structure;
-        throw xFeatureError(0xA000, "I_DatabaseEx::MakeNewTable");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::MakeNewTable");
     }
 
     // Whether identifiers of tables, links, views and triggers compare with case.
     virtual bool get_IdentsCaseSensitive() const {
-        throw xFeatureError(0xA000, "I_DatabaseEx::get_IdentsCaseSensitive");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::get_IdentsCaseSensitive");
     }
     virtual void put_IdentsCaseSensitive(bool sensitive) {
         (void)sensitive;
-        throw xFeatureError(0xA000, "I_DatabaseEx::put_IdentsCaseSensitive");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::put_IdentsCaseSensitive");
     }
     // Null until the system objects exist.
-    virtual smart_ptr<I_Schema> get_Schema() const { throw xFeatureError(0xA000, "I_DatabaseEx::get_Schema"); }
+    virtual smart_ptr<I_Schema> get_Schema() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::get_Schema"); }
 
     // The database's own function and aggregate registries (stored, extension and script
     // functions of this database only); borrowed, they live with the database.
     virtual std::map<String, MakeFuncDesc>* get_FunctionRegistry() {
-        throw xFeatureError(0xA000, "I_DatabaseEx::get_FunctionRegistry");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::get_FunctionRegistry");
     }
     virtual std::map<String, MakeFuncDesc>* get_AggregateRegistry() {
-        throw xFeatureError(0xA000, "I_DatabaseEx::get_AggregateRegistry");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::get_AggregateRegistry");
     }
 
     // The extension modules loaded for this database, as the loader resolved their paths.
     virtual std::vector<std::string> GetLoadedExtensions() const {
-        throw xFeatureError(0xA000, "I_DatabaseEx::GetLoadedExtensions");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::GetLoadedExtensions");
     }
     virtual void AddLoadedExtension(const std::string& path) {
         (void)path;
-        throw xFeatureError(0xA000, "I_DatabaseEx::AddLoadedExtension");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::AddLoadedExtension");
     }
 
     // ---- appended: the database's link registry, which links reach without knowing the database class.
     virtual void RegisterLink(I_Link* link) {
         (void)link;
-        throw xFeatureError(0xA000, "I_DatabaseEx::RegisterLink");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::RegisterLink");
     }
     virtual void UnregisterLink(I_Link* link) {
         (void)link;
-        throw xFeatureError(0xA000, "I_DatabaseEx::UnregisterLink");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::UnregisterLink");
     }
     // Told before the link takes the new name.
     virtual void RenameLink(I_Link* link, const String& oldName, const String& newName) {
         (void)link;
         (void)oldName;
         (void)newName;
-        throw xFeatureError(0xA000, "I_DatabaseEx::RenameLink");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::RenameLink");
     }
     // Persistent ids count up from 1, temporary ones down.
     virtual u32 GetNextLinkID(bool temporary) {
         (void)temporary;
-        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextLinkID");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::GetNextLinkID");
     }
 
     // The next key-value id, one series for the stores of the database, its tables and its links
@@ -124,7 +124,7 @@ struct I_DatabaseEx : public I_Unknown {
     // share files.
     virtual u32 GetNextKeyValueID(bool temporary) {
         (void)temporary;
-        throw xFeatureError(0xA000, "I_DatabaseEx::GetNextKeyValueID");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::GetNextKeyValueID");
     }
 
     // ---- appended: a table's dump and dump load, written and read by the database. Dump type 1 SQL,
@@ -139,14 +139,14 @@ struct I_DatabaseEx : public I_Unknown {
         (void)formatted;
         (void)lineStyle;
         (void)encoding;
-        throw xFeatureError(0xA000, "I_DatabaseEx::DumpTable");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::DumpTable");
     }
     virtual void LoadTableDump(I_Table* table, I_Location* location, u32 kind, const char* encoding) {
         (void)table;
         (void)location;
         (void)kind;
         (void)encoding;
-        throw xFeatureError(0xA000, "I_DatabaseEx::LoadTableDump");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::LoadTableDump");
     }
 };
 

@@ -13,15 +13,15 @@ struct I_Value;
 namespace brik::zsql {
 
 struct I_DuckDBCursor : public I_Unknown {
-    virtual u32 get_ColumnCount() const { throw xFeatureError(0xA000, "I_DuckDBCursor::get_ColumnCount"); }
+    virtual u32 get_ColumnCount() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DuckDBCursor::get_ColumnCount"); }
     virtual String get_ColumnName(u32 index) const {
         (void)index;
-        throw xFeatureError(0xA000, "I_DuckDBCursor::get_ColumnName");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DuckDBCursor::get_ColumnName");
     }
-    virtual bool NextRecord() { throw xFeatureError(0xA000, "I_DuckDBCursor::NextRecord"); }
+    virtual bool NextRecord() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DuckDBCursor::NextRecord"); }
     virtual smart_ptr<I_Value> get_Value(u32 index) const {
         (void)index;
-        throw xFeatureError(0xA000, "I_DuckDBCursor::get_Value");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DuckDBCursor::get_Value");
     }
 };
 

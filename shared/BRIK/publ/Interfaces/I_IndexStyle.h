@@ -10,12 +10,12 @@ class String;
 
 struct I_IndexStyle : public I_Unknown {
     // 0 for a temporary style.
-    virtual u32 get_ID() const { throw xFeatureError(0xA000, "I_IndexStyle::get_ID"); }
-    virtual const String& get_Name() const { throw xFeatureError(0xA000, "I_IndexStyle::get_Name"); }
-    virtual bool get_IsTemporary() const { throw xFeatureError(0xA000, "I_IndexStyle::get_IsTemporary"); }
+    virtual u32 get_ID() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_IndexStyle::get_ID"); }
+    virtual const String& get_Name() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_IndexStyle::get_Name"); }
+    virtual bool get_IsTemporary() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_IndexStyle::get_IsTemporary"); }
     virtual void put_Name(const String& name) {
         (void)name;
-        throw xFeatureError(0xA000, "I_IndexStyle::put_Name");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_IndexStyle::put_Name");
     }
 };
 

@@ -19,7 +19,7 @@ struct I_SqlDatabase : public I_Unknown {
     virtual I_Cursor* get_Cursor(u32 position) const = 0;
     // The database of the system's own engine under the SQL database.
     virtual smart_ptr<I_Database> get_BaseDatabase() const {
-        throw xFeatureError(0xA000, "I_SqlDatabase::get_BaseDatabase");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_SqlDatabase::get_BaseDatabase");
     }
 };
 

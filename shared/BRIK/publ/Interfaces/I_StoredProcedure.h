@@ -17,7 +17,7 @@ class SP_Statistics;
 struct I_StoredProcedureBody : public I_Unknown {
     virtual void Run(I_Unknown* arguments) {
         (void)arguments;
-        throw xFeatureError(0xA000, "StoredProcedureBody");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "StoredProcedureBody");
     }
 };
 

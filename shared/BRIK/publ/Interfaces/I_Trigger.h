@@ -58,52 +58,52 @@ struct I_Trigger : public I_Unknown {
     virtual void AddReferencedField(u16 fieldNumber, i32 mode) {
         (void)fieldNumber;
         (void)mode;
-        throw xFeatureError(0xA000, "I_Trigger::AddReferencedField");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::AddReferencedField");
     }
     // What a table asks of the triggers in its slots.
     virtual void put_IsEnabled(bool enabled) {
         (void)enabled;
-        throw xFeatureError(0xA000, "I_Trigger::put_IsEnabled");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_IsEnabled");
     }
     // Runs the trigger for the record (0: the statement); flag 0 after the trigger's fields were loaded.
     virtual void Fire(REC_ID r, i32 flag) {
         (void)r;
         (void)flag;
-        throw xFeatureError(0xA000, "I_Trigger::Fire");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::Fire");
     }
-    virtual void Prepare() { throw xFeatureError(0xA000, "I_Trigger::Prepare"); }
+    virtual void Prepare() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::Prepare"); }
     // What the database sets on a trigger it makes (each setter writes its property when the trigger
     // is stored) and the run-time switch of Close and dump loading (not stored).
-    virtual u32 get_ID() const { throw xFeatureError(0xA000, "I_Trigger::get_ID"); }
+    virtual u32 get_ID() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::get_ID"); }
     virtual void put_ForEachRow(bool rowLevel) {
         (void)rowLevel;
-        throw xFeatureError(0xA000, "I_Trigger::put_ForEachRow");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_ForEachRow");
     }
     virtual void put_Text(const String& text) {
         (void)text;
-        throw xFeatureError(0xA000, "I_Trigger::put_Text");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_Text");
     }
     virtual void put_ActionTime(u16 time) {
         (void)time;
-        throw xFeatureError(0xA000, "I_Trigger::put_ActionTime");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_ActionTime");
     }
     virtual void put_Events(u16 events) {
         (void)events;
-        throw xFeatureError(0xA000, "I_Trigger::put_Events");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_Events");
     }
     // The target: a table, a view, the database or another object, by ETriggerObjectKind.
     virtual void put_Subject(u16 kind, I_Unknown* subject) {
         (void)kind;
         (void)subject;
-        throw xFeatureError(0xA000, "I_Trigger::put_Subject");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_Subject");
     }
     virtual void put_IsAllowed(bool allowed) {
         (void)allowed;
-        throw xFeatureError(0xA000, "I_Trigger::put_IsAllowed");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::put_IsAllowed");
     }
     // ---- appended: what a clone reads back of a trigger.
-    virtual String get_Text() const { throw xFeatureError(0xA000, "I_Trigger::get_Text"); }
-    virtual bool get_IsEnabled() const { throw xFeatureError(0xA000, "I_Trigger::get_IsEnabled"); }
+    virtual String get_Text() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::get_Text"); }
+    virtual bool get_IsEnabled() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Trigger::get_IsEnabled"); }
 };
 
 

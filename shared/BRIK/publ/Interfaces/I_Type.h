@@ -18,55 +18,55 @@ struct I_Type : public I_Unknown {
     virtual String get_DefaultValue() const = 0;
 
     // The kind of type (kTypeCategoryEnumerated, 11, for enumerations).
-    virtual u32 get_Category() const { throw xFeatureError(0xA000, "I_Type::get_Category"); }
+    virtual u32 get_Category() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_Category"); }
 
     // The rest of a type object, in slot order after the operations above.
-    virtual u32 get_ID() const { throw xFeatureError(0xA000, "I_Type::get_ID"); }
+    virtual u32 get_ID() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_ID"); }
     // With a new reference.
-    virtual smart_ptr<I_Database> get_Database() const { throw xFeatureError(0xA000, "I_Type::get_Database"); }
-    virtual bool get_IsRemote() const { throw xFeatureError(0xA000, "I_Type::get_IsRemote"); }
+    virtual smart_ptr<I_Database> get_Database() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_Database"); }
+    virtual bool get_IsRemote() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_IsRemote"); }
     virtual void put_IsRemote(bool remote) {
         (void)remote;
-        throw xFeatureError(0xA000, "I_Type::put_IsRemote");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::put_IsRemote");
     }
     virtual void put_TypeName(const String& name) {
         (void)name;
-        throw xFeatureError(0xA000, "I_Type::put_TypeName");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::put_TypeName");
     }
-    virtual bool get_IsInstantiable() const { throw xFeatureError(0xA000, "I_Type::get_IsInstantiable"); }
+    virtual bool get_IsInstantiable() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_IsInstantiable"); }
     virtual void put_IsInstantiable(bool flag) {
         (void)flag;
-        throw xFeatureError(0xA000, "I_Type::put_IsInstantiable");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::put_IsInstantiable");
     }
-    virtual bool get_IsFinal() const { throw xFeatureError(0xA000, "I_Type::get_IsFinal"); }
+    virtual bool get_IsFinal() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_IsFinal"); }
     virtual void put_IsFinal(bool flag) {
         (void)flag;
-        throw xFeatureError(0xA000, "I_Type::put_IsFinal");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::put_IsFinal");
     }
-    virtual u32 get_TimeStamp() const { throw xFeatureError(0xA000, "I_Type::get_TimeStamp"); }
+    virtual u32 get_TimeStamp() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_TimeStamp"); }
     virtual void put_DefaultValue(const String& text) {
         (void)text;
-        throw xFeatureError(0xA000, "I_Type::put_DefaultValue");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::put_DefaultValue");
     }
     virtual void RegisterBaseType(I_Type* type) {
         (void)type;
-        throw xFeatureError(0xA000, "I_Type::RegisterBaseType");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::RegisterBaseType");
     }
     // With a new reference, or null.
-    virtual smart_ptr<I_Type> get_BaseType() const { throw xFeatureError(0xA000, "I_Type::get_BaseType"); }
+    virtual smart_ptr<I_Type> get_BaseType() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_BaseType"); }
     virtual void RegisterDerivedType(I_Type* type) {
         (void)type;
-        throw xFeatureError(0xA000, "I_Type::RegisterDerivedType");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::RegisterDerivedType");
     }
     virtual void UnRegisterDerivedType(I_Type* type) {
         (void)type;
-        throw xFeatureError(0xA000, "I_Type::UnRegisterDerivedType");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::UnRegisterDerivedType");
     }
-    virtual u32 get_DerivedTypeCount() const { throw xFeatureError(0xA000, "I_Type::get_DerivedTypeCount"); }
+    virtual u32 get_DerivedTypeCount() const { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_DerivedTypeCount"); }
     // 1-based, with a new reference; null outside 1..count.
     virtual smart_ptr<I_Type> get_DerivedType(u32 index) const {
         (void)index;
-        throw xFeatureError(0xA000, "I_Type::get_DerivedType");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type::get_DerivedType");
     }
 };
 

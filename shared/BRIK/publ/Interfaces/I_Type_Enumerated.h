@@ -27,51 +27,51 @@ struct I_Type_Enumerated : public I_Unknown {
     virtual u16 get_LocaleIdentAsLong(const String& locale, const String& ident) const {
         (void)locale;
         (void)ident;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentAsLong");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::get_LocaleIdentAsLong");
     }
     virtual String get_LocaleIdentAsString(const String& locale, u16 number) const {
         (void)locale;
         (void)number;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentAsString");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::get_LocaleIdentAsString");
     }
     // Translated lists: one per locale besides the default one ("en"), as long as the default list.
     // The locale names in sorted order; null when there is none.
     virtual smart_ptr<ArrayOfClasses<String>> get_LocaleList() const {
-        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleList");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::get_LocaleList");
     }
     virtual smart_ptr<ArrayOfClasses<String>> get_IdentList() const {
-        throw xFeatureError(0xA000, "I_Type_Enumerated::get_IdentList");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::get_IdentList");
     }
     // The default list for an unknown locale.
     virtual smart_ptr<ArrayOfClasses<String>> get_LocaleIdentList(const String& locale) const {
         (void)locale;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::get_LocaleIdentList");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::get_LocaleIdentList");
     }
     // All or none.
     virtual void AddIdents(const ArrayOfClasses<String>* idents) {
         (void)idents;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::AddIdents");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::AddIdents");
     }
     virtual void AddLocale(const String& locale, const ArrayOfClasses<String>* idents) {
         (void)locale;
         (void)idents;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::AddLocale");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::AddLocale");
     }
     virtual void DropLocale(const String& locale) {
         (void)locale;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::DropLocale");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::DropLocale");
     }
     // Renames in place: the number stays.
     virtual void ChangeIdent(const String& oldIdent, const String& newIdent) {
         (void)oldIdent;
         (void)newIdent;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::ChangeIdent");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::ChangeIdent");
     }
     virtual void ChangeLocaleIdent(const String& locale, const String& oldIdent, const String& newIdent) {
         (void)locale;
         (void)oldIdent;
         (void)newIdent;
-        throw xFeatureError(0xA000, "I_Type_Enumerated::ChangeLocaleIdent");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_Type_Enumerated::ChangeLocaleIdent");
     }
 };
 

@@ -16,7 +16,7 @@ const char* gDefaultSysEncoding = nullptr;
 
 namespace {
 [[noreturn]] void ThrowNotInstalled(const char* what) {
-    throw xFeatureError(0x0A000, std::string(what) + " before the kernel has started");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string(what) + " before the kernel has started");
 }
 }  // namespace
 

@@ -12,8 +12,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrBrokenPacket = 0x82515;
-constexpr u32 kErrInternal = 0x99000;
 constexpr const char* kSourceName = "ZNetwork\\ZNETW_Packet";
 
 u32 UnitsLength(const char16_t* text) {
@@ -90,7 +88,7 @@ void MemoryPacketSnd::PutUnits(const char16_t* units, u32 n) {
         i32 error = 0;
         mConverter->FromUTF16(buf.get(), static_cast<i32>(n * 2u), units, static_cast<i32>(n), error);
         if (error > 0)
-            ThrowInternalError(kErrInternal, kSourceName, "brik::PacketSnd::put_UCharStrParam_Algorithm", __LINE__,
+            ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::PacketSnd::put_UCharStrParam_Algorithm", __LINE__,
                                "PacketSnd::put_UCharStrParam_Algorithm() -> fromUChars()");
         put_ByteParam(0);
         put_BinaryParam(buf.get(), n * 2u);
@@ -111,7 +109,7 @@ void MemoryPacketSnd::PutUnits(const char16_t* units, u32 n) {
     i32 error = 0;
     i32 m = mConverter->FromUTF16(buf, static_cast<i32>(capacity), units, static_cast<i32>(n), error);
     if (error > 0)
-        ThrowInternalError(kErrInternal, kSourceName, "brik::PacketSnd::put_UCharStrParam_Algorithm", __LINE__,
+        ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::PacketSnd::put_UCharStrParam_Algorithm", __LINE__,
                            "PacketSnd::put_UCharStrParam_Algorithm() -> fromUChars()");
     if (m < 0) m = 0;
     put_ULongParam(static_cast<u32>(m));
@@ -181,7 +179,7 @@ MemoryPacketRcv::MemoryPacketRcv(const MemoryPacketSnd& sent)
 bool MemoryPacketRcv::get_IsSingleByte() const { return mConverter && mConverter->get_IsByteEncoding(); }
 
 const u8* MemoryPacketRcv::Take(u32 n) {
-    if (n > mPayload.size() - mCursor) throw xConnectionError(kErrBrokenPacket);
+    if (n > mPayload.size() - mCursor) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET);
     const u8* p = mPayload.data() + mCursor;
     mCursor += n;
     return p;
@@ -223,7 +221,7 @@ i64 MemoryPacketRcv::get_LLongParam() { return static_cast<i64>(TakeBigEndian(8)
 u64 MemoryPacketRcv::get_ULLongParam() { return TakeBigEndian(8); }
 
 void MemoryPacketRcv::Need(u64 bytes) const {
-    if (bytes > mPayload.size() - mCursor) throw xConnectionError(kErrBrokenPacket);
+    if (bytes > mPayload.size() - mCursor) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET);
 }
 
 void MemoryPacketRcv::TakeUnits(char16_t* destination, u32 count) {
@@ -233,7 +231,7 @@ void MemoryPacketRcv::TakeUnits(char16_t* destination, u32 count) {
         i32 n = mConverter->ToUTF16(destination, static_cast<i32>(count), reinterpret_cast<const char*>(p),
                                     static_cast<i32>(count * 2u), error);
         if (error > 0)
-            ThrowInternalError(kErrInternal, kSourceName, "brik::PacketRcv::get_UCharStrParam_Algorithm", __LINE__,
+            ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::PacketRcv::get_UCharStrParam_Algorithm", __LINE__,
                                "PacketRcv::get_UCharStrParam_Algorithm() -> toUChars()");
         for (u32 i = static_cast<u32>(n < 0 ? 0 : n); i < count; ++i) destination[i] = 0;
         return;
@@ -258,7 +256,7 @@ void MemoryPacketRcv::get_StringParam(String& s) {
             i32 units = mConverter->ToUTF16(buf, static_cast<i32>(n), reinterpret_cast<const char*>(p),
                                             static_cast<i32>(n), error);
             if (error > 0 && error != kConverterBufferOverflow)
-                ThrowInternalError(kErrInternal, kSourceName, "brik::PacketRcv::get_UCharStrParam_Algorithm",
+                ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::PacketRcv::get_UCharStrParam_Algorithm",
                                    __LINE__, "PacketRcv::get_UCharStrParam_Algorithm() -> toUChars()");
             result.releaseBuffer(std::clamp<i32>(units, 0, static_cast<i32>(n)));
             s = std::move(result);

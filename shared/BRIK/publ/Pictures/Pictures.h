@@ -19,10 +19,6 @@ enum PictType : u32 {
     kPictTIFF = 21,
 };
 
-inline constexpr u32 ERR_PICTURE_ERROR = 0x65000;
-inline constexpr u32 ERR_PICTURE_UNKNOWN_TYPE = 0x65501;
-inline constexpr u32 ERR_PICTURE_UNKNOWN_ERROR = 0x65502;
-
 // The type of a picture from its first bytes.
 PictType GetPictureType(const u8* data, u32 length);
 // The type of a picture file from its first 1024 bytes; file errors pass through.

@@ -11,6 +11,8 @@ inline constexpr u32 kWinErrorAccessDenied = 5;
 inline constexpr u32 kWinErrorWriteProtect = 19;
 inline constexpr u32 kWinErrorSharingViolation = 32;
 inline constexpr u32 kWinErrorHandleEof = 38;
+inline constexpr u32 kWinErrorInvalidParameter = 87;
+inline constexpr u32 kWinErrorDiskFull = 112;
 
 // Maps an errno value to the Windows error number the system reports for it.
 u32 WinErrorFromErrno(int err);

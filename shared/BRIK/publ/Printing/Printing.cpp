@@ -17,7 +17,6 @@ SendReportToPrinterFunc gSendReportToPrinterFunc = nullptr;
 
 namespace {
 
-constexpr u32 kErrReportPrinter = 0x95515;
 constexpr i16 kPaperUser = 256;  // DMPAPER_USER: the size is in dmPaperWidth and dmPaperLength
 
 String FromUtf8(const std::string& text) { return String(text.c_str(), -1, "UTF-8"); }
@@ -257,7 +256,7 @@ int SendReportToPrinter(smart_ptr<zsql::I_ZReport> report, const String& printer
     if (!report) return 0;
     GlobalEngineLocker lock;
     if (!gSendReportToPrinterFunc)
-        throw xFeatureError(kErrReportPrinter,
+        throw xFeatureError(ERR_REPORT_PRINTER,
                             u"You need ZReport library to print locally report from Zelora Server on Windows");
     return gSendReportToPrinterFunc(report, printer, options, firstPage, lastPage);
 }

@@ -7,10 +7,9 @@
 namespace brik {
 
 namespace {
-constexpr u32 kErrFunctionMustNotBeCalled = 0x99514;
 
 [[noreturn]] void NotThisType(const char* accessor) {
-    ThrowInternalError(kErrFunctionMustNotBeCalled, __FILE__, accessor, __LINE__, accessor);
+    ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, __FILE__, accessor, __LINE__, accessor);
 }
 
 bool SameName(const String& a, const String& b) { return a.caseCompare(b, 0) == 0; }

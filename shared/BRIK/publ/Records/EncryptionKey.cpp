@@ -9,7 +9,7 @@ namespace brik {
 namespace {
 std::unique_ptr<u8[]> CopyKeyBytes(const u8* bytes, u32 length) {
     if (length == 0) return nullptr;
-    if (!bytes) BRIK_THROW_INTERNAL(0x99000, "EncryptionKey: no key bytes for a non-empty key");
+    if (!bytes) BRIK_THROW_INTERNAL(ERR_INTERNAL_ERROR, "EncryptionKey: no key bytes for a non-empty key");
     std::unique_ptr<u8[]> copy(new u8[length]);
     std::memcpy(copy.get(), bytes, length);
     return copy;

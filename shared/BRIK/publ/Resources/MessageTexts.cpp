@@ -9,8 +9,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrInvalidParameter = 0x54501;
-
 const char* ActionText(ActionType action) {
     switch (action) {
         case kCreateActionType: return "kCreateActionType";
@@ -30,7 +28,7 @@ const char* ObjectText(ObjectType object) {
 }
 
 [[noreturn]] void ThrowAt(std::size_t position) {
-    throw xExternalError(kErrInvalidParameter, std::to_string(position));
+    throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, std::to_string(position));
 }
 
 // The bytes as read: a single-byte string as it is, any other as UTF-8.

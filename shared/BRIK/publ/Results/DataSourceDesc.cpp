@@ -68,7 +68,7 @@ void DataSourceDesc::To(I_PacketSnd* packet, bool) const {
         packet->put_ByteParam(isNull ? 1 : 0);
         if (isNull) continue;
         auto* form = QueryInterfaceAs<I_Serializable>(value, iid::I_Serializable);
-        if (!form) BRIK_THROW_INTERNAL(0x99000, "a parameter value without a wire form");
+        if (!form) BRIK_THROW_INTERNAL(ERR_INTERNAL_ERROR, "a parameter value without a wire form");
         form->To(packet, true);
     }
 }

@@ -291,7 +291,7 @@ void ArraySet::Grow(u32 capacity) {
 
 void ArraySet::EnsureRoomFor(u64 more) {
     const u64 need = static_cast<u64>(get_Count()) + more;
-    if (need > 0xFFFFFFFFull) throw xInternalError(0x99000, "ArraySet", "storage overflow");
+    if (need > 0xFFFFFFFFull) throw xInternalError(ERR_INTERNAL_ERROR, "ArraySet", "storage overflow");
     if (need > get_MaxCount()) Grow(static_cast<u32>(need));
 }
 
@@ -325,7 +325,7 @@ void ArraySet::Tune(u32 limit) {
 void ArraySet::Append(REC_ID id) {
     if (mEnd == mEndOfRoom) {
         const u32 cap = get_MaxCount();
-        if (cap == 0xFFFFFFFFu) throw xInternalError(0x99000, "ArraySet", "storage overflow");
+        if (cap == 0xFFFFFFFFu) throw xInternalError(ERR_INTERNAL_ERROR, "ArraySet", "storage overflow");
         const u64 twice = 2ull * cap;
         Grow(cap == 0 ? 100 : (twice > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(twice)));
     }
@@ -542,7 +542,7 @@ smart_ptr<ArraySet> ArraySet::Merge(ArraySet* other, SetOperation op) {
         case kSetIntersection: room = std::min(na, nb); break;
         case kSetDifference: room = na; break;
     }
-    if (room > 0xFFFFFFFFull) throw xInternalError(0x99000, "ArraySet", "storage overflow");
+    if (room > 0xFFFFFFFFull) throw xInternalError(ERR_INTERNAL_ERROR, "ArraySet", "storage overflow");
     smart_ptr<ArraySet> r(new ArraySet(static_cast<u32>(room)));
     const REC_ID* a = mBegin;
     const REC_ID* ae = mEnd;
@@ -734,7 +734,7 @@ smart_ptr<ArraySet> CopyItemsExcept(smart_ptr<ArraySet> source, smart_ptr<I_Set>
     if (columns == 0) columns = 1;
     if (rowCount == 0xFFFFFFFFu) rowCount = rows ? rows->get_Count() : 0;
     const u64 room = static_cast<u64>(rowCount) * columns;
-    if (room > 0xFFFFFFFFull) throw xInternalError(0x99000, "ArraySet", "storage overflow");
+    if (room > 0xFFFFFFFFull) throw xInternalError(ERR_INTERNAL_ERROR, "ArraySet", "storage overflow");
     smart_ptr<ArraySet> result(new ArraySet(static_cast<u32>(room)));
     if (!rows || !source) return result;
     smart_ptr<I_SetIterator> it = rows->MakeNewIterator();

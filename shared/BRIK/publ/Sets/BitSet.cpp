@@ -335,15 +335,15 @@ BitSetIterator::~BitSetIterator() = default;
 // ---- BitSet_01
 
 void BitSet_01::Append(REC_ID) {
-    ThrowInternalError(0x99514, "BRIK_BitSet_01", "brik::BitSet_01::Append", 112, "BitSet_01::Append");
+    ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, "BRIK_BitSet_01", "brik::BitSet_01::Append", 112, "BitSet_01::Append");
 }
 
 void BitSet_01::Remove(REC_ID) {
-    ThrowInternalError(0x99514, "BRIK_BitSet_01", "brik::BitSet_01::Remove", 120, "BitSet_01::Remove");
+    ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, "BRIK_BitSet_01", "brik::BitSet_01::Remove", 120, "BitSet_01::Remove");
 }
 
 void BitSet_01::DoNotCallThisMethod() {
-    ThrowInternalError(0x99514, "BRIK_BitSet_01", "brik::BitSet_01::DoNotCallThisMethod", 428, "");
+    ThrowInternalError(ERR_INTERNAL_FUNC_MUST_NOT_BE_CALLED, "BRIK_BitSet_01", "brik::BitSet_01::DoNotCallThisMethod", 428, "");
 }
 
 u32& BitSet_01::operator()(u32) {

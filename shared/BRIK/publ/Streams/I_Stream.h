@@ -3,6 +3,7 @@
 
 #include "Base/I_Unknown.h"
 #include "Base/Types.h"
+#include "Exceptions/ErrorCodes.h"
 
 namespace brik {
 
@@ -12,10 +13,6 @@ enum ESeekMode : u32 {
     kSeekBackward = 2,   // position -= offset
     kSeekFromEnd = 3     // position = byte size - offset
 };
-
-inline constexpr i32 ERR_STREAM_EOF = 0x60508;
-inline constexpr i32 ERR_STREAM_READ_ERROR = 0x6050A;
-inline constexpr i32 ERR_STREAM_WRITE_ERROR = 0x6050B;
 
 // A failed Seek answers this (the 32-bit all-ones value).
 inline constexpr u64 kStreamSeekFailed = 0xFFFFFFFFu;

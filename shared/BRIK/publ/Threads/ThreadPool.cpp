@@ -39,7 +39,7 @@ namespace internal {
 namespace {
 
 [[noreturn]] void ThrowNoPool() {
-    ThrowInternalError(0x99000, "BRIK_ThreadPool", "brik::zasync", 477, "You must call ZeloraInit/ZeloraInitC before.");
+    ThrowInternalError(ERR_INTERNAL_ERROR, "BRIK_ThreadPool", "brik::zasync", 477, "You must call ZeloraInit/ZeloraInitC before.");
 }
 
 // Polls done() for up to kPoolSpin; true once it held.

@@ -68,7 +68,7 @@ std::atomic<PerThreadConverter*> gUtf8Converter{nullptr};
 std::mutex gUtf8ConverterMutex;
 
 [[noreturn]] void ThrowConversionFailure(const char* function, u32 line) {
-    ThrowInternalError(0x99000, __FILE__, function, line, static_cast<const char*>(nullptr));
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, function, line, static_cast<const char*>(nullptr));
 }
 
 i32 MeasureUnits(const char16_t* text) {
@@ -189,7 +189,7 @@ char* StFromUTF16::c_str_move() {
 
 void StFromUTF16::AllocateInternalBufferFor(i64 size) {
     if (size < 0 || size > std::numeric_limits<i32>::max())
-        ThrowInternalError(0x99000, __FILE__, "brik::StFromUTF16::AllocateInternalBufferFor",
+        ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "brik::StFromUTF16::AllocateInternalBufferFor",
                            __LINE__, static_cast<const char*>(nullptr));
     FreeResult();
     mResult = size <= LOCAL_LEN ? mLocal : new char[static_cast<std::size_t>(size)];

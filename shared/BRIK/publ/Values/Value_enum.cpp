@@ -7,8 +7,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrBadEnumValue = 0x62509;
-
 String TypeNameOf(I_Type_Enumerated* type) {
     smart_ptr<I_Type> face = QueryInterfacePtr<I_Type>(type, iid::I_Type);
     return face ? face->get_TypeName() : String();
@@ -16,7 +14,7 @@ String TypeNameOf(I_Type_Enumerated* type) {
 
 [[noreturn]] void ThrowBadEnumValue(const String& what, I_Type_Enumerated* type) {
     String name = TypeNameOf(type);
-    throw xValueError(kErrBadEnumValue, what.c_str(), name.c_str());
+    throw xValueError(ERR_ENUM_VALUE_INVALID, what.c_str(), name.c_str());
 }
 
 }  // namespace
@@ -39,8 +37,6 @@ void CheckValue(u16 number, smart_ptr<I_Type_Enumerated> type) {
 }
 
 namespace {
-
-constexpr u32 kErrBadDefaultValue = 0x96510;
 
 String Decimal(u32 number) { return String(ToUCharPtr(number).c_str(), -1); }
 
@@ -85,7 +81,7 @@ String GetEnumValueAsString(const String& text, smart_ptr<I_Type_Enumerated> typ
         [t](u16 number) { return t ? t->get_IdentAsString(number) : String(); },
         [t, &text](const String&) {
             String name = TypeNameOf(t);
-            throw xTypeError(kErrBadDefaultValue, name.c_str(), text.c_str());
+            throw xTypeError(ERR_TYPE_BAD_DEFAULT_VALUE, name.c_str(), text.c_str());
         });
     return t->get_IdentAsString(n);
 }
@@ -113,7 +109,7 @@ I_Value* CreateValue_Enum(smart_ptr<I_Type_Enumerated> type, u16 flags, bool rem
     } else if (max == 65535) {
         value = nullable ? static_cast<I_Value*>(new Value_enum16_null(type)) : new Value_enum16(type);
     } else {
-        throw xFeatureError(0xA000, "Not enum8 or enum16");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
     }
     if (remote) value->put_IsRemote(true);
     return value;
@@ -128,7 +124,7 @@ smart_ptr<I_Type_Enumerated> CreateEnumType(smart_ptr<I_Database> database, cons
     try {
         smart_ptr<I_Type_Enumerated> type =
             QueryInterfacePtr<I_Type_Enumerated>(created.get(), iid::I_Type_Enumerated);
-        if (!type) throw xFeatureError(0xA000, "Not enum8 or enum16");
+        if (!type) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
         type->put_MaxIdentCount(maxIdentCount);
         if (identifiers) {
             for (const String& ident : *identifiers) type->AddIdent(ident);

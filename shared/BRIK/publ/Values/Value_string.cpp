@@ -23,8 +23,6 @@ namespace brik {
 namespace {
 
 constexpr const char* kSourceName = "BRIK_Value_String";
-constexpr u32 kErrInternal = 0x99000;
-constexpr u32 kErrBrokenPacket = 0x82515;
 // A text announced on the wire larger than this cannot be a real text of a packet.
 constexpr u32 kMaxWireTextBytes = 0x3FFFFFF0u;
 
@@ -815,7 +813,7 @@ void Value_string::ReadClientSide(I_PacketRcv* packet) {
         mIsSingleByte = packet->get_IsSingleByte();
         return;
     }
-    if (a > kMaxWireTextBytes || a > packet->get_Length()) throw xConnectionError(kErrBrokenPacket);
+    if (a > kMaxWireTextBytes || a > packet->get_Length()) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET);
     u8 f = packet->get_ByteParam();
     GrowRoomKeep(a + 2);
     mIsSingleByte = f != 0;
@@ -853,7 +851,7 @@ void Value_string::WriteServerSide(I_PacketSnd* packet) const {
             produced = converter->FromUTF16(buf.get(), static_cast<i32>(capacity),
                                             reinterpret_cast<const char16_t*>(mStart), static_cast<i32>(units), error);
             if (error > 0)
-                ThrowInternalError(kErrInternal, kSourceName, "brik::Value_string::To_OnServerSide_U", 1806,
+                ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::Value_string::To_OnServerSide_U", 1806,
                                    "FromUTF16()");
         } else if (mLocalizable) {
             char* stop = mLocalizable->ConvertFromUTF16(reinterpret_cast<const char16_t*>(mStart),
@@ -881,7 +879,7 @@ void Value_string::WriteServerSide(I_PacketSnd* packet) const {
     i32 produced = connection->FromUTF16(buf.get(), static_cast<i32>(capacity),
                                          reinterpret_cast<const char16_t*>(mStart), static_cast<i32>(units), error);
     if (error > 0)
-        ThrowInternalError(kErrInternal, kSourceName, "brik::Value_string::To_OnServerSide_U", 1806, "FromUTF16()");
+        ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::Value_string::To_OnServerSide_U", 1806, "FromUTF16()");
     produced = std::clamp<i32>(produced, 0, static_cast<i32>(capacity));
     packet->put_ULongParam(static_cast<u32>(produced));
     packet->put_ByteParam(0);
@@ -895,7 +893,7 @@ void Value_string::ReadServerSide(I_PacketRcv* packet) {
         Terminate();
         return;
     }
-    if (a > kMaxWireTextBytes || a > packet->get_Length()) throw xConnectionError(kErrBrokenPacket);
+    if (a > kMaxWireTextBytes || a > packet->get_Length()) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET);
     u8 f = packet->get_ByteParam();
     u32 need = (f ? 2u * a : a) + 2u;
     if (Room() < need) {
@@ -918,7 +916,7 @@ void Value_string::ReadServerSide(I_PacketRcv* packet) {
         i32 n = connection->ToUTF16(reinterpret_cast<char16_t*>(mStart), capacity, raw.get(), static_cast<i32>(a),
                                     error);
         if (error > 0)
-            ThrowInternalError(kErrInternal, kSourceName, "brik::Value_string::From_OnServerSide_U", 1666,
+            ThrowInternalError(ERR_INTERNAL_ERROR, kSourceName, "brik::Value_string::From_OnServerSide_U", 1666,
                                "ToUTF16()");
         mTextEnd = mStart + 2u * static_cast<u32>(std::clamp<i32>(n, 0, capacity));
         Terminate();

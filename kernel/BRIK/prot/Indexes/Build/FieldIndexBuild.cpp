@@ -117,7 +117,7 @@ void JoinFill(I_FieldEx* field, I_Index* index, I_Set* set, I_JoinRows* rows) {
     const u32 tables = rows->get_JoinedTableCount();
     std::vector<REC_ID> ids(tables ? tables : 1, 0);
     const u32 t = rows->get_TableNumberOf(field);
-    if (t > tables) throw xInternalError(0x99000, "Joined table number outside the join");
+    if (t > tables) throw xInternalError(ERR_INTERNAL_ERROR, "Joined table number outside the join");
     smart_ptr<I_SetIterator> it = set->MakeNewIterator();
     for (REC_ID w = it->FirstItem(); w != 0; w = it->NextItem()) {
         std::fill(ids.begin(), ids.end(), 0);

@@ -14,10 +14,6 @@
 
 namespace brik {
 
-namespace {
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
-}  // namespace
-
 Index_Byte::Index_Byte(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id, const String& name,
                        I_Converter* converter)
     : Index_Imp(value, field, std::move(file), id, name, converter) {

@@ -7,7 +7,6 @@
 namespace brik {
 
 namespace {
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
 }
 
 Index_Byte_Iterator::Index_Byte_Iterator(Index_Byte* index) : IndexIterator_Imp(index), mIndexRef(index) {

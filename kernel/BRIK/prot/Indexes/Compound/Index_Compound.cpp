@@ -20,8 +20,6 @@ using page_bytes::Get32;
 using page_bytes::Put16;
 using page_bytes::Put32;
 
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
-
 
 constexpr u32 kHeader = Index_NotUnique_Page::kHeaderSize;
 
@@ -316,7 +314,7 @@ void Index_Compound::AddValueWithSet(const I_Value* value, smart_ptr<I_Set> reco
 
 void Index_Compound::LoadFromSortedPairs(MapSet*) {
     // Sort-map keys are u32 numbers: they cannot stand for compound values.
-    throw xFeatureError(0xA000, "LoadFromSortedPairs for compound index");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadFromSortedPairs for compound index");
 }
 
 IndexKeyRange Index_Compound::PrefixRange(const I_Value* value) {

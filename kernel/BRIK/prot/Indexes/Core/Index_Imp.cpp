@@ -28,8 +28,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
-
 void Say(I_OStream* stream, const char* text) {
     if (stream) stream->put(text, -1);
 }

@@ -104,7 +104,7 @@ Index_Hash::Index_Hash(const I_Value* value, I_Field* field, smart_ptr<I_File> f
       mFieldValue(value ? value->Clone(true) : nullptr),
       mUnique(unique),
       mReader(field) {
-    if (!mFieldValue) throw xIndexError(0x83000);
+    if (!mFieldValue) throw xIndexError(ERR_INDEX_ERROR);
     mScratch = mFieldValue->Clone(false);
 }
 

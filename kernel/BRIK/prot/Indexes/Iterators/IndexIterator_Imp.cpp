@@ -47,10 +47,10 @@ u32 IndexIterator_Imp::BulkReadAllPairs(REC_ID* ids, u32* starts, u32 count, con
 }
 
 void IndexIterator_Imp::AppendValue(const I_Value*, u32) {
-    throw xFeatureError(0x0A000, "AppendValue of this iterator");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AppendValue of this iterator");
 }
 
-void IndexIterator_Imp::AppendRecID(REC_ID) { throw xFeatureError(0x0A000, "AppendRecID of this iterator"); }
+void IndexIterator_Imp::AppendRecID(REC_ID) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AppendRecID of this iterator"); }
 
 REC_ID IndexIterator_Imp::StandAfterLocate(const I_Value* value, IndexLocator& locator) {
     (void)value;

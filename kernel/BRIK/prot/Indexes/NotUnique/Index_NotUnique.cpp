@@ -12,7 +12,6 @@
 namespace brik {
 
 namespace {
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
 }
 
 Index_NotUnique::Index_NotUnique(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file, u32 id,

@@ -36,7 +36,7 @@ Index_NotUnique_Page* Index_NotUnique_Iterator::PageObject() {
     mIndex->EnsureStarted();
     mPageObject = mIndex->get_PageObject();
     mInventory = mIndex->get_Inventory();
-    if (!mPageObject || !mInventory) throw xIndexError(0x83000);
+    if (!mPageObject || !mInventory) throw xIndexError(ERR_INDEX_ERROR);
     return static_cast<Index_NotUnique_Page*>(mPageObject);
 }
 
@@ -289,7 +289,7 @@ void Index_NotUnique_Iterator::AppendPageAtEnd(bool big) {
 void Index_NotUnique_Iterator::AppendValue(const I_Value* value, u32 count) {
     Index_NotUnique_Page* p = PageObject();
     // Appends size entries by the fixed entry size; variable-size kinds build by inserts.
-    if (!p->get_HasFixedEntries()) throw xFeatureError(0x0A000, "AppendValue for an index of variable-size values");
+    if (!p->get_HasFixedEntries()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AppendValue for an index of variable-size values");
     const bool onPage = mPage != 0 && EnsurePage();
     const u32 need = p->get_ValueSize() + 4u * count + 4u;
     if (!onPage || mPageIsBig || p->FreeSpace() < need) {
@@ -317,10 +317,10 @@ void Index_NotUnique_Iterator::AppendValue(const I_Value* value, u32 count) {
 
 void Index_NotUnique_Iterator::AppendRecID(REC_ID r) {
     Index_NotUnique_Page* p = PageObject();
-    if (mPage == 0 || mEntryNo == 0 || !EnsurePage() || !mAppendValue) throw xIndexError(0x83000);
+    if (mPage == 0 || mEntryNo == 0 || !EnsurePage() || !mAppendValue) throw xIndexError(ERR_INDEX_ERROR);
     if (p->FreeSpace() < 4) {
         // Only a big run continues on a new page; a normal page was promised room by AppendValue.
-        if (!mPageIsBig) throw xIndexError(0x83000);
+        if (!mPageIsBig) throw xIndexError(ERR_INDEX_ERROR);
         AppendPageAtEnd(true);
         p->SetDirty();
         p->put_ValuesCount(1);

@@ -15,9 +15,7 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INTERNAL = 0x99000;
-
-[[noreturn]] void ThrowOutside() { throw xInternalError(ERR_INTERNAL, "Record id outside the loaded sort map"); }
+[[noreturn]] void ThrowOutside() { throw xInternalError(ERR_INTERNAL_ERROR, "Record id outside the loaded sort map"); }
 
 // Keys of pairs [0, n) read from a loaded map, one item width and signedness per loop. Signed values
 // move up by 2^31 so that the unsigned order of keys is their signed order.
@@ -70,7 +68,7 @@ void MapSet::TouchField(I_Unknown* object) {
 
 void MapSet::FillKeysRange(u32 first, u32 last, I_SM* map, u32) {
     if (!map || first >= last) return;
-    if (last > mCount) throw xInternalError(ERR_INTERNAL, "Pair range outside the map set");
+    if (last > mCount) throw xInternalError(ERR_INTERNAL_ERROR, "Pair range outside the map set");
     const u32 count = last - first;
     MapSetPair* pairs = mPairs.get() + first;
     LoadFileToRamBufferResult buffer;

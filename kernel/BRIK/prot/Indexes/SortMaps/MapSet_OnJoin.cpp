@@ -15,9 +15,9 @@ void MapSet_OnJoin::FillKeysRange(u32 first, u32 last, I_SM* map, u32 tableNo) {
         return;
     }
     if (!map || first >= last) return;
-    if (last > mCount) throw xInternalError(0x99000, "Pair range outside the map set");
+    if (last > mCount) throw xInternalError(ERR_INTERNAL_ERROR, "Pair range outside the map set");
     const u32 tables = mRows->get_JoinedTableCount();
-    if (tableNo > tables) throw xInternalError(0x99000, "Joined table number outside the join");
+    if (tableNo > tables) throw xInternalError(ERR_INTERNAL_ERROR, "Joined table number outside the join");
     std::vector<REC_ID> ids(tables ? tables : 1, 0);
     const u32 mapCount = map->get_Count();
     for (u32 i = first; i < last; ++i) {

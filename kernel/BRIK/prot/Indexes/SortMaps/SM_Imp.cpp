@@ -15,13 +15,12 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INTERNAL = 0x99000;
 // Larger key files are read and written in slices: one call takes a u32 byte count.
 constexpr u64 kMaxWrite = 1u << 30;
 
 }  // namespace
 
-void ThrowNotCreated() { throw xInternalError(ERR_INTERNAL, "Sort map used before it was created"); }
+void ThrowNotCreated() { throw xInternalError(ERR_INTERNAL_ERROR, "Sort map used before it was created"); }
 
 // ---------------------------------------------------------------- SM_Imp
 
@@ -30,7 +29,7 @@ void SM_Imp::put_IsReadOnly(bool) {
 }
 
 void SM_Imp::CheckRecID(REC_ID recID) const {
-    if (recID == 0 || recID > mCount) throw xInternalError(ERR_INTERNAL, "Record id outside the sort map");
+    if (recID == 0 || recID > mCount) throw xInternalError(ERR_INTERNAL_ERROR, "Record id outside the sort map");
 }
 
 smart_ptr<ArraySet> SM_Imp::MakeRankOrderSet() {
@@ -145,7 +144,7 @@ LoadFileToRamBufferResult SM_OnFile::LoadToRam() {
     for (u64 at = 0; at < bytes;) {
         const u32 span = static_cast<u32>(std::min<u64>(bytes - at, kMaxWrite));
         const u32 got = file.Read(reinterpret_cast<char*>(data.get() + at), at, span);
-        if (got != span) throw xInternalError(ERR_INTERNAL, "Sort-map file shorter than its keys");
+        if (got != span) throw xInternalError(ERR_INTERNAL_ERROR, "Sort-map file shorter than its keys");
         at += span;
     }
     // Keys are kept in the file's byte order.

@@ -17,7 +17,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INTERNAL = 0x99000;
 // The largest string entry: record id, length byte, 255 bytes.
 constexpr u64 kLargestStringEntry = 260;
 
@@ -79,10 +78,10 @@ void ValueSorter_InPlace::Append(const I_Value* value, REC_ID recID) {
 }
 
 void ValueSorter_InPlace::Add(const I_Value* value, REC_ID recID) {
-    if (!value) throw xInternalError(ERR_INTERNAL, "Value sorter given no value");
+    if (!value) throw xInternalError(ERR_INTERNAL_ERROR, "Value sorter given no value");
     if (!HasRoom(value)) FlushToIndex();
     // Without an index to flush into, a full sorter has nowhere to put the entry.
-    if (!HasRoom(value)) throw xInternalError(ERR_INTERNAL, "Value sorter is full");
+    if (!HasRoom(value)) throw xInternalError(ERR_INTERNAL_ERROR, "Value sorter is full");
     Append(value, recID);
 }
 
@@ -188,7 +187,7 @@ void ValueSorter_Indirect::Empty() {
 }
 
 void ValueSorter_Indirect::Produce(ArraySet* out, BitSet* groupStarts, i32 direction) {
-    if (mItems.size() != mEntryCount) throw xInternalError(ERR_INTERNAL, "Value sorter items not built");
+    if (mItems.size() != mEntryCount) throw xInternalError(ERR_INTERNAL_ERROR, "Value sorter items not built");
     ValueSorter_InPlace::Produce(out, groupStarts, direction);
 }
 

@@ -21,8 +21,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
-
 I_Collator* CollatorOf(const Value_string* key) {
     I_Localizable* loc = key ? key->get_Localizable() : nullptr;
     return loc ? loc->get_Collator() : nullptr;

@@ -29,7 +29,7 @@ Index_Unique_Page* Index_Unique_Iterator::PageObject() {
     // Asked anew each time: a closed and reopened index has new page objects (a closed one raises).
     mIndex->EnsureStarted();
     mPageObject = mIndex->get_PageObject();
-    if (!mPageObject) throw xIndexError(0x83000);
+    if (!mPageObject) throw xIndexError(ERR_INDEX_ERROR);
     return static_cast<Index_Unique_Page*>(mPageObject);
 }
 
@@ -189,7 +189,7 @@ void Index_Unique_Iterator::AppendValue(const I_Value* value, u32) {
 
 void Index_Unique_Iterator::AppendRecID(REC_ID r) {
     Index_Unique_Page* p = PageObject();
-    if (!OnEntry() || !EnsurePage()) throw xIndexError(0x83000);
+    if (!OnEntry() || !EnsurePage()) throw xIndexError(ERR_INDEX_ERROR);
     p->SetDirty();
     p->put_RecIDOf(mEntry, r);
     // The position moves on by one entry: the next AppendValue writes there.

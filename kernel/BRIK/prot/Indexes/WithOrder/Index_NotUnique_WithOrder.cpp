@@ -14,10 +14,6 @@ namespace brik {
 
 using namespace page_bytes;
 
-namespace {
-constexpr u32 ERR_INDEX_ERROR = 0x83000;
-}  // namespace
-
 // ---------------------------------------------------------------- index
 
 Index_NotUnique_WithOrder::Index_NotUnique_WithOrder(const I_Value* value, I_FieldEx* field, smart_ptr<I_File> file,

@@ -4,10 +4,6 @@
 
 namespace brik {
 
-namespace {
-constexpr u32 ERR_OS_FILE = 0x59000;
-}  // namespace
-
 void StorageErrorState::Fail(const String& path) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mFailed.load(std::memory_order_relaxed)) return;

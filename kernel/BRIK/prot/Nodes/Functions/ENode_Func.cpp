@@ -155,8 +155,8 @@ void ENode_Func::put_ArgCountWord(u32 word) {
 }
 
 void ENode_Func::CheckArgCount(u32 count) const {
-    if (count < mMinArgs) throw xMethodError(0x9050C, mDisplayName, std::to_string(mMinArgs));
-    if (count > mMaxArgs) throw xMethodError(0x9050D, mDisplayName, std::to_string(mMaxArgs));
+    if (count < mMinArgs) throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mDisplayName, std::to_string(mMinArgs));
+    if (count > mMaxArgs) throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mDisplayName, std::to_string(mMaxArgs));
 }
 
 void ENode_Func::TakeArguments(const FuncArgs& arguments) {
@@ -447,7 +447,7 @@ void ENode_Func::RemoveChildAt(u32 position) {
 }
 
 void ENode_Func::AddChild(smart_ptr<I_ENode> child) {
-    if (mArgCount == 0xFFFF) throw xMethodError(0x9050D, mDisplayName, std::to_string(mMaxArgs));
+    if (mArgCount == 0xFFFF) throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mDisplayName, std::to_string(mMaxArgs));
     if (mArgCount == mArgCapacity) {
         const u32 room = mArgCount == 0 ? 3u : std::min<u32>(2u * mArgCount, 0xFFFFu);
         ResizeArgs(static_cast<u16>(room));

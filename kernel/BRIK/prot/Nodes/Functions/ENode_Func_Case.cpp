@@ -80,8 +80,8 @@ ENode_Func_Case::ENode_Func_Case(const ENode_Func_Case& other) : I_Unknown(), EN
 void ENode_Func_Case::CheckPairs(u32 whenCount) const {
     const u32 thenCount = mThen ? mThen->get_Count() : 0;
     if (whenCount != thenCount)
-        throw xMethodError(0x9050C, mDisplayName, std::string("when clauses MUST BE equal to then clauses"));
-    if (whenCount == 0) throw xMethodError(0x90504, mDisplayName);
+        throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mDisplayName, std::string("when clauses MUST BE equal to then clauses"));
+    if (whenCount == 0) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mDisplayName);
 }
 
 void ENode_Func_Case::BindResult(smart_ptr<I_ENode>& result, u32 position, Environment& env) {
@@ -91,7 +91,7 @@ void ENode_Func_Case::BindResult(smart_ptr<I_ENode>& result, u32 position, Envir
         mType = kind;
         return;
     }
-    if (kind != mType) throw xMethodError(0x9050B, mDisplayName, position ? std::to_string(position) : std::string("Else"));
+    if (kind != mType) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, position ? std::to_string(position) : std::string("Else"));
 }
 
 void ENode_Func_Case::BindThen(u32 index, Environment& env) {
@@ -358,7 +358,7 @@ smart_ptr<I_ENode> ENode_Func_SimpleCase::Preprocess_alg(Environment& env) {
         if (when.get() != (*mWhen)[i]) Replace(*mWhen, i, when.get());
         // A NULL on either side matches nothing but fixes no kind; an ENUM switch takes any.
         if (whenKind != kExpr_NULL && switchKind != kExpr_NULL && switchKind != kExpr_ENUM && whenKind != switchKind)
-            throw xMethodError(0x9050B, mDisplayName, std::to_string(i + 1));
+            throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, std::to_string(i + 1));
         BindThen(i, env);
     }
     if (mElse) BindResult(mElse, 0, env);

@@ -51,13 +51,13 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment& env) {
     mType = kExpr_NULL;
     mLengthClass = 0;
     auto* target = dynamic_cast<ENode_TypeDef*>(Arg(1));
-    if (!target) throw xMethodError(0x9050B, mDisplayName, std::string("2"));
+    if (!target) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, std::string("2"));
     mTarget = smart_ptr<ENode_TypeDef>(target);
     const u32 code = target->mArrayItemsCount != 0 ? static_cast<u32>(kTypeArray) : static_cast<u32>(target->mDataType);
     if (!IsCastTargetAccepted(code)) {
         String what("Cast to ");
         what += Type2String(code);
-        throw xFeatureError(0xA000, what.getBufferUtf8());
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what.getBufferUtf8());
     }
     ComputeResultType();
     return nullptr;

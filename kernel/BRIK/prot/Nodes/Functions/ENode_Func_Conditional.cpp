@@ -195,7 +195,7 @@ smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess_alg(Environment& env) {
     const i32 second = BindArgument(mArgs[1], env);
     // A NULL literal on either side fixes nothing: the node takes the first kind that is not 0.
     if (first != kExpr_NULL && second != kExpr_NULL && first != kExpr_ENUM && first != second)
-        throw xMethodError(0x9050B, mDisplayName, std::string("2"));
+        throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, std::string("2"));
     mType = first != kExpr_NULL ? first : second;
     return nullptr;
 }
@@ -253,7 +253,7 @@ u32 ENode_Func_Coalesce::CalcStringLength(REC_ID record) {
 }
 
 smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment& env) {
-    if (mArgCount < mMinArgs) throw xMethodError(0x9050C, mDisplayName, std::to_string(mMinArgs));
+    if (mArgCount < mMinArgs) throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mDisplayName, std::to_string(mMinArgs));
     i32 kind = kExpr_NULL;
     for (u16 i = 0; i < mArgCount; ++i) {
         const i32 mine = BindArgument(mArgs[i], env);
@@ -262,7 +262,7 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment& env) {
         if (kind == kExpr_NULL) {
             kind = mine;
         } else if (kind != kExpr_ENUM && mine != kind) {
-            throw xMethodError(0x9050B, mDisplayName, std::to_string(i));
+            throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, std::to_string(i));
         }
     }
     mType = kind;

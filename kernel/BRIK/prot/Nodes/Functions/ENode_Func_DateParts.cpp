@@ -261,7 +261,7 @@ void ENode_Func_Week::InitSelfOnPreprocess(I_Database* database) {
     if (mArgCount >= 2) {
         i32 first = Arg(1)->get_Long(0);
         if (Arg(1)->get_IsNull()) first = 0;
-        if (static_cast<u32>(first) > 6) throw xMethodError(0x9050B, std::string("Week"), std::to_string(first));
+        if (static_cast<u32>(first) > 6) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, std::string("Week"), std::to_string(first));
         ucal_setAttribute(calendar, UCAL_FIRST_DAY_OF_WEEK, first + 1);
     }
     if (mArgCount >= 3) {

@@ -82,7 +82,7 @@ void OwnedCalendar::Open(bool weekStartsOnMonday, const char* where, u32 line) {
     UCalendar* calendar = ucal_open(nullptr, -1, locale, UCAL_GREGORIAN, &status);
     if (U_FAILURE(status) || !calendar) {
         if (calendar) ucal_close(calendar);
-        ThrowInternalError(0x99000, kCalendarSource, where, line, "");
+        ThrowInternalError(ERR_INTERNAL_ERROR, kCalendarSource, where, line, "");
     }
     ucal_setAttribute(calendar, UCAL_MINIMAL_DAYS_IN_FIRST_WEEK, 1);
     ucal_setAttribute(calendar, UCAL_FIRST_DAY_OF_WEEK, weekStartsOnMonday ? UCAL_MONDAY : UCAL_SUNDAY);
@@ -170,7 +170,7 @@ u8 ENode_Func_DateTime::ArgFormOf(u32 position) {
         case kNode_Func:
             if (dynamic_cast<ENode_Func*>(node) || node->get_SpecialTag() == kTag_PointedField)
                 return FormOfType(node->get_Type(), unchanged);
-            throw xMethodError(0x90504, mDisplayName);
+            throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mDisplayName);
         case kNode_Field:
             switch (FieldNodeValueType(*node)) {
                 case kTypeDate:
@@ -208,7 +208,7 @@ void ENode_Func_DateTime::CheckArgIsDateTime(u32 position) {
 void ENode_Func_DateTime::ThrowWrongParam(u32 position) const { ThrowWrongParam(std::to_string(position)); }
 
 void ENode_Func_DateTime::ThrowWrongParam(const std::string& text) const {
-    throw xMethodError(0x9050B, mDisplayName, text);
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, text);
 }
 
 String ENode_Func_DateTime::ArgText(REC_ID record, u32 position) { return Arg(position - 1)->get_String(record, -1); }

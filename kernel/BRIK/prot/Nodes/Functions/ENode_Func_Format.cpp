@@ -62,7 +62,7 @@ ENode_Func_Format::Options ENode_Func_Format::ReadOptions(REC_ID record, i32 max
         const String text = CutText(keyword->get_String(record, maxChars), maxChars);
         if (!keyword->get_IsNull()) {
             options.type = FormatTypeOfKeyword(text);
-            if (options.type == 0) throw xFeatureError(0x0A000, "Unknown format type");
+            if (options.type == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Unknown format type");
         }
     }
     if (mArgCount == 4) {
@@ -83,7 +83,7 @@ void ENode_Func_Format::UseFormater(const Options& options) {
     mFormater = nullptr;
     smart_ptr<I_ValueFormater> made =
         CreateLocalValueFormater(&options.pattern, static_cast<EFormat>(options.type), &options.locale);
-    if (!made) throw xFeatureError(0xA000, "Value formatter");
+    if (!made) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Value formatter");
     mFormater = std::move(made);
     mMadeWith = options;
 }

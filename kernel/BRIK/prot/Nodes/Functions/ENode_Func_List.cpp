@@ -21,10 +21,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrNoActiveDb = 0x51505;
-constexpr u32 kErrTypeNotFound = 0x96501;
-constexpr u32 kErrTypeWrongCategory = 0x96511;
-
 const char16_t* UnitsOf(const String& text) { return text.c_str() ? text.c_str() : u""; }
 
 // The value of an argument; the empty text when it is NULL.
@@ -41,18 +37,18 @@ bool LeadingConstant(ENode_Func& node, u32 count) {
 }
 
 I_Database* RequireDatabase(const Environment& env) {
-    if (!env.mDatabase) throw xDBError(kErrNoActiveDb);
+    if (!env.mDatabase) throw xDBError(ERR_DB_NO_ACTIVE_DB);
     return env.mDatabase;
 }
 
 // The enumerated type named by the argument in the database.
 smart_ptr<I_Type_Enumerated> FindEnumType(I_Database& database, I_ENode* nameNode, REC_ID record) {
     const String name = nameNode->get_String(record, -1);
-    if (nameNode->get_IsNull()) throw xTypeError(kErrTypeNotFound, u"");
+    if (nameNode->get_IsNull()) throw xTypeError(ERR_TYPE_NOT_FOUND, u"");
     smart_ptr<I_Type> type = database.get_Type(name);
-    if (!type) throw xTypeError(kErrTypeNotFound, UnitsOf(name));
+    if (!type) throw xTypeError(ERR_TYPE_NOT_FOUND, UnitsOf(name));
     smart_ptr<I_Type_Enumerated> enumType = QueryInterfacePtr<I_Type_Enumerated>(type, iid::I_Type_Enumerated);
-    if (!enumType) throw xTypeError(kErrTypeWrongCategory, UnitsOf(name));
+    if (!enumType) throw xTypeError(ERR_TYPE_WRONG_CATEGORY, UnitsOf(name));
     return enumType;
 }
 

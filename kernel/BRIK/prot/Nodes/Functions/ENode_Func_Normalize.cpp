@@ -35,7 +35,7 @@ const UNormalizer2* Instance(i32 mode) {
     return U_SUCCESS(status) ? normalizer : nullptr;
 }
 
-[[noreturn]] void ThrowWrongMode() { throw xMethodError(0x9050B, "Normalize", "inNormalizationMode"); }
+[[noreturn]] void ThrowWrongMode() { throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "Normalize", "inNormalizationMode"); }
 
 }  // namespace
 

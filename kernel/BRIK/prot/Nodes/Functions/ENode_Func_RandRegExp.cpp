@@ -301,7 +301,7 @@ smart_ptr<I_Generator> ParseGeneratorPattern(const std::string& pattern, const s
         if (root->get_MaxLength() > kMaxBuiltTextUnits) throw Malformed();
         return root;
     } catch (const Malformed&) {
-        throw xMethodError(0x9050B, displayName, std::string("1"));
+        throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, displayName, std::string("1"));
     }
 }
 

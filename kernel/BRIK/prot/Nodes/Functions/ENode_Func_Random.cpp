@@ -109,7 +109,7 @@ i32 ENode_Func_Rand_Int::get_Long(REC_ID record) {
         String high;
         low.setInt(mMinValue);
         high.setInt(mMaxValue);
-        throw xMethodError(0x9050B, mDisplayName, PairText(low, high));
+        throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, PairText(low, high));
     }
     double v = Draw(mGenerator);
     if (v >= 1.0) v = 0.9;
@@ -168,7 +168,7 @@ double ENode_Func_Rand_Double::get_Double(REC_ID record) {
         String high;
         low.setDouble(mMinValue);
         high.setDouble(mMaxValue);
-        throw xMethodError(0x9050B, mDisplayName, PairText(low, high));
+        throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, PairText(low, high));
     }
     return Finish(Draw(mGenerator) * (mMaxValue - mMinValue) + mMinValue);
 }

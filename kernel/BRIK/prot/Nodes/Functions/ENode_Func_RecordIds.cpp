@@ -17,10 +17,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_NOT_FOUND = 0x51504;
-constexpr u32 ERR_TABLE_NOT_FOUND = 0x70503;
-constexpr u32 ERR_LINK_NOT_FOUND = 0x81502;
-
 // An empty name is quoted as such, not as an absent parameter.
 const char16_t* Quoted(const String& name) { return name.isEmpty() ? u"" : name.c_str(); }
 
@@ -105,7 +101,7 @@ void ENode_Func_LastRecID_Of_Table::Bind(const String& name, bool isNull) {
 
 REC_ID ENode_Func_LastRecID_Of_Table::ReadBound() {
     auto* table = dynamic_cast<I_TableEx*>(mTable.get());
-    if (!table) throw xFeatureError(0xA000, "Last inserted record id of this table kind");
+    if (!table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Last inserted record id of this table kind");
     return table->get_LastInsertedRecID();
 }
 

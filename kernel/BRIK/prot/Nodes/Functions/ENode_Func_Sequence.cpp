@@ -14,8 +14,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_SEQUENCE_NOT_FOUND = 0x52501;
-constexpr u32 ERR_SEQUENCE_BAD_VALUE = 0x52508;
 constexpr i64 kSecondsPerDay = 86400;
 
 const char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyz";

@@ -85,7 +85,7 @@ ENode_Func_Sleep::ENode_Func_Sleep(const ENode_Func_Sleep& other) : I_Unknown(),
 
 smart_ptr<I_ENode> ENode_Func_Sleep::Preprocess_alg(Environment& env) {
     ENode_Func_Int::Preprocess_alg(env);
-    if (Arg(0)->get_Level() != kConst) throw xFeatureError(0x0A000, "Not-constant argument for Sleep()");
+    if (Arg(0)->get_Level() != kConst) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not-constant argument for Sleep()");
     mSeconds = Arg(0)->get_LLong(0);
     return nullptr;
 }

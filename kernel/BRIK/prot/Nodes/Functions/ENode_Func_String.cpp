@@ -200,7 +200,7 @@ i32 ENode_Func_String::ReadArgLong(u32 index, REC_ID record) {
 }
 
 void ENode_Func_String::ThrowWrongParam(const char* argument) const {
-    throw xMethodError(0x9050B, mDisplayName, std::string(argument));
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, std::string(argument));
 }
 
 void ENode_Func_String::CheckBuiltLength(u64 units, i32 maxChars, const char* argument) const {

@@ -541,7 +541,7 @@ i64 ENode_Func_Size::get_LLong(REC_ID record) {
     mIsNull = false;
     const u32 type = field->get_Type();
     if (type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie)
-        throw xFeatureError(0xA000, "VALUE_SIZE of a BLOB field");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "VALUE_SIZE of a BLOB field");
     smart_ptr<I_Value> value;
     if (record == 0) {
         value = field->get_Value();

@@ -111,7 +111,7 @@ smart_ptr<I_ValueVariant> ENode_Func_UDF::get_Variant(REC_ID record) {
 u32 ENode_Func_UDF::CalcStringLength(REC_ID) {
     if (mDatabase && mResultLength == 0) {
         smart_ptr<I_StoredProcedure> procedure = mDatabase->get_StoredProcedure(mName);
-        if (!procedure) throw xStoredProcedureError(0x92501, mName.c_str());
+        if (!procedure) throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
         mResultLength = procedure->get_UDFResultLength();
     }
     return mResultLength;
@@ -140,7 +140,7 @@ FuncFactory StoredFunctionFactory(i32 resultType) {
 bool RegisterStoredFunction(FunctionRegistry& registry, const String& name, i32 resultType, u32 elementType,
                             u32 arraySize) {
     FuncFactory factory = StoredFunctionFactory(resultType);
-    if (!factory) throw xFeatureError(0x0A000, "Stored function result type");
+    if (!factory) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Stored function result type");
     return RegisterFunc(name, std::move(factory), registry, static_cast<i32>(elementType), arraySize);
 }
 

@@ -17,11 +17,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_TABLE_NOT_FOUND = 0x70503;
-constexpr u32 ERR_LINK_NOT_FOUND = 0x81502;
-constexpr u32 ERR_LINK_TABLE_NOT_USED = 0x81505;
-constexpr u32 ERR_FIELD_NOT_FOUND = 0x8050B;
-
 const char* const kValueArguments = "T1_NAME, T1_T2_LINK_NAME, T2_FIELD [,DIRECTION]";
 const char* const kValueHelp =
     "Returns the result of an aggregate function, calculated on the T2_FIELD field, for the group of records of "
@@ -97,7 +92,7 @@ char16_t* ENode_Link::get_String(REC_ID record, char16_t* buffer, u32 maxChars) 
 }
 
 void ENode_Link::ThrowWrongParam(u32 position) const {
-    throw xMethodError(0x9050B, mDisplayName, std::to_string(position));
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mDisplayName, std::to_string(position));
 }
 
 smart_ptr<I_ENode> ENode_Link::Preprocess_alg(Environment& env) {
@@ -132,7 +127,7 @@ void ENode_Link::BindFirstTable(Environment& env) {
         }
     }
     if (mJoinPosition == 0 && joined > 1)
-        throw xFeatureError(0x0A000, "Linked function on table which is not mentioned in join");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked function on table which is not mentioned in join");
 }
 
 void ENode_Link::BindLink(Environment& env) {
@@ -161,7 +156,7 @@ void ENode_Link::BindLink(Environment& env) {
     } else if (mT1.get() == second.get()) {
         mT2 = first;
     } else {
-        throw xLinkError(ERR_LINK_TABLE_NOT_USED, mT1->get_Name().c_str(), link->get_LinkName().c_str());
+        throw xLinkError(ERR_LINK_WRONG_TABLE, mT1->get_Name().c_str(), link->get_LinkName().c_str());
     }
     mLink = link;
     mTwoTableLink = dynamic_cast<I_LinkTraversal*>(link.get());
@@ -175,7 +170,7 @@ void ENode_Link::BindField(Environment& env) {
         smart_ptr<I_Table> qualified = env.mDatabase ? env.mDatabase->get_Table(name->get_Qualifier()) : nullptr;
         if (!qualified) throw xTableError(ERR_TABLE_NOT_FOUND, name->get_Qualifier().c_str());
         if (qualified.get() != mT2.get())
-            throw xLinkError(ERR_LINK_TABLE_NOT_USED, name->get_Qualifier().c_str(), mLink->get_LinkName().c_str());
+            throw xLinkError(ERR_LINK_WRONG_TABLE, name->get_Qualifier().c_str(), mLink->get_LinkName().c_str());
     }
     I_Field* field = FindFieldInTable(mT2.get(), name->get_ColumnName());
     if (!field) {
@@ -205,7 +200,7 @@ void ENode_Link::BindDirection(u32 position) {
 I_LinkTraversal& ENode_Link::TwoTableLink() const {
     // Unprepared, or its preparation failed.
     if (!mLink || !mT1 || !mT2) throw xLinkError(ERR_LINK_NOT_FOUND, "<UNKNOWN>");
-    if (!mTwoTableLink) throw xFeatureError(0xA000, "Linked functions over this link kind");
+    if (!mTwoTableLink) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked functions over this link kind");
     return *mTwoTableLink;
 }
 

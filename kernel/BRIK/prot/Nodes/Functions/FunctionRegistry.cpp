@@ -84,7 +84,7 @@ smart_ptr<ENode_Func> MakeFunction(const char* name, smart_ptr<FuncArgs> argumen
     key.toLower();
     smart_ptr<ENode_Func> node(CreateFuncNode(key, GetBuiltinFunctionRegistry()));
     if (!node && databaseRegistry) node = CreateFuncNode(key, *databaseRegistry);
-    if (!node) throw xMethodError(0x90511, std::string(name ? name : ""));
+    if (!node) throw xMethodError(ERR_METHOD_NOT_FOUND, std::string(name ? name : ""));
     node->SetArguments(std::move(arguments));
     return node;
 }

@@ -33,7 +33,7 @@ std::string TypeCodeName(u32 type) {
 }
 
 [[noreturn]] void ThrowNoConstant(u32 type) {
-    throw xFeatureError(0xA000, "Getting expression from value of " + TypeCodeName(type) + " type");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Getting expression from value of " + TypeCodeName(type) + " type");
 }
 
 template <class Node, class... Args>
@@ -122,7 +122,7 @@ smart_ptr<I_ENode> MakeTyped(u32 type, const smart_ptr<I_Value>& value, ENode_Ty
         case kTypeEnum16: {
             if (!enumType) enumType = EnumTypeOf(typeDef, value);
             if (!enumType)
-                throw xFeatureError(0xA000, "Getting type info from value of " + TypeCodeName(type) + " type");
+                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Getting type info from value of " + TypeCodeName(type) + " type");
             return New<ENode_Enum>(enumType, v ? static_cast<i32>(v->get_ULong()) : 0);
         }
         case kTypeVariant: {

@@ -14,12 +14,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kTooFewParams = 0x73504;
-constexpr u32 kTooManyParams = 0x73505;
-constexpr u32 kParamNotFound = 0x73506;
-constexpr u32 kParamUnknown = 0x73507;
-constexpr u32 kParamError = 0x73508;
-
 String ReadText(const smart_ptr<I_ENode>& value) { return value ? value->get_String(0, -1) : String(); }
 
 String ReadLowerText(const smart_ptr<I_ENode>& value) {
@@ -57,7 +51,7 @@ const char* KindWord(i32 kind) {
 // States and results the aggregate node can hold: INT, DOUBLE, STRING and MONEY.
 void CheckKind(i32 kind, const char* label) {
     if (kind == kExpr_INT || kind == kExpr_DOUBLE || kind == kExpr_STRING || kind == kExpr_MONEY) return;
-    throw xFeatureError(0x0A000, std::string(label) + KindWord(kind));
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string(label) + KindWord(kind));
 }
 
 smart_ptr<I_ENode> MakeInitialState(i32 kind, const String& text) {
@@ -114,8 +108,8 @@ std::array<ParamHandler, 9> BuildParamsArray() {
 
 void UDF_Aggr_Description::ApplyParameters() {
     const u32 count = mElements ? mElements->get_Count() : 0;
-    if (count < 7) throw xUDF_AggrError(kTooFewParams, mName.c_str(), u"7");
-    if (count > 9) throw xUDF_AggrError(kTooManyParams, mName.c_str(), u"9");
+    if (count < 7) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAMS_TOO_FEW, mName.c_str(), u"7");
+    if (count > 9) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAMS_TOO_MUCH, mName.c_str(), u"9");
 
     const std::array<ParamHandler, 9> handlers = BuildParamsArray();
     std::array<bool, 9> seen{};
@@ -128,16 +122,16 @@ void UDF_Aggr_Description::ApplyParameters() {
                 break;
             }
         }
-        if (match == handlers.size()) throw xUDF_AggrError(kParamUnknown, mName.c_str(), pairName.c_str());
-        if (seen[match]) throw xUDF_AggrError(kParamError, Narrow(mName), std::string(handlers[match].name));
+        if (match == handlers.size()) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_UNKNOWN, mName.c_str(), pairName.c_str());
+        if (seen[match]) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, Narrow(mName), std::string(handlers[match].name));
         handlers[match].handler(*this, element->mValue);
         seen[match] = true;
     }
     for (size_t i = 0; i < handlers.size(); ++i)
         if (handlers[i].required && !seen[i])
-            throw xUDF_AggrError(kParamNotFound, Narrow(mName), std::string(handlers[i].name));
+            throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, Narrow(mName), std::string(handlers[i].name));
     if (mParams.ExpectedArgCountMax < mParams.ExpectedArgCountMin)
-        throw xUDF_AggrError(kParamError, Narrow(mName), std::string("ExpectedArgCountMin or ExpectedArgCountMax"));
+        throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, Narrow(mName), std::string("ExpectedArgCountMin or ExpectedArgCountMax"));
 }
 
 void UDF_Aggr_Description::Prepare(smart_ptr<I_Database> database) {
@@ -149,29 +143,29 @@ void UDF_Aggr_Description::Prepare(smart_ptr<I_Database> database) {
 
     // Step function: the state comes first, so an SQL one takes one more argument than a call.
     smart_ptr<I_StoredProcedure> step = database ? database->get_StoredProcedure(mParams.SFUNC) : nullptr;
-    if (!step) throw xUDF_AggrError(kParamNotFound, mName.c_str(), mParams.SFUNC.c_str());
+    if (!step) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, mName.c_str(), mParams.SFUNC.c_str());
     mStepFunctionLanguage = static_cast<i32>(step->get_Language());
     if (mStepFunctionLanguage == kSP_SQL) {
         if (step->get_MinArgumentCount() != static_cast<u16>(mParams.ExpectedArgCountMin + 1))
-            throw xUDF_AggrError(kParamError, Narrow(mName), std::string("Less than expected args count in step-function"));
+            throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, Narrow(mName), std::string("Less than expected args count in step-function"));
         if (step->get_MaxArgumentCount() != static_cast<u16>(mParams.ExpectedArgCountMax + 1))
-            throw xUDF_AggrError(kParamError, Narrow(mName), std::string("More than expected args count in step-function"));
+            throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, Narrow(mName), std::string("More than expected args count in step-function"));
     }
     mStepFunction = MakeRegisteredFunction(database.get(), mParams.SFUNC);
-    if (!mStepFunction) throw xUDF_AggrError(kParamNotFound, mName.c_str(), mParams.SFUNC.c_str());
+    if (!mStepFunction) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, mName.c_str(), mParams.SFUNC.c_str());
 
     mFinalFunction = nullptr;
     if (mParams.FINALFUNC.length() == 0) return;
     smart_ptr<I_StoredProcedure> finish = database->get_StoredProcedure(mParams.FINALFUNC);
-    if (!finish) throw xUDF_AggrError(kParamNotFound, mName.c_str(), mParams.FINALFUNC.c_str());
+    if (!finish) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, mName.c_str(), mParams.FINALFUNC.c_str());
     if (static_cast<i32>(finish->get_Language()) == kSP_SQL) {
         if (finish->get_MinArgumentCount() < 2)
-            throw xUDF_AggrError(kParamError, Narrow(mName), std::string("Less than two args in final-function"));
+            throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, Narrow(mName), std::string("Less than two args in final-function"));
         if (finish->get_MaxArgumentCount() > 2)
-            throw xUDF_AggrError(kParamError, Narrow(mName), std::string("More than two args in final-function"));
+            throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, Narrow(mName), std::string("More than two args in final-function"));
     }
     mFinalFunction = MakeRegisteredFunction(database.get(), mParams.FINALFUNC);
-    if (!mFinalFunction) throw xUDF_AggrError(kParamNotFound, mName.c_str(), mParams.FINALFUNC.c_str());
+    if (!mFinalFunction) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, mName.c_str(), mParams.FINALFUNC.c_str());
 }
 
 void CopyParameters(UDF_Aggr_Description& target, const UDF_Aggr_Description& source) {

@@ -152,7 +152,7 @@ void JoinContext::ReorderColumns() {
 
 smart_ptr<I_TableEx> MakeJoinResultTable(I_Database* database, smart_ptr<TableStorage_Join_Array> storage) {
     auto* db = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);
-    if (!db) throw xFeatureError(0xA000, "Result table of a join");
+    if (!db) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result table of a join");
     // "tmp_table_" and the negated id of the next temporary table, moved on while the name is taken.
     u32 number = 0u - db->PeekNextTableID(true);
     String name;
@@ -163,7 +163,7 @@ smart_ptr<I_TableEx> MakeJoinResultTable(I_Database* database, smart_ptr<TableSt
     }
     smart_ptr<I_Table> table = db->MakeNewTable(name, kTblResultTable, 0, kStorageJoin);
     auto* kernelTable = dynamic_cast<Table*>(table.get());
-    if (!kernelTable) throw xFeatureError(0xA000, "Result table of a join");
+    if (!kernelTable) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result table of a join");
     kernelTable->put_TableStorage(smart_ptr<I_TableStorage>(storage.get()));
     if (auto* record = dynamic_cast<Record_Join*>(kernelTable->get_RecordPtr()))
         record->put_JoinStorage(smart_ptr<I_TableStorage_Join>(storage.get()));

@@ -95,7 +95,7 @@ void ExtendByPair(JoinContext& context, JoinPair& pair) {
 
     auto partnersOf = [&](REC_ID l) -> RowSetPtr {
         if (l == 0) return nullptr;
-        if (!link) throw xFeatureError(0xA000, "Join over a link of this kind");
+        if (!link) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join over a link of this kind");
         return link->FindLinked(l, smart_ptr<const I_Table>(pair.mLeft.mTable.get()),
                                 smart_ptr<const I_Table>(pair.mRight.mTable.get()),
                                 ERecursionDirection(pair.mRecursionDirection));

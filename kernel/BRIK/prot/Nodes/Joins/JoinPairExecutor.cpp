@@ -95,7 +95,7 @@ JoinPairExecutor::JoinPairExecutor(JoinPair& pair) : mWorkType(pair.mJoinType), 
 
 Link2Ex_Imp* JoinPairExecutor::LinkImp() const {
     auto* link = dynamic_cast<Link2Ex_Imp*>(mLink.get());
-    if (!link) throw xFeatureError(0xA000, "Join over a link of this kind");
+    if (!link) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join over a link of this kind");
     return link;
 }
 

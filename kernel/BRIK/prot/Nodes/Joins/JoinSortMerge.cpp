@@ -20,7 +20,7 @@ REC_ID NextRecID(I_IndexIterator* it, bool& newKey) {
 void JoinPairExecutor::MakeProbe(I_IndexIterator* from, I_IndexIterator* sought) {
     smart_ptr<I_Value> fromKey = from->get_ValueTemplate();
     smart_ptr<I_Value> soughtKey = sought->get_ValueTemplate();
-    if (!fromKey || !soughtKey) throw xFeatureError(0xA000, "Index key of a join");
+    if (!fromKey || !soughtKey) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Index key of a join");
     mKey = fromKey->Clone(false);
     mProbe = fromKey->get_Type() == soughtKey->get_Type() ? mKey : soughtKey->Clone(false);
 }

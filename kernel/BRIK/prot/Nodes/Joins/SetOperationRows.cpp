@@ -13,8 +13,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_FIELD_CANT_BE_CREATED = 0x80508;
-
 I_FldBlob* BlobOf(I_Field* field) { return field ? QueryInterfaceAs<I_FldBlob>(field, iid::I_FldBlob) : nullptr; }
 
 bool IsEnum(u32 type) { return type == kTypeEnum8 || type == kTypeEnum16; }

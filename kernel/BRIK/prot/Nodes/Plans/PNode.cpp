@@ -18,7 +18,7 @@ namespace brik {
 
 Table& PlanTable(I_Table* table) {
     auto* t = dynamic_cast<Table*>(table);
-    if (!t) throw xFeatureError(0xA000, "Plan table");
+    if (!t) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Plan table");
     return *t;
 }
 
@@ -172,7 +172,7 @@ smart_ptr<I_RowSet> FindCompoundKeyWithRetry(Table& table, smart_ptr<Index_Imp>&
         for (u16 j = 1; j <= index->get_FieldCount(); ++j) fields.push_back(index->get_Field(j));
     smart_ptr<I_RowSet> result = FindWithRebuilds(
         [&]() -> smart_ptr<I_RowSet> {
-            if (!index) throw xIndexError(0x83000);
+            if (!index) throw xIndexError(ERR_INDEX_ERROR);
             return index->FindAsBitSet(static_cast<const I_Value*>(key), recordCount);
         },
         [&]() {

@@ -21,7 +21,7 @@ PNode_Field::PNode_Field(PlanContext* planContext, smart_ptr<I_Field> field)
 
 Field_Imp& PNode_Field::FieldImp() const {
     auto* field = dynamic_cast<Field_Imp*>(mField.get());
-    if (!field) throw xFeatureError(0xA000, "Field search");
+    if (!field) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field search");
     return *field;
 }
 
@@ -169,7 +169,7 @@ smart_ptr<I_RowSet> PNode_Field_Text::Search(I_RowSet* selection) {
     auto* text = QueryInterfaceAs<I_FldString>(mField.get(), iid::I_FldString);
     if (!text) {
         const String type = FieldImp().get_TypeString("en_US");
-        throw xFieldError(0x8050A, mField->get_Name().c_str(), type.c_str());
+        throw xFieldError(ERR_FIELD_WRONG_TYPE, mField->get_Name().c_str(), type.c_str());
     }
     switch (mKind) {
         case Kind::Left: return text->FindStartsWith(mValue.get(), selection);
@@ -187,7 +187,7 @@ PNode_RecIDField_In::PNode_RecIDField_In(PlanContext* planContext, smart_ptr<I_F
 
 smart_ptr<I_RowSet> PNode_RecIDField_In::Search(I_RowSet* selection) {
     I_Table* table = mField->get_Table();
-    if (!table) throw xFeatureError(0xA000, "RecID table");
+    if (!table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "RecID table");
     I_TableStorage* storage = table->get_TableStorage();
     const u32 n = mRecIDs ? mRecIDs->get_Count() : 0;
     smart_ptr<I_RowSet> result;

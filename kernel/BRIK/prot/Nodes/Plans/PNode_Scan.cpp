@@ -58,7 +58,7 @@ smart_ptr<I_RowSet> PNode_Scan::ScanJoinedRows(I_RowSet* selection) {
     I_Table* table = mPlanContext->mTable;
     auto* join = table ? dynamic_cast<I_TableStorage_Join*>(table->get_TableStorage()) : nullptr;
     // Only the rows of a joined table can be scanned this way.
-    if (!join) throw xFeatureError(0xA000, "Join scan");
+    if (!join) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join scan");
     const u32 rows = join->get_RecordCount();
     if (rows == 0 || !mExpression) return nullptr;
     smart_ptr<I_RowSet> all;

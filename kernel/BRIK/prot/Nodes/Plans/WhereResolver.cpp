@@ -537,7 +537,7 @@ smart_ptr<PNode> PlanBuilder::BuildRegExNode(ENode_Pred& p) {
     URegularExpression* compiled = uregex_open(reinterpret_cast<const UChar*>(text.c_str() ? text.c_str() : u""),
                                                text.length(), 0, nullptr, &status);
     if (compiled) uregex_close(compiled);
-    if (U_FAILURE(status)) throw xMethodError(0x9050B, u"REGEX", text.c_str() ? text.c_str() : u"");
+    if (U_FAILURE(status)) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", text.c_str() ? text.c_str() : u"");
     smart_ptr<PNode> node(new PNode_Field_RegEx(mPlanContext, smart_ptr<I_Field>(field), pat));
     return WrapPointedField(Negated(node, regex->get_IsNot()), field, a);
 }

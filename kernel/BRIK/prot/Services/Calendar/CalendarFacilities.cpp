@@ -66,7 +66,7 @@ CalendarFacilities::~CalendarFacilities() {
 }
 
 void CalendarFacilities::RequireOpen() const {
-    if (!mCalendar) throw xFeatureError(0x0A000, "Calendar");
+    if (!mCalendar) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Calendar");
 }
 
 bool CalendarFacilities::SetDateTime(i64 dateTime) {

@@ -11,7 +11,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrFeatureNotSupported = 0x0A000;
 constexpr int32_t kCanonicalCapacity = 100;
 
 UCalendar* Cal(void* handle) { return static_cast<UCalendar*>(handle); }
@@ -26,7 +25,7 @@ String Quoted(const String& zone, const char* where) {
 }
 
 [[noreturn]] void ThrowSetValue() {
-    throw xFeatureError(kErrFeatureNotSupported, u"\"inValue\" as param of DateTimeTz::Set_Value()");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"\"inValue\" as param of DateTimeTz::Set_Value()");
 }
 
 // ICU's canonical id of a zone name; false when ICU knows no such zone.
@@ -87,7 +86,7 @@ String DateTimeTz::Get_TZ_CanonicalName(const String& zone) const {
 
 void DateTimeTz::Check_TZ(const String& zone) const {
     if (!Is_TZ_ValidName(zone))
-        throw xFeatureError(kErrFeatureNotSupported,
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                             Quoted(zone, "\" as TimeZone string param of DateTimeTz::Check_TZ()").c_str());
 }
 
@@ -96,7 +95,7 @@ void DateTimeTz::Set_TZ(const String& zone) {
     UErrorCode status = U_ZERO_ERROR;
     ucal_setTimeZone(Cal(mCalendar), Units(zone), zone.length(), &status);
     if (U_FAILURE(status))
-        throw xFeatureError(kErrFeatureNotSupported,
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                             Quoted(zone, "\" as TimeZone string param of DateTimeTz::Set_TZ()").c_str());
 }
 
@@ -117,7 +116,7 @@ void DateTimeTz::Set_Value(DateTimeEncoded value) {
     const UDate millis = ucal_getMillis(cal, &status);
     if (U_SUCCESS(status)) ucal_setMillis(cal, millis, &status);
     if (U_FAILURE(status))
-        throw xFeatureError(kErrFeatureNotSupported, u"Transformation in DateTimeTz::Set_Value()");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Transformation in DateTimeTz::Set_Value()");
 }
 
 DateTimeEncoded DateTimeTz::Get_Value(DateTimeEncoded value) {
@@ -133,7 +132,7 @@ DateTimeEncoded DateTimeTz::Get_Value(DateTimeEncoded value) {
     // ICU counts years before year 1 as eras; the encoded year is astronomical.
     const int32_t era = ucal_get(cal, UCAL_ERA, &status);
     if (U_FAILURE(status))
-        throw xFeatureError(kErrFeatureNotSupported, u"Transformation in DateTimeTz::Set_Value()");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Transformation in DateTimeTz::Set_Value()");
     return DateTimeEncoded(
         DateEncoded(era == 0 ? 1 - year : year, static_cast<u16>(month + 1), static_cast<u16>(day)),
         TimeEncoded(static_cast<u16>(hour), static_cast<u16>(minute), static_cast<u16>(second),

@@ -1,4 +1,5 @@
 // The kernel's and the SQL layer's error texts, English and Russian, sorted by code.
+// Each row's name and code are also in zshared's Exceptions/ErrorCodes.h (test_ErrorCodes checks both agree).
 #include "Services/Errors/ErrorTexts.h"
 
 #include <iterator>

@@ -13,11 +13,8 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrFeatureNotSupported = 0x0A000;
-constexpr u32 kErrFormatError = 0x93505;
-
 [[noreturn]] void ThrowFormatError(const std::string& parameter) {
-    throw xZeloraError(kErrFormatError, parameter);
+    throw xZeloraError(ERR_ZELORA_FORMAT_ERROR, parameter);
 }
 
 [[noreturn]] void ThrowIncompatible() { ThrowFormatError("Incompatible format type"); }
@@ -59,7 +56,7 @@ void ValueFormater::CloseAll() {
 void ValueFormater::SetFormat(const String* pattern, EFormat format, const String* localeName) {
     CloseAll();
     if (format == 0 || format == kDateFormat)
-        throw xFeatureError(kErrFeatureNotSupported, "This format");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "This format");
     if (format > kDateFormat_Pattern) return;
 
     const bool usePattern = pattern && !pattern->isEmpty();

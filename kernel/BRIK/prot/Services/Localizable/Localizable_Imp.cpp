@@ -21,16 +21,13 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrFeatureNotSupported = 0x0A000;
-constexpr u32 kErrDbReadOnly = 0x51503;
-
 bool IsValidAttribute(i32 attribute) {
     return attribute >= 0 && attribute < kCollationAttributeCount;
 }
 
 void CheckAttribute(i32 attribute) {
     if (!IsValidAttribute(attribute))
-        throw xFeatureError(kErrFeatureNotSupported,
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                             "Collation attribute " + std::to_string(attribute));
 }
 
@@ -126,7 +123,7 @@ void Localizable_Imp::MakeDefaultLocale() {
     std::unique_ptr<I_Locale> locale(CreateLocale(nullptr));
     std::unique_ptr<I_Collator> collator(locale ? locale->CreateCollator() : nullptr);
     if (!collator)
-        throw xFeatureError(kErrFeatureNotSupported,
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                             std::string("Locale ") + (locale ? locale->get_Name() : ""));
     mLocale = locale.release();
     mCollator = collator.release();
@@ -167,7 +164,7 @@ void Localizable_Imp::CheckWritable() const {
     if (!side) return;
     SchemaStorageState state = side->get_StorageState();
     if (state.CanWrite && state.IsPersistent && state.schema && state.schema->get_IsReadOnly())
-        throw xDBError(kErrDbReadOnly);
+        throw xDBError(ERR_DB_READ_ONLY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,7 +178,7 @@ smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
 void Localizable_Imp::put_Parent(I_Localizable* parent, bool reset) {
     Guard guard(*this, true);
     if (parent == this)
-        throw xFeatureError(kErrFeatureNotSupported, "Localizable as its own parent");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Localizable as its own parent");
     I_Converter* oldStorage = mStorageConverter;
     if (reset) DropOwned();
     if (mParent != parent) {
@@ -327,7 +324,7 @@ void Localizable_Imp::put_LocaleName(const char* name) {
         newLocale.reset(CreateLocale(name && *name ? name : nullptr));
         newCollator.reset(newLocale ? newLocale->CreateCollator() : nullptr);
         if (!newCollator)
-            throw xFeatureError(kErrFeatureNotSupported,
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                                 std::string("Locale ") + (name ? name : ""));
         locale = newLocale.get();
         collator = newCollator.get();
@@ -338,7 +335,7 @@ void Localizable_Imp::put_LocaleName(const char* name) {
             collator = mParent->get_Collator();
         } else {
             newCollator.reset(locale ? locale->CreateCollator() : nullptr);
-            if (!newCollator) throw xFeatureError(kErrFeatureNotSupported, "Locale");
+            if (!newCollator) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Locale");
             collator = newCollator.get();
         }
     }
@@ -395,11 +392,11 @@ void Localizable_Imp::put_CollationAttribute(i32 attribute, i32 value) {
     CheckAttribute(attribute);
     Guard guard(*this, true);
     CheckWritable();
-    if (!mCollator) throw xFeatureError(kErrFeatureNotSupported, "Collation without a locale");
+    if (!mCollator) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Collation without a locale");
     I_Collator* borrowed = nullptr;
     if (!OwnsCollator()) {
         I_Collator* own = mLocale ? mLocale->CreateCollator() : nullptr;
-        if (!own) throw xFeatureError(kErrFeatureNotSupported, "Locale");
+        if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Locale");
         CopyAttributes(mCollator, own, 0xFFFF);
         borrowed = mCollator;
         mCollator = own;
@@ -413,7 +410,7 @@ void Localizable_Imp::put_CollationAttribute(i32 attribute, i32 value) {
             mCollator = borrowed;
         }
         throw xFeatureError(
-            kErrFeatureNotSupported,
+            ERR_FEATURE_NOT_SUPPORTED,
             "Collation attribute " + std::to_string(attribute) + " value " + std::to_string(value));
     }
     mOwnAttributes = static_cast<u16>(mOwnAttributes | CollationAttributeFlag(attribute));
@@ -464,7 +461,7 @@ void Localizable_Imp::UseParentCollationAttribute(i32 attribute) {
 I_Converter* Localizable_Imp::MakeConverter(const char* name) const {
     std::unique_ptr<I_Converter> converter(CreateConverter(name));
     if (!converter || converter->get_Type() == -1)
-        throw xFeatureError(kErrFeatureNotSupported, std::string("Storage encoding ") + name);
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Storage encoding ") + name);
     return converter.release();
 }
 

@@ -207,7 +207,7 @@ void NotificationCenter::Notify(const String& channel, const String& text,
     StLocker<Thread_Mutex_Win> guard(GetNotificationCenterLock());
     for (const String& system : mSystemChannels)
         if (system == channel)
-            throw xFeatureError(0x0A000, "Notify into the system channel");
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Notify into the system channel");
     NotifyEx(channel, text, false, priority);
 }
 

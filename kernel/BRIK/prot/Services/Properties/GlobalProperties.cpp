@@ -23,7 +23,7 @@ void GlobalProperties::put_Language(const String& name) {
     GlobalEngineLocker lock;
     if (mLanguage.caseCompare(name) == 0) return;
     LanguageEntry entry = FindLanguageEntry(name);
-    if (entry.id == 0) throw xExternalError(0x54501, name.c_str());
+    if (entry.id == 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, name.c_str());
     mLanguage = entry.name;
     mLanguageId = entry.id;
 }
@@ -41,7 +41,7 @@ u32 GlobalProperties::get_LanguageID() const {
 u32 GlobalProperties::get_LanguageIDFor(const String& name) const {
     GlobalEngineLocker lock;
     LanguageEntry entry = FindLanguageEntry(name);
-    if (entry.id == 0) throw xExternalError(0x54501, name.c_str());
+    if (entry.id == 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, name.c_str());
     return entry.id;
 }
 

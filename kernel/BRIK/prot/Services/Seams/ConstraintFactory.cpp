@@ -16,7 +16,7 @@ void SetConstraintMaker(ConstraintMakerFn maker) { gMaker.store(maker); }
 smart_ptr<I_Constraint> MakeConstraint(I_Table* table, const String& name, u32 kind, i32 level, bool temporary,
                                        smart_ptr<I_PropertyContainer> properties) {
     ConstraintMakerFn maker = gMaker.load();
-    if (!maker) throw xFeatureError(0xA000, "Constraint factory");
+    if (!maker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Constraint factory");
     return maker(table, name, kind, level, temporary, std::move(properties));
 }
 

@@ -8,14 +8,14 @@ namespace brik {
 
 namespace {
 
-REC_ID NoLastInserted(I_Database*) { throw xFeatureError(0xA000, "Last inserted record id"); }
-u16 NoFormatVersion(I_Database*) { throw xFeatureError(0xA000, "Database format version"); }
-u16 NoSchemaVersion(I_Database*) { throw xFeatureError(0xA000, "Database schema version"); }
+REC_ID NoLastInserted(I_Database*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Last inserted record id"); }
+u16 NoFormatVersion(I_Database*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Database format version"); }
+u16 NoSchemaVersion(I_Database*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Database schema version"); }
 std::atomic<DatabaseDiagnoseFn> gDiagnose{nullptr};
 
 bool DefaultDiagnose(I_Database* database, I_OStream* stream, u32 level) {
     DatabaseDiagnoseFn diagnose = gDiagnose.load();
-    if (!diagnose) throw xFeatureError(0xA000, "Database diagnose");
+    if (!diagnose) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Database diagnose");
     return diagnose(database, stream, level);
 }
 

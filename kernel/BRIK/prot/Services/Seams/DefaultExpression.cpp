@@ -14,7 +14,7 @@ void SetDefaultExpressionCompiler(DefaultExpressionCompiler compiler) { gCompile
 
 smart_ptr<I_CompiledDefault> CompileDefaultExpression(I_Table* table, const String& text) {
     DefaultExpressionCompiler compiler = gCompiler.load();
-    if (!compiler) throw xFeatureError(0xA000, "Default expression");
+    if (!compiler) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Default expression");
     return compiler(table, text);
 }
 

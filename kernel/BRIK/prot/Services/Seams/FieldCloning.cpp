@@ -14,7 +14,7 @@ void SetFieldCloner(FieldCloner cloner) { gCloner.store(cloner); }
 
 void InitClonedField(I_FieldEx* field, I_Field* source, I_Table* table) {
     FieldCloner cloner = gCloner.load();
-    if (!cloner) throw xFeatureError(0xA000, "Field cloning");
+    if (!cloner) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field cloning");
     cloner(field, source, table);
 }
 

@@ -28,7 +28,7 @@ void SetFieldConstraintHooks(const FieldConstraintHooks* hooks) {
 smart_ptr<I_Unknown> AddTableConstraint(I_Table* table, const String& name, u32 kind, i32 level, bool temporary,
                                         smart_ptr<I_PropertyContainer> properties) {
     const FieldConstraintHooks hooks = Hooks();
-    if (!hooks.add) throw xFeatureError(0xA000, "Constraint factory");
+    if (!hooks.add) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Constraint factory");
     return hooks.add(table, name, kind, level, temporary, std::move(properties));
 }
 
@@ -39,7 +39,7 @@ smart_ptr<I_Unknown> FindTableFieldConstraint(I_Table* table, I_Field* field, u3
 
 void RemoveTableConstraint(I_Table* table, I_Unknown* constraint) {
     const FieldConstraintHooks hooks = Hooks();
-    if (!hooks.remove) throw xFeatureError(0xA000, "Constraint factory");
+    if (!hooks.remove) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Constraint factory");
     hooks.remove(table, constraint);
 }
 

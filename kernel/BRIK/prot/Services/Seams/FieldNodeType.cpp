@@ -16,7 +16,7 @@ void SetFieldNodeTypeReader(FieldNodeTypeReader reader) { gReader.store(reader);
 
 u32 FieldNodeValueType(I_ENode& node) {
     const FieldNodeTypeReader reader = gReader.load();
-    if (!reader) throw xFeatureError(0xA000, "Field node");
+    if (!reader) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field node");
     return reader(node);
 }
 

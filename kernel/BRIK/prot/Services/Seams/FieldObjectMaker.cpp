@@ -16,7 +16,7 @@ void SetFieldObjectMaker(FieldObjectMaker maker) { gMaker.store(maker); }
 smart_ptr<I_Field> MakeFieldObject(const String& name, u32 type) {
     FieldObjectMaker maker = gMaker.load();
     smart_ptr<I_Field> field = maker ? maker(name, type) : nullptr;
-    if (!field) throw xFeatureError(0xA000, "Field factory");
+    if (!field) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field factory");
     return field;
 }
 

@@ -18,7 +18,7 @@ void SetFieldReferenceMaker(FieldReferenceMaker maker) { gMaker.store(maker); }
 smart_ptr<I_ENode> MakeFieldReferenceNode(const FieldReferenceRequest& request) {
     FieldReferenceMaker maker = gMaker.load();
     smart_ptr<I_ENode> node = maker ? maker(request) : nullptr;
-    if (!node) throw xFeatureError(0xA000, "Field reference");
+    if (!node) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field reference");
     return node;
 }
 

@@ -25,7 +25,7 @@ void ReleaseTableFtsManager(I_Table* table) {
 
 FtsManager* MakeTableFtsManager(I_Table* table) {
     auto hook = Hook(&FullTextHooks::makeManager);
-    if (!hook) throw xFeatureError(0xA000, "Full-text search");
+    if (!hook) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Full-text search");
     return hook(table);
 }
 

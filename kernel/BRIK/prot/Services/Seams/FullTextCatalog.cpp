@@ -20,7 +20,7 @@ std::vector<FtsCatalogEntry> LoadFullTextCatalog(I_Table* table) {
 
 void CreateFullTextIndex(I_Table* table, const std::vector<I_Field*>& fields, const String& name,
                          const String& options) {
-    if (!gMaker) throw xFeatureError(0xA000, "Full-text search");
+    if (!gMaker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Full-text search");
     gMaker(table, fields, name, options);
 }
 

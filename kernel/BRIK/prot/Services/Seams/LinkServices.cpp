@@ -11,7 +11,7 @@ namespace brik {
 
 namespace {
 
-[[noreturn]] void NotAvailable() { throw xFeatureError(0xA000, "Link"); }
+[[noreturn]] void NotAvailable() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link"); }
 
 smart_ptr<I_Link> NoTableLink(I_Table*, const String&) { return nullptr; }
 smart_ptr<I_Link> NoValuesLink(I_Field*) { return nullptr; }

@@ -8,12 +8,12 @@ namespace brik {
 
 namespace {
 
-bool NoTableDiagnose(I_Table*, I_OStream*, u32, Node_Explain*) { throw xFeatureError(0xA000, "Table diagnose"); }
-void NoTableCompact(I_Table*) { throw xFeatureError(0xA000, "Table compact"); }
-void NoTableDefragment(I_Table*) { throw xFeatureError(0xA000, "Table defragment"); }
-void NoTableReindex(I_Table*) { throw xFeatureError(0xA000, "Table reindex"); }
-void NoTableRepair(I_Table*) { throw xFeatureError(0xA000, "Table repair"); }
-void NoKeyValueCompact(I_KeyValue*) { throw xFeatureError(0xA000, "Key-value compact"); }
+bool NoTableDiagnose(I_Table*, I_OStream*, u32, Node_Explain*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table diagnose"); }
+void NoTableCompact(I_Table*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table compact"); }
+void NoTableDefragment(I_Table*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table defragment"); }
+void NoTableReindex(I_Table*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table reindex"); }
+void NoTableRepair(I_Table*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table repair"); }
+void NoKeyValueCompact(I_KeyValue*) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Key-value compact"); }
 
 const ObjectUpkeep kDefaults{&NoTableDiagnose, &NoTableCompact,     &NoTableDefragment, &NoTableReindex,
                              &NoTableRepair,   nullptr,            &NoKeyValueCompact, nullptr,

@@ -22,7 +22,7 @@ void SetAggregateObjectCollector(AggregateObjectCollector collector) { gAggregat
 
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> CollectAggregateObjects(I_Database* database, bool forDump) {
     AggregateObjectCollector collector = gAggregateCollector.load();
-    if (!collector) throw xFeatureError(0xA000, "User-defined aggregates");
+    if (!collector) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "User-defined aggregates");
     return collector(database, forDump);
 }
 
@@ -30,7 +30,7 @@ void SetPrimaryKeyReader(PrimaryKeyReader reader) { gPrimaryKeyReader.store(read
 
 PrimaryKeyInfo ReadPrimaryKey(I_Table* table) {
     PrimaryKeyReader reader = gPrimaryKeyReader.load();
-    if (!reader) throw xFeatureError(0xA000, "Primary keys");
+    if (!reader) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Primary keys");
     return reader(table);
 }
 

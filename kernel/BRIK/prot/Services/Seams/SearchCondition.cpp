@@ -14,7 +14,7 @@ void SetSearchConditionResolver(SearchConditionResolverFn resolver) { gResolver.
 
 smart_ptr<I_Set> ResolveSearchCondition(I_Table* base, I_ENode* condition, smart_ptr<I_Set> input) {
     SearchConditionResolverFn resolver = gResolver.load();
-    if (!resolver) throw xFeatureError(0xA000, "Search condition");
+    if (!resolver) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Search condition");
     return resolver(base, condition, std::move(input));
 }
 

@@ -21,7 +21,7 @@ namespace zsql {
 
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag) {
     const SqlLayerHooks* hooks = gHooks.load();
-    if (!hooks || !hooks->createDatabase) throw xFeatureError(0xA000, "CreateSqlDatabase");
+    if (!hooks || !hooks->createDatabase) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateSqlDatabase");
     return hooks->createDatabase(storage, flag);
 }
 

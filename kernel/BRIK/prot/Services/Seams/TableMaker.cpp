@@ -16,7 +16,7 @@ void SetTableMaker(TableMaker maker) { gTableMaker.store(maker); }
 smart_ptr<I_Table> MakeTableObject(const TableMakeRequest& request) {
     TableMaker maker = gTableMaker.load();
     smart_ptr<I_Table> table = maker ? maker(request) : nullptr;
-    if (!table) throw xFeatureError(0xA000, "Table");
+    if (!table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table");
     return table;
 }
 

@@ -14,7 +14,7 @@ void SetTableRecordSorter(TableRecordSorterFn sorter) { gSorter.store(sorter); }
 
 smart_ptr<I_Set> SortTableRecords(I_Table* table, smart_ptr<I_Set> records, SortOrder* order, TableSortFlags flags) {
     TableRecordSorterFn sorter = gSorter.load();
-    if (!sorter) throw xFeatureError(0xA000, "Table sorter");
+    if (!sorter) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table sorter");
     return sorter(table, std::move(records), order, flags);
 }
 

@@ -14,7 +14,7 @@ void SetTableSorter(TableSorterFn sorter) { gSorter.store(sorter); }
 
 SortedRecords SortRecordsByField(I_Field* field, smart_ptr<I_Set> records, u32 options, u32 flag) {
     TableSorterFn sorter = gSorter.load();
-    if (!sorter) throw xFeatureError(0xA000, "Table sorter");
+    if (!sorter) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table sorter");
     return sorter(field, std::move(records), options, flag);
 }
 

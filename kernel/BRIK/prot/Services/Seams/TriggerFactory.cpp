@@ -17,7 +17,7 @@ bool get_CanMakeTriggers() { return gFactory.load() != nullptr; }
 
 smart_ptr<I_Trigger> MakeTrigger(I_Database* database, u32 id, const String& name) {
     TriggerFactory factory = gFactory.load();
-    if (!factory) throw xFeatureError(0xA000, "Triggers");
+    if (!factory) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Triggers");
     return factory(database, id, name);
 }
 

@@ -13,7 +13,7 @@ void SetValueLinkRekeyer(ValueLinkRekeyer rekeyer) { gRekeyer = rekeyer; }
 bool get_CanRekeyValueLinks() { return gRekeyer != nullptr; }
 
 void RekeyValueLink(I_Link* link, I_Field* oldField, I_Field* newField) {
-    if (!gRekeyer) throw xFeatureError(0xA000, "Value link key field");
+    if (!gRekeyer) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Value link key field");
     gRekeyer(link, oldField, newField);
 }
 

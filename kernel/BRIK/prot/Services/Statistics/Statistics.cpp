@@ -38,7 +38,7 @@ Statistics Statistics::CloneInit() const { return Statistics(0u); }
 // An index past the kind's counters would write foreign memory.
 void Statistics::Check(unsigned int i) const {
     if (i >= mCount)
-        ThrowInternalError(0x99000, __FILE__, "brik::Statistics", __LINE__,
+        ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "brik::Statistics", __LINE__,
                            ("counter " + std::to_string(i) + " of " + std::to_string(mCount)).c_str());
 }
 

@@ -223,7 +223,7 @@ void Task_Manager_ctpl::RunStep(smart_ptr<I_Task_MT> task) {
         } catch (const xException& e) {
             if (ex) ex->OnException(e, nullptr);
         } catch (...) {
-            if (ex) ex->OnException(xExternalError(0x54000), nullptr);
+            if (ex) ex->OnException(xExternalError(ERR_EXTERNAL), nullptr);
         }
         task->put_State(I_Task::kFinished);
     } else if (task->get_State() == I_Task::kCancelled) {

@@ -9,8 +9,6 @@ namespace brik {
 
 struct I_Trigger;
 
-inline constexpr u32 ERR_TRIGGER_ACTION = 0x91505;
-
 // Fails with xTriggerError 0x91505 naming triggerName and the lowest bit events and refused
 // share; returns when they share none.
 void CheckTriggerEventsAllowed(u16 events, u16 refused, const String& triggerName);

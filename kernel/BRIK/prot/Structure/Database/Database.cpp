@@ -71,7 +71,7 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
     if (mOwnCaches) {
         for (u32 rank = 1; rank <= 4; ++rank) {
             Cache* global = ProcessCache(rank);
-            if (!global) throw xFeatureError(0xA000, "Database caches without a started kernel");
+            if (!global) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Database caches without a started kernel");
             // A cache rounds its size up past a whole page: ask for one page less to match.
             mCaches[rank - 1] = std::make_unique<Cache>(global->get_ByteSize() - global->get_PageSize(),
                                                         global->get_PageSize(), global->get_CacheType());
@@ -755,7 +755,7 @@ void Database_imp::DumpTable(I_Table* table, I_Location* location, u32 kind, u32
     if (kind == kDumpSql) return;
     if (kind == kDumpXml) {
         TableDumpWriter writer = gXmlDumpWriter.load();
-        if (!writer) throw xFeatureError(0xA000, "XML dump");
+        if (!writer) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump");
         writer(table, file.get(), data, formatted, lineStyle, encoding);
         return;
     }
@@ -766,7 +766,7 @@ void Database_imp::LoadTableDump(I_Table* table, I_Location* location, u32 kind,
     if (kind == kDumpSql) return;
     if (kind != kDumpXml) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT, DecimalText(kind).c_str());
     TableDumpReader reader = gXmlDumpReader.load();
-    if (!reader) throw xFeatureError(0xA000, "XML dump");
+    if (!reader) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump");
     smart_ptr<I_File> file(CreateFile(smart_ptr<I_Location>(location)));
     file->Open();
     FileCloser closer{file.get()};

@@ -42,21 +42,6 @@ class Cache;
 class Node_Explain;
 struct I_RollbackJournal;
 
-inline constexpr u32 ERR_DB_READ_ONLY = 0x51503;
-inline constexpr u32 ERR_TABLE_NAME_NOT_UNIQUE = 0x70506;
-inline constexpr u32 ERR_LINK_NAME_NOT_UNIQUE = 0x81501;
-inline constexpr u32 ERR_INDEXPREFS_NAME_NOT_UNIQUE = 0x84501;
-inline constexpr u32 ERR_VIEW_NAME_NOT_UNIQUE = 0x88502;
-inline constexpr u32 ERR_TRIGGER_NAME_NOT_UNIQUE = 0x91502;
-inline constexpr u32 ERR_TYPE_NAME_NOT_UNIQUE = 0x96502;
-inline constexpr u32 ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT = 0x0A502;
-inline constexpr u32 ERR_TABLE_BAD_NAME = 0x70502;
-inline constexpr u32 ERR_TABLE_NOT_FOUND_IN_DB = 0x70503;
-inline constexpr u32 ERR_TABLE_IN_USE = 0x70508;
-inline constexpr u32 ERR_OS_FOLDER_NOT_FOUND = 0x59511;
-inline constexpr u32 ERR_DB_WRONG_STRUCTURE_KEY = 0x61502;
-inline constexpr u32 ERR_DB_NOT_ENCRYPTED = 0x61501;
-inline constexpr u32 ERR_DB_FORMAT_VERSION = 0x51502;
 // The format version this kernel writes.
 inline constexpr u16 kDatabaseFormatVersion = 800;
 

@@ -22,7 +22,6 @@ namespace brik {
 namespace {
 
 constexpr i32 kMaxObjectNameLength = 128;
-constexpr u32 ERR_SEQUENCE_BAD_NAME = 0x52503;
 
 bool IsNameStart(char16_t c, bool allowHash) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||

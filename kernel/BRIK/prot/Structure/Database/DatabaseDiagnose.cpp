@@ -25,7 +25,7 @@ namespace {
 bool DiagnoseLink(I_Link* link, I_OStream* stream, u32 level) {
     if (auto diagnose = GetObjectUpkeep().diagnoseLink) return diagnose(link, stream, level);
     auto* own = dynamic_cast<Link_Imp*>(link);
-    if (!own) throw xFeatureError(0xA000, "Link diagnose");
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link diagnose");
     return own->Diagnose(stream, static_cast<EVerboseLevel>(level));
 }
 
@@ -145,7 +145,7 @@ namespace {
 
 bool DiagnoseThroughDatabase(I_Database* database, I_OStream* stream, u32 level) {
     auto* own = dynamic_cast<Database_imp*>(database);
-    if (!own) throw xFeatureError(0xA000, "Database diagnose");
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Database diagnose");
     return own->DiagnoseToStream(stream, level);
 }
 

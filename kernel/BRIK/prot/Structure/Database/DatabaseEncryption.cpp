@@ -14,10 +14,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kNotEncrypted = 0x61501;
-constexpr u32 kWrongKey = 0x61502;
-constexpr u32 kReadOnly = 0x51503;
-
 // Rewritten in this order: descriptions, then items.
 const char16_t* const kStructureTables[] = {u"sysItemDescription", u"sysItem"};
 
@@ -27,7 +23,7 @@ smart_ptr<I_Encryptor> MakeStructureEncryptor(const smart_ptr<EncryptionKey>& ke
     return smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, direction));
 }
 
-[[noreturn]] void ThrowWrongKey() { throw xEncryptionError(kWrongKey); }
+[[noreturn]] void ThrowWrongKey() { throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY); }
 
 }  // namespace
 
@@ -54,8 +50,8 @@ void Database_imp::EncryptStructure(smart_ptr<EncryptionKey> key) { ChangeStruct
 void Database_imp::DecryptStructure(smart_ptr<EncryptionKey> key) { ChangeStructureEncryptionKey(key, nullptr); }
 
 void Database_imp::CheckStructureChangeable() const {
-    if (!mStorage || !mStorage->get_IsOpen()) throw xFeatureError(0xA000, "Encrypt/Decrypt closed database");
-    if (mStorage->get_IsReadOnly()) throw xDBError(kReadOnly);
+    if (!mStorage || !mStorage->get_IsOpen()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Encrypt/Decrypt closed database");
+    if (mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
 
 void Database_imp::CheckStructureKey(const smart_ptr<EncryptionKey>& key) const {
@@ -98,7 +94,7 @@ void Database_imp::VerifyStructureEncryptionKey(smart_ptr<EncryptionKey> key) {
         WaitBeforeKeyRefusal();
         ThrowWrongKey();
     }
-    if (!encrypted) throw xEncryptionError(kNotEncrypted);
+    if (!encrypted) throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
     smart_ptr<I_Encryptor> probe = MakeStructureEncryptor(key, I_Encryptor::kEncrypt);
     const String own = KeyCheckText(mStructureEncryptor.get());
     const String given = KeyCheckText(probe.get());
@@ -118,7 +114,7 @@ void Database_imp::RewriteStructure(smart_ptr<I_Encryptor> encryptor, smart_ptr<
             for (I_Table* t : *mSystemTables)
                 if (t && t->get_Name() == String(name)) table = t;
             auto* part = dynamic_cast<Encryptable_Imp*>(table);
-            if (!part) throw xFeatureError(0xA000, "Structure encryption without system tables");
+            if (!part) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Structure encryption without system tables");
             // Read with the pair in use, written under the new encryptor.
             part->ChangeEncryptors(encryptor, decryptor);
         }

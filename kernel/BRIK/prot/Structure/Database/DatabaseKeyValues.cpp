@@ -23,14 +23,14 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(const String& name, u32 optio
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(const String& name, const String& keyStructure, u32 options) {
     GlobalEngineLocker lock;
     smart_ptr<KeyStructure> structure = ParseKeyStructure(keyStructure, false, true);
-    if (!structure || structure->get_Count() == 0) throw xFeatureError(0xA000, "Empty key structure");
+    if (!structure || structure->get_Count() == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
     return CreateDatabaseKeyValue(name, structure, options);
 }
 
 smart_ptr<I_KeyValue> Database_imp::CreateKeyValue(const String& name, smart_ptr<KeyStructure> keyStructure,
                                                    u32 options) {
     GlobalEngineLocker lock;
-    if (!keyStructure || keyStructure->get_Count() == 0) throw xFeatureError(0xA000, "Empty key structure");
+    if (!keyStructure || keyStructure->get_Count() == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
     return CreateDatabaseKeyValue(name, keyStructure, options);
 }
 
@@ -85,8 +85,8 @@ void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> kv) {
     if (!kv) return;
     GlobalEngineLocker lock;
     CheckDatabaseWritable();
-    if (kv->get_Kind() == kKeyValueForLink) throw xFeatureError(0xA000, "Drop KeyValue_ForLink");
-    if (kv->get_Kind() == kKeyValueForTable) throw xFeatureError(0xA000, "Drop KeyValue_ForTable");
+    if (kv->get_Kind() == kKeyValueForLink) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForLink");
+    if (kv->get_Kind() == kKeyValueForTable) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForTable");
     if (mKeyValues->FindItem(kv.get()) == 0) return;
     mKeyValueNames.Remove(kv->get_Name(), kv.get());
     mKeyValues->RemoveItem(kv.get());
@@ -142,7 +142,7 @@ smart_ptr<I_SchemaStorable> Database_imp::MakeKeyValueFromItem(u32 itemId) {
             // The stores of tables and links are children of their owners' items.
             String what("KeyValue of kind ");
             what.addUInt(kind);
-            throw xFeatureError(0xA000, what.c_str());
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what.c_str());
         }
     }
     mKeyValues->AddItem(store.get());

@@ -192,9 +192,9 @@ void Database_imp::CheckStructureKey() {
     const DatabaseHeader& header = storage->Header();
     if (header.get_IsStructureEncrypted()) {
         if (!mStructureEncryptor || !header.IsStructureKeyCheckEqual(mStructureEncryptor.get()))
-            throw xEncryptionError(ERR_DB_WRONG_STRUCTURE_KEY);
+            throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
     } else if (mStructureEncryptor) {
-        throw xEncryptionError(ERR_DB_NOT_ENCRYPTED);
+        throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
     }
 }
 

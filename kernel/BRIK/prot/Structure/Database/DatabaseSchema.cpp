@@ -176,7 +176,7 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreLinkFromItem(u32 itemId) {
     if (!found || leftID == 0 || !left) {
         String id;
         id.addLLong(leftID);
-        throw xTableError(ERR_TABLE_NOT_FOUND_IN_DB, id.c_str());
+        throw xTableError(ERR_TABLE_NOT_FOUND, id.c_str());
     }
     if (linkType == 0) {
         // The link of an object-pointer field is the field itself.
@@ -209,7 +209,7 @@ smart_ptr<I_SchemaStorable> Database_imp::RestoreBinaryLinkFromItem(u32 itemId, 
     if (!found || rightID == 0 || !right) {
         String id;
         id.addLLong(rightID);
-        throw xTableError(ERR_TABLE_NOT_FOUND_IN_DB, id.c_str());
+        throw xTableError(ERR_TABLE_NOT_FOUND, id.c_str());
     }
     auto intOr = [&](i32 row, u32 otherwise) {
         bool present = false;
@@ -279,7 +279,7 @@ void Database_imp::LoadChildren() {
     for (I_Table* table : *mTables.items) {
         auto* storable = QueryInterfaceAs<I_SchemaStorable>(table, iid::I_SchemaStorable);
         if (storable && storable->get_ItemID() == 0 && !table->get_IsTemporary())
-            throw xTableError(ERR_TABLE_NOT_FOUND_IN_DB, table->get_Name().c_str());
+            throw xTableError(ERR_TABLE_NOT_FOUND, table->get_Name().c_str());
     }
     // Counters pass every stored id, also those of items that failed to load: a new table must not
     // take the id (and so the files) of one still on disk.

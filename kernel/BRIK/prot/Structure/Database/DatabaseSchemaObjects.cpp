@@ -24,12 +24,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_TYPE_HAS_DESCENDANTS = 0x96506;
-constexpr u32 ERR_SP_BAD_NAME = 0x92503;
-constexpr u32 ERR_AGGR_FUNCTION_NAME_NOT_UNIQUE = 0x73502;
-constexpr u32 ERR_AGGR_FUNCTION_BAD_NAME = 0x73503;
-constexpr u32 ERR_TRIGGER_BAD_NAME = 0x91503;
-
 // Db_Statistics counters of these objects.
 constexpr unsigned int kProcedureCreated = 3;
 constexpr unsigned int kTriggerCreated = 7;
@@ -231,7 +225,7 @@ smart_ptr<I_Trigger> Database_imp::CreateTrigger(const String& name, I_Table* ta
     CheckDatabaseWritable();
     CheckNewTriggerName(static_cast<I_Database*>(this), name);
     smart_ptr<I_Trigger> trigger = MakeTrigger(static_cast<I_Database*>(this), mCounters[0][kTriggerCounter], name);
-    if (!trigger) throw xFeatureError(0xA000, "Triggers");
+    if (!trigger) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Triggers");
     const u32 id = NextID(kTriggerCounter, false);
     try {
         trigger->put_ForEachRow(forEachRow);

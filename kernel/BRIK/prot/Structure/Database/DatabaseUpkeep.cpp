@@ -20,7 +20,7 @@ namespace {
 
 Link_Imp* OwnLink(I_Link* link, const char* what) {
     auto* own = dynamic_cast<Link_Imp*>(link);
-    if (!own) throw xFeatureError(0xA000, what);
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
     return own;
 }
 
@@ -104,14 +104,14 @@ void Database_imp::Dump(I_Location* target, u8 type, u32 data, bool formatted, u
     file->Create();
     FileCloser closer{file.get()};
     // The XML database dumper is not built yet.
-    throw xFeatureError(0xA000, "XML database dump");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML database dump");
 }
 
 void Database_imp::LoadDump(I_Location* dump, I_Location* database, void* result) {
     (void)dump;
     (void)database;
     (void)result;
-    throw xFeatureError(0xA000, "LoadDump for XML dump.");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadDump for XML dump.");
 }
 
 void Database_imp::LoadDump(I_Location* dump, I_Location* database, u8 type, const char* encoding) {
@@ -129,7 +129,7 @@ void Database_imp::LoadDump(I_Location* dump, I_Location* database, u8 type, con
             file->Open();
             FileCloser closer{file.get()};
             // The XML database dumper is not built yet.
-            throw xFeatureError(0xA000, "XML database dump");
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML database dump");
         }
         FlushForUpkeep();
     } catch (...) {

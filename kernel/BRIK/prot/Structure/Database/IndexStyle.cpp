@@ -8,7 +8,6 @@
 namespace brik {
 
 namespace {
-constexpr u32 ERR_DB_READ_ONLY_STYLE = 0x51503;
 
 I_SchemaStorable* SchemaSideOf(I_Database* database) {
     return database ? QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable) : nullptr;
@@ -26,7 +25,7 @@ void IndexStyle::put_Name(const String& name) {
     GlobalEngineLocker lock;
     smart_ptr<I_Schema> schema = get_Schema();
     const bool open = schema && schema->get_IsOpen();
-    if (!mTemporary && open && schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY_STYLE);
+    if (!mTemporary && open && schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     mName = name;
     if (!mTemporary && open) schema->PutStringProperty(this, kPropIndexStyleName, mName);
 }

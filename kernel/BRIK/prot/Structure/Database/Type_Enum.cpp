@@ -27,7 +27,7 @@ Type_Enum::Type_Enum(u32 id, I_Database* database)
 void Type_Enum::put_MaxIdentCount(u16 count) {
     CheckWritable();
     CheckTypeNotUsed(this);
-    if (count != 255 && count != 65535) throw xFeatureError(0xA000, "Not enum8 or enum16");
+    if (count != 255 && count != 65535) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
     if (count < get_IdentCount())
         throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), DecimalText(count).c_str(),
                          DecimalText(get_IdentCount()).c_str());
@@ -85,7 +85,7 @@ void Type_Enum::AddIdent(const String& ident) {
     if (needed > mMaxIdentCount)
         throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName.c_str(), DecimalText(mMaxIdentCount).c_str(),
                          DecimalText(needed).c_str());
-    if (InAnyList(ident)) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, ident.c_str());
+    if (InAnyList(ident)) throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, ident.c_str());
     mIdents->AddItem(ident);
     for (Locale& locale : mLocales) locale.idents->AddItem(ident);
     Remember(ident);
@@ -102,9 +102,9 @@ void Type_Enum::AddIdents(const ArrayOfClasses<String>* idents) {
     for (u32 i = 0; i < idents->get_Count(); ++i) {
         const String& ident = (*idents)[i];
         for (u32 j = 0; j < idents->get_Count(); ++j)
-            if (j != i && (*idents)[j] == ident) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, ident.c_str());
+            if (j != i && (*idents)[j] == ident) throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, ident.c_str());
         CheckIdentValid(ident);
-        if (InAnyList(ident)) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, ident.c_str());
+        if (InAnyList(ident)) throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, ident.c_str());
     }
     for (u32 i = 0; i < idents->get_Count(); ++i) {
         const String& ident = (*idents)[i];
@@ -132,7 +132,7 @@ void Type_Enum::AddLocale(const String& locale, const ArrayOfClasses<String>* id
     for (u32 i = 0; i < idents->get_Count(); ++i) {
         const String& ident = (*idents)[i];
         for (u32 j = 0; j < idents->get_Count(); ++j)
-            if (j != i && (*idents)[j] == ident) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, ident.c_str());
+            if (j != i && (*idents)[j] == ident) throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, ident.c_str());
         CheckIdentValid(ident);
     }
     smart_ptr<Idents> list(new Idents(std::max(10u, idents->get_Count())));
@@ -157,7 +157,7 @@ void Type_Enum::ChangeIn(Idents& list, const String& oldIdent, const String& new
     const u32 position = list.FindItem(oldIdent);
     if (position == 0) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, oldIdent.c_str());
     CheckIdentValid(newIdent);
-    if (list.FindItem(newIdent) != 0) throw xDBError(ERR_DB_IDENTIFIER_AMBIGUOUS, newIdent.c_str());
+    if (list.FindItem(newIdent) != 0) throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, newIdent.c_str());
     CheckWritable();
     list[position - 1] = newIdent;
     Remember(newIdent);

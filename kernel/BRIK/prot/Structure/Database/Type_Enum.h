@@ -11,13 +11,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_DB_IDENTIFIER_AMBIGUOUS = 0x51508;
-inline constexpr u32 ERR_ENUM_VALUE_INVALID = 0x62509;
-inline constexpr u32 ERR_TYPE_INSUFFICIENT_SPACE = 0x96512;
-inline constexpr u32 ERR_DB_IDENTIFIER_NOT_FOUND = 0x51500;
-inline constexpr u32 ERR_TYPE_LOCALE_NAME_NOT_UNIQUE = 0x96513;
-inline constexpr u32 ERR_TYPE_LOCALE_WRONG_PARAMS_COUNT = 0x96514;
-inline constexpr u32 ERR_TYPE_LOCALE_NAME_NOT_FOUND = 0x96515;
 inline constexpr i32 kPropTypeEnumMaxIdentCount = 127;
 inline constexpr i32 kPropTypeEnumIdents = 128;
 

@@ -81,7 +81,7 @@ String Type_Imp_Storable::get_Description() const {
 
 void Type_Imp_Storable::CheckWritable() const {
     smart_ptr<I_Schema> schema = get_Schema();
-    if (schema && get_ItemID() != 0 && schema->get_IsReadOnly()) throw xDBError(0x51503);
+    if (schema && get_ItemID() != 0 && schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
 
 void Type_Imp_Storable::CheckNotUsed() const {

@@ -12,12 +12,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_TYPE_BAD_NAME = 0x96503;
-inline constexpr u32 ERR_TYPE_BASETYPE_NOT_FOUND = 0x96505;
-inline constexpr u32 ERR_TYPE_WRONG_BASETYPE = 0x96507;
-inline constexpr u32 ERR_TYPE_HAS_INTERNAL_CATEGORY = 0x96508;
-inline constexpr u32 ERR_TYPE_IN_USE = 0x96509;
-
 // Schema row of a type and its property rows.
 inline constexpr i32 kSchemaKindType = 6;
 inline constexpr i32 kPropTypeID = 120;

@@ -28,7 +28,7 @@ std::atomic<LinkFromPropertiesFn> gLinkMaker{nullptr};
 smart_ptr<I_Link> DatabaseLink(I_Database* database, const String& name, ELinkKind kind,
                                smart_ptr<I_PropertyContainer> properties, bool registered, bool temporary) {
     auto* db = dynamic_cast<Database_imp*>(database);
-    if (!db) throw xFeatureError(0xA000, "Link from properties");
+    if (!db) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link from properties");
     return MakeNewLink(db, name, kind, std::move(properties), registered, temporary);
 }
 
@@ -47,7 +47,7 @@ I_Field* SingleFieldOf(const smart_ptr<I_Property>& p, const char* property, con
     auto* fields = dynamic_cast<FieldArray*>(object.get());
     if (!fields) throw xConstraintError(ERR_CONSTRAINT_WRONG_PROPERTY_TYPE, property, expected);
     if (fields->get_IsEmpty()) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, function, "inProperties");
-    if (fields->get_Count() > 1) throw xFeatureError(0xA000, "Multiple field based constraint");
+    if (fields->get_Count() > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Multiple field based constraint");
     I_Field* field = (*fields)[0];
     if (!field) throw xConstraintError(ERR_CONSTRAINT_WRONG_PROPERTY_TYPE, property, expected);
     return field;
@@ -125,7 +125,7 @@ smart_ptr<I_Constraint> MakeCheck(Table* table, const String& name, i32 level, b
         if (!node) throw xConstraintError(ERR_CONSTRAINT_WRONG_PROPERTY_TYPE, "CHECK", "I_ENode");
         expression = smart_ptr<I_ENode>(node);
     } else {
-        if (!gMethodCompiler) throw xFeatureError(0xA000, "The expression compiler is not available");
+        if (!gMethodCompiler) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "The expression compiler is not available");
         expression = gMethodCompiler(text, static_cast<I_TableEx*>(table), &goods);
         if (!expression) throw xConstraintError(ERR_CONSTRAINT_WRONG_PROPERTY_TYPE, "METHOD_TEXT", "expression");
     }
@@ -162,7 +162,7 @@ smart_ptr<I_Constraint> MakeForeignKey(Table* table, const String& name, i32 lev
                                        const I_PropertyContainer* properties) {
     ConstraintSwitch on(table);
     if (!properties->get_Property(u"Key") || !properties->get_Property(u"Ptr"))
-        throw xFeatureError(0xA000, "Multiple field based constraint");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Multiple field based constraint");
     I_Field* key = FieldProperty(properties, u"Key", "Key");
     I_Field* ptr = FieldProperty(properties, u"Ptr", "Ptr");
     if (auto* imp = dynamic_cast<Field_Imp*>(ptr)) imp->put_Indexed(true);
@@ -199,7 +199,7 @@ smart_ptr<I_Constraint> CreateConstraint(I_Table* table, const String& name, u32
     if (kind > 4) return nullptr;
     auto* owner = dynamic_cast<Table*>(table);
     auto* constrainable = table ? QueryInterfaceAs<I_Constrainable>(table, iid::I_Constrainable) : nullptr;
-    if (!owner || !constrainable) throw xFeatureError(0xA000, "Constraint on this table");
+    if (!owner || !constrainable) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Constraint on this table");
     smart_ptr<PropertyContainer> none;
     if (!properties) {
         none = smart_ptr<PropertyContainer>(new PropertyContainer());

@@ -12,9 +12,6 @@ struct I_Constraint;
 struct I_Database;
 struct I_Table;
 
-inline constexpr u32 ERR_CONSTRAINT_WRONG_PROPERTY_TYPE = 0x2350D;
-inline constexpr u32 ERR_METHOD_WRONG_PARAM_VALUE = 0x9050B;
-
 // Kinds 0 primary key, 1 unique, 2 check, 3 foreign key, 4 index; any other kind makes nothing
 // (null). A made constraint is already added to the table (not yet checked against its records).
 // Runs under the engine lock.

@@ -17,13 +17,13 @@ namespace {
 I_TableStorage* StorageOf(const I_FieldEx* field) {
     I_Table* table = field->get_Table();
     I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;
-    if (!storage) throw xFeatureError(0xA000, "Field copy without a table storage");
+    if (!storage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field copy without a table storage");
     return storage;
 }
 
 I_FldBlob* BlobOf(I_FieldEx* field) {
     auto* blob = QueryInterfaceAs<I_FldBlob>(field, iid::I_FldBlob);
-    if (!blob) throw xFeatureError(0xA000, "BLOB copy of a field without BLOB data");
+    if (!blob) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOB copy of a field without BLOB data");
     return blob;
 }
 
@@ -58,7 +58,7 @@ void Finish(I_FieldEx* target, REC_ID r) {
 bool IsBlobLikeType(u32 type) { return type == 23 || type == 25 || type == 26 || type == 27; }
 
 void CopyFieldValues(I_FieldEx* target, I_FieldEx* source) {
-    if (!target || !source) throw xFieldError(0x8050B);
+    if (!target || !source) throw xFieldError(ERR_FIELD_NOT_FOUND);
     const bool fromBlob = IsBlobLikeType(source->get_Type());
     const bool toBlob = IsBlobLikeType(target->get_Type());
     if (fromBlob && toBlob) return CopyBlobToBlob(target, source);

@@ -44,13 +44,13 @@ using valuelink::IdsOf;
 
 Field_Imp* FieldOf(const smart_ptr<I_Field>& field) {
     auto* imp = dynamic_cast<Field_Imp*>(field.get());
-    if (!imp) throw xFieldError(0x8050B);
+    if (!imp) throw xFieldError(ERR_FIELD_NOT_FOUND);
     return imp;
 }
 
 I_LinkOnValues* ValuesOf(Link2Ex_Imp* link) {
     auto* values = QueryInterfaceAs<I_LinkOnValues>(static_cast<I_Link*>(link), iid::I_LinkOnValues);
-    if (!values) throw xFeatureError(0xA000, "Link conversion into a link that is not on values");
+    if (!values) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link conversion into a link that is not on values");
     return values;
 }
 
@@ -227,7 +227,7 @@ void SplitLink(Link2Ex_Imp* source, Link2Ex_Imp* target1, Link2Ex_Imp* target2) 
 
 void FillObjectPtrFromValues(Field_Imp* objectPtrField, Field_Imp* keyField, Field_Imp* pointerField) {
     GlobalEngineLocker lock;
-    if (!objectPtrField || !keyField || !pointerField) throw xFieldError(0x8050B);
+    if (!objectPtrField || !keyField || !pointerField) throw xFieldError(ERR_FIELD_NOT_FOUND);
     pointerField->put_Indexed(true);
     I_Table* keyTable = keyField->get_Table();
     I_TableStorage* storage = keyTable ? keyTable->get_TableStorage() : nullptr;

@@ -10,11 +10,6 @@ namespace brik {
 
 class Field_Imp;
 
-inline constexpr u32 ERR_LINK_CONVERT_TARGET_KEY_METHOD = 0x81530;
-inline constexpr u32 ERR_LINK_CONVERT_TARGET_PTR_METHOD = 0x81531;
-inline constexpr u32 ERR_LINK_CONVERT_TARGET_MUSTBE_MM = 0x81532;
-inline constexpr u32 ERR_LINK_CONVERT_SOURCE_LINKS_NOT_CORRESPONDED = 0x81535;
-
 // 0x81525 same link, 0x81527 source not 1::M or 1::1, 0x81528 other tables or order, 0x81529 target not empty.
 void CheckLinkConversion(Link2Ex_Imp* source, Link2Ex_Imp* target);
 // Each one-record's id into the pointer field of its linked records.

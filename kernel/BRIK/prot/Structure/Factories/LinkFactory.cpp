@@ -43,12 +43,12 @@ std::string Text(const String& s) { return s.getBufferUtf8() ? std::string(s.get
 
 Field_Imp* ImpOf(I_Field* field) {
     auto* imp = dynamic_cast<Field_Imp*>(field);
-    if (!imp) throw xFieldError(0x8050B, "");
+    if (!imp) throw xFieldError(ERR_FIELD_NOT_FOUND, "");
     return imp;
 }
 
 [[noreturn]] void ThrowMissingKey(const Field_Imp* ptr, REC_ID r, const Field_Imp* key) {
-    throw xLinkError(ERR_LINK_NO_KEY_VALUE_FOUND, Text(ptr->get_Name()), std::to_string(r), Text(key->get_Name()));
+    throw xLinkError(ERR_LINK_NO_KEY_VALUE_FOUND_RECORDS_COULD_NOT_BE_LINKED, Text(ptr->get_Name()), std::to_string(r), Text(key->get_Name()));
 }
 
 bool SmallWholeNumbers(const Field_Imp* field) {
@@ -100,7 +100,7 @@ smart_ptr<Binary_Link_Imp> CreateBinaryLinkByProperties(I_Database* database, u3
 }
 
 void CheckLinkOnValuesFields(I_Field* keyField, I_Field* ptrField, u32 onDelete, u32 onUpdate, bool temporary) {
-    if (!keyField || !ptrField) throw xFieldError(0x8050B, "");
+    if (!keyField || !ptrField) throw xFieldError(ERR_FIELD_NOT_FOUND, "");
     Field_Imp* key = ImpOf(keyField);
     Field_Imp* ptr = ImpOf(ptrField);
     if (!temporary) {

@@ -11,15 +11,6 @@ namespace brik {
 
 struct I_ENode;
 
-inline constexpr u32 ERR_LINK_BAD_PTR_TYPE = 0x81508;
-inline constexpr u32 ERR_LINK_BAD_PTR_SIZE = 0x81509;
-inline constexpr u32 ERR_LINK_PTR_NOT_NULLABLE = 0x81510;
-inline constexpr u32 ERR_LINK_KEY_NOT_UNIQUE = 0x81511;
-inline constexpr u32 ERR_LINK_KEY_NOT_INDEXED = 0x81512;
-inline constexpr u32 ERR_LINK_PTR_NOT_INDEXED = 0x81513;
-inline constexpr u32 ERR_LINK_NO_KEY_VALUE_FOUND = 0x81524;
-inline constexpr u32 ERR_LINK_INCONSISTENT_STORAGE_KIND = 0x81538;
-
 // "LeftTable", "RightTable" (0x23507 "LeftTable and(or) RightTable") and "StorageType" (0x23507)
 // required; null, raising nothing, when a table property holds no table. Outside a schema load and
 // for a link that is not temporary, the tables' kinds are checked (0x81536, 0x81538). An ordered

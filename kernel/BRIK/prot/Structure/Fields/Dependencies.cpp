@@ -11,8 +11,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_SEQUENCE_IN_USE = 0x52509;
-
 // The warning's lead text by the consumer's kind; null for kinds that are not warned about.
 const char* AffectedPrefix(ESchemaObjectKind kind) {
     switch (kind) {

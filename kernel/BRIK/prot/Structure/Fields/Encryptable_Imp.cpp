@@ -15,19 +15,12 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_ENCRYPTION_NOT_ENCRYPTED = 0x61501;
-constexpr u32 ERR_ENCRYPTION_WRONG_KEY = 0x61502;
-constexpr u32 ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED = 0x61503;
-constexpr u32 ERR_ENCRYPTION_NOT_ROOT_OBJECT = 0x61504;
-constexpr u32 ERR_FEATURE_NOT_SUPPORTED_CODE = 0xA000;
-constexpr u32 ERR_DB_READ_ONLY_CODE = 0x51503;
-
 void WaitOneSecond() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 std::atomic<Encryptable_Imp::KeyFailureWait> gKeyFailureWait{&WaitOneSecond};
 
 [[noreturn]] void ThrowWrongKey() {
-    throw xEncryptionError(ERR_ENCRYPTION_WRONG_KEY);
+    throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
 }
 
 // Leaves the engine lock completely for the scope when this thread holds it, and enters it
@@ -131,8 +124,8 @@ smart_ptr<I_Schema> Encryptable_Imp::Schema() const {
 void Encryptable_Imp::CheckSchemaWritable() const {
     smart_ptr<I_Schema> schema = Schema();
     if (!schema || !schema->get_IsOpen())
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_CODE, "Encrypt/Decrypt closed database");
-    if (schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY_CODE);
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Encrypt/Decrypt closed database");
+    if (schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
 
 void Encryptable_Imp::StoreEncryptionState() {

@@ -91,18 +91,18 @@ const FieldClassRow* FindClassRow(u32 type) {
 }
 
 [[noreturn]] void ThrowWrongType(const String& name, u32 type) {
-    throw xFieldError(0x8050A, name.c_str(), TypeCode2String(type, "en_US").c_str());
+    throw xFieldError(ERR_FIELD_WRONG_TYPE, name.c_str(), TypeCode2String(type, "en_US").c_str());
 }
 
 // The type error of a missing enumeration or array item type names no type.
-[[noreturn]] void ThrowTypeNotFound() { throw xTypeError(0x96501, u""); }
+[[noreturn]] void ThrowTypeNotFound() { throw xTypeError(ERR_TYPE_NOT_FOUND, u""); }
 
 bool IsIdentityType(u32 type) { return type >= 6 && type <= 11; }
 
 void CheckIdentity(const String& name, u32 type, smart_ptr<I_PropertyContainer>& properties) {
     if (!IsIdentityType(type)) ThrowWrongType(name, type);
     if (properties && (properties->get_Property(u"METHOD_TEXT") || properties->get_Property(u"METHOD_TREE")))
-        throw xFieldError(0x8050D, name.c_str());
+        throw xFieldError(ERR_FIELD_CANT_BE_METHOD, name.c_str());
     if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
     properties->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"RecID")));
 }
@@ -123,7 +123,7 @@ void CheckArrayProperties(I_PropertyContainer* properties) {
     if (!itemType) ThrowTypeNotFound();
     CheckSupportedArrayTypes(static_cast<u32>(itemType->get_Long()));
     smart_ptr<I_Property> itemCount = properties->get_Property(u"arrayitemcount");
-    if (!itemCount) throw xFeatureError(0xA000, "Zero ArrayItemCount");
+    if (!itemCount) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Zero ArrayItemCount");
     CheckSupportedArraySize(static_cast<u32>(itemCount->get_Long()));
 }
 
@@ -140,19 +140,19 @@ void CheckFieldNameForm(const String& name) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
         good = c == u'_' || zaz_isalpha(c) || zaz_isdigit(c);
     }
-    if (!good) throw xFieldError(0x80502, text ? text : u"");
+    if (!good) throw xFieldError(ERR_FIELD_BAD_NAME, text ? text : u"");
 }
 
 smart_ptr<I_FieldEx> NewFieldOfType(const String& name, u32 type) {
     CheckFieldNameForm(name);
     const FieldClassRow* row = FindClassRow(type);
     if (!row) ThrowWrongType(name, type);
-    if (!row->make) throw xFeatureError(0xA000, row->className);
+    if (!row->make) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, row->className);
     return row->make(name);
 }
 
 smart_ptr<I_FieldEx> NewFieldLike(I_Field* source, I_Table* table) {
-    if (!source) throw xFeatureError(0xA000, "Field to clone");
+    if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field to clone");
     u32 type = source->get_Type();
     if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
     else if (type == kTypeOID) type = kTypeLLong;
@@ -165,7 +165,7 @@ smart_ptr<I_FieldEx> CreateFieldByType(I_Table* table, const String& name, u32 t
                                        smart_ptr<I_PropertyContainer>& properties) {
     auto* tableEx = QueryInterfaceAs<I_TableEx>(table, iid::I_TableEx);
     // Uniqueness first: a duplicate is reported as such even when its name is malformed too.
-    if (tableEx && tableEx->FindFieldByName(name)) throw xFieldError(0x80501, name.c_str());
+    if (tableEx && tableEx->FindFieldByName(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
     if (flags & kIdentityFlag) CheckIdentity(name, type, properties);
     if (type == kTypeEnum8 || type == kTypeEnum16) CheckEnumType(name, type, properties.get());
     if (type == kTypeArray) CheckArrayProperties(properties.get());

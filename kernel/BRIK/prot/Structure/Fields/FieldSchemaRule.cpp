@@ -9,7 +9,6 @@
 namespace brik {
 
 namespace {
-constexpr u32 kDbReadOnly = 0x51503;
 }
 
 I_SchemaStorable* FieldSchemaSide(const I_Field* field) {
@@ -25,7 +24,7 @@ SchemaStorageState FieldStorageState(const I_Field* field) {
 void CheckFieldSchemaWritable(const I_Field* field) {
     const SchemaStorageState state = FieldStorageState(field);
     if (state.CanWrite && state.IsPersistent && state.schema && state.schema->get_IsReadOnly())
-        throw xDBError(kDbReadOnly);
+        throw xDBError(ERR_DB_READ_ONLY);
 }
 
 void WriteFieldIntAttribute(const I_Field* field, i32 property, i32 value) {

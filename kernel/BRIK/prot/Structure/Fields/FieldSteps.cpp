@@ -13,7 +13,7 @@ void CloneField(I_FieldEx* field, I_Field* source, I_Table* table) {
     auto* target = dynamic_cast<Field_Imp*>(field);
     auto* from = dynamic_cast<Field_Imp*>(source);
     // Only kernel fields share their storage.
-    if (!target || !from) throw xFeatureError(0xA000, "Field cloning");
+    if (!target || !from) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field cloning");
     target->InitCloned(from, table);
 }
 

@@ -265,7 +265,7 @@ void Field_Imp::CheckConstraintName(const String& name) const {
     I_Table* table = get_Table();
     if (!table) return;
     if (TableConstraintNameTaken(table, name))
-        throw xConstraintError(0x2350A, name.c_str());
+        throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
 }
 
 // ---------------------------------------------------------------- index upkeep

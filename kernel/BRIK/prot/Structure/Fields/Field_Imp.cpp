@@ -144,7 +144,7 @@ void Field_Imp::BindToTable(I_Table* table) {
 
 void Field_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer*) {
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable));
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
 }
@@ -250,7 +250,7 @@ void Field_Imp::CopyValueFrom(I_Field* other) {
 bool Field_Imp::get_IsValueChanged() const { return mValue->Compare(*mOldValue) != 0; }
 
 u32 Field_Imp::ReadValueCounted(REC_ID r, I_Value* value) const {
-    if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+    if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
     const u32 bytes = mMaster->Read(r, value);
     mStatistics.Increment(3);
     return bytes;
@@ -264,7 +264,7 @@ u32 Field_Imp::LoadValue(REC_ID r) {
 
 void Field_Imp::WriteValue(REC_ID r, I_Value* value) {
     CheckEncryptionKey();
-    if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+    if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
     mMaster->Write(r, value);
     mStatistics.Increment(4);
 }
@@ -347,7 +347,7 @@ void Field_Imp::CompileDefault() {
     if (!compiled || compiled->get_RefersToField()) {
         mCompiledDefault = nullptr;
         if (WarningsOn()) LogWarning("Default expression compilation failed - ", warning.c_str());
-        throw xFieldError(0x80514, mName.c_str());
+        throw xFieldError(ERR_FIELD_WRONG_DEFAULT_EXPRESSION, mName.c_str());
     }
     RemoveGoodsOfKind(ESchemaObjectKind::kSequence);
     for (I_Goods* goods : compiled->get_UsedObjects())

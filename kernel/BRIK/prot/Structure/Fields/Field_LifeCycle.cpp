@@ -76,7 +76,7 @@ I_SchemaStorable* Field_Imp::TableStorable() const {
 void Field_Imp::CheckPersistWritable() const {
     const SchemaStorageState state = get_StorageState();
     if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
-        throw xDBError(0x51503, "Database is read-only.");
+        throw xDBError(ERR_DB_READ_ONLY, "Database is read-only.");
 }
 
 void Field_Imp::PersistInt(i32 property, i32 value) const {
@@ -123,7 +123,7 @@ void Field_Imp::ApplyCreationProperties(I_PropertyContainer* properties) {
 void Field_Imp::put_Name(const String& name) {
     GlobalEngineLocker lock;
     if (!mIsClone) CheckPersistWritable();
-    if (!IsGoodFieldName(name)) throw xFieldError(0x80502, name.c_str());
+    if (!IsGoodFieldName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
     I_Table* table = get_Table();
     auto* ex = QueryInterfaceAs<I_TableEx>(table, iid::I_TableEx);
     if (ex) {
@@ -131,7 +131,7 @@ void Field_Imp::put_Name(const String& name) {
         if (auto* db = QueryInterfaceAs<I_DatabaseEx>(table->get_Database(), iid::I_DatabaseEx))
             caseSensitive = db->get_IdentsCaseSensitive();
         if (StringCompare(name, mName, caseSensitive) == 0) return;
-        if (ex->FindFieldByName(name)) throw xFieldError(0x80501, name.c_str());
+        if (ex->FindFieldByName(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
         if (!mIsClone) PersistString(kPropName, name);
     }
     if (mRecord) mRecord->RenameField(this, name);
@@ -200,7 +200,7 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
 
     smart_ptr<I_Field> made = MakeFieldObject(mName, get_Type());
     auto* next = dynamic_cast<Field_Imp*>(made.get());
-    if (!next) throw xFeatureError(0xA000, "Field factory");
+    if (!next) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field factory");
     smart_ptr<I_PropertyContainer> properties = get_Properties();
     if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
     properties->Remove(u"maxLen");
@@ -235,12 +235,12 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
         // The old files step aside so the new ones can take their names.
         if (I_File_Embedded* e = EmbeddedOf(oldValues.get())) {
             if (!e->Rename(MakeStorageFileName(tableId, kFileKindValues, kParkedID)))
-                throw xFeatureError(0xA000, "Field file rename");
+                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field file rename");
             parkedValues = e;
         }
         if (I_File_Embedded* e = EmbeddedOf(oldNulls.get())) {
             if (!e->Rename(MakeStorageFileName(tableId, kFileKindNulls, kParkedID)))
-                throw xFeatureError(0xA000, "Field file rename");
+                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field file rename");
             parkedNulls = e;
         }
         // The index is rebuilt from the new values.
@@ -365,14 +365,14 @@ void Field_Imp::VerifySchemaAttributes() const {
     if (!schema) return;
     auto* self = const_cast<Field_Imp*>(this);
     auto check = [&](bool stored, bool actual, const char* attribute) {
-        if (stored != actual) throw xFieldError(0x8050F, mName.c_str(), String(attribute).c_str());
+        if (stored != actual) throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), String(attribute).c_str());
     };
     check(ReadInt(schema.get(), self, kPropIsMethod) != 0, get_IsMethod(), "IsMethod");
     if (get_IsMethod()) {
         I_Method* method = get_Method();
         const String actual = method ? method->get_Text() : String();
         if (ReadMethodText(schema.get(), self) != actual)
-            throw xFieldError(0x8050F, mName.c_str(), String("MethodText").c_str());
+            throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), String("MethodText").c_str());
     }
     check(ReadInt(schema.get(), self, kPropNullable) != 0, get_Nullable(), "Nullable");
     check(ReadInt(schema.get(), self, kPropUnique) != 0, get_Unique(), "Unique");
@@ -392,7 +392,7 @@ void Field_Imp::LoadSchemaItem() {
     if (get_InheritedState() && mStorage) {
         if (storedType != get_Type()) {
             const String type = mValue ? mValue->get_TypeString("en_US") : String();
-            throw xFieldError(0x8050A, mName.c_str(), type.c_str());
+            throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), type.c_str());
         }
         if (ReadInt(schema.get(), this, kPropIndexed)) mStorage->SetFlags(kFldIndexed);
         VerifySchemaAttributes();

@@ -150,7 +150,7 @@ void Field_Imp::InitClonedValues(Field_Imp* source, I_Table*) {
         mValue = from ? from->Clone(true) : nullptr;
         mDefaultValue = source->mDefaultValue ? source->mDefaultValue->Clone(true) : nullptr;
     }
-    if (!mValue) throw xFeatureError(0xA000, "Field value");
+    if (!mValue) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mOldValue = mValue->Clone(true);
 }
 

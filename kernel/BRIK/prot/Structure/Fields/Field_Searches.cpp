@@ -151,7 +151,7 @@ auto Field_Imp::CallIndexWithRetry(Search&& search) -> decltype(search(static_ca
     for (int attempt = 1;; ++attempt) {
         try {
             I_Index* index = get_SearchIndex();
-            if (!index) throw xIndexError(0x83000);
+            if (!index) throw xIndexError(ERR_INDEX_ERROR);
             return search(index);
         } catch (...) {
             Reindex();
@@ -356,7 +356,7 @@ smart_ptr<I_RowSet> Field_Imp::FindValuesAndRanges(FieldValueList& values, Field
 // ---------------------------------------------------------------- text patterns
 
 smart_ptr<I_RowSet> Field_Imp::FindStartsWithText(const String&, smart_ptr<I_RowSet>) {
-    throw xFeatureError(0xA000, "FindStartsWith");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FindStartsWith");
 }
 
 smart_ptr<I_RowSet> Field_Imp::FindRegEx(smart_ptr<I_Value> pattern, smart_ptr<I_RowSet> selection,

@@ -11,8 +11,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kWrongAttribute = 0x8050F;
-
 u16 NumberProperty(I_PropertyContainer* properties, const char16_t* name, u16 fallback) {
     if (!properties) return fallback;
     smart_ptr<I_Property> p = properties->get_Property(name);
@@ -68,7 +66,7 @@ void FldApproximate_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer* 
     u16 precision = NumberProperty(properties, u"Precision", currentPrecision);
     u16 scale = NumberProperty(properties, u"Scale", currentScale);
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable), &precision, &scale);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
     mApprox = QueryInterfaceAs<I_ValueApproximate>(mValue.get(), iid::I_ValueApproximate);
@@ -94,8 +92,8 @@ void FldApproximate_Imp::VerifySchemaAttributes() const {
     u32 precision = get_DefaultPrecision(), scale = get_DefaultScale();
     ReadFieldIntAttribute(this, kFieldAttrPrecision, &precision);
     ReadFieldIntAttribute(this, kFieldAttrScale, &scale);
-    if (precision != get_Precision()) throw xFieldError(kWrongAttribute, mName.c_str(), u"Precision");
-    if (scale != get_Scale()) throw xFieldError(kWrongAttribute, mName.c_str(), u"Scale");
+    if (precision != get_Precision()) throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"Precision");
+    if (scale != get_Scale()) throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"Scale");
 }
 
 void FldApproximate_Imp::StoreSchemaFlags() const {

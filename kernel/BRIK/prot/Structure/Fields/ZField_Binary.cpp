@@ -26,9 +26,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kWrongAttribute = 0x8050F;
-constexpr u32 kMaxLengthTooBig = 0x80511;
-
 void Put(I_OStream* stream, const String& text) {
     if (stream) stream->put(text.c_str(), static_cast<i32>(text.length()));
 }
@@ -67,7 +64,7 @@ void FldBinary_Imp::VerifySchemaAttributes() const {
     Field_Imp::VerifySchemaAttributes();
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrMaxLength, &number) && number != get_MaxLength())
-        throw xFieldError(kWrongAttribute, mName.c_str(), u"MaxLength");
+        throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"MaxLength");
 }
 
 void FldBinary_Imp::SaveSchemaItem() {
@@ -92,7 +89,7 @@ void ZFixedBinary::CreateValues(u32 type, u16 flags, I_PropertyContainer* proper
     const i32 current = mValue ? static_cast<i32>(mValue->get_Allocated()) : static_cast<i32>(kDefaultFixedBinaryLength);
     int length = static_cast<u16>(MaxLenProperty(properties, current));
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable), &length);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
 }
@@ -168,7 +165,7 @@ void ZVarBinary::CreateValues(u32 type, u16 flags, I_PropertyContainer* properti
     mMaxLength = asked < 0 ? 0 : std::min<u32>(static_cast<u32>(asked), kMaxVarCharLength);
     int length = static_cast<int>(mMaxLength);
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable), &length);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
 }
@@ -180,7 +177,7 @@ void ZVarBinary::CreateStorageMaster() {
 
 u32 ZVarBinary::ReadStored(REC_ID r, I_Value* value) const {
     if (get_IsMethod()) {
-        if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+        if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
         mMaster->Read(r, value);
         return value->get_Length();
     }
@@ -247,7 +244,7 @@ void ZVarBinary::OnRecordRemoved(REC_ID r) {
 bool ZVarBinary::put_MaxLength(u32 maxLength) {
     GlobalEngineLocker lock;
     CheckFieldSchemaWritable(this);
-    if (maxLength > kMaxVarCharLength) throw xFieldError(kMaxLengthTooBig, mName.c_str());
+    if (maxLength > kMaxVarCharLength) throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, mName.c_str());
     // Items keep their own length: values longer than the new maximum are cut.
     I_Table* table = get_Table();
     I_TableStorage* ts = table ? table->get_TableStorage() : nullptr;

@@ -166,9 +166,9 @@ void ZArray::VerifySchemaAttributes() const {
     FldBinaryEx_Imp::VerifySchemaAttributes();
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrItemType, &number) && number != mItemsType)
-        throw xFieldError(0x8050F, mName.c_str(), u"ItemType");
+        throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"ItemType");
     if (ReadFieldIntAttribute(this, kFieldAttrItemCount, &number) && number != mDimension)
-        throw xFieldError(0x8050F, mName.c_str(), u"ItemCount");
+        throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"ItemCount");
 }
 
 void ZArray::SaveSchemaItem() {
@@ -200,7 +200,7 @@ void ZArray::LoadDefaultValue() {
     u32 length = static_cast<u32>(text.length());
     std::unique_ptr<u8[]> bytes(DataFromHexString(text.c_str(), length));
     auto* binary = QueryInterfaceAs<I_ValueBinary>(mDefaultValue.get(), iid::I_ValueBinary);
-    if (!bytes || !binary) throw xFeatureError(0xA000, "Array default value");
+    if (!bytes || !binary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Array default value");
     binary->put_Data(bytes.get(), length);
 }
 
@@ -247,7 +247,7 @@ u32 FldBinaryEx_Imp::ReadSegmentRef(REC_ID r) const {
 
 void FldBinaryEx_Imp::WriteSegmentRef(REC_ID r, u32 segment) {
     VarCharFile* file = get_VarCharFile();
-    if (!file) throw xFeatureError(0xA000, "Var-char file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char file");
     u8 entry[12] = {kBinaryExChainMark};
     const int n = PutVarInt64(entry + 1, segment);
     file->WriteRecord(r, entry, static_cast<u32>(1 + n));
@@ -270,7 +270,7 @@ std::vector<char> FldBinaryEx_Imp::ReadChainBytes(u32 chain) const {
 
 u32 FldBinaryEx_Imp::WriteChainBytes(const char* data, u32 length, bool deflate) {
     SegmentFile* file = get_SegmentFile();
-    if (!file) throw xFeatureError(0xA000, "Segment file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Segment file");
     if (deflate && mCompressor && length > 0) {
         u32 chain = 0;
         WriteCompressedData(*file, *mCompressor, data, length, chain);
@@ -292,12 +292,12 @@ u32 FldBinaryEx_Imp::WriteChainBytes(const char* data, u32 length, bool deflate)
 u32 FldBinaryEx_Imp::WriteBinaryData(REC_ID r, I_Value* value) {
     CheckValueKind(value);
     VarCharFile* file = get_VarCharFile();
-    if (!file) throw xFeatureError(0xA000, "Var-char file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char file");
     const u32 length = value->get_IsNull() ? 0 : value->get_ByteLength();
     std::vector<char> bytes(length);
     if (length) {
         I_ValueBinary* binary = BinaryFace(value);
-        if (!binary) throw xFeatureError(0xA000, "Writing BinaryEx-field with not BinaryEx-type value ");
+        if (!binary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Writing BinaryEx-field with not BinaryEx-type value ");
         binary->get_Data(reinterpret_cast<u8*>(bytes.data()), length);
     }
     const u32 old = ReadSegmentRef(r);
@@ -331,7 +331,7 @@ u32 FldBinaryEx_Imp::ReadBinary(REC_ID r, I_Value* value) const {
         return 0;
     }
     I_ValueBinary* binary = BinaryFace(value);
-    if (!binary) throw xFeatureError(0xA000, "Reading BinaryEx-field into not BinaryEx-type value ");
+    if (!binary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading BinaryEx-field into not BinaryEx-type value ");
     if (r == 0) return 0;
     std::vector<u8> entry = ReadEntry(r);
     std::vector<char> bytes;
@@ -592,7 +592,7 @@ void ZArray::CreateValues(u32, u16 flags, I_PropertyContainer* properties) {
     I_Table* table = get_Table();
     I_Database* db = table ? table->get_Database() : nullptr;
     I_Value* value = internal::CreateValue(kTypeArray, static_cast<u16>(flags & kFldNullable), db);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     if (properties) {
         if (smart_ptr<I_Property> p = properties->get_Property(u"arrayitemtype"))
@@ -601,7 +601,7 @@ void ZArray::CreateValues(u32, u16 flags, I_PropertyContainer* properties) {
             mDimension = static_cast<u32>(p->get_Long());
     }
     auto* array = QueryInterfaceAs<I_ValueArray>(mValue.get(), iid::I_ValueArray);
-    if (!array) throw xFeatureError(0xA000, "Array field value");
+    if (!array) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Array field value");
     array->put_DimSize(mDimension);
     array->put_ItemsType(mItemsType);
     mOldValue = mValue->Clone(false);
@@ -609,7 +609,7 @@ void ZArray::CreateValues(u32, u16 flags, I_PropertyContainer* properties) {
 
 void ZArray::CheckValueKind(I_Value* value) const {
     if (!QueryInterfaceAs<I_ValueArray>(value, iid::I_ValueArray))
-        throw xFeatureError(0xA000, "Writing Array-field with not Array-type value ");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Writing Array-field with not Array-type value ");
 }
 
 namespace {
@@ -659,10 +659,10 @@ void ZArray::ChangeLayout(u32 itemsType, u32 dimension) {
     I_Table* table = get_Table();
     I_Value* made = internal::CreateValue(kTypeArray, static_cast<u16>(get_Nullable() ? kFldNullable : 0),
                                           table ? table->get_Database() : nullptr);
-    if (!made) throw xFeatureError(0xA000, "Field value");
+    if (!made) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     smart_ptr<I_Value> layout(made);
     auto* array = QueryInterfaceAs<I_ValueArray>(layout.get(), iid::I_ValueArray);
-    if (!array) throw xFeatureError(0xA000, "Array field value");
+    if (!array) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Array field value");
     array->put_DimSize(dimension);
     array->put_ItemsType(itemsType);
     std::vector<std::pair<REC_ID, smart_ptr<I_Value>>> converted;
@@ -692,14 +692,14 @@ void ZVariant::CreateValues(u32, u16 flags, I_PropertyContainer*) {
     I_Table* table = get_Table();
     I_Database* db = table ? table->get_Database() : nullptr;
     I_Value* value = internal::CreateValue(kTypeVariant, static_cast<u16>(flags & kFldNullable), db);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
 }
 
 void ZVariant::CheckValueKind(I_Value* value) const {
     if (!QueryInterfaceAs<I_ValueVariant>(value, iid::I_ValueVariant))
-        throw xFeatureError(0xA000, "Writing Variant-field with not Variant-type value ");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Writing Variant-field with not Variant-type value ");
 }
 
 }  // namespace brik

@@ -27,10 +27,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kInvalidParameter = 0x54501;
-constexpr u32 kFileBusy = 0x59501;
-constexpr u32 kEndOfFile = SegmentFile::kErrEndOfFile;
-
 // Finalises the compressor on every exit; an exception already on its way is not replaced.
 class CompressorScope {
   public:
@@ -93,7 +89,7 @@ void ReadCompressedData(SegmentFile& file, I_Compressor& compressor, u32 first, 
         u32 offset = 0;
         while (n > 0) {
             if (u64(offset) + n > stored) {
-                ThrowInternalError(kEndOfFile, "sources\\ZKernel\\BRIK\\prot\\Structure\\Fields\\BRIK_ZBLOB",
+                ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, "sources\\ZKernel\\BRIK\\prot\\Structure\\Fields\\BRIK_ZBLOB",
                                    "brik::ReadCompressedData", __LINE__, file.get_OwnerName().c_str());
             }
             file.ReadRecord_SerialAccess(window, n, offset, cursor);
@@ -190,7 +186,7 @@ smart_ptr<I_PropertyContainer> ZBlob::get_Properties() const {
 
 void ZBlob::CreateValues(u32, u16, I_PropertyContainer*) {
     I_Value* value = internal::CreateValue(kTypeBLOB, 1);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mValue->put_IsNull(true);
     mOldValue = mValue->Clone(false);
@@ -241,7 +237,7 @@ void ZBlob::InitCloned(Field_Imp* source, I_Table* table) {
 
 void ZBlob::InitClonedValues(Field_Imp*, I_Table*) {
     I_Value* value = internal::CreateValue(kTypeBLOB, 1);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mValue->put_IsNull(true);
     mOldValue = mValue->Clone(true);
@@ -329,7 +325,7 @@ u32 ZBlob::StoredReference(REC_ID r) const {
 }
 
 void ZBlob::WriteReference(REC_ID r, u32 chain) {
-    if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+    if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
     smart_ptr<I_Value> scratch = mValue->Clone(false);
     SetChain(scratch.get(), chain);
     mMaster->Write(r, scratch.get());
@@ -393,7 +389,7 @@ void ZBlob::TakeNewChain(u32 chain) {
 
 u32 ZBlob::WriteChain(const char* data, u32 length) {
     SegmentFile* file = get_SegmentFile();
-    if (!file) throw xFeatureError(0xA000, "BLOB segment file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOB segment file");
     if (length > 0 && mCompressor) {
         u32 chain = 0;
         WriteCompressedData(*file, *mCompressor, data, length, chain);
@@ -600,7 +596,7 @@ u32 ZBlob::ReadData(char* buffer, u32 length) const {
     const u32 chain = ChainNumber(mValue.get());
     SegmentFile* file = get_SegmentFile();
     if (chain == 0 || !file) return 0;
-    if (length > 0 && !buffer) throw xExternalError(kInvalidParameter, "1");
+    if (length > 0 && !buffer) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
     if (file->get_IsCompressed(chain)) {
         // The chain is inflated whole; a caller's buffer of another size gets its share.
         const u32 plain = file->get_UncompressedLength(chain);
@@ -608,7 +604,7 @@ u32 ZBlob::ReadData(char* buffer, u32 length) const {
             ZipCompressor compressor(9, 32768);
             std::vector<char> all(plain);
             ReadCompressedData(*file, compressor, chain, all.data(), plain);
-            if (length > plain) ThrowInternalError(kEndOfFile, __FILE__, "brik::ZBlob::ReadData", __LINE__, file->get_OwnerName().c_str());
+            if (length > plain) ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, "brik::ZBlob::ReadData", __LINE__, file->get_OwnerName().c_str());
             std::memcpy(buffer, all.data(), length);
         } else {
             ReadCompressedData(*file, *mCompressor, chain, buffer, length);
@@ -629,7 +625,7 @@ u32 ZBlob::ReadStoredData(char* buffer, u32 length) const {
 
 void ZBlob::WriteData(const char* buffer, u32 length) {
     GlobalEngineLocker lock;
-    if (!buffer && length != 0) throw xExternalError(kInvalidParameter, "1");
+    if (!buffer && length != 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
     CheckEncryptionKey();
     if (ChainNumber(mValue.get()) != 0) NewDataRule();
     const u32 chain = WriteChain(buffer, length);
@@ -640,7 +636,7 @@ void ZBlob::WriteStoredData(const char* buffer, u32 length, u32 uncompressedLeng
     CheckEncryptionKey();
     if (ChainNumber(mValue.get()) != 0) NewDataRule();
     SegmentFile* file = get_SegmentFile();
-    if (!file) throw xFeatureError(0xA000, "BLOB segment file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOB segment file");
     const u32 chain = file->WriteRecord(buffer, length, 0);
     try {
         file->put_UncompressedLength(chain, uncompressedLength);
@@ -672,19 +668,19 @@ void ZBlob::DeleteData() {
 
 void ZBlob::FromFile(I_Location* location) {
     GlobalEngineLocker lock;
-    if (!location) throw xExternalError(kInvalidParameter, "1");
+    if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
     smart_ptr<FileWin> file(new FileWin());
     file->put_Location(location->Clone());
     file->Open();
     if (file->get_IsReadOnly()) {
         file->Close();
-        throw xOSFileError(kFileBusy, location->get_Path().c_str());
+        throw xOSFileError(ERR_OS_FILE_BUSY, location->get_Path().c_str());
     }
     std::vector<char> bytes;
     try {
         const u64 length = file->get_Length();
         // A file the value's u32 length cannot hold is refused, never stored cut.
-        if (length > 0xFFFFFFFFu) throw xExternalError(kInvalidParameter, "1");
+        if (length > 0xFFFFFFFFu) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
         bytes.resize(static_cast<size_t>(length));
         u64 done = 0;
         while (done < length) {
@@ -706,7 +702,7 @@ void ZBlob::FromFile(I_Location* location) {
 
 void ZBlob::ToFile(I_Location* location) const {
     GlobalEngineLocker lock;
-    if (!location) throw xExternalError(kInvalidParameter, "1");
+    if (!location) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
     const std::vector<char> bytes = ReadAll();
     smart_ptr<FileWin> file(new FileWin());
     file->put_Location(location->Clone());

@@ -73,7 +73,7 @@ FileOfBits* ZBoolean::get_BitFile() const {
 
 void ZBoolean::ReadBit(REC_ID r, I_Value* value) const {
     if (get_IsMethod()) {
-        if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+        if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
         mMaster->Read(r, value);
         return;
     }
@@ -270,7 +270,7 @@ void ZBoolean::ConvertToBitStorage() {
     LogicalFile_Imp* old = storage ? storage->get_ValueFile() : nullptr;
     if (!storage || !ts || !old) return;
     smart_ptr<I_File> file = ts->MakeFile(kFileKindValues, 0xFFFF, 0, false, storage->get_IsTemporary());
-    if (!file) throw xFeatureError(0xA000, "Boolean bit file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Boolean bit file");
     smart_ptr<FileOfBits> bits(new FileOfBits(file, 0));
     bits->Create();
     const u64 length = old->get_Length();

@@ -46,7 +46,7 @@ void FldDateTime_Imp::CreateValues(u32 type, u16 flags, I_PropertyContainer*) {
     I_Table* table = get_Table();
     I_Database* db = table ? table->get_Database() : nullptr;
     I_Value* value = internal::CreateValue(type, static_cast<u16>(flags & kFldNullable), db);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
 }

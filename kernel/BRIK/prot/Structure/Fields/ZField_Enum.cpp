@@ -46,7 +46,7 @@ smart_ptr<I_Type_Enumerated> TypeOf(I_PropertyContainer* properties) {
 void ZEnum_imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_PropertyContainer> properties) {
     smart_ptr<I_Type_Enumerated> enumType = TypeOf(properties.get());
     if (!enumType) enumType = mType;
-    if (!enumType) throw xFeatureError(0xA000, "Enumerated field without its type");
+    if (!enumType) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Enumerated field without its type");
     smart_ptr<I_Value> probe(internal::CreateValue_Enum(enumType, 0, false));
     Field_Imp::FinishCreate(table, type, flags, properties);
 }
@@ -54,9 +54,9 @@ void ZEnum_imp::FinishCreate(I_Table* table, u32 type, u16 flags, smart_ptr<I_Pr
 void ZEnum_imp::CreateValues(u32, u16 flags, I_PropertyContainer* properties) {
     if (smart_ptr<I_Type_Enumerated> type = TypeOf(properties)) RegisterWithType(type);
     // Values without a type would have no identifiers to read or write.
-    if (!mType) throw xFeatureError(0xA000, "Enumerated field without its type");
+    if (!mType) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Enumerated field without its type");
     I_Value* value = internal::CreateValue_Enum(mType, static_cast<u16>(flags & kFldNullable), false);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
 }

@@ -23,10 +23,6 @@ bool gOnChangeTypeZeroedObjectPtr = true;
 
 namespace {
 
-constexpr u32 kErrDbReadOnly = 0x51503;
-constexpr u32 kErrLinkNameNotUnique = 0x81501;
-constexpr u32 kErrTablesKindNotCorresponded = 0x81536;
-constexpr u32 kErrRestrictViolation = 0x81521;
 constexpr i32 kRowLeftField = 104;
 
 template <class Base>
@@ -164,7 +160,7 @@ void ZObjectPtr::put_OnDelete(EOnDeletion value) {
     GlobalEngineLocker lock;
     const SchemaStorageState state = LinkStorable().get_StorageState();
     if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
-        throw xDBError(kErrDbReadOnly);
+        throw xDBError(ERR_DB_READ_ONLY);
     if (value < kOnDelete_SetNull || value > kOnDelete_Default)
         throw xLinkError(ERR_LINK_WRONG_ON_DELETE_FLAG, Link_Imp::mName.c_str());
     mOnDelete = value == kOnDelete_Default ? kOnDelete_SetNull : value;
@@ -182,7 +178,7 @@ void ZObjectPtr::put_TargetValue(u32 recID) {
     GlobalEngineLocker lock;
     // Without a target no id can be resolved: refused as an id the target lacks.
     if (!mTarget || !TableHasRecord(mTarget, recID))
-        throw xLinkError(kErrRestrictViolation, Link_Imp::mName.c_str());
+        throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, Link_Imp::mName.c_str());
     put_Value(MakeValue(recID));
 }
 
@@ -191,13 +187,13 @@ void ZObjectPtr::put_TargetValue(u32 recID) {
 void ZObjectPtr::CheckTargetKind(I_Table* target) const {
     if (!target || mIsTemporary) return;
     if (target->get_IsTemporary() || IsSystemPermanentPair(target, Owner()))
-        throw xLinkError(kErrTablesKindNotCorresponded, Link_Imp::mName.c_str());
+        throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, Link_Imp::mName.c_str());
 }
 
 void ZObjectPtr::SetTarget(smart_ptr<I_Table> target) {
     const SchemaStorageState state = LinkStorable().get_StorageState();
     if (state.schema && state.CanWrite && state.IsPersistent && state.schema->get_IsReadOnly())
-        throw xDBError(kErrDbReadOnly);
+        throw xDBError(ERR_DB_READ_ONLY);
     // The same target again changes nothing: its pointers all resolve.
     if (target.get() == mTarget) return;
     CheckTargetKind(target.get());
@@ -354,7 +350,7 @@ void ZObjectPtr::RegisterAsLink(bool checkName) {
             }
             if (owner->get_TableStorage() && mTarget) {
                 if (mTarget->get_IsTemporary() != mIsTemporary)
-                    throw xLinkError(kErrTablesKindNotCorresponded, Link_Imp::mName.c_str());
+                    throw xLinkError(ERR_LINK_TABLES_KIND_NOT_CORRESPONDED, Link_Imp::mName.c_str());
                 CheckTargetKind(mTarget);
             }
         } catch (...) {
@@ -370,7 +366,7 @@ void ZObjectPtr::RegisterAsLink(bool checkName) {
         }
     }
     I_DatabaseEx* ex = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);
-    if (!ex) throw xFeatureError(0xA000, "I_DatabaseEx::RegisterLink");
+    if (!ex) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "I_DatabaseEx::RegisterLink");
     mDatabase = database;
     if (Link_Imp::mID == 0) Link_Imp::mID = ex->GetNextLinkID(mIsTemporary);
     if (Link_Imp::mName.isEmpty()) ChangeName(MakeLinkName(database, static_cast<int>(Link_Imp::mID)));

@@ -23,13 +23,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrDbReadOnly = 0x51503;
-constexpr u32 kErrLinkedNotLinked = 0x81517;
-constexpr u32 kErrLinkedAlreadyLinked = 0x81518;
-constexpr u32 kErrRestrictViolation = 0x81521;
-constexpr u32 kErrConvertSourceType = 0x81527;
-constexpr u32 kErrUniqueViolation = 0x23503;
-constexpr u32 kErrInternal = 0x99000;
 constexpr const char* kSource = "sources\\ZKernel\\BRIK\\prot\\Structure\\Fields\\BRIK_ZObjectPtr";
 // Link_Statistics counters of links made and removed.
 constexpr unsigned int kStatLinked = 5;
@@ -61,7 +54,7 @@ bool ZObjectPtr::get_IsLinked(const LinkedPair& pair) const {
 void ZObjectPtr::LinkRecords(const LinkedPair& pair) {
     GlobalEngineLocker lock;
     if (!mTarget) throw xLinkError(ERR_LINK_WRONG_OWNER, u"NULL", Link_Imp::mName.c_str());
-    if (Link_Imp::get_IsReadOnly()) throw xDBError(kErrDbReadOnly);
+    if (Link_Imp::get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     LinkRecordsEx(pair, true, true, true);
 }
 
@@ -78,7 +71,7 @@ void ZObjectPtr::LinkRecordsEx(const LinkedPair& pair, bool checkLeft, bool chec
         throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, DecimalText(pair.right).c_str(),
                           owner ? owner->get_Name().c_str() : u"");
     if (checkLinked && get_IsLinked(pair))
-        throw xLinkError(kErrLinkedAlreadyLinked, Link_Imp::mName.c_str(), DecimalText(pair.left).c_str(),
+        throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, Link_Imp::mName.c_str(), DecimalText(pair.left).c_str(),
                          DecimalText(pair.right).c_str());
     if (get_Unique() && Field_Imp::ValueExists(MakeValue(pair.left), nullptr, nullptr, 0)) {
         String object(owner ? owner->get_Name() : String());
@@ -86,7 +79,7 @@ void ZObjectPtr::LinkRecordsEx(const LinkedPair& pair, bool checkLeft, bool chec
         object.append(Field_Imp::mName);
         I_Index* index = mStorage ? mStorage->get_Index() : nullptr;
         const String indexName = index ? index->get_Name() : mIndexName;
-        throw xConstraintError(kErrUniqueViolation, object.c_str(), indexName.c_str());
+        throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), indexName.c_str());
     }
     Fire(mBeforeLinkTrigger, pair.left, pair.right);
     WritePointer(pair.right, *MakeValue(pair.left));
@@ -97,9 +90,9 @@ void ZObjectPtr::LinkRecordsEx(const LinkedPair& pair, bool checkLeft, bool chec
 void ZObjectPtr::UnlinkRecords(const LinkedPair& pair) {
     GlobalEngineLocker lock;
     if (!mTarget) throw xLinkError(ERR_LINK_WRONG_OWNER, u"NULL", Link_Imp::mName.c_str());
-    if (Link_Imp::get_IsReadOnly()) throw xDBError(kErrDbReadOnly);
+    if (Link_Imp::get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     if (!get_IsLinked(pair))
-        throw xLinkError(kErrLinkedNotLinked, Link_Imp::mName.c_str(), DecimalText(pair.left).c_str(),
+        throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, Link_Imp::mName.c_str(), DecimalText(pair.left).c_str(),
                          DecimalText(pair.right).c_str());
     Fire(mBeforeUnlinkTrigger, pair.left, pair.right);
     WritePointer(pair.right, *MakeNullValue());
@@ -149,7 +142,7 @@ void ZObjectPtr::ApplyOnDelete(const smart_ptr<I_RowSet>& linked, I_Table* owner
             DeleteRecordsOfSet(linked, owner);
             return;
         case kOnDelete_Restrict:
-            throw xLinkError(kErrRestrictViolation, Link_Imp::mName.c_str());
+            throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, Link_Imp::mName.c_str());
         default:
             return;
     }
@@ -292,7 +285,7 @@ smart_ptr<I_IndexIterator> ZObjectPtr::get_IndexIterator(I_Table* table, u16 bra
     I_Table* owner = Owner();
     const bool targetSide = owner == mTarget ? branch == 1 : table == mTarget;
     if (targetSide) {
-        if (!mTarget) ThrowInternalError(kErrInternal, kSource, "brik::ZObjectPtr::get_IndexIterator", __LINE__, "");
+        if (!mTarget) ThrowInternalError(ERR_INTERNAL_ERROR, kSource, "brik::ZObjectPtr::get_IndexIterator", __LINE__, "");
         I_TableStorage* storage = mTarget->get_TableStorage();
         if (!storage) return nullptr;
         smart_ptr<BitSet> records(new BitSet(storage->get_PhysicalRecordCount()));
@@ -328,7 +321,7 @@ void ZObjectPtr::CopyLinksFrom(Link2Ex_Imp* source) {
     GlobalEngineLocker lock;
     if (!source || source == static_cast<Link2Ex_Imp*>(this)) throw xLinkError(ERR_LINK_CONVERT, Link_Imp::mName.c_str());
     if (source->get_LeftType() != kLinkSide_One)
-        throw xLinkError(kErrConvertSourceType, source->get_LinkName().c_str());
+        throw xLinkError(ERR_LINK_CONVERT_SOURCE_LINK_TYPE, source->get_LinkName().c_str());
     if (source->get_Table(1).get() != mTarget || source->get_Table(2).get() != Owner())
         throw xLinkError(ERR_LINK_CONVERT_DIFFERENT_TABLES, source->get_LinkName().c_str(), Link_Imp::mName.c_str());
     if (get_Count() != 0) throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, Link_Imp::mName.c_str());
@@ -346,7 +339,7 @@ void ZObjectPtr::ConvertFromRDB(smart_ptr<I_Field> keyField, smart_ptr<I_Field> 
     GlobalEngineLocker lock;
     auto* key = dynamic_cast<Field_Imp*>(keyField.get());
     auto* ptr = dynamic_cast<Field_Imp*>(ptrField.get());
-    if (!key || !ptr) throw xFeatureError(0xA000, "ConvertFromRDB of fields of other kinds");
+    if (!key || !ptr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ConvertFromRDB of fields of other kinds");
     // The pointer field is searched as it is: indexing it would add a constraint the user never asked for.
     I_Table* keyTable = key->get_Table();
     I_TableStorage* storage = keyTable ? keyTable->get_TableStorage() : nullptr;

@@ -26,7 +26,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kWrongAttribute = 0x8050F;
 // ICU's converter types of the two UTF-16 encodings: their storage value stays two-byte.
 constexpr i32 kConverterUTF16BE = 5;
 constexpr i32 kConverterUTF16LE = 6;
@@ -131,7 +130,7 @@ I_IndexStyle* FldString_Imp::EnsureIndexStyle() {
     if (!mIndexStyle) {
         I_Table* table = mOwner->get_Table();
         I_Database* db = table ? table->get_Database() : nullptr;
-        if (!db) throw xFeatureError(0xA000, "Index style without a database");
+        if (!db) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Index style without a database");
         String name("_tmp_");
         name.addUInt(table->get_ID());
         name.append("_");
@@ -140,7 +139,7 @@ I_IndexStyle* FldString_Imp::EnsureIndexStyle() {
     }
     auto* properties = QueryInterfaceAs<I_PropertyContainer>(mIndexStyle.get(), iid::I_PropertyContainer);
     // Styles without their options are not built yet.
-    if (!properties) throw xFeatureError(0xA000, "Index style properties");
+    if (!properties) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Index style properties");
     const bool wanted = mOwner->HasFlags(kFldIndexByWords);
     smart_ptr<I_Property> present = properties->get_Property(u"byWords");
     if (wanted && !present) properties->Add(smart_ptr<I_Property>(new PropertyBoolean(u"bywords", true)));
@@ -345,7 +344,7 @@ void ZString::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties)
     I_Value* value = type == kTypeVarChar
                          ? internal::CreateValue_VarChar(nullable, static_cast<int>(mMaxLength), self, false)
                          : internal::CreateValue_String(nullable, static_cast<int>(mMaxLength), self, false);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mValue = smart_ptr<I_Value>(value);
     mOldValue = mValue->Clone(false);
     RebuildStorageValue(get_StorageConverter(), mMaxLength);
@@ -354,7 +353,7 @@ void ZString::CreateValues(u32 type, u16 flags, I_PropertyContainer* properties)
 // ---- values
 
 u32 ZString::ReadStored(REC_ID r, I_Value* value) const {
-    if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+    if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
     if (get_IsMethod() || !mStorageValue) return mMaster->Read(r, value);
     const u32 bytes = mMaster->Read(r, mStorageValue.get());
     if (mStorageValue->get_IsNull()) {
@@ -363,16 +362,16 @@ u32 ZString::ReadStored(REC_ID r, I_Value* value) const {
     }
     LocateStoredEnd(*mStorageValue, get_StorageConverter());
     auto* text = dynamic_cast<Value_string*>(value);
-    if (!text) throw xFeatureError(0xA000, "String field value");
+    if (!text) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "String field value");
     text->put_String(mStorageValue->begin(), mStorageValue->end(), get_StorageConverter());
     return bytes;
 }
 
 u32 ZString::WriteStored(REC_ID r, I_Value* value) {
-    if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+    if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
     if (!mStorageValue || get_IsMethod()) return mMaster->Write(r, value);
     auto* text = dynamic_cast<Value_string*>(value);
-    if (!text) throw xFeatureError(0xA000, "String field value");
+    if (!text) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "String field value");
     EncodeForStorage(*text, *mStorageValue, get_StorageConverter());
     return mMaster->Write(r, mStorageValue.get());
 }
@@ -469,9 +468,9 @@ void ZString::VerifySchemaAttributes() const {
     Field_Imp::VerifySchemaAttributes();
     u32 number = 0;
     if (ReadFieldIntAttribute(this, kFieldAttrIndexByWords, &number) && (number != 0) != get_IndexByWords())
-        throw xFieldError(kWrongAttribute, mName.c_str(), u"IndexByWords");
+        throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"IndexByWords");
     if (ReadFieldIntAttribute(this, kFieldAttrMaxLength, &number) && number != get_MaxLength())
-        throw xFieldError(kWrongAttribute, mName.c_str(), u"MaxLength");
+        throw xFieldError(ERR_FIELD_WRONG_ATTRIBUTE, mName.c_str(), u"MaxLength");
 }
 
 void ZString::StoreSchemaFlags() const {

@@ -38,7 +38,7 @@ void ZText::MakeTextValues() {
     smart_ptr<I_Localizable> self(static_cast<I_Localizable*>(this));
     I_Value* text = mType == kTypeJSON ? internal::CreateValue_JSON(1, self, false)
                                        : internal::CreateValue_Text(1, self, false);
-    if (!text) throw xFeatureError(0xA000, "Field value");
+    if (!text) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     mText = smart_ptr<I_Value>(text);
     mText->put_IsNull(true);
     mOldText = mText->Clone(false);
@@ -48,7 +48,7 @@ void ZText::MakeTextValues() {
 
 std::vector<char> ZText::EncodeText(const I_Value& text) const {
     const auto* value = dynamic_cast<const Value_string*>(&text);
-    if (!value) throw xFeatureError(0xA000, "Text field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Text field value");
     const char16_t* units = reinterpret_cast<const char16_t*>(value->begin());
     const i32 count = static_cast<i32>(value->get_ByteLength() / 2);
     I_Converter* converter = get_StorageConverter();
@@ -58,7 +58,7 @@ std::vector<char> ZText::EncodeText(const I_Value& text) const {
     std::vector<char> bytes(static_cast<size_t>(count) * std::max<u8>(converter->get_MaxBytesPerUnit(), 2) + 4);
     i32 error = 0;
     const i32 n = converter->FromUTF16(bytes.data(), static_cast<i32>(bytes.size()), units, count, error);
-    if (error > 0 || n < 0) throw xFeatureError(0xA000, "Text storage encoding");
+    if (error > 0 || n < 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Text storage encoding");
     bytes.resize(static_cast<size_t>(n));
     return bytes;
 }
@@ -243,7 +243,7 @@ u32 ZText::ReadData(char* buffer, u32 length) const {
 
 void ZText::WriteData(const char* buffer, u32 length) {
     GlobalEngineLocker lock;
-    if (!buffer && length != 0) throw xExternalError(0x54501, "1");
+    if (!buffer && length != 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
     CheckEncryptionKey();
     if (get_IsMethod()) return;
     mText->put_Allocated(length + 2);

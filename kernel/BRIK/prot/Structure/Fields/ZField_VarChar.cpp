@@ -21,9 +21,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kMaxLengthTooBig = 0x80511;
-constexpr u32 kVarCharCorrupted = 0x99503;
-
 // The records the items belong to: those of the storage's table, which for a clone is its source's.
 I_TableStorage* StorageOf(const Field_Imp& field) {
     if (auto* storage = dynamic_cast<FldStorage*>(field.get_FldStorage())) return storage->get_TableStorage();
@@ -50,7 +47,7 @@ u32 Swap32(u32 v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF00
     text.append(fieldName);
     text.append("\": ");
     text.append(what);
-    throw xInternalError(kVarCharCorrupted, text.c_str());
+    throw xInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED, text.c_str());
 }
 
 }  // namespace
@@ -74,7 +71,7 @@ u32 ReadVarCharItem(const Field_Imp& field, REC_ID r, char* buffer, u32 room) {
 
 u32 WriteVarCharItem(Field_Imp& field, REC_ID r, const char* data, u32 length) {
     VarCharFile* file = VarCharFileOf(field);
-    if (!file) throw xFeatureError(0xA000, "Var-char file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char file");
     return file->WriteRecord(r, data, length);
 }
 
@@ -116,11 +113,11 @@ void RepairVarCharField(Field_Imp& field, u32 itemBytes, bool forced) {
 smart_ptr<VarCharFile> MakeRebuiltVarCharFile(Field_Imp& field) {
     I_TableStorage* ts = StorageOf(field);
     auto* storage = dynamic_cast<FldStorage*>(field.get_FldStorage());
-    if (!ts || !storage) throw xFeatureError(0xA000, "Var-char file rebuild");
+    if (!ts || !storage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char file rebuild");
     const bool temporary = storage->get_IsTemporary();
     smart_ptr<I_File> items = ts->MakeFile(kFileKindValues, 0xFFFF, 0, false, temporary);
     smart_ptr<I_File> refs = ts->MakeFile(kFileKindVarCharRefs, 0xFFFF, 0, false, temporary);
-    if (!items || !refs) throw xFeatureError(0xA000, "Var-char file rebuild");
+    if (!items || !refs) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char file rebuild");
     smart_ptr<VarCharFile> file(new VarCharFile(items));
     smart_ptr<LogicalFile_Imp> refFile(MakeLogicalFileOnRAM(refs));
     file->put_RefFile(refFile.get());
@@ -210,7 +207,7 @@ u32 ZVarChar::get_ItemBytes() const {
 
 u32 ZVarChar::ReadStored(REC_ID r, I_Value* value) const {
     if (get_IsMethod()) {
-        if (!mMaster) throw xFeatureError(0xA000, "Field storage master");
+        if (!mMaster) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field storage master");
         mMaster->Read(r, value);
         return value->get_Length();
     }
@@ -223,7 +220,7 @@ u32 ZVarChar::ReadStored(REC_ID r, I_Value* value) const {
     }
     value->put_IsNull(false);
     auto* text = dynamic_cast<Value_string*>(value);
-    if (!text) throw xFeatureError(0xA000, "VarChar field value");
+    if (!text) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "VarChar field value");
     if (mStorageValue) {
         Value_string& stored = *mStorageValue;
         char* room = const_cast<char*>(stored.begin());
@@ -246,7 +243,7 @@ u32 ZVarChar::WriteStored(REC_ID r, I_Value* value) {
     }
     if (get_IsMethod()) return 0;
     auto* text = dynamic_cast<Value_string*>(value);
-    if (!text) throw xFeatureError(0xA000, "VarChar field value");
+    if (!text) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "VarChar field value");
     if (mStorageValue) {
         EncodeForStorage(*text, *mStorageValue, get_StorageConverter());
         return WriteVarCharItem(*this, r, mStorageValue->begin(),
@@ -294,7 +291,7 @@ bool ZVarChar::put_MaxLength(u32 maxLength) {
     GlobalEngineLocker lock;
     CheckFieldSchemaWritable(this);
     if (maxLength == get_MaxLength()) return true;
-    if (maxLength > kMaxVarCharLength) throw xFieldError(kMaxLengthTooBig, mName.c_str());
+    if (maxLength > kMaxVarCharLength) throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, mName.c_str());
     ConvertToMaxLength(maxLength);
     if (mStorage) mStorage->Reindex();
     WriteFieldIntAttribute(this, kFieldAttrMaxLength, static_cast<i32>(get_MaxLength()));
@@ -306,7 +303,7 @@ bool ZVarChar::Diagnose(I_OStream* stream, u32 level) {
 }
 
 void ZVarChar::ConvertLegacyVarCharFile() {
-    if (get_MaxLength() > kMaxVarCharLength) throw xFieldError(kMaxLengthTooBig, mName.c_str());
+    if (get_MaxLength() > kMaxVarCharLength) throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, mName.c_str());
     auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
     LogicalFile_Imp* old = storage ? storage->get_ValueFile() : nullptr;
     if (!storage || !old) return;

@@ -21,7 +21,7 @@ bool RecordLives(I_Table* table, REC_ID r) {
 
 smart_ptr<I_Value> NewNumber(u32 type) {
     I_Value* value = internal::CreateValue(type, 0);
-    if (!value) throw xFeatureError(0xA000, "Field value");
+    if (!value) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field value");
     return smart_ptr<I_Value>(value);
 }
 

@@ -34,12 +34,6 @@ inline constexpr u32 kKeyValueAttr_Compressed = 2;
 inline constexpr u32 kKeyValueAttr_Temporary = 4;
 inline constexpr u32 kKeyValueAttr_RAM = 8;
 
-inline constexpr u32 ERR_KEYVALUE_BAD_NAME = 0x69501;
-inline constexpr u32 ERR_KEYVALUE_NAME_NOT_UNIQUE = 0x69506;
-inline constexpr u32 ERR_KEYVALUE_BAD_KEY = 0x69507;
-inline constexpr u32 ERR_KEYVALUE_KEY_NOT_FOUND = 0x69508;
-inline constexpr u32 ERR_KEYVALUE_NOT_UNIQUE_KEY = 0x69509;
-
 using KeyStructure = ArrayOfSimples<unsigned int>;
 // One pair of GetByMask's text form: {key, value}.
 using KeyValuePair = std::pair<smart_ptr<I_Value>, smart_ptr<Value_Variant_null>>;

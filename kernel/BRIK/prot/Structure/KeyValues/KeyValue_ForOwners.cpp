@@ -54,8 +54,8 @@ KeyValue_ForTable::KeyValue_ForTable(I_Table* table, u32 id, String name, bool i
 void KeyValue_ForTable::InitKeyStructure(smart_ptr<KeyStructure> structure) {
     GlobalEngineLocker lock;
     I_TableStorage* storage = mTable ? mTable->get_TableStorage() : nullptr;
-    if (!mTable || (storage && storage->get_IsSystem())) throw xFeatureError(0xA000, "KeyValue for system table");
-    if (structure) throw xFeatureError(0xA000, "Custom key structure for KEYVALUE FOR TABLE");
+    if (!mTable || (storage && storage->get_IsSystem())) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for system table");
+    if (structure) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Custom key structure for KEYVALUE FOR TABLE");
     InitDefaultKeyStructure();
 }
 
@@ -90,10 +90,10 @@ KeyValue_ForLink::KeyValue_ForLink(I_Link* link, u32 id, String name, bool inMem
 
 void KeyValue_ForLink::InitKeyStructure(smart_ptr<KeyStructure> structure) {
     GlobalEngineLocker lock;
-    if (!IsPlainBinaryLink(mLink)) throw xFeatureError(0xA000, "KeyValue for not BinaryLink");
+    if (!IsPlainBinaryLink(mLink)) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for not BinaryLink");
     auto* binary = dynamic_cast<Binary_Link_Imp*>(mLink);
-    if (!binary || binary->get_IsSystem()) throw xFeatureError(0xA000, "KeyValue for system link");
-    if (structure) throw xFeatureError(0xA000, "Custom key structure for KEYVALUE FOR LINK.");
+    if (!binary || binary->get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for system link");
+    if (structure) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Custom key structure for KEYVALUE FOR LINK.");
     InitDefaultKeyStructure();
 }
 
@@ -126,7 +126,7 @@ void KeyValue_ForTables::InitKeyStructure(smart_ptr<KeyStructure> structure) {
     GlobalEngineLocker lock;
     if (structure)
         throw xFeatureError(
-            0xA000, "KEYVALUE FOR TABLES cannot be inited by Key with structure, because it has own strict key.");
+            ERR_FEATURE_NOT_SUPPORTED, "KEYVALUE FOR TABLES cannot be inited by Key with structure, because it has own strict key.");
     InitDefaultKeyStructure();
 }
 

@@ -30,8 +30,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_READ_ONLY_KV = 0x51503;
-
 smart_ptr<I_Localizable> LocalizableOf(I_Database* database) {
     auto* localizable = database ? QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable) : nullptr;
     return smart_ptr<I_Localizable>(localizable);
@@ -68,10 +66,10 @@ smart_ptr<I_File> KeyValue_OnIndex_imp::MakePartFile(u16 part) {
     if (mInMemory) return smart_ptr<I_File>(new File_RAM());
     auto* ex = mDatabase ? QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx) : nullptr;
     I_DatabaseStorage* storage = ex ? ex->get_Storage() : nullptr;
-    if (!storage) throw xFeatureError(0xA000, "KeyValue without database storage");
+    if (!storage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue without database storage");
     smart_ptr<I_Volume> volume = storage->get_Volume(get_IsTemporary() ? kSlotTemporary : kSlotData);
     if (!volume) volume = storage->get_Volume(kSlotData);
-    if (!volume) throw xFeatureError(0xA000, "KeyValue without data volume");
+    if (!volume) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue without data volume");
     return volume->CreateEmbeddedFile(MakeStorageFileName(mID, mStorageKind, part));
 }
 
@@ -127,7 +125,7 @@ void KeyValue_OnIndex_imp::ReadCounters() {
 }
 
 void KeyValue_OnIndex_imp::EnsureOpen() const {
-    if (!mIndex || !mIndex->get_IsOpen()) throw xFeatureError(0xA000, "KeyValue is not open");
+    if (!mIndex || !mIndex->get_IsOpen()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue is not open");
 }
 
 bool KeyValue_OnIndex_imp::get_Exists() const {
@@ -142,14 +140,14 @@ bool KeyValue_OnIndex_imp::get_IsOpen() const {
 
 bool KeyValue_OnIndex_imp::get_IsReadOnly() const {
     GlobalEngineLocker lock;
-    if (!mDatabase) throw xFeatureError(0xA000, "get_IsReadOnly() for not-inited KeyValue");
+    if (!mDatabase) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-inited KeyValue");
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx);
     I_DatabaseStorage* storage = ex ? ex->get_Storage() : nullptr;
     return storage && storage->get_IsOpen() && storage->get_IsReadOnly();
 }
 
 void KeyValue_OnIndex_imp::put_IsReadOnly(bool) {
-    throw xFeatureError(0xA000, "Read-only access for particular KeyVaule");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular KeyVaule");
 }
 
 u64 KeyValue_OnIndex_imp::get_Size() const {
@@ -288,7 +286,7 @@ bool KeyValue_OnIndex_imp::IsRegisteredPersistent() const {
 void KeyValue_OnIndex_imp::InitKeyStructure(smart_ptr<KeyStructure> structure) {
     GlobalEngineLocker lock;
     if (structure)
-        throw xFeatureError(0xA000, "Default KeyValue cannot be inited by Key with structure. Use KeyValue WithKey.");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Default KeyValue cannot be inited by Key with structure. Use KeyValue WithKey.");
     InitDefaultKeyStructure();
 }
 
@@ -472,7 +470,7 @@ void KeyValue_OnIndex_imp::ReleaseRecID(u32 id) {
 // ---------------------------------------------------------------- pair operations
 
 void KeyValue_OnIndex_imp::InsertVariant(smart_ptr<I_Value> key, smart_ptr<Value_Variant_null> variant) {
-    if (!key || key->get_IsNull()) throw xFeatureError(0xA000, "NULL as key");
+    if (!key || key->get_IsNull()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "NULL as key");
     EnsureOpen();
     // A present key is refused by the unique index itself: one search instead of two.
     const u32 id = FreeRecID();
@@ -624,9 +622,9 @@ u32 KeyValue_OnIndex_imp::DeleteAll() {
     return count;
 }
 
-u32 KeyValue_OnIndex_imp::DeleteByMask(const String&) { throw xFeatureError(0xA000, "Delete set of keyValues"); }
+u32 KeyValue_OnIndex_imp::DeleteByMask(const String&) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Delete set of keyValues"); }
 
-u32 KeyValue_OnIndex_imp::DeleteByMask(smart_ptr<I_Value>) { throw xFeatureError(0xA000, "Delete set of keyValues"); }
+u32 KeyValue_OnIndex_imp::DeleteByMask(smart_ptr<I_Value>) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Delete set of keyValues"); }
 
 void KeyValue_OnIndex_imp::DeleteByMask(const I_Value* keyMask, const I_Value*) {
     GlobalEngineLocker lock;
@@ -638,11 +636,11 @@ void KeyValue_OnIndex_imp::DeleteByMask(const I_Value* keyMask, const I_Value*) 
 }
 
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<Value_Variant_null>>> KeyValue_OnIndex_imp::GetByMask(smart_ptr<I_Value>) {
-    throw xFeatureError(0xA000, "Get set of keyValues");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Get set of keyValues");
 }
 
 KeyValuePairs KeyValue_OnIndex_imp::GetByMask(const String&, u32, u32) {
-    throw xFeatureError(0xA000, "Get set of keyValues");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Get set of keyValues");
 }
 
 // ---------------------------------------------------------------- compression
@@ -653,7 +651,7 @@ smart_ptr<I_Compressor> KeyValue_OnIndex_imp::MakeCompressor() {
 
 void KeyValue_OnIndex_imp::CheckWritableForCompression() const {
     if (!IsRegisteredPersistent()) return;
-    if (get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY_KV);
+    if (get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
 
 void KeyValue_OnIndex_imp::WriteCompressedFlag(bool value) {

@@ -46,7 +46,7 @@ smart_ptr<I_Value> MakeKeyTemplate(const KeyStructure& structure, smart_ptr<I_Lo
     smart_ptr<ValueParts> parts(new ValueParts());
     for (u32 i = 0; i < structure.get_Count(); ++i) {
         const u32 code = structure[i];
-        if (!IsKeyPartType(code)) throw xFeatureError(0xA000, "This type as KEY");
+        if (!IsKeyPartType(code)) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "This type as KEY");
         smart_ptr<I_Value> part;
         if (code == kTypeVarChar) {
             const int chars = indexFlavour ? static_cast<int>(kKeyValueIndexKeyChars) : 0;
@@ -78,7 +78,7 @@ smart_ptr<KeyStructure> ParseKeyStructure(const String& text, bool byName, bool 
         const u32 code = byName ? String2TypeCode(field.c_str()) : field.parseUInt();
         if (check && !IsKeyPartType(code)) {
             std::string message = "Type " + std::to_string(code) + " as a KEY";
-            throw xFeatureError(0xA000, message.c_str());
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
         }
         structure->AddItem(code);
         start = comma + 1;
@@ -161,19 +161,19 @@ void KeyValue_WithKey_imp::BuildIndexKeyTemplate() {
 void KeyValue_WithKey_imp::InitKeyStructure(smart_ptr<KeyStructure> structure) {
     GlobalEngineLocker lock;
     // A compound store has no default structure.
-    if (!structure || structure->get_Count() == 0) throw xFeatureError(0xA000, "KeyValue WithKey without key structure");
+    if (!structure || structure->get_Count() == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue WithKey without key structure");
     mKeyStructure = structure;
     BuildIndexKeyTemplate();
 }
 
 smart_ptr<I_Value> KeyValue_WithKey_imp::MakeNewKeyByStructure() {
     GlobalEngineLocker lock;
-    if (!mKeyStructure) throw xFeatureError(0xA000, "KeyValue WithKey without key structure");
+    if (!mKeyStructure) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue WithKey without key structure");
     return MakeKeyTemplate(*mKeyStructure, LocalizableOf(mDatabase), false);
 }
 
 smart_ptr<I_Value> KeyValue_WithKey_imp::MakeNewIndexKey() {
-    if (!mKeyStructure) throw xFeatureError(0xA000, "KeyValue WithKey without key structure");
+    if (!mKeyStructure) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue WithKey without key structure");
     return MakeKeyTemplate(*mKeyStructure, nullptr, true);
 }
 
@@ -229,7 +229,7 @@ void KeyValue_WithKey_imp::ThrowBadMask(const I_Value* mask) {
     String text("Key mask: \"");
     text.append(FormatKey(mask, KeyDelimiter()));
     text.append("\"");
-    throw xFeatureError(0xA000, text.c_str());
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
 }
 
 void KeyValue_WithKey_imp::CheckKeyMask(const I_Value* mask) {
@@ -243,7 +243,7 @@ void KeyValue_WithKey_imp::CheckKeyMask(const I_Value* mask) {
 
 smart_ptr<I_Value> KeyValue_WithKey_imp::MakeKeyPattern(const String& text) {
     smart_ptr<I_Value> key = MakeNewKeyByStructure();
-    if (!AsCompound(key.get())) throw xFeatureError(0xA000, "KeyPattern against not-structured KeyValue");
+    if (!AsCompound(key.get())) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyPattern against not-structured KeyValue");
     if (text.isEmpty()) ThrowBadKey(text, String("Key pattern must not be empty."));
     if (text.charAt(text.length() - 1) == KeyDelimiter())
         ThrowBadKey(text, String("Key pattern must not be ended with key delimiter."));

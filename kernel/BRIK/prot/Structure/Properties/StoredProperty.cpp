@@ -17,7 +17,7 @@ constexpr i32 kStoredValueType = 19;
 void StoredProperty::CheckWritable() const {
     const SchemaStorageState state = get_StorageState();
     if (state.IsPersistent && state.schema && state.schema->get_IsReadOnly())
-        throw xDBError(0x51503, mName.c_str());
+        throw xDBError(ERR_DB_READ_ONLY, mName.c_str());
 }
 
 void StoredProperty::SaveSchemaItem() {

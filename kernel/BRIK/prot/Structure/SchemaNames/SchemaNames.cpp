@@ -17,20 +17,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_CONSTRAINT_NAME_NOT_UNIQUE = 0x2350A;
-constexpr u32 ERR_SEQUENCE_NAME_NOT_UNIQUE = 0x52502;
-constexpr u32 ERR_SEQUENCE_BOUNDARY_ERROR = 0x52505;
-constexpr u32 ERR_SEQUENCE_BAD_START_VALUE = 0x52506;
-constexpr u32 ERR_SEQUENCE_BAD_INCREMENT_VALUE = 0x52507;
-constexpr u32 ERR_TABLE_NAME_NOT_UNIQUE = 0x70506;
-constexpr u32 ERR_FIELD_NAME_NOT_UNIQUE = 0x80501;
-constexpr u32 ERR_LINK_NAME_NOT_UNIQUE = 0x81501;
-constexpr u32 ERR_VIEW_NAME_NOT_UNIQUE = 0x88502;
-constexpr u32 ERR_TRIGGER_NAME_NOT_UNIQUE = 0x91502;
-constexpr u32 ERR_SP_NAME_NOT_UNIQUE = 0x92502;
-constexpr u32 ERR_TYPE_NAME_NOT_UNIQUE = 0x96502;
-constexpr u32 ERR_TYPE_IN_USE = 0x96509;
-
 // The lookup runs with warnings off; the caller throws after they are back on.
 template <class Lookup>
 bool FoundQuietly(Lookup lookup) {

@@ -14,8 +14,6 @@ struct I_Database;
 struct I_Table;
 struct I_Type;
 
-inline constexpr u32 ERR_TYPE_UNKNOWN_CATEGORY = 0x96504;
-
 // Tables and links share one name space (a table is looked for first): xTableError 0x70506.
 // With warnings on, a view of the name logs the hiding warning.
 void CheckNewTableName(I_Database* database, const String& name);

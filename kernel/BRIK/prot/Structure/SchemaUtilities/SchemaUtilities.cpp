@@ -88,7 +88,7 @@ void LoadVertical_Table(smart_ptr<I_Table> table) {
     GlobalEngineLocker lock;
     auto* plain = dynamic_cast<Table*>(table.get());
     // Tables over the records of another (and joins) come with their storages.
-    if (!plain) throw xFeatureError(0xA000, "LoadVertical_Table of this table kind");
+    if (!plain) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadVertical_Table of this table kind");
     smart_ptr<I_Set> records = plain->SelectAllRecords();
     if (!records) return;
     const u16 count = table->get_FieldCount();
@@ -158,7 +158,7 @@ std::vector<smart_ptr<I_Field>> ParseFieldNameList(I_Table* table, const String&
         if (p[i] != u',') continue;
         const String name(p + start, p + i);
         I_Field* field = FindField(table, name);
-        if (!field) throw xInternalError(0x99000, name.c_str());
+        if (!field) throw xInternalError(ERR_INTERNAL_ERROR, name.c_str());
         fields.emplace_back(field);
         start = i + 1;
     }

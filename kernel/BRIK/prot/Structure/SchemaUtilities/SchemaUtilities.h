@@ -21,8 +21,6 @@ struct I_Index;
 struct I_Value;
 class BitSet;
 
-inline constexpr u32 ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE = 0x8050E;
-
 // Flags of CanSearchByIndex.
 inline constexpr u32 kSearchPattern = 1;
 inline constexpr u32 kSearchRefuseByWords = 2;

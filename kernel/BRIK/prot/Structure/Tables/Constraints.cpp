@@ -25,8 +25,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_READ_ONLY = 0x51503;
-constexpr u32 ERR_METHOD_WRONG_PARAM_VALUE = 0x9050B;
 constexpr i32 kPropName = 147;
 constexpr i32 kPropKind = 148;
 constexpr i32 kPropLevel = 149;

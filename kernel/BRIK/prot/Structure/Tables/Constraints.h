@@ -19,16 +19,6 @@ struct I_ENode;
 struct I_Value;
 struct I_Table;
 
-inline constexpr u32 ERR_CONSTRAINT_RESTRICT_VIOLATION = 0x23001;
-inline constexpr u32 ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION = 0x23502;
-inline constexpr u32 ERR_CONSTRAINT_UNIQUE_VIOLATION = 0x23503;
-inline constexpr u32 ERR_CONSTRAINT_CHECK_VIOLATION = 0x23504;
-inline constexpr u32 ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION = 0x23508;
-inline constexpr u32 ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED = 0x23509;
-inline constexpr u32 ERR_CONSTRAINT_NAME_NOT_UNIQUE = 0x2350A;
-inline constexpr u32 ERR_CONSTRAINT_NOT_FOUND = 0x2350C;
-inline constexpr u32 ERR_CONSTRAINT_PRIMARY_KEY_HAVE_FOREIGN_KEY = 0x2350F;
-
 class Constraint_Imp : public I_Constraint, public I_SchemaStorable_Impl, public noncopyable {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(Constraint_Imp)

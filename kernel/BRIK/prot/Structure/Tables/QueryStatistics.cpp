@@ -75,7 +75,7 @@ u32 QueryDigest(const String& text) {
 
 void CreateQueryStatisticTable(I_Database* database) {
     smart_ptr<I_Table> table = database->CreateTable(String(gSysStatisticTableName), kTblSystem, 0, 1);
-    if (!table) throw xFeatureError(0xA000, "Query statistics table");
+    if (!table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Query statistics table");
     for (const StatisticField& f : kFields) {
         smart_ptr<I_PropertyContainer> properties;
         if (f.type == kTypeText) {
@@ -130,7 +130,7 @@ void RecordQueryStatistic(I_Database* database, const String& text, u64 microsec
     GlobalEngineLocker lock;
     smart_ptr<I_Table> found = FindStatisticTable(database);
     auto* table = dynamic_cast<Table*>(found.get());
-    if (!table || !IsValid(table)) throw xFeatureError(0xA000, "Query statistics table");
+    if (!table || !IsValid(table)) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Query statistics table");
     Field_Imp* digestField = FieldOf(*table, 0);
     Field_Imp* textField = FieldOf(*table, 1);
     Field_Imp* countField = FieldOf(*table, 2);

@@ -17,7 +17,7 @@ I_FieldEx* Ex(I_Field* field) { return QueryInterfaceAs<I_FieldEx>(field, iid::I
 // A formula evaluated over the source records of a join row (and the join's own row) comes with
 // the calculated fields of joined tables.
 void EvaluateJoinFormula(I_FieldEx*, const std::vector<REC_ID>&, REC_ID) {
-    throw xFeatureError(0xA000, "Formula over joined records");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Formula over joined records");
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ bool Record_Imp::RenameField(I_Field* field, const String& newName) {
 }
 
 void Record_Imp::CheckFieldName(const String& name) const {
-    if (I_Field* f = get_FieldByName(name)) throw xFieldError(0x80501, f->get_Name().c_str());
+    if (I_Field* f = get_FieldByName(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, f->get_Name().c_str());
 }
 
 u16 Record_Imp::SystemFieldCount() const { return mTable ? mTable->get_SystemFieldCount() : 0; }

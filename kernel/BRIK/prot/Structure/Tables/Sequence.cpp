@@ -11,11 +11,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_READ_ONLY = 0x51503;
-constexpr u32 ERR_SEQUENCE_LIMIT_REACHED = 0x52504;
-constexpr u32 ERR_SEQUENCE_BAD_VALUE = 0x52508;
-constexpr u32 ERR_SEQUENCE_IN_USE = 0x52509;
-
 I_SchemaStorable* StorableOf(I_Database* database) {
     return QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable);
 }

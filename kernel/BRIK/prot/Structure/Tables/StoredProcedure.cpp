@@ -10,8 +10,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_READ_ONLY = 0x51503;
-constexpr u32 ERR_SP_BAD_NAME = 0x92503;
 // Longer texts go to the text column of the schema row.
 constexpr i32 kMaxPlainTextLength = 503;
 

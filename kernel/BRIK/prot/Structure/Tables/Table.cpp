@@ -133,7 +133,7 @@ void Table::CheckNamesForCaseChange(bool caseSensitive) const {
     for (u32 i = 0; i < fields.get_Count(); ++i)
         for (u32 j = i + 1; j < fields.get_Count(); ++j)
             if (fields[i]->get_Name().caseCompare(fields[j]->get_Name()) == 0)
-                throw xFieldError(0x80501, fields[j]->get_Name().c_str());
+                throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, fields[j]->get_Name().c_str());
 }
 
 void Table::put_IsCaseSensitive(bool caseSensitive) {
@@ -185,18 +185,18 @@ void Table::SetBlank(u32 access) {
 }
 
 void Table::CheckRecordExists(REC_ID r) const {
-    if (!get_RecordExistsEx(r)) throw xTableError(0x70504, Decimal(r), std::string(mName.getBufferUtf8()));
+    if (!get_RecordExistsEx(r)) throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, Decimal(r), std::string(mName.getBufferUtf8()));
 }
 
 void Table::CheckStorageOpen() const {
     if (!mStorage || !mStorage->get_IsOpen()) {
         String name = mDatabase ? mDatabase->get_Name() : String();
-        throw xOSFileError(0x59505, name.c_str());
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, name.c_str());
     }
 }
 
 void Table::CheckNotReadOnly() const {
-    if (mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    if (mStorage && mStorage->get_IsOpen() && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
 
 void Table::LoadRecordValues(const ArrayOfFields* fields) {

@@ -20,9 +20,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
-constexpr u32 ERR_CONSTRAINT_NAME_NOT_UNIQUE_CODE = 0x2350A;
-
 SchemaStorable_Index* StorableOf(Index_Imp* index) {
     return index ? dynamic_cast<SchemaStorable_Index*>(index->get_Attachment().get()) : nullptr;
 }
@@ -45,19 +42,19 @@ Index_Imp* Table::get_Index(u32 position) const {
 
 void Table::CheckConstraintName(const String& name) const {
     if (name.isEmpty() || !get_IsConstraintNameFree(name))
-        throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE_CODE, name.c_str());
+        throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
 }
 
 smart_ptr<Index_Imp> Table::MakeCompoundIndex(const String& name, const std::vector<I_Field*>& fields, bool unique,
                                                    u32 number, bool temporary) {
     smart_ptr<I_File> file = mStorage->MakeFile(kFileKindCompoundIndex, static_cast<u16>(number), kTableStorage_Default,
                                                 true, temporary);
-    if (!file) throw xFeatureError(0xA000, "Compound index file");
+    if (!file) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Compound index file");
     smart_ptr<ValueParts> parts(new ValueParts());
     std::vector<I_FieldEx*> keyFields;
     for (I_Field* f : fields) {
         auto* ex = dynamic_cast<I_FieldEx*>(f);
-        if (!ex || !f->get_Value()) throw xInternalError(0x99000);
+        if (!ex || !f->get_Value()) throw xInternalError(ERR_INTERNAL_ERROR);
         smart_ptr<I_Value> part = f->get_Value()->Clone(false);
         parts->AddItem(part.get());
         keyFields.push_back(ex);
@@ -245,7 +242,7 @@ Index_Imp* Table::LoadCompoundIndex(const String& name, bool unique, const Strin
         if (i < length && text[i] != u',') continue;
         if (i > start) {
             I_Field* f = FindFieldByName(String(text + start, text + i));
-            if (!f) throw xInternalError(0x99000);
+            if (!f) throw xInternalError(ERR_INTERNAL_ERROR);
             fields.push_back(f);
         }
         start = i + 1;

@@ -20,8 +20,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_LINK_RESTRICT_VIOLATION = 0x81521;
-
 bool SameName(const String& a, const String& b) { return a.caseCompare(b) == 0; }
 
 }  // namespace
@@ -73,7 +71,7 @@ void Table::AddConstraint(I_Constraint* constraint) {
     if (!constraint) return;
     smart_ptr<I_Constraint> pk = get_PrimaryKey();
     if (pk && constraint->get_Kind() == 0)
-        throw xConstraintError(0x23509, mName.c_str(), constraint->get_Name().c_str(), pk->get_Name().c_str());
+        throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED, mName.c_str(), constraint->get_Name().c_str(), pk->get_Name().c_str());
     if (constraint->get_Name().isEmpty()) {
         // The field part: the constraint's own fields, else every user field of the table.
         String part;
@@ -93,7 +91,7 @@ void Table::AddConstraint(I_Constraint* constraint) {
         constraint->put_Name(MakeUniqueConstraintName(this, part, constraint->get_Kind()));
     }
     if (!get_IsConstraintNameFree(constraint->get_Name()))
-        throw xConstraintError(0x2350A, constraint->get_Name().c_str());
+        throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, constraint->get_Name().c_str());
     // After the last constraint of a kind not greater than its own.
     size_t at = mConstraints.size();
     while (at > 0 && mConstraints[at - 1]->get_Kind() > constraint->get_Kind()) --at;
@@ -158,7 +156,7 @@ void Table::RemoveConstraintAt(u16 position) {
 
 void Table::DropConstraint(const String& name) {
     smart_ptr<I_Constraint> c = get_Constraint(name);
-    if (!c) throw xConstraintError(0x2350C, mName.c_str(), name.c_str());
+    if (!c) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), name.c_str());
     DropConstraint(c.get());
 }
 
@@ -166,7 +164,7 @@ void Table::DropConstraint(I_Constraint* constraint) {
     if (!constraint) return;
     auto it = std::find_if(mConstraints.begin(), mConstraints.end(),
                            [&](const smart_ptr<I_Constraint>& c) { return c.get() == constraint; });
-    if (it == mConstraints.end()) throw xConstraintError(0x2350C, mName.c_str(), constraint->get_Name().c_str());
+    if (it == mConstraints.end()) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), constraint->get_Name().c_str());
     CheckStorageOpen();
     if (!constraint->get_IsTemporary()) CheckNotReadOnly();
     // The list holds the last reference but one: keep the constraint alive through its own drop.
@@ -253,7 +251,7 @@ namespace {
 smart_ptr<I_Unknown> HookAdd(I_Table* table, const String& name, u32 kind, i32, bool temporary,
                              smart_ptr<I_PropertyContainer> properties) {
     auto* t = dynamic_cast<Table*>(table);
-    if (!t) throw xFeatureError(0xA000, "Constraint factory");
+    if (!t) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Constraint factory");
     smart_ptr<I_Constraint> c = t->CreateConstraint(name, kind, temporary, std::move(properties));
     return smart_ptr<I_Unknown>(c.get());
 }

@@ -100,7 +100,7 @@ void Table::CheckEnumConversion(Field_Imp& field, I_PropertyContainer* options) 
     field.ReadValue(**it, value.get());
     auto* type = QueryInterfaceAs<I_Type>(object.get(), iid::I_Type);
     const String typeName = type ? type->get_TypeName() : String();
-    throw xValueError(0x62509, value->get_String().c_str(), typeName.c_str());
+    throw xValueError(ERR_ENUM_VALUE_INVALID, value->get_String().c_str(), typeName.c_str());
 }
 
 smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, u32 type, u16 flags,
@@ -111,20 +111,20 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, u32 type, u16 f
     if (type == kRecIDType || type == kOIDType) return field;
     auto* old = dynamic_cast<Field_Imp*>(field.get());
     if (!old || !mRecord || mRecord->get_FieldPosition(field.get()) <= mSystemFieldState)
-        throw xFieldError(0x8050B, field->get_Name().c_str());
+        throw xFieldError(ERR_FIELD_NOT_FOUND, field->get_Name().c_str());
     old->CheckEncryptionKey();
 
     // ---- every refusal before the first change
     if (!old->get_IsMethod() && (OptionOf(options.get(), u"METHOD_TREE") || OptionOf(options.get(), u"METHOD_TEXT")))
-        throw xFieldError(0x8050D, old->get_Name().c_str());
+        throw xFieldError(ERR_FIELD_CANT_BE_METHOD, old->get_Name().c_str());
     const bool open = mDatabase && mDatabase->get_IsOpen() && mStorage && mStorage->get_IsOpen();
     if (open) CheckEnumConversion(*old, options.get());
     if (type == kTypeArray) {
         smart_ptr<I_Property> itemType = OptionOf(options.get(), u"arrayitemtype");
-        if (!itemType) throw xTypeError(0x96501, u"");
+        if (!itemType) throw xTypeError(ERR_TYPE_NOT_FOUND, u"");
         CheckSupportedArrayTypes(static_cast<u32>(itemType->get_Long()));
         smart_ptr<I_Property> itemCount = OptionOf(options.get(), u"arrayitemcount");
-        if (!itemCount) throw xFeatureError(0xA000, "Zero ArrayItemCount");
+        if (!itemCount) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Zero ArrayItemCount");
         CheckSupportedArraySize(static_cast<u32>(itemCount->get_Long()));
     }
     std::vector<smart_ptr<I_Constraint>> dropped;
@@ -133,14 +133,14 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, u32 type, u16 f
         if (!c->get_IsOnField(field.get())) continue;
         const u32 kind = c->get_Kind();
         if (kind > 5) continue;
-        if (kind == 1 && c->get_IsCompound()) throw xConstraintError(0x23001);
+        if (kind == 1 && c->get_IsCompound()) throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
         if (kind == 3) {
             I_Link* link = c->get_Link();
             const bool stays = link && link->get_IsTemporary() == ((flags & kTemporaryFlag) != 0) &&
                                link->get_Kind() == kRdbLink;
-            if (!stays) throw xConstraintError(0x23001);
+            if (!stays) throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
             // The link must be able to take the new key field, else nothing can stay consistent.
-            if (open && !get_CanRekeyValueLinks()) throw xFeatureError(0xA000, "Value link key field");
+            if (open && !get_CanRekeyValueLinks()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Value link key field");
             keptKeys.push_back(c);
             continue;
         }

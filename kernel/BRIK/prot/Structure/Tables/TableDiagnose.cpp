@@ -303,13 +303,13 @@ namespace {
 
 bool RunCheckOfTable(I_Table* table, ETableCheck check) {
     auto* kernelTable = dynamic_cast<Table*>(table);
-    if (!kernelTable) throw xFeatureError(0xA000, "Table checks");
+    if (!kernelTable) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table checks");
     switch (check) {
         case ETableCheck::kHeaderAgainstBitmap: return kernelTable->DiagnoseHeader();
         case ETableCheck::kLinks: return kernelTable->DiagnoseLinks();
         case ETableCheck::kIndexesAgainstRecords: return kernelTable->DiagnoseIndexes();
     }
-    throw xFeatureError(0xA000, "Table checks");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table checks");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 I_DatabaseEx* DatabaseExOf(I_Database* database) {
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);
-    if (!ex) throw xFeatureError(0xA000, "Table dump without a database");
+    if (!ex) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table dump without a database");
     return ex;
 }
 

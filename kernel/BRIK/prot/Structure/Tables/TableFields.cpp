@@ -111,7 +111,7 @@ void Table::ThrowIfBadFieldName(const String& name) const {
             c = static_cast<UChar32>(U16_GET_SUPPLEMENTARY(text[0], text[1]));
         good = c == u'_' || u_isalpha(c) || u_isdigit(c);
     }
-    if (!good) throw xFieldError(0x80502, name.c_str());
+    if (!good) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
 }
 
 bool Table::DiskWritesChecked() const {
@@ -131,7 +131,7 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& name, u32 type, u16 flag
     if (!IsSystemFieldType(type) && DiskWritesChecked()) CheckNotReadOnly();
     CheckFieldNameUnique(name);
     // A field that would take id 0 would share file names with others.
-    if (mNextFieldID == 0xFFFF) throw xFeatureError(0xA000, "No field ID left");
+    if (mNextFieldID == 0xFFFF) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "No field ID left");
     smart_ptr<I_FieldEx> field;
     const u16 nextID = mNextFieldID;
     try {
@@ -202,9 +202,9 @@ bool Table::FieldFeedsIndexedCalculatedField(I_Field* field, bool indexedOnly) c
 }
 
 void Table::CheckFieldDroppable(I_Field* field) const {
-    if (IsSystemFieldType(field->get_Type())) throw xFieldError(0x80513, field->get_Name().c_str());
+    if (IsSystemFieldType(field->get_Type())) throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field->get_Name().c_str());
     if (DiskWritesChecked()) CheckNotReadOnly();
-    if (FieldFeedsIndexedCalculatedField(field, false)) throw xFieldError(0x8050C, field->get_Name().c_str());
+    if (FieldFeedsIndexedCalculatedField(field, false)) throw xFieldError(ERR_FIELD_METHOD_DEPENDS, field->get_Name().c_str());
     CheckFieldConstraintsAllowDrop(field);
     CheckFieldNotInCompoundIndex(field);
 }
@@ -213,15 +213,15 @@ void Table::CheckFieldDroppable(I_Field* field) const {
 void Table::CheckFieldConstraintsAllowDrop(I_Field* field) const {
     for (const smart_ptr<I_Constraint>& c : mConstraints) {
         if (!c->get_IsOnField(field)) continue;
-        if (c->get_Kind() == 0) throw xConstraintError(0x23508, mName.c_str(), c->get_Name().c_str());
-        if (c->get_Kind() == 1 && c->get_IsCompound()) throw xConstraintError(0x23001);
+        if (c->get_Kind() == 0) throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, mName.c_str(), c->get_Name().c_str());
+        if (c->get_Kind() == 1 && c->get_IsCompound()) throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
     }
 }
 
 // A compound index over the field refuses its drop (0x83508).
 void Table::CheckFieldNotInCompoundIndex(I_Field* field) const {
     for (const smart_ptr<Index_Imp>& index : mCompoundIndexes)
-        if (index->HasField(dynamic_cast<I_FieldEx*>(field))) throw xIndexError(0x83508, index->get_Name().c_str());
+        if (index->HasField(dynamic_cast<I_FieldEx*>(field))) throw xIndexError(ERR_COMPOUND_INDEX_EXISTS, index->get_Name().c_str());
 }
 
 // The other constraints over the field (unique, index, check on one field) go with it.

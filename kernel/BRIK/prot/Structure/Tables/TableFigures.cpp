@@ -29,8 +29,8 @@ constexpr i32 kTableNameProperty = 58;
 void Table::put_Name(const String& name) {
     GlobalEngineLocker lock;
     smart_ptr<I_Schema> schema = get_ItemID() != 0 ? get_Schema() : nullptr;
-    if (schema && schema->get_IsReadOnly()) throw xDBError(0x51503);
-    if (!IsGoodObjectName(name)) throw xTableError(0x70502, name.c_str());
+    if (schema && schema->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+    if (!IsGoodObjectName(name)) throw xTableError(ERR_TABLE_BAD_NAME, name.c_str());
     const bool caseSensitive = mRecord && mRecord->get_IsCaseSensitive();
     if ((caseSensitive ? mName.compare(name) : mName.caseCompare(name)) == 0) return;
     CheckNewTableName(mDatabase, name);

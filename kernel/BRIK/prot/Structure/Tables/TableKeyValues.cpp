@@ -94,7 +94,7 @@ u32 Table::GetNextKeyValueID(bool temporary) {
         try {
             return ex->GetNextKeyValueID(temporary);
         } catch (xFeatureError& e) {
-            if (e.get_ErrorCode() != 0xA000) throw;
+            if (e.get_ErrorCode() != ERR_FEATURE_NOT_SUPPORTED) throw;
         }
     }
     if (temporary) return mNextTempKeyValueID--;
@@ -104,21 +104,21 @@ u32 Table::GetNextKeyValueID(bool temporary) {
 
 smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, u32 flags) {
     GlobalEngineLocker lock;
-    if (!IsGoodObjectName(name)) throw xKeyValueError(0x69501, name.c_str());
+    if (!IsGoodObjectName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
     CheckStorageOpen();
     CheckNotReadOnly();
     {
         WarningsModeSaver quiet(0);
-        if (get_KeyValue(name)) throw xKeyValueError(0x69506, name.c_str());
+        if (get_KeyValue(name)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
     }
     const bool temporary = (flags & 4) != 0;
-    if (get_IsSystem()) throw xFeatureError(0xA000, "Create KeyValue for system table");
-    if (get_IsTemporary() && !temporary) throw xFeatureError(0xA000, "Create persistent KeyValue for tmp table");
-    if (!get_IsTemporary() && temporary) throw xFeatureError(0xA000, "Create tmp KeyValue for persistent table");
+    if (get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Create KeyValue for system table");
+    if (get_IsTemporary() && !temporary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Create persistent KeyValue for tmp table");
+    if (!get_IsTemporary() && temporary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Create tmp KeyValue for persistent table");
 
     // Persistent ids run out at 0xFFFE; an id 0 would be no id at all.
     const u32 peek = temporary ? mNextTempKeyValueID : (mNextKeyValueID >= kLastPersistentKeyValueID ? 0 : 1);
-    if (peek == 0) throw xFeatureError(0xA000, "KeyValue ids beyond 65534");
+    if (peek == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue ids beyond 65534");
     const bool inMemory = (flags & 8) != 0 || mStorage->get_StorageType() == kTableStorage_RAM;
     const u32 savedNext = mNextKeyValueID;
     const u32 savedNextTemp = mNextTempKeyValueID;
@@ -127,7 +127,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, u32 flags) {
     smart_ptr<I_KeyValue> kv = GetTableWriteRules().MakeKeyValueForTable(this, id, name, inMemory);
     bool listed = false;
     try {
-        if (!kv) throw xFeatureError(0xA000, "KeyValue_ForTable");
+        if (!kv) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue_ForTable");
         if ((flags & 2) != 0) kv->put_Compressed(true);
         if (!mKeyValues) mKeyValues = smart_ptr<ArrayOfSmartPtrs<I_KeyValue>>(new ArrayOfSmartPtrs<I_KeyValue>(1));
         mKeyValues->AddItem(kv.get());
@@ -163,10 +163,10 @@ void Table::DropKeyValue(smart_ptr<I_KeyValue> kv) {
     CheckStorageOpen();
     CheckNotReadOnly();
     switch (kv->get_Kind()) {
-        case 5: throw xFeatureError(0xA000, "Drop KeyValue_ForLink");
-        case 1: throw xFeatureError(0xA000, "Drop KeyValue_ForDatabase");
-        case 3: throw xFeatureError(0xA000, "Drop KeyValue_ForTables");
-        case 2: throw xFeatureError(0xA000, "Drop KeyValue_ForDatabase_WithKey");
+        case 5: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForLink");
+        case 1: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForDatabase");
+        case 3: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForTables");
+        case 2: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForDatabase_WithKey");
         default: break;
     }
     if (!mKeyValues || !mKeyValues->RemoveItem(kv.get())) return;
@@ -209,7 +209,7 @@ void Table::RegisterLink(I_Link* link) {
     smart_ptr<I_Table> one = link->get_Table(1);
     smart_ptr<I_Table> two = link->get_Table(2);
     if (one.get() != static_cast<I_Table*>(this) && two.get() != static_cast<I_Table*>(this))
-        throw xLinkError(0x81505, mName.c_str(), link->get_LinkName().c_str());
+        throw xLinkError(ERR_LINK_WRONG_TABLE, mName.c_str(), link->get_LinkName().c_str());
     if (!mLinks) mLinks = smart_ptr<ArrayOfSmartPtrs<I_Link>>(new ArrayOfSmartPtrs<I_Link>(7));
     if (mLinks->FindItem(link) == 0) mLinks->AddItem(link);
     const String& name = link->get_LinkName();
@@ -254,7 +254,7 @@ void Table::UnRegisterAllLinks() {
                 if (link->get_Table(1).get() == static_cast<I_Table*>(this) &&
                     link->get_Table(2).get() != static_cast<I_Table*>(this)) {
                     auto* pointer = QueryInterfaceAs<I_FldObjectPtr>(link.get(), iid::I_FldObjectPtr);
-                    if (!pointer) throw xFeatureError(0xA000, "ObjectPtr target");
+                    if (!pointer) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ObjectPtr target");
                     pointer->put_Target(nullptr);
                     break;
                 }
@@ -281,7 +281,7 @@ void RemoveLinkHook(I_Table* table, I_Link* link) {
 
 void DeleteRecordHook(I_Table* table, REC_ID r) {
     Table* t = TableOf(table);
-    if (!t) throw xFeatureError(0xA000, "Table::DeleteRecord");
+    if (!t) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table::DeleteRecord");
     t->DeleteRecord(r);
 }
 

@@ -9,7 +9,7 @@ namespace {
 // Tables other than the table class (stand-ins) have no upkeep of their own.
 Table& TableOf(I_Table* table) {
     auto* own = dynamic_cast<Table*>(table);
-    if (!own) throw xFeatureError(0xA000, "Table upkeep");
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table upkeep");
     return *own;
 }
 
@@ -23,7 +23,7 @@ void RepairTable(I_Table* table) { TableOf(table).RepairContent(); }
 
 void CompactKeyValue(I_KeyValue* keyValue) {
     auto* own = dynamic_cast<I_KeyValueEx*>(keyValue);
-    if (!own) throw xFeatureError(0xA000, "Key-value compact");
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Key-value compact");
     own->Compact();
 }
 

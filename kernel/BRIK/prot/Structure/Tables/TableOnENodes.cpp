@@ -43,7 +43,7 @@ u32 ColumnTypeOfNode(I_ENode* node, smart_ptr<I_PropertyContainer>& properties) 
         case kExpr_ENUM: {
             smart_ptr<I_Type_Enumerated> type = EnumTypeOf(node);
             const u32 maximum = type ? type->get_MaxIdentCount() : 0;
-            if (maximum != 255 && maximum != 65535) throw xFeatureError(0xA000, "Not enum8 or enum16");
+            if (maximum != 255 && maximum != 65535) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not enum8 or enum16");
             properties = OneProperty(new Prop_EnumType(type));
             return maximum == 255 ? kTypeEnum8 : kTypeEnum16;
         }

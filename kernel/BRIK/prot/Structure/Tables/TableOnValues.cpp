@@ -155,7 +155,7 @@ I_Field* TableOnValues_imp::FindFieldByIndex(u16 position) const { return mRecor
 
 void TableOnValues_imp::CheckRecordExists(REC_ID r) const {
     if (!get_RecordExistsEx(r))
-        throw xTableError(0x70504, std::to_string(r), std::string(mName.getBufferUtf8() ? mName.getBufferUtf8() : ""));
+        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::to_string(r), std::string(mName.getBufferUtf8() ? mName.getBufferUtf8() : ""));
 }
 
 void TableOnValues_imp::LoadRecordValues(const ArrayOfFields*) {
@@ -220,14 +220,14 @@ bool TableOnValues_imp::PrevRecord() {
     return true;
 }
 
-void TableOnValues_imp::Truncate() { throw xFeatureError(0xA000, "Truncate for table-on-values"); }
+void TableOnValues_imp::Truncate() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for table-on-values"); }
 
 smart_ptr<I_KeyValue> TableOnValues_imp::CreateKeyValue(const String&, u32) {
-    throw xFeatureError(0xA000, "KeyValue_ForTable for table_on_values");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue_ForTable for table_on_values");
 }
 
 void TableOnValues_imp::DropKeyValue(smart_ptr<I_KeyValue>) {
-    throw xFeatureError(0xA000, "KeyValue_ForTable for table_on_values");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue_ForTable for table_on_values");
 }
 
 void TableOnValues_imp::OnDatabaseDestroy() {

@@ -44,7 +44,7 @@ I_SchemaStorable* StorableOf(I_Unknown* object) {
     return QueryInterfaceAs<I_SchemaStorable>(object, iid::I_SchemaStorable);
 }
 
-[[noreturn]] void ThrowSchemaMismatch(const String& text) { throw xInternalError(0x99000, text.c_str()); }
+[[noreturn]] void ThrowSchemaMismatch(const String& text) { throw xInternalError(ERR_INTERNAL_ERROR, text.c_str()); }
 
 }  // namespace
 

@@ -49,7 +49,7 @@ PositionList Table::get_ChangedFields(u32 mode, bool check) {
         if (!f || !f->get_IsDirty()) continue;
         if (mode == 1 && !f->get_IsMethod()) {
             if (check && f->get_ChangeState() != kForUpdate)
-                throw xFieldError(0x8050E, f->get_Name().c_str());
+                throw xFieldError(ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE, f->get_Name().c_str());
             if (!f->get_IsValueChanged()) {
                 f->put_IsDirty(false);
                 continue;
@@ -75,7 +75,7 @@ void Table::CheckRecordUpdate(REC_ID r, const PositionList& changed, const Posit
     for (u32 c : affected) get_Constraint(static_cast<u16>(c))->CheckBeforeUpdate(r);
     if (mLinks)
         for (I_Link* link : *mLinks)
-            if (!link->IsUpdateAllowedFor(this, r, false)) throw xLinkError(0x81521, link->get_LinkName().c_str());
+            if (!link->IsUpdateAllowedFor(this, r, false)) throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, link->get_LinkName().c_str());
 }
 
 void Table::WriteChangedFields(REC_ID r, const PositionList& changed) {
@@ -182,7 +182,7 @@ void Table::UpdateAllRecords(const I_Set* set) {
             if (mLinks)
                 for (I_Link* link : *mLinks)
                     if (!link->IsUpdateAllowedFor(this, g, false))
-                        throw xLinkError(0x81521, link->get_LinkName().c_str());
+                        throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, link->get_LinkName().c_str());
         }
     }
     bool feedsCalculated = false;

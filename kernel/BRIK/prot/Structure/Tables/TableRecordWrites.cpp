@@ -48,8 +48,6 @@ I_Index* IndexOf(Field_Imp* f) {
     return storage ? storage->get_Index() : nullptr;
 }
 
-constexpr u32 kErrIndexUniqueViolation = 0x83504;
-
 std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
 
 // Ascending RecIDs of a set.
@@ -87,7 +85,7 @@ void IndexWarning(const char* title, const String& table, const String& field, R
 
 void Table::CheckWriteEntry() const {
     CheckStorageOpen();
-    if (mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    if (mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     // A database whose flush failed refuses changes: only its reopen brings back a sound state.
     if (auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx))
         if (std::shared_ptr<StorageErrorState> state = ErrorStateOf(ex->get_Storage())) state->Check();
@@ -217,7 +215,7 @@ void Table::CheckUniqueIndexesAccept() const {
         if (!index || index->FindSingleValue(f->get_ValuePtr()) == 0) continue;
         IndexWarning("ERR_INDEX_UNIQUE_VIOLATION caught. Check the field data to be really unique.", mName,
                      f->get_Name(), 0, nullptr);
-        throw xIndexError(kErrIndexUniqueViolation, f->get_Name().c_str());
+        throw xIndexError(ERR_INDEX_UNIQUE_VIOLATION, f->get_Name().c_str());
     }
 }
 
@@ -232,7 +230,7 @@ REC_ID Table::AddRecord() {
 }
 
 REC_ID Table::InsertRecord() {
-    if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(0x51503);
+    if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     FireTrigger(kOnInsert, kBefore, true, 0, 1);
     const REC_ID r = WriteNewRecord();
     FireTrigger(kOnInsert, kAfter, true, r, 1);
@@ -245,7 +243,7 @@ REC_ID Table::WriteNewRecord() {
     for (const smart_ptr<I_Constraint>& c : mConstraints) c->CheckBeforeInsert();
     if (mLinks)
         for (I_Link* link : *mLinks)
-            if (!link->IsUpdateAllowedFor(this, 0, false)) throw xLinkError(0x81521, link->get_LinkName().c_str());
+            if (!link->IsUpdateAllowedFor(this, 0, false)) throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, link->get_LinkName().c_str());
 
     CheckUniqueIndexesAccept();
     const REC_ID r = mStorage->NewRecID();
@@ -311,7 +309,7 @@ void Table::DeleteRecord(REC_ID r) {
 
 REC_ID Table::DeleteRecordInternal(REC_ID r) {
     const REC_ID d = r != 0 ? r : mRecord->get_RecID();
-    if (d == 0) throw xTableError(0x70504, std::to_string(r), Utf8(mName));
+    if (d == 0) throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::to_string(r), Utf8(mName));
     FireTrigger(kOnDelete, kBefore, true, d, 1);
     CheckDeletion(d);
     const REC_ID next = DoDeleteRecord(d);
@@ -419,10 +417,10 @@ void Table::Truncate() {
     CheckWriteEntry();
     if (mLinks)
         for (I_Link* link : *mLinks)
-            if (link->get_Count() != 0) throw xFeatureError(0xA000, "Truncate with not-empty links");
+            if (link->get_Count() != 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with not-empty links");
     for (u16 time : {u16(kBefore), u16(kAfter)})
         for (bool row : {true, false})
-            if (HasTrigger(kOnDelete, time, row)) throw xFeatureError(0xA000, "Truncate with OnDelete triggers");
+            if (HasTrigger(kOnDelete, time, row)) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with OnDelete triggers");
     if (mKeyValues)
         for (I_KeyValue* kv : *mKeyValues) {
             kv->ThrowOut();

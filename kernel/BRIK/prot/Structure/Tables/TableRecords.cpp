@@ -201,7 +201,7 @@ void Table::CheckFormulaRecordLocks() const {
     for (I_Field* f : *mMethodFields) {
         auto* field = dynamic_cast<Field_Imp*>(f);
         I_Method* method = field ? field->get_Method() : nullptr;
-        if (method && method->get_Kind() == I_Method::kKindSQL) throw xFeatureError(0xA000, "Record locks through formulas");
+        if (method && method->get_Kind() == I_Method::kKindSQL) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Record locks through formulas");
     }
 }
 

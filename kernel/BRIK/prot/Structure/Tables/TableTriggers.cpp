@@ -8,10 +8,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_TRIGGER_TIME = 0x91504;
-constexpr u32 ERR_TRIGGER_ACTION = 0x91505;
-constexpr u32 ERR_TRIGGER_EXISTS = 0x91506;
-
 // The events a table carries, in the order they are checked, with their slot rows.
 struct EventRow {
     u16 event;

@@ -22,7 +22,7 @@ namespace brik {
 namespace {
 
 I_Database* DatabaseOf(const smart_ptr<I_TableEx>& base) {
-    if (!base) throw xFeatureError(0xA000, "Indirect table without a base");
+    if (!base) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table without a base");
     return base->get_Database();
 }
 
@@ -41,14 +41,14 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> base, u32 id, u32 storageKin
     : Table(DatabaseOf(base), String(), id, kTblResultTable, kTableStorage_RAM, storageKind), mBase(std::move(base)) {
     Table* baseTable = dynamic_cast<Table*>(mBase.get());
     // Writes, sorts and locks go through the table object of the kernel.
-    if (!baseTable) throw xFeatureError(0xA000, "Indirect table over a foreign table");
+    if (!baseTable) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table over a foreign table");
     baseTable->ChangeIndirectTableCount(true);
     mBaseCounted = true;
     if (storageKind == kStorageJoin) {
         auto* join = QueryInterfaceAs<I_TableStorage_Join>(mBase->get_TableStorage(), iid::I_TableStorage_Join);
         if (!join) {
             baseTable->ChangeIndirectTableCount(false);
-            throw xFeatureError(0xA000, "Indirect table over a join without rows");
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table over a join without rows");
         }
         mJoinStorage = smart_ptr<I_TableStorage_Join>(join);
         put_TableStorage(smart_ptr<I_TableStorage>(join));
@@ -83,7 +83,7 @@ Table_Indirect::~Table_Indirect() {
 smart_ptr<Table_Indirect> MakeIndirectTable(smart_ptr<I_TableEx> base) {
     GlobalEngineLocker lock;
     auto* database = QueryInterfaceAs<I_DatabaseEx>(DatabaseOf(base), iid::I_DatabaseEx);
-    if (!database) throw xFeatureError(0xA000, "Indirect table without a database");
+    if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table without a database");
     const u32 id = database->GetNextTableID(true);
     const bool join = QueryInterfaceAs<I_TableStorage_Join>(base->get_TableStorage(), iid::I_TableStorage_Join) != nullptr;
     return smart_ptr<Table_Indirect>(new Table_Indirect(std::move(base), id, join ? kStorageJoin : kStorageIndirectArraySet));
@@ -139,7 +139,7 @@ u32 Table_Indirect::get_PhysicalRecordCount() const {
 }
 
 void Table_Indirect::CheckRecordExists(REC_ID r) const {
-    if (!mBase) throw xTableError(0x70504, std::to_string(r), Utf8Of(get_Name()));
+    if (!mBase) throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::to_string(r), Utf8Of(get_Name()));
     mBase->CheckRecordExists(r);
 }
 
@@ -171,7 +171,7 @@ void Table_Indirect::SetBlank(u32 access) {
 smart_ptr<I_Field> Table_Indirect::CreateField(const String& name, u32 type, u16 flags,
                                                smart_ptr<I_PropertyContainer> properties) {
     GlobalEngineLocker lock;
-    if (!mBase) throw xFeatureError(0xA000, "Indirect table without a base");
+    if (!mBase) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table without a base");
     smart_ptr<I_Field> baseField = mBase->CreateField(name, type, flags, std::move(properties));
     return AddColumnOver(baseField.get(), String());
 }
@@ -193,7 +193,7 @@ void Table_Indirect::DropField(smart_ptr<I_Field> field) {
     get_RecordPtr()->RemoveField(field.get());
 }
 
-void Table_Indirect::Truncate() { throw xFeatureError(0xA000, "Truncate for indirect table"); }
+void Table_Indirect::Truncate() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for indirect table"); }
 
 void Table_Indirect::OnDatabaseDestroy() {
     GlobalEngineLocker lock;
@@ -311,10 +311,10 @@ bool Table_Indirect::PrevRecord() {
 
 void Table_Indirect::CheckWritable() const {
     I_TableStorage* storage = get_TableStorage();
-    if (storage && storage->get_IsReadOnly()) throw xDBError(0x51503);
+    if (storage && storage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
 }
 
-void Table_Indirect::ThrowNoRow() const { throw xTableError(0x70504, std::string("0"), Utf8Of(get_Name())); }
+void Table_Indirect::ThrowNoRow() const { throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::string("0"), Utf8Of(get_Name())); }
 
 void Table_Indirect::RecomputeCalculatedColumns() {
     const REC_ID r = get_RecordPtr()->get_RecID();
@@ -335,7 +335,7 @@ REC_ID Table_Indirect::AddRecord() {
     if (mJoin) return 0;
     CheckWritable();
     Table* base = BaseTable();
-    if (!base) throw xFeatureError(0xA000, "Indirect table without a base");
+    if (!base) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table without a base");
     base->SetBlank(1);
     for (const Column& c : mColumns) {
         if (c.calculated || c.recIDColumn || !c.baseField) continue;
@@ -414,8 +414,8 @@ void Table_Indirect::DeleteRecord(REC_ID n) {
     if (mJoin) {
         // A position over a join names no array entry; the current row's records belong to
         // several tables, which only the join table itself could delete.
-        if (n != 0) throw xFeatureError(0xA000, "DeleteRecord at a position of an indirect table over a join");
-        throw xFeatureError(0xA000, "DeleteRecord through a join");
+        if (n != 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord at a position of an indirect table over a join");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord through a join");
     }
     const u32 position = n == 0 ? mArray->get_Position() : static_cast<u32>(n);
     const REC_ID d = n == 0 ? get_RecordPtr()->get_RecID() : BaseRecIDAt(position);
@@ -555,13 +555,13 @@ void Table_Indirect::UpdateAllRecords(const I_Set* positions) {
 
 std::unique_ptr<LockConflict> Table_Indirect::LockRecord(REC_ID r, u8 kind, u16 client) {
     Table* owner = mJoin ? BaseTable() : RecordOwner();
-    if (!owner) throw xFeatureError(0xA000, "Indirect table without a base");
+    if (!owner) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table without a base");
     return owner->LockRecord(r, kind, client);
 }
 
 std::unique_ptr<LockConflict> Table_Indirect::LockRecords(const I_Set* set, u8 kind, u16 client, bool withFormulaRecords) {
     Table* owner = mJoin ? BaseTable() : RecordOwner();
-    if (!owner) throw xFeatureError(0xA000, "Indirect table without a base");
+    if (!owner) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table without a base");
     smart_ptr<I_Set> own;
     if (!set && !mJoin) own = SelectAllRecords();
     return owner->LockRecords(set ? set : own.get(), kind, client, withFormulaRecords);

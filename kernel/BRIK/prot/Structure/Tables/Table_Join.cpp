@@ -44,10 +44,10 @@ REC_ID Table_Join::AddRecord() {
 void Table_Join::DeleteRecord(REC_ID) {}
 
 void Table_Join::DeleteAllRecords(const I_Set*) {
-    throw xFeatureError(0xA000, "Delete record using join-table");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Delete record using join-table");
 }
 
-void Table_Join::Truncate() { throw xFeatureError(0xA000, "Truncate for join-table"); }
+void Table_Join::Truncate() { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for join-table"); }
 
 u32 Table_Join::Width() const { return mJoinStorage ? mJoinStorage->get_TableCount() : 0; }
 
@@ -198,7 +198,7 @@ bool Table_Join::UnlockRecords(const I_Set* rows, u16 client, bool) {
 void Table_Join::CheckRecordExists(REC_ID row) const {
     std::vector<REC_ID> ids;
     if (!RowIds(row, ids))
-        throw xTableError(0x70504, std::to_string(row), std::string(get_Name().getBufferUtf8()));
+        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::to_string(row), std::string(get_Name().getBufferUtf8()));
     for (u32 c = 0; c < ids.size(); ++c)
         if (Table* table = ids[c] ? JoinedTable(c) : nullptr) table->CheckRecordExists(ids[c]);
 }

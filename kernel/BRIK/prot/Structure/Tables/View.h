@@ -15,8 +15,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_TRIGGER_TIME = 0x91504;
-inline constexpr u32 ERR_TRIGGER_EXISTS = 0x91506;
 inline constexpr i32 kPropViewID = 156;
 inline constexpr i32 kPropViewName = 157;
 inline constexpr i32 kPropViewText = 158;

@@ -13,8 +13,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INTERNAL_ERROR = 0x99000;
-
 // Kernel code on this thread leaves the global engine lock alone while the checks run.
 class DiagnoseThreadScope {
   public:

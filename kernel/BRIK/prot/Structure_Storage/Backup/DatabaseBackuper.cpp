@@ -23,9 +23,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrOsFile = 0x59000;
-constexpr u32 kErrInternal = 0x99000;
-
 const char16_t* PathOf(const smart_ptr<I_Location>& location) {
     return location && !location->get_IsUndefined() ? location->get_Path().c_str() : u"";
 }
@@ -33,7 +30,7 @@ const char16_t* PathOf(const smart_ptr<I_Location>& location) {
 const String& FileNameOf(const smart_ptr<I_Location>& location) {
     auto* disk = QueryInterfaceAs<I_Disk_Location>(location.get(), iid::I_Disk_Location);
     if (!disk || disk->get_FileName().isEmpty())
-        throw xInternalError(kErrInternal, u"DatabaseBackuper", u"a volume file without a name");
+        throw xInternalError(ERR_INTERNAL_ERROR, u"DatabaseBackuper", u"a volume file without a name");
     return disk->get_FileName();
 }
 
@@ -93,7 +90,7 @@ void CopyFileBytes(I_File& source, I_File& target) {
         if (source.Read(buffer.data(), at, count) != count)
             throw xOSFileError(ERR_OS_FILE_EOF, PathOf(source.get_Location()));
         if (target.Write(buffer.data(), at, count) != count)
-            throw xOSFileError(kErrOsFile, PathOf(target.get_Location()));
+            throw xOSFileError(ERR_OS_FILE, PathOf(target.get_Location()));
         at += count;
     }
 }
@@ -102,13 +99,13 @@ void CopyFileBytes(I_File& source, I_File& target) {
 
 DatabaseBackuper::DatabaseBackuper(I_Database* database, const String& folderPath)
     : mDatabase(database), mFolderPath(folderPath), mWasOpen(false) {
-    if (!mDatabase) throw xInternalError(kErrInternal, u"DatabaseBackuper", u"no database");
+    if (!mDatabase) throw xInternalError(ERR_INTERNAL_ERROR, u"DatabaseBackuper", u"no database");
     mWasOpen = mDatabase->get_IsOpen();
 }
 
 DatabaseBackuper::DatabaseBackuper(I_Database* database, smart_ptr<I_Location> backupFolder)
     : mDatabase(database), mWasOpen(false), mBackupFolder(std::move(backupFolder)) {
-    if (!mDatabase) throw xInternalError(kErrInternal, u"DatabaseBackuper", u"no database");
+    if (!mDatabase) throw xInternalError(ERR_INTERNAL_ERROR, u"DatabaseBackuper", u"no database");
     mWasOpen = mDatabase->get_IsOpen();
 }
 
@@ -158,10 +155,10 @@ void DatabaseBackuper::PrepareBackupedFiles_() {
 void DatabaseBackuper::PrepareBackupedFiles_OpenedDbCase() {
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx);
     I_DatabaseStorage* storage = ex ? ex->get_Storage() : nullptr;
-    if (!storage) throw xInternalError(kErrInternal, u"DatabaseBackuper", u"a database without a storage");
+    if (!storage) throw xInternalError(ERR_INTERNAL_ERROR, u"DatabaseBackuper", u"a database without a storage");
     // Memory volumes sit on files in memory, not on the disk: their bytes are no database file.
     if (storage->get_StorageType() == kStorage_RAM)
-        throw xInternalError(kErrInternal, u"DatabaseBackuper", u"a volume that is not a volume on a file");
+        throw xInternalError(ERR_INTERNAL_ERROR, u"DatabaseBackuper", u"a volume that is not a volume on a file");
     const BackupVolumes wanted = BackupVolumesOfMode(storage->get_Mode());
     const bool take[kSourceCount] = {true, wanted.data, wanted.blobs};
     const u16 slots[kSourceCount] = {kSlotDescription, kSlotData, kSlotBlobs};
@@ -170,7 +167,7 @@ void DatabaseBackuper::PrepareBackupedFiles_OpenedDbCase() {
         smart_ptr<I_Volume> volume = storage->get_Volume(slots[i]);
         auto* onFile = dynamic_cast<VolumeOnFile*>(volume.get());
         if (!onFile || !onFile->get_StorageFile())
-            throw xInternalError(kErrInternal, u"DatabaseBackuper", u"a volume that is not a volume on a file");
+            throw xInternalError(ERR_INTERNAL_ERROR, u"DatabaseBackuper", u"a volume that is not a volume on a file");
         Source& source = mSources[i];
         source.location = onFile->get_Location();
         source.volume = volume;

@@ -16,8 +16,6 @@ struct I_Database;
 struct I_Volume;
 class RecursiveRWLock;
 
-inline constexpr u32 ERR_OS_FILE_NAME_NOT_UNIQUE = 0x59503;
-
 // The moment that names a backup's subfolder; null: now.
 using BackupClock = std::time_t (*)();
 

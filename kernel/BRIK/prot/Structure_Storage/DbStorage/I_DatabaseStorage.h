@@ -20,9 +20,6 @@ inline constexpr u16 kSlotTemporary = 4;
 inline constexpr u16 kSlotTemporaryAlias = 5;
 inline constexpr u16 kSlotCount = 6;
 
-inline constexpr u32 ERR_DB_LOCATION = 0x51501;
-inline constexpr u32 ERR_INTERNAL_EMBFILE_IS_OPENED = 0x99516;
-
 struct I_DatabaseStorage : public I_Storage {
     virtual smart_ptr<I_Database> get_Database() const = 0;
     virtual smart_ptr<I_Volume> get_Volume(u16 slot, bool forIndexWrite = false) const = 0;

@@ -13,8 +13,6 @@ namespace brik {
 
 struct I_Database;
 
-inline constexpr u32 ERR_INTERNAL_FIELD_WRONG_LENGTH = 0x9952C;
-
 class FldStorage : public I_FldStorage, public noncopyable {
     BRIK_REFCOUNTED()
     BRIK_INTERFACE_TABLE_BEGIN(FldStorage)

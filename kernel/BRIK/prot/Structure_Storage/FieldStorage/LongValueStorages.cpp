@@ -94,7 +94,7 @@ bool BLOBStorage::get_Exists() const {
 
 u32 BLOBStorage::FieldSegmentSize() const {
     const auto* blob = QueryInterfaceAs<I_FldBlob>(mField, iid::I_FldBlob);
-    if (!blob) throw xFeatureError(0xA000, "BLOBStorage: a field without segments");
+    if (!blob) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOBStorage: a field without segments");
     return blob->get_SegmentSize();
 }
 

@@ -172,7 +172,7 @@ void InventoryPage::LoadMap() {
     // A damaged header must not make the map bigger than the file that holds it.
     const u64 length = mOwnerFile->get_Length();
     if (bytes > 0 && (length < kMapStart || bytes > length - kMapStart || bytes > 0xFFFFFFFFull))
-        BRIK_THROW_INTERNAL(0x9952E, "inventory larger than the file");
+        BRIK_THROW_INTERNAL(ERR_INTERNAL_PAGEFILE_CORRUPTED, "inventory larger than the file");
     mMap.assign(size, 0);
     if (size > 0) {
         mOwnerFile->Read(reinterpret_cast<char*>(mMap.data()), kMapStart, static_cast<u32>(bytes));
@@ -228,7 +228,7 @@ void InventoryPage::InsertEntry(u32 logical, u32 physical) {
     }
     LoadMap();
     if (mMapSize < count)
-        BRIK_THROW_INTERNAL(0x9952E, "inventory smaller than the logical page count");
+        BRIK_THROW_INTERNAL(ERR_INTERNAL_PAGEFILE_CORRUPTED, "inventory smaller than the logical page count");
     // Entries logical..count-1 move up by one; the map has room for count entries now.
     std::memmove(mMap.data() + logical, mMap.data() + logical - 1, 4 * (count - logical));
     mMap[logical - 1] = physical;

@@ -10,9 +10,6 @@ namespace brik {
 namespace {
 
 constexpr const char* kUnit = "sources\\ZKernel\\BRIK\\prot\\Structure_Storage\\PageFile\\BRIK_PageFile";
-constexpr u32 ERR_OS_FILE_NOT_OPEN_ = 0x59505;
-constexpr u32 ERR_INTERNAL_EMBFILE_IS_NOT_OPENED = 0x99517;
-constexpr u32 ERR_INTERNAL_PAGEFILE_CORRUPTED = 0x9952E;
 
 void Say(I_OStream* stream, u32 level, const char* text) {
     if (stream && level >= 1) stream->put(text, -1);
@@ -125,7 +122,7 @@ void PageFile::Open() {
 }
 
 void PageFile::InitOnOpen() {
-    if (!get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN_, u"");
+    if (!get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, u"");
     ReadHeader();
     // Inventory entries are whole u32 values; any other size would misplace them.
     if (mPageSize == 0 || mPageSize % 4 != 0) {

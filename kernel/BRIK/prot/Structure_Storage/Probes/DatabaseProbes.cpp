@@ -14,8 +14,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_VERSION = 0x51502;
-constexpr u32 ERR_OS_FILE_NOT_ZELORA_DATABASE = 0x59509;
 constexpr u16 kCurrentVersion = DatabaseHeader::kCurrentFormatVersion;
 constexpr u32 kProbeBytes = 8;
 // Format versions older than the database header, answered from the first 8 bytes alone.

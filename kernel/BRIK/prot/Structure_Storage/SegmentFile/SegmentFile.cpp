@@ -117,7 +117,7 @@ u32 SegmentFile::get_Capacity() {
     LoadHeader();
     if (mSegmentSize <= kSegmentHeaderSize) {
         const String count(Utf16(std::to_string(mSegmentSize)).c_str());
-        ThrowInternalError(kErrWrongSegment, __FILE__, "brik::SegmentFile::get_Capacity", __LINE__, mOwnerName.c_str(),
+        ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "brik::SegmentFile::get_Capacity", __LINE__, mOwnerName.c_str(),
                            u"segment size", count.c_str());
     }
     return mSegmentSize - kSegmentHeaderSize;
@@ -140,7 +140,7 @@ u64 SegmentFile::get_SegmentOffset(u32 n) {
     if (n == 0 || n > count) {
         const String number(Utf16(std::to_string(n)).c_str());
         const String last(Utf16(std::to_string(count)).c_str());
-        ThrowInternalError(kErrWrongSegment, __FILE__, "brik::SegmentFile::get_SegmentOffset", __LINE__,
+        ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "brik::SegmentFile::get_SegmentOffset", __LINE__,
                            mOwnerName.c_str(), number.c_str(), last.c_str());
     }
     return kHeaderArea + u64(n - 1) * mSegmentSize;
@@ -218,7 +218,7 @@ SegmentHeader SegmentFile::AllocateSegment(u32 first, u32 previous, SegmentHeade
     } else {
         const u32 count = get_SegmentCount();
         if (count == kMaxSegmentCount) {
-            ThrowInternalError(kErrWrongSegment, __FILE__, "brik::SegmentFile::AllocateSegment", __LINE__,
+            ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "brik::SegmentFile::AllocateSegment", __LINE__,
                                mOwnerName.c_str(), u"no segment number left", nullptr);
         }
         h.number = count + 1;
@@ -409,7 +409,7 @@ u32 SegmentFile::WriteRecord(const char* data, u32 length, u32 id) {
         ReadSegmentHeader(id, old);
         if (!IsRecordStart(old)) {
             const String number(Utf16(std::to_string(id)).c_str());
-            ThrowInternalError(kErrWrongSegment, __FILE__, "brik::SegmentFile::WriteRecord", __LINE__,
+            ThrowInternalError(ERR_INTERNAL_WRONG_SEGMENT, __FILE__, "brik::SegmentFile::WriteRecord", __LINE__,
                                mOwnerName.c_str(), number.c_str(), u"not a record");
         }
         // The owner's words of the value stay as a rewrite in place would leave them.
@@ -438,7 +438,7 @@ u32 SegmentFile::WriteRecord(const char* data, u32 length, u32 id) {
 }
 
 void SegmentFile::ThrowEndOfFile(const char* function, u32 line) const {
-    ThrowInternalError(kErrEndOfFile, __FILE__, function, line, mOwnerName.c_str());
+    ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, __FILE__, function, line, mOwnerName.c_str());
 }
 
 void SegmentFile::ReadRecord(char* buffer, u32 length, u32 id) {

@@ -46,10 +46,6 @@ class SegmentFile : public LogicalFile_Imp {
     static constexpr u32 kSegmentHeaderSize = 36;
     static constexpr u32 kCompressedFlag = 0x10000;
 
-    // Codes of the failures of this file.
-    static constexpr u32 kErrEndOfFile = 0x99518;      // ERR_INTERNAL_EMBFILE_EOF
-    static constexpr u32 kErrWrongSegment = 0x9952B;   // ERR_INTERNAL_WRONG_SEGMENT
-
     // segmentSize: header included, written into a new file by Create; ownerName names the file
     // in error texts.
     SegmentFile(smart_ptr<I_File> file, u32 segmentSize, const String& ownerName);

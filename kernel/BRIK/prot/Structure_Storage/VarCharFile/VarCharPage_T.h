@@ -11,8 +11,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_INTERNAL_VARCHAR_CORRUPTED = 0x99503;
-
 // Source unit named in the var-char errors.
 inline constexpr const char* kVarCharSourceUnit =
     "sources\\ZKernel\\BRIK\\prot\\Structure_Storage\\VarCharFile\\BRIK_VarCharFile";

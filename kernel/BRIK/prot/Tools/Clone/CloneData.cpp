@@ -68,7 +68,7 @@ REC_ID MapRecord(const RecordMap* map, REC_ID r) {
 
 Table* KernelTable(I_Table* table) {
     auto* t = dynamic_cast<Table*>(table);
-    if (!t && table) throw xFeatureError(0xA000, "Clone of a table without the kernel's table face");
+    if (!t && table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone of a table without the kernel's table face");
     return t;
 }
 
@@ -171,7 +171,7 @@ bool TextSurvives(I_Converter* converter, const Value_string& text) {
 void CheckTextSurvives(I_Converter* converter, I_Field* target) {
     if (!converter) return;
     auto* text = dynamic_cast<Value_string*>(target->get_Value().get());
-    if (text && !TextSurvives(converter, *text)) throw xInvalidCharSetError(0x2C000);
+    if (text && !TextSurvives(converter, *text)) throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
 }
 
 // ---------------------------------------------------------------- switches of a data phase
@@ -369,7 +369,7 @@ bool CopyValueAt(u32 type, I_Field* source, I_FieldEx* target, REC_ID recID, Clo
             return true;
         }
         if (IsBlobKindType(type) && type != kTypeText) {
-            if (!s || !t) throw xFeatureError(0xA000, "BLOB copy between fields without stored data");
+            if (!s || !t) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOB copy between fields without stored data");
             CloneBlobValue(s, t, recID);
             return true;
         }
@@ -502,7 +502,7 @@ using KeyRewrite = std::function<bool(I_Value* key)>;
 void CopyPairs(I_KeyValue* source, I_KeyValue* target, const KeyRewrite& rewrite, CloneLosses& losses) {
     if (!source || !target) return;
     auto* walker = QueryInterfaceAs<I_KeyValueEx>(source, iid::I_KeyValueEx);
-    if (!walker) throw xFeatureError(0xA000, "Key-value store without iterator");
+    if (!walker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Key-value store without iterator");
     const String& name = source->get_Name();
     smart_ptr<I_KeyValueIterator> it;
     I_Value* key = nullptr;
@@ -518,7 +518,7 @@ void CopyPairs(I_KeyValue* source, I_KeyValue* target, const KeyRewrite& rewrite
     while (more) {
         try {
             smart_ptr<I_Value> copy = key->Clone(true);
-            if (rewrite && !rewrite(copy.get())) throw xFeatureError(0xA000, "Key of a record that was not copied");
+            if (rewrite && !rewrite(copy.get())) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Key of a record that was not copied");
             target->Insert(copy, value ? value->Clone(true) : nullptr);
         } catch (xException& e) {
             ++losses.skipped;
@@ -655,7 +655,7 @@ void CopyLinkPairs(I_Database* targetDb, Binary_Link_Imp* source, const RecordMa
                 try {
                     w2 = FindByTmpKey(k1, w);
                     e2 = FindByTmpKey(k2, e);
-                    if (w2 == 0 || e2 == 0) throw xFeatureError(0xA000, "Linked record was not copied");
+                    if (w2 == 0 || e2 == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Linked record was not copied");
                     target->LinkRecords(LinkedPair{w2, e2});
                 } catch (xException& ex) {
                     ++losses.skipped;
@@ -705,7 +705,7 @@ std::vector<TablePair> TablesOfKind(I_Database* source, I_Database* target, u32 
             WarningsModeSaver quiet(0);
             into = target->get_Table(t->get_Name());
         }
-        if (!into) throw xFeatureError(0xA000, "Clone target without the table");
+        if (!into) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone target without the table");
         pairs.push_back({table, into});
     }
     return pairs;

@@ -40,13 +40,13 @@ namespace {
 
 Database_imp* DatabaseOf(I_Database* database) {
     auto* own = dynamic_cast<Database_imp*>(database);
-    if (!own) throw xFeatureError(0xA000, "CloneDatabase: a database of another kind");
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CloneDatabase: a database of another kind");
     return own;
 }
 
 Table* TableOf(I_Table* table) {
     auto* own = dynamic_cast<Table*>(table);
-    if (!own) throw xFeatureError(0xA000, "CloneDatabase: a table of another kind");
+    if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CloneDatabase: a table of another kind");
     return own;
 }
 
@@ -54,13 +54,13 @@ Table* TableOf(I_Table* table) {
 // fault of the clone itself.
 Table* TargetTable(Database_imp* target, const String& name) {
     Table* table = dynamic_cast<Table*>(target->FindTable(name));
-    if (!table) throw xInternalError(0x99000, "CloneDatabase: no target table", name.getBufferUtf8());
+    if (!table) throw xInternalError(ERR_INTERNAL_ERROR, "CloneDatabase: no target table", name.getBufferUtf8());
     return table;
 }
 
 Field_Imp* TargetField(Table* table, const String& name) {
     Field_Imp* field = dynamic_cast<Field_Imp*>(table->FindFieldByName(name));
-    if (!field) throw xInternalError(0x99000, "CloneDatabase: no target field", name.getBufferUtf8());
+    if (!field) throw xInternalError(ERR_INTERNAL_ERROR, "CloneDatabase: no target field", name.getBufferUtf8());
     return field;
 }
 
@@ -227,7 +227,7 @@ void CopyCompoundIndexes(Table* from, Table* to) {
 }
 
 void CopyFullTextIndexes(Table* from, Table* to) {
-    if (!from->get_TableStorage()) throw xInternalError(0x99000, "FTS catalog: no table storage");
+    if (!from->get_TableStorage()) throw xInternalError(ERR_INTERNAL_ERROR, "FTS catalog: no table storage");
     const std::vector<FtsCatalogEntry> catalog = LoadFullTextCatalog(from);
     if (catalog.empty()) return;
     for (const FtsCatalogEntry& entry : catalog) {
@@ -577,7 +577,7 @@ void CopyTableFields(I_Table* sourceTable, I_Table* targetTable, bool dropMethod
     const u16 count = from->get_FieldCount();
     for (u16 i = 1; i <= count; ++i) {
         auto* field = dynamic_cast<Field_Imp*>(from->get_Field(i).get());
-        if (!field) throw xFeatureError(0xA000, "CopyTableFields: a field of another kind");
+        if (!field) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CopyTableFields: a field of another kind");
         u16 flags = field->get_FldStorage()->get_Flags();
         auto* pointer = dynamic_cast<ZObjectPtr*>(field);
         smart_ptr<I_PropertyContainer> properties = pointer ? PointerProperties(pointer, targetDb)
@@ -588,7 +588,7 @@ void CopyTableFields(I_Table* sourceTable, I_Table* targetTable, bool dropMethod
         }
         smart_ptr<I_Field> made = to->CreateField(field->get_Name(), field->get_Type(), flags, properties);
         auto* own = dynamic_cast<Field_Imp*>(made.get());
-        if (!own) throw xFeatureError(0xA000, "CopyTableFields: a field of another kind");
+        if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CopyTableFields: a field of another kind");
         if (smart_ptr<I_Value> value = field->get_DefaultValue()) own->put_DefaultValue(value->Clone());
         if (!field->get_DefaultExpression().isEmpty()) own->put_DefaultExpression(field->get_DefaultExpression());
         CopyLocaleSettings(static_cast<I_FieldEx*>(field), static_cast<I_FieldEx*>(own));

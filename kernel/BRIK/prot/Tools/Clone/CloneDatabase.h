@@ -13,9 +13,6 @@ struct I_Database;
 struct I_Table;
 struct I_Unknown;
 
-inline constexpr u32 ERR_DATABASE_ALREADY_EXISTS = 0x51506;
-inline constexpr u32 ERR_DB_ERROR = 0x51000;
-
 // The whole clone. A target that already has tables raises ERR_DATABASE_ALREADY_EXISTS with its
 // path and stays as it was. Structure errors pass on at once (what was made stays); an error of
 // the data phase passes on after the triggers and the key-value contents are copied. Anything the

@@ -62,7 +62,7 @@ smart_ptr<I_FieldEx> CreateTmpPtrField(smart_ptr<I_FieldEx> pointerField, smart_
     const bool unique = imp && imp->get_Unique();
     const bool nullable = pointerField->get_Nullable();
     I_Table* table = pointerField->get_Table();
-    if (!table) throw xFeatureError(0xA000, "CreateTmpPtrField: a field without table");
+    if (!table) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateTmpPtrField: a field without table");
     const u16 flags = static_cast<u16>(kTmpFieldFlags | (unique ? 0x0004 : 0) | (nullable ? 0x0001 : 0));
     smart_ptr<I_FieldEx> field =
         AsFieldEx(table->CreateField(TmpPtrFieldName(pointerField.get()), kTmpFieldType, flags, nullptr).get());

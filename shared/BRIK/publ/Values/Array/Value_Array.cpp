@@ -14,10 +14,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrArrayBoundary = 0x62510;
-constexpr u32 kErrArrayInvalid = 0x62511;
-constexpr u32 kErrBrokenPacket = 0x82515;
-
 bool IsStringFamily(u32 t) { return t == kTypeString || t == kTypeVarChar || t == kTypeText || t == kTypeJSON; }
 bool IsWireText(u32 t) { return t == kTypeString || t == kTypeVarChar || t == kTypeText; }
 
@@ -25,7 +21,7 @@ u32 MapBytes(u32 dim) { return ((dim + 31) / 32) * 4; }
 
 [[noreturn]] void ThrowInvalid(const Value_Raw_imp* self) {
     String text = self->get_String(-1);
-    throw xValueError(kErrArrayInvalid, text.c_str());
+    throw xValueError(ERR_ARRAY_VALUE_INVALID, text.c_str());
 }
 
 }  // namespace
@@ -47,11 +43,11 @@ void CheckSupportedArrayTypes(u32 type) {
         case 101: what = "PseudoTypeSegmentNumber-type values as Array items"; break;
         default: return;
     }
-    throw xFeatureError(0x0A000, what);
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
 
 void CheckSupportedArraySize(u32 n) {
-    if (n == 0xFFFFFFFFu) throw xFeatureError(0x0A000, "Too big array size");
+    if (n == 0xFFFFFFFFu) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Too big array size");
 }
 
 bool IsSameArrayBinaryRepresentationFor(u32 a, u32 b) { return a == b || (IsStringFamily(a) && IsStringFamily(b)); }
@@ -229,7 +225,7 @@ void Value_Array_imp::ToBinary() {
         }
         if (anyNull) size += 8 + MapBytes(mDim);
     }
-    if (size > 0xFFFFFFF0ull) throw xValueError(kErrArrayInvalid, "array value too large");
+    if (size > 0xFFFFFFF0ull) throw xValueError(ERR_ARRAY_VALUE_INVALID, "array value too large");
     u32 n = static_cast<u32>(size);
     std::vector<bool> nulls = mNulls;
     std::vector<smart_ptr<I_Value>> items = mItems;
@@ -271,7 +267,7 @@ u32 Value_Array_imp::get_ItemsType() {
 
 void Value_Array_imp::put_ItemsType(u32 type) {
     EnsureOpen();
-    if (mItemType != 0) throw xFeatureError(0x0A000, "Changing array values type");
+    if (mItemType != 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing array values type");
     CheckSupportedArrayTypes(type);
     mItemType = type;
     ToBinary();
@@ -292,7 +288,7 @@ void Value_Array_imp::put_DimSize(u32 n) {
 
 void Value_Array_imp::CheckIndex(u32 index) const {
     if (index == 0 || index > mDim)
-        throw xValueError(kErrArrayBoundary, std::to_string(index), std::to_string(mDim));
+        throw xValueError(ERR_ARRAY_VALUE_BOUNDARY, std::to_string(index), std::to_string(mDim));
 }
 
 smart_ptr<I_Value> Value_Array_imp::get_ValueAt(u32 index) {
@@ -309,7 +305,7 @@ smart_ptr<I_Value> Value_Array_imp::get_ValueAt(u32 index) {
 
 void Value_Array_imp::put_ValueAt(u32 index, smart_ptr<I_Value> value) {
     EnsureOpen();
-    if (mItemType == 0) throw xFeatureError(0x0A000, "Undefined array values type");
+    if (mItemType == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Undefined array values type");
     CheckIndex(index);
     StoreItem(index, std::move(value));
     ToBinary();
@@ -537,7 +533,7 @@ void Value_Array_imp::From(I_PacketRcv* packet, bool flag) {
     // nest without end), and more items than the packet has bytes for (each takes at least its
     // length and its null flag).
     CheckSupportedArrayTypes(type);
-    if (n > packet->get_Length() / 5) throw xConnectionError(kErrBrokenPacket, "array value longer than its packet");
+    if (n > packet->get_Length() / 5) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "array value longer than its packet");
     if (mItemType == 0) {
         put_ItemsType(type);
         put_DimSize(n);

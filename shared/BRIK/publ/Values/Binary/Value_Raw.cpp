@@ -326,7 +326,7 @@ void Value_Raw_imp::From(I_PacketRcv* packet, bool) {
     }
     mNull = false;
     u32 n = packet->get_ULongParam();
-    if (n > packet->get_Length()) throw xConnectionError(0x82515, "binary value longer than its packet");
+    if (n > packet->get_Length()) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "binary value longer than its packet");
     AllocateExactly(n);
     if (n) {
         packet->get_BinaryParam(mStart, n);
@@ -345,7 +345,7 @@ smart_ptr<FileWin> OpenForLoad(const smart_ptr<I_Disk_Location>& location) {
     file->Open();
     if (file->get_IsReadOnly()) {
         file->Close();
-        throw xOSFileError(0x59501, location->get_Path().c_str());
+        throw xOSFileError(ERR_OS_FILE_BUSY, location->get_Path().c_str());
     }
     return file;
 }

@@ -30,7 +30,7 @@ void Value_Compound::InitWithArray(const ValueParts* parts, bool withData) {
     mSizes.reserve(parts->get_Count());
     for (u32 i = 0; i < parts->get_Count(); ++i) {
         I_Value* part = (*parts)[i];
-        if (!part) throw xValueError(0x62000, "Compound value part is missing");
+        if (!part) throw xValueError(ERR_VALUE_INVALID, "Compound value part is missing");
         smart_ptr<I_Value> copy = part->Clone(withData);
         mParts->AddItem(copy.get());
         u32 size = CalcSizeOfSubValue(*part);
@@ -101,7 +101,7 @@ String Value_Compound::get_String(int) const { return String::sEmpty(); }
 
 const I_ValueCompound& Value_Compound::AsCompound(const I_Value& other) {
     const I_ValueCompound* c = static_cast<const I_ValueCompound*>(other.QueryInterface(iid::I_ValueCompound));
-    if (!c) throw xValueError(0x62000, "Compound value expected");
+    if (!c) throw xValueError(ERR_VALUE_INVALID, "Compound value expected");
     return *c;
 }
 
@@ -116,7 +116,7 @@ void Value_Compound::Assign(const I_Value& other) {
 int Value_Compound::Compare(const I_Value& other, COMPARE_TYPE type) const {
     const I_ValueCompound& c = AsCompound(other);
     u32 n = mParts->get_Count();
-    if (c.get_SubValueCount() < n) throw xValueError(0x62000, "Compound value has fewer parts");
+    if (c.get_SubValueCount() < n) throw xValueError(ERR_VALUE_INVALID, "Compound value has fewer parts");
     for (u32 i = 0; i < n; ++i) {
         int r = (*mParts)[i]->Compare(*c.get_SubValue(static_cast<u16>(i + 1)), type);
         if (r != 0) return r;
@@ -213,7 +213,7 @@ int Value_Compound::CompareToIndexValue(const I_Value* value, const void* key, u
         n = c.get_EffectiveSubValueCount();
         if (mParts->get_Count() < n) n = mParts->get_Count();
     }
-    if (n > mParts->get_Count() || n > c.get_SubValueCount()) throw xValueError(0x62000, "Compound value has fewer parts");
+    if (n > mParts->get_Count() || n > c.get_SubValueCount()) throw xValueError(ERR_VALUE_INVALID, "Compound value has fewer parts");
     const u8* pos = static_cast<const u8*>(key);
     const u8* end = ImageEnd(pos, swap);
     pos += IndexPrefixLen();
@@ -247,11 +247,11 @@ int Value_Compound::CompareIndexValues(const void* left, const void* right, bool
 }
 
 void Value_Compound::FromBinaryRepresentation(const char*) {
-    throw xFeatureError(0x0A000, "FromBinaryRepresentation() for Compound-type value");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FromBinaryRepresentation() for Compound-type value");
 }
 
 void Value_Compound::ToBinaryRepresentation(char*) const {
-    throw xFeatureError(0x0A000, "ToBinaryRepresentation() for Compound-type value");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "ToBinaryRepresentation() for Compound-type value");
 }
 
 void Value_Compound::From(I_PacketRcv* packet, bool flag) {

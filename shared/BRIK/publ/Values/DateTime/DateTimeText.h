@@ -12,14 +12,6 @@ namespace brik {
 
 struct I_Value;
 
-// Error codes of the checking parsers.
-inline constexpr u32 ERR_DATE_VALUE_NOT_MATCH_FORMAT = 0x62501;
-inline constexpr u32 ERR_DATE_VALUE_HAVE_WRONG_NUMBERS = 0x62502;
-inline constexpr u32 ERR_TIME_VALUE_NOT_MATCH_FORMAT = 0x62503;
-inline constexpr u32 ERR_TIME_VALUE_HAVE_WRONG_NUMBERS = 0x62504;
-inline constexpr u32 ERR_DATETIME_VALUE_NOT_MATCH_FORMAT = 0x62505;
-inline constexpr u32 ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS = 0x62506;
-
 // Longest texts (without the terminating zero); buffers need one more unit.
 inline constexpr int kMaxDateTextLength = 11;
 inline constexpr int kMaxTimeTextLength = 12;

@@ -13,8 +13,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kErrJsonInvalid = 0x62512;
-
 bool ParsesAsJson(const char* bytes) {
     if (!bytes) return false;
     while (*bytes && static_cast<unsigned char>(*bytes) <= 32) ++bytes;
@@ -44,7 +42,7 @@ smart_ptr<I_Value> Value_JSON_null::Clone(bool withValue) const {
 }
 
 void Value_JSON_null::ThrowInvalid(const String& text) {
-    throw xValueError(kErrJsonInvalid, text.c_str() ? text.c_str() : u"");
+    throw xValueError(ERR_JSON_VALUE_INVALID, text.c_str() ? text.c_str() : u"");
 }
 
 bool Value_JSON_null::CheckIsValid(const String& text) {

@@ -32,7 +32,7 @@ void Value_Variant_imp::CheckSupportedVariantType(u32 type) {
         case kTypeUserDefined: what = "UserDefined-type value as Variant"; break;
         default: return;
     }
-    throw xFeatureError(0x0A000, what);
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
 
 Value_Variant_imp::Value_Variant_imp(smart_ptr<I_Database> database) : mDatabase(std::move(database)) {}
@@ -91,7 +91,7 @@ smart_ptr<I_Value> Value_Variant_imp::ReadInner() const {
     } else {
         fits = inner->get_BinaryRepresentationByteLength() <= available;
     }
-    if (!fits) throw xValueError(0x62000, "Variant stored form is too short");
+    if (!fits) throw xValueError(ERR_VALUE_INVALID, "Variant stored form is too short");
     inner->FromBinaryRepresentation(mStart + prefix);
     return inner;
 }
@@ -180,7 +180,7 @@ void Value_Variant_imp::From(I_PacketRcv* packet, bool) {
     put_IsNull(false);
     u32 type = packet->get_ULongParam();
     u32 n = packet->get_ULongParam();
-    if (n > packet->get_Length()) throw xConnectionError(0x82515, "variant value longer than its packet");
+    if (n > packet->get_Length()) throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "variant value longer than its packet");
     u8 code[9];
     u32 prefix = static_cast<u32>(PutVarInt64(code, type));
     I_Converter* converter = packet->get_Converter();

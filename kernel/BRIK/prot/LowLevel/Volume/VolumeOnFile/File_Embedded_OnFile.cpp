@@ -254,7 +254,7 @@ void File_Embedded_OnFile::DoOpen() {
         mRecord = EmbFileRecord{};
         mRecordIndex = kUnknownIndex;
         mOpen = false;
-        throw xVolumeError(0x97000, "embedded file record is damaged");
+        throw xVolumeError(ERR_VOLUME_ERROR, "embedded file record is damaged");
     }
 }
 
@@ -544,7 +544,7 @@ void FilesTableEmb::LoadExisting() {
         SharedGuard file(mVolume->FileLock());
         const u64 at = mVolume->BeginOfSegment(mVolume->Header().tableFirstSegment);
         I_File* storage = mVolume->get_StorageFile();
-        if (storage->get_Length() < at + 24) throw xVolumeError(0x97000, "table of embedded files is missing");
+        if (storage->get_Length() < at + 24) throw xVolumeError(ERR_VOLUME_ERROR, "table of embedded files is missing");
         storage->Read(reinterpret_cast<char*>(&r), at, 24);
     }
     if (mNeedByteSwap) SwapRecord(r);
@@ -552,7 +552,7 @@ void FilesTableEmb::LoadExisting() {
     // the root of the table's chain in the segment map, which moves as the chain grows: the two
     // differ in a table of many segments.
     if (r.name != kTableName || r.firstSegment == 0 || r.length % 24 != 0 || r.segmentCount == 0)
-        throw xVolumeError(0x97000, "table of embedded files is damaged");
+        throw xVolumeError(ERR_VOLUME_ERROR, "table of embedded files is damaged");
     mRecord = r;
     SetLength(r.length);
     LoadIndex();

@@ -115,7 +115,7 @@ void VolumeOnFile::put_CustomHeader(I_VolumeHeaderCustom* header) {
 u64 VolumeOnFile::BeginOfSegment(u32 n) const {
     const u64 s = mHeader.segmentSize;
     if (n == 0 || (s != 0 && u64(n - 1) > (~u64(0) - kHeaderArea) / s))
-        ThrowInternalError(ERR_INTERNAL, __FILE__, "brik::VolumeOnFile::BeginOfSegment", __LINE__,
+        ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "brik::VolumeOnFile::BeginOfSegment", __LINE__,
                            std::to_string(n).c_str());
     return kHeaderArea + u64(n - 1) * s;
 }
@@ -126,7 +126,7 @@ void VolumeOnFile::Create() {
     {
         ExclusiveGuard file(mFileLock);
         if (mHeader.segmentSize == 0 || mHeader.segmentSize % 8 != 0)
-            throw xVolumeError(0x97000, "segment size must be a positive multiple of 8");
+            throw xVolumeError(ERR_VOLUME_ERROR, "segment size must be a positive multiple of 8");
         mStorageFile->Create();
         RefreshState();
         if (mHeader.mark != 0xFFFF) mHeader.mark = 0;
@@ -282,7 +282,7 @@ void VolumeOnFile::ThrowOut() {
 void VolumeOnFile::ReadHeader(I_File* storageFile) {
     VolumeHeader h;
     if (storageFile->get_Length() < sizeof h)
-        throw xVolumeError(0x97000, "volume file is shorter than its header");
+        throw xVolumeError(ERR_VOLUME_ERROR, "volume file is shorter than its header");
     storageFile->Read(reinterpret_cast<char*>(&h), 0, sizeof h);
     mNeedByteSwap = h.mark == 0xFFFF;
     if (mNeedByteSwap) {
@@ -293,7 +293,7 @@ void VolumeOnFile::ReadHeader(I_File* storageFile) {
     }
     // A header that cannot describe a volume must not be used to address segments.
     if (h.segmentSize == 0 || h.segmentSize % 8 != 0 || h.mapSegments == 0 || h.tableFirstSegment == 0)
-        throw xVolumeError(0x97000, "volume header is damaged");
+        throw xVolumeError(ERR_VOLUME_ERROR, "volume header is damaged");
     mHeader = h;
     if (mCustomHeader) mCustomHeader->LoadFrom(storageFile, mNeedByteSwap);
     mHeaderDirty.store(false);

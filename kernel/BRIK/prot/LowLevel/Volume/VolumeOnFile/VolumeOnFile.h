@@ -17,14 +17,6 @@ class FilesTableEmb;
 class SegmentMap_RBTree;
 class File_Embedded_OnFile;
 
-inline constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
-inline constexpr u32 ERR_OS_FILE_EOF = 0x59506;
-inline constexpr u32 ERR_SEGMENT_LIMIT = 0x97501;
-inline constexpr u32 ERR_INTERNAL = 0x99000;
-inline constexpr u32 ERR_INTERNAL_EMBFILE_NOT_FOUND = 0x99507;
-inline constexpr u32 ERR_INTERNAL_EMBFILE_EOF = 0x99518;
-inline constexpr u32 ERR_INTERNAL_SEGMENTMAP_CORRUPTED = 0x9952A;
-
 // The 20 bytes at the start of a volume, in the machine's order.
 struct VolumeHeader {
     u16 mark = 0;

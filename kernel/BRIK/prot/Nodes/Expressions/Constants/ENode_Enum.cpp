@@ -12,8 +12,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_ENUM_VALUE_INVALID = 0x62509;
-
 // The ordinal as the type's u16, checked; numbers beyond 16 bits are refused rather than cut.
 u16 CheckedOrdinal(i64 ordinal, const smart_ptr<I_Type_Enumerated>& type) {
     if (ordinal < 0 || ordinal > 0xFFFF) {

@@ -11,8 +11,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_CONNECTION_OPERATION_NOT_ALLOWED = 0x82521;
-
 // The login name of the client served on this thread.
 String CurrentLogin() {
     I_ClientHandler* handler = GetClientContext()->clientHandler;

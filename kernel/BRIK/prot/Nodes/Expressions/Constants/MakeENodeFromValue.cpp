@@ -80,7 +80,7 @@ smart_ptr<ENode> MakeTyped(const smart_ptr<I_Value>& value) {
         default: break;
     }
     const String name = TypeCode2String(type);
-    throw xFeatureError(0xA000, name.c_str());
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, name.c_str());
 }
 
 }  // namespace

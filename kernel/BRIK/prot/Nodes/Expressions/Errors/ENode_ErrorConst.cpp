@@ -9,8 +9,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_INTERNAL_ERROR = 0x99000;
-
 // The node a variable or an indirect reference currently stands for (the node itself otherwise).
 I_ENode* StoodFor(I_ENode* node) {
     // Bounded: a chain of stand-ins never loops back, but a fault must not hang the reader.

@@ -16,7 +16,7 @@ namespace {
 
 I_FieldEx& FieldExOf(I_Field* field) {
     auto* ex = QueryInterfaceAs<I_FieldEx>(field, iid::I_FieldEx);
-    if (!ex) throw xFeatureError(0xA000, "Stored field value");
+    if (!ex) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Stored field value");
     return *ex;
 }
 
@@ -202,7 +202,7 @@ smart_ptr<I_ValueVariant> ENode_Field::get_Variant(REC_ID record) {
 }
 
 void ENode_Field::Assign(smart_ptr<I_ENode> source) {
-    if (!mpField) throw xFeatureError(0xA000, "Assignment to an unresolved column");
+    if (!mpField) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Assignment to an unresolved column");
     smart_ptr<I_Value> target = mValueLoaded ? mpValue : FieldExOf(mpField).get_Value(kForUpdate);
     if (!target) return;
     smart_ptr<I_Value> value = source ? source->get_Value() : nullptr;

@@ -25,14 +25,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_IDENTIFIER_NOT_FOUND = 0x51500;
-constexpr u32 ERR_INTERRUPT_DUPLICATE_COLUMN = 0x57502;
-constexpr u32 ERR_FIELD_NAME_NOT_UNIQUE = 0x80501;
-constexpr u32 ERR_FIELD_WRONG_TYPE = 0x8050A;
-constexpr u32 ERR_FIELD_NOT_FOUND = 0x8050B;
-constexpr u32 ERR_METHOD_AMBIGUOUS_IDENTIFIER = 0x90510;
-constexpr u32 ERR_TRIGGER_ALIAS_ERROR = 0x91507;
-
 const char16_t* Text(const String& s) { return s.c_str() ? s.c_str() : u""; }
 
 // Switches warnings off for one search and puts the mode back however it ends.
@@ -339,7 +331,7 @@ void AddUniqueFieldNode(smart_ptr<I_ENode> node, u32 position, ColumnList& list,
     }
     I_Field* field = fieldNode->get_Field();
     for (u32 i = 0; i < seen.get_Count(); ++i)
-        if (seen[i] == field) throw xInterruptError(ERR_INTERRUPT_DUPLICATE_COLUMN, Text(field->get_Name()));
+        if (seen[i] == field) throw xInterruptError(ERR_DUPLICATE_COLUMN, Text(field->get_Name()));
     seen.AddItem(field);
     list.RemoveItemAt(position - 1);
     list.InsertItem(position - 1, node.get());

@@ -13,8 +13,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_METHOD_OUT_OF_RANGE = 0x90509;
-constexpr u32 ERR_LINK_NOT_FOUND = 0x81502;
 constexpr u32 kValueTypeObjectPtr = 30;
 
 }  // namespace

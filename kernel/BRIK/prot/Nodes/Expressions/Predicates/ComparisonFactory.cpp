@@ -182,7 +182,7 @@ char16_t* ENode_Pred_CmpOp_Desc::get_String(REC_ID record, char16_t* buffer, u32
 }
 
 smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment& env) {
-    if (IsNullComparison()) throw xWarning(0x1501);
+    if (IsNullComparison()) throw xWarning(ERR_WARNING_NULL_COMPARE);
     for (u16 i = 0; i < mArgCount && i < 2; ++i) {
         if (!mArgs[i]) continue;
         if (smart_ptr<I_ENode> replacement = mArgs[i]->Preprocess(env)) mArgs[i] = replacement;

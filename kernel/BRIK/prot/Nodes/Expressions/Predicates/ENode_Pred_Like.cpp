@@ -111,7 +111,7 @@ bool ENode_Pred_Like::Matches(const String& text, const String& pattern, char16_
 }
 
 smart_ptr<I_ENode> ENode_Pred_Like::Preprocess_alg(Environment& env) {
-    if (mArgCount >= 1 && dynamic_cast<ENode_Value*>(Arg(0))) throw xFieldError(0x80502);
+    if (mArgCount >= 1 && dynamic_cast<ENode_Value*>(Arg(0))) throw xFieldError(ERR_FIELD_BAD_NAME);
     return ENode_Pred_Primary::Preprocess_alg(env);
 }
 
@@ -185,7 +185,7 @@ i32 ENode_Pred_RegEx::get_Long(REC_ID record) {
     RegexHolder regex;
     UErrorCode status = U_ZERO_ERROR;
     regex.expression = uregex_open(Units(pattern), pattern.length(), 0, nullptr, &status);
-    if (U_FAILURE(status)) throw xMethodError(0x9050B, u"REGEX", Units(pattern));
+    if (U_FAILURE(status)) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, u"REGEX", Units(pattern));
 
     const String text = Arg(0)->get_String(record, -1);
     if (Arg(0)->get_IsNull()) return 0;

@@ -12,10 +12,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DATABASE_AMBIGUOUS_IDENTIFIER = 0x51508;
-constexpr u32 ERR_ENUM_VALUE_INVALID = 0x62509;
-constexpr u32 ERR_TYPE_NOT_FOUND = 0x96501;
-constexpr u32 ERR_TYPE_LOCALE_NAME_NOT_UNIQUE = 0x96513;
 constexpr i32 kMaxIdentLength = 128;
 
 bool IsValidIdent(const String* ident) {

@@ -7,10 +7,6 @@
 
 namespace brik {
 
-namespace {
-constexpr u32 ERR_DB_IDENTIFIER_NOT_FOUND = 0x51500;
-}  // namespace
-
 ENode_DataProvider_Field_ForUpsert::ENode_DataProvider_Field_ForUpsert(String name)
     : ENode(kNode_General), mName(std::move(name)) {}
 

@@ -8,8 +8,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 ERR_DB_IDENTIFIER_NOT_FOUND = 0x51500;
-
 bool StartsWithAt(const String& name, i32 count) {
     if (name.length() < count) return false;
     for (i32 i = 0; i < count; ++i) {

@@ -22,7 +22,6 @@ constexpr u32 kFldFixedBinary = 21;
 constexpr u32 kFldVarBinary = 22;
 constexpr u32 kFldBlob = 23;
 constexpr u32 kFldMovie = 27;
-constexpr u32 ERR_FIELD_MAX_LENGTH_TOO_BIG = 0x80511;
 
 std::vector<I_Table*> AllTables(const Database_imp& database) {
     std::vector<I_Table*> tables;
@@ -42,7 +41,7 @@ void ForEachField(const Database_imp& database, Visit&& visit) {
     }
 }
 
-[[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(0xA000, what); }
+[[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what); }
 
 }  // namespace
 

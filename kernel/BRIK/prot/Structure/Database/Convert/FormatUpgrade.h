@@ -7,7 +7,6 @@
 namespace brik {
 
 inline constexpr u16 kCurrentFormatVersion = 800;
-inline constexpr u32 ERR_DB_VERSION = 0x51502;
 
 struct FormatUpgradeSteps {
     virtual ~FormatUpgradeSteps() = default;

@@ -17,14 +17,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_LINKED_RECORDS_NOT_LINKED = 0x81517;
-inline constexpr u32 ERR_LINKED_RECORDS_ALREADY_LINKED = 0x81518;
-inline constexpr u32 ERR_LINK_POWER_VIOLATION = 0x81519;
-inline constexpr u32 ERR_LINK_RESTRICT_VIOLATION = 0x81521;
-inline constexpr u32 ERR_LINK_CONVERT_SOURCE_LINK_TYPE = 0x81527;
-inline constexpr u32 ERR_LINK_WITH_ORDER_CANNOT_BE_11 = 0x81540;
-inline constexpr u32 ERR_INSUFFICIENT_RESOURCES = 0x53000;
-
 // Object kind of a link in the names of its embedded files; side codes of those names.
 inline constexpr u16 kLinkFileKind = 4;
 inline constexpr u16 kLinkSideCode_LeftIndex = 0;

@@ -71,17 +71,17 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& name, u32 at
     GlobalEngineLocker lock;
     if (!IsGoodKeyValueName(name)) throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, name.c_str());
     CheckDatabaseIsOpen();
-    if (get_IsReadOnly()) throw xDBError(0x51503);
+    if (get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     {
         WarningsModeSaver quiet(0);
         if (get_KeyValue(name)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
     }
     const bool temporary = (attributes & kKeyValueAttr_Temporary) != 0;
-    if (mIsTemporary && !temporary) throw xFeatureError(0xA000, "Create persistent KeyValue for tmp link");
-    if (!mIsTemporary && temporary) throw xFeatureError(0xA000, "Create tmp KeyValue for persistent link");
+    if (mIsTemporary && !temporary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Create persistent KeyValue for tmp link");
+    if (!mIsTemporary && temporary) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Create tmp KeyValue for persistent link");
     // Every store of the database draws from one series: the stores of two links never share files.
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx);
-    if (!ex) throw xFeatureError(0xA000, "KeyValue ids of a database");
+    if (!ex) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue ids of a database");
     const u32 id = ex->GetNextKeyValueID(temporary);
 
     I_DatabaseStorage* storage = ex->get_Storage();
@@ -118,12 +118,12 @@ void Binary_Link_Imp::DropKeyValue(smart_ptr<I_KeyValue> kv) {
     if (!kv) return;
     GlobalEngineLocker lock;
     CheckDatabaseIsOpen();
-    if (get_IsReadOnly()) throw xDBError(0x51503);
+    if (get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
     switch (kv->get_Kind()) {
-        case kKeyValueForTable: throw xFeatureError(0xA000, "Drop KeyValue_ForTable");
-        case kKeyValueDefault: throw xFeatureError(0xA000, "Drop KeyValue_ForDatabase");
-        case kKeyValueForTables: throw xFeatureError(0xA000, "Drop KeyValue_ForTables");
-        case kKeyValueWithKey: throw xFeatureError(0xA000, "Drop KeyValue_ForDatabase_WithKey");
+        case kKeyValueForTable: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForTable");
+        case kKeyValueDefault: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForDatabase");
+        case kKeyValueForTables: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForTables");
+        case kKeyValueWithKey: throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Drop KeyValue_ForDatabase_WithKey");
         default: break;
     }
     if (!mKeyValues || mKeyValues->FindItem(kv.get()) == 0) return;

@@ -8,9 +8,6 @@ namespace brik {
 
 class Database_imp;
 
-inline constexpr u32 ERR_CONSTRAINT_EXPECTED_REQUIRED_PROPERTY = 0x23507;
-inline constexpr u32 ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES = 0x81503;
-
 // The binary kind the two side types and the order ask for, built (not created) with its
 // settings from the container: "LeftTable", "RightTable" and "StorageType" required, "LeftType",
 // "RightType", "OnDeletion" (3), "StorageKind" (0). An ordered One-One link raises 0x81540.

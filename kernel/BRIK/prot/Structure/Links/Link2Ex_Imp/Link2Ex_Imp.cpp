@@ -243,7 +243,7 @@ void Link2Ex_Imp::CopyLinksTo(Link2Ex_Imp* linkA, Link2Ex_Imp* linkB) {
         throw xLinkError(ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY, mName.c_str(), targets.c_str());
     I_Table* middle = a2.get();
     I_TableStorage* storage = t1->get_TableStorage();
-    if (!storage) throw xFeatureError(0xA000, "Link2Ex_Imp::CopyLinksTo");
+    if (!storage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Link2Ex_Imp::CopyLinksTo");
     // linkA joins the record of its own Table 1; with the tables swapped that is this link's right record.
     const bool straight = t1.get() == a1.get();
     for (REC_ID r1 = storage->FirstRecID(); r1 != 0; r1 = storage->NextRecID()) {

@@ -10,13 +10,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_INTERNAL_INVALID_PARAMETER = 0x99513;
-inline constexpr u32 ERR_TABLE_RECORD_NOT_FOUND = 0x70504;
-inline constexpr u32 ERR_LINK_CONVERT = 0x81525;
-inline constexpr u32 ERR_LINK_CONVERT_DIFFERENT_TABLES = 0x81528;
-inline constexpr u32 ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY = 0x81529;
-inline constexpr u32 ERR_LINK_CONVERT_TARGET_LINKS_NOT_CORRESPONDED = 0x81534;
-
 enum ELinkDirection : u32 {
     kLinkDir_1ToMany = 1,
     kLinkDir_ManyTo1 = 2,

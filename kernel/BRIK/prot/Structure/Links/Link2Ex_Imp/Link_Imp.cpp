@@ -40,14 +40,14 @@ Link_Imp::Link_Imp(smart_ptr<I_Database> database, u32 id, String name, EOnDelet
 Link_Imp::~Link_Imp() = default;
 
 bool Link_Imp::get_IsReadOnly() const {
-    if (!mDatabase) throw xFeatureError(0xA000, "get_IsReadOnly() for not-inited link");
+    if (!mDatabase) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-inited link");
     smart_ptr<I_Table> table = get_Table(1);
     I_TableStorage* storage = table ? table->get_TableStorage() : nullptr;
-    if (!storage) throw xFeatureError(0xA000, "get_IsReadOnly() for not-inited link");
+    if (!storage) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "get_IsReadOnly() for not-inited link");
     return storage->get_IsReadOnly();
 }
 
-void Link_Imp::put_IsReadOnly(bool) { throw xFeatureError(0xA000, "Read-only access for particular link"); }
+void Link_Imp::put_IsReadOnly(bool) { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Read-only access for particular link"); }
 
 u64 Link_Imp::get_Size() const {
     GlobalEngineLocker lock;
@@ -141,12 +141,12 @@ void Link_Imp::put_OnUpdate(EOnUpdate value) {
 }
 
 void Link_Imp::CreateKeyValue(const String&, u32) {
-    throw xFeatureError(0xA000, "KeyValue_ForLink for not-Binary link");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue_ForLink for not-Binary link");
 }
 
 void Link_Imp::DropKeyValue(smart_ptr<I_Unknown> keyValue) {
     keyValue = nullptr;
-    throw xFeatureError(0xA000, "KeyValue_ForLink for not-Binary link");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue_ForLink for not-Binary link");
 }
 
 void Link_Imp::FlushLink(bool) { GlobalEngineLocker lock; }
@@ -156,7 +156,7 @@ void Link_Imp::Repair() { GlobalEngineLocker lock; }
 bool Link_Imp::Diagnose(I_OStream* stream, EVerboseLevel level) {
     GlobalEngineLocker lock;
     if (get_Kind() == kObjectPtr)
-        throw xFeatureError(0xA000, "Diagnose of an object-pointer link");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Diagnose of an object-pointer link");
     String title("Link: ");
     title.append(mName);
     DiagnoseSection section(stream, static_cast<i32>(level), 2, title);

@@ -19,15 +19,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_LINK_BAD_NAME = 0x81507;
-inline constexpr u32 ERR_LINK_WRONG_TABLE = 0x81505;
-inline constexpr u32 ERR_LINK_WRONG_OWNER = 0x81506;
-inline constexpr u32 ERR_LINK_WRONG_TYPE = 0x81516;
-inline constexpr u32 ERR_LINK_WRONG_ON_DELETE_FLAG = 0x81522;
-inline constexpr u32 ERR_LINK_WRONG_ON_UPDATE_FLAG = 0x81523;
-inline constexpr u32 ERR_LINK_MUST_BE_RECURSIVE = 0x81539;
-inline constexpr u32 ERR_OS_FILE_NOT_OPEN = 0x59505;
-
 // Property rows of a link in the schema store.
 namespace link_prop {
 inline constexpr i32 kName = 101;

@@ -50,7 +50,7 @@ bool IsSystemTable(I_Table* table) {
 smart_ptr<Link_On_Values> MakeLinkOnValues(I_Database* database, u32 id, const String& name, I_Field* keyField,
                                            I_Field* ptrField, EOnDeletion onDelete, EOnUpdate onUpdate,
                                            bool registered, bool temporary) {
-    if (!keyField || !ptrField) throw xFieldError(0x8050B, "");
+    if (!keyField || !ptrField) throw xFieldError(ERR_FIELD_NOT_FOUND, "");
     if (!IsLoading(database)) {
         CheckValueLinkFields(keyField, ptrField, onDelete, onUpdate, temporary);
         if (!IsGoodLinkName(name)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
@@ -98,7 +98,7 @@ smart_ptr<I_Link> MakeValueLinkFromProperties(I_Database* database, u32 id, cons
     for (u32 i = 0; i < keys->get_Count(); ++i) {
         I_Field* k = (*keys)[i];
         I_Field* p = (*ptrs)[i];
-        if (!k || !p) throw xFieldError(0x8050B, "");
+        if (!k || !p) throw xFieldError(ERR_FIELD_NOT_FOUND, "");
         if (k->get_Table() != (*keys)[0]->get_Table() || p->get_Table() != (*ptrs)[0]->get_Table())
             throw xLinkError(ERR_LINK_FIELDS_FROM_DIFFERENT_TABLES);
         CheckValueLinkFields(k, p, onDelete, onUpdate, temporary);

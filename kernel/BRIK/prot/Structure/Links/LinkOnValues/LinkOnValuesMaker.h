@@ -8,8 +8,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_LINK_TABLES_KIND_NOT_CORRESPONDED = 0x81536;
-
 // A one-field link. Unless the database is loading its schema: the name form (0x81507), the name
 // free among tables and links (0x81501), the fields' checks (Services/Seams/ValueLinkChecks.h)
 // and, for a link that is not temporary, tables and fields that are not temporary and not a

@@ -11,12 +11,6 @@
 
 namespace brik {
 
-inline constexpr u32 ERR_LINK_TO_NULL = 0x81520;
-inline constexpr u32 ERR_CONSTRAINT_NOT_NULL_VIOLATION = 0x23501;
-inline constexpr u32 ERR_CONSTRAINT_DEFAULT_NOT_FOUND = 0x23506;
-inline constexpr u32 ERR_LINK_ON_VALUES_N_INCONSISTENT_FIELDS_COUNT = 0x81541;
-inline constexpr u32 ERR_FIELD_WRONG_TYPE_CODE = 0x8050A;
-
 // Schema rows a stored link on values adds to the link base's.
 namespace link_prop {
 inline constexpr i32 kLeftField = 104;

@@ -243,7 +243,7 @@ smart_ptr<I_ENode> Link_On_Values_N::MakeMatchPredicate(REC_ID record, const std
         try {
             constant = MakeConstENodeFromValue(value);
         } catch (xFeatureError&) {
-            throw xFieldError(ERR_FIELD_WRONG_TYPE_CODE, to[i]->get_Name().c_str(),
+            throw xFieldError(ERR_FIELD_WRONG_TYPE, to[i]->get_Name().c_str(),
                               to[i]->get_TypeString("en_US").c_str());
         }
         smart_ptr<ENode_Field> field = CreateFieldNode(nullptr, to[i], 0);

@@ -29,7 +29,7 @@ SysItem::SysItem(I_Database* database, smart_ptr<Table> table, smart_ptr<SysItem
     mTextValue = systables::FindField(mTable.get(), "TextValue");
     mParentPtr = systables::FindField(mTable.get(), "ParentPtr");
     if (!mItemDescrPtr || !mValue || !mTextValue || !mParentPtr)
-        throw xInternalError(0x99000, "sysItem lacks its fields.");
+        throw xInternalError(ERR_INTERNAL_ERROR, "sysItem lacks its fields.");
     mValueProbe = mValue->get_Value()->Clone(false);
     mTextProbe = mTextValue->get_Value()->Clone(false);
     mPointerProbe = mItemDescrPtr->get_Value()->Clone(false);

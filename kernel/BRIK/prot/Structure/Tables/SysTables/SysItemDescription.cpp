@@ -27,7 +27,7 @@ SysItemDescription::SysItemDescription(I_Database* database, smart_ptr<Table> ta
     mColumnType = systables::FindField(mTable.get(), "ColumnType");
     mParentPtr = systables::FindField(mTable.get(), "ParentPtr");
     if (!mKind || !mColumnName || !mColumnType || !mParentPtr)
-        throw xInternalError(0x99000, "sysItemDescription lacks its fields.");
+        throw xInternalError(ERR_INTERNAL_ERROR, "sysItemDescription lacks its fields.");
 }
 
 SysItemDescription::~SysItemDescription() = default;

@@ -244,7 +244,7 @@ TEST(DatabaseFailedOpen, WrongStructureKeyLeavesEveryFileAsItWas) {
     }
     const auto before = FolderBytes(folder.path());
     smart_ptr<I_Database> db = DatabaseAt(path);
-    EXPECT_EQ(ErrorCodeOf([&] { db->Open(); }), ERR_DB_WRONG_STRUCTURE_KEY);
+    EXPECT_EQ(ErrorCodeOf([&] { db->Open(); }), ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
     EXPECT_FALSE(db->get_IsOpen());
     const auto after = FolderBytes(folder.path());
     EXPECT_EQ(after.size(), before.size());

@@ -150,7 +150,7 @@ TEST(DatabaseSchema, DeclaredTablesStayAndMustBeStored) {
     CreateNumericField(t, String("n"), 8, 0, String());
     smart_ptr<I_Table> extra = db->CreateTable(String("missing"), kTblPermanent, kStorage_Default, 0);
     CreateNumericField(extra, String("n"), 8, 0, String());
-    EXPECT_EQ(ErrorCodeOf([&] { db->Open(); }), ERR_TABLE_NOT_FOUND_IN_DB);
+    EXPECT_EQ(ErrorCodeOf([&] { db->Open(); }), ERR_TABLE_NOT_FOUND);
     EXPECT_FALSE(db->get_IsOpen());
     const auto after = FolderBytes(folder.path());
     EXPECT_EQ(after.size(), before.size());
@@ -202,7 +202,7 @@ TEST(DatabaseSchema, VersionAboveTheCurrentFormatIsRefused) {
         db->Close();
     }
     smart_ptr<I_Database> db = DatabaseAt(path);
-    EXPECT_EQ(ErrorCodeOf([&] { db->Open(); }), ERR_DB_FORMAT_VERSION);
+    EXPECT_EQ(ErrorCodeOf([&] { db->Open(); }), ERR_DB_VERSION);
     EXPECT_FALSE(db->get_IsOpen());
 }
 
