@@ -275,6 +275,9 @@ void RollbackJournal::RegisterPage(I_File*, JournalItem& item) {
     WriteServicePage(mServiceOffset, current);
 
     WriteHeaderPage();
+    // Equal but after a failed fsync of a new service page, which moved the end alone.
+    ZINVARIANT(mHeader.usedLength <= mNextFree && mServiceUsed % kItemSize == 0,
+               "J2: the used length never runs past what was written, and items fill whole slots");
 
     if (item.volumeIndex <= kMaxJournalledVolume) {
         if (item.kind == JournalItem::kDataPage) mPages.insert({item.volumeIndex, item.offset});

@@ -406,7 +406,7 @@ Bits Bits::Combination(const Bits& a, const Bits& b, simd::BitOp op, i64 fromWor
         else
             std::memset(r.mArray + 4 * common, 0, bytes);
     }
-    ZINVARIANT(r.CountAboveMax() == 0, "operands keep their bits above the maximum at 0");
+    ZINVARIANT(r.CountAboveMax() == 0, "1: operands keep their bits above the maximum at 0");
     r.mCount = count > r.mMax ? r.mMax : static_cast<u32>(count);
     return r;
 }

@@ -37,12 +37,12 @@ u32 Index_Byte_Page_Groups::FirstPage(u8 v) const { return mBody ? Get32(mBody +
 u32 Index_Byte_Page_Groups::RecsCount(u8 v) const { return mBody ? Get32(mBody + 8u * v + 4) : 0; }
 
 void Index_Byte_Page_Groups::put_FirstPage(u8 v, u32 page) {
-    ZINVARIANT(mBody != nullptr, "groups page loaded before it is written");
+    ZINVARIANT(mBody != nullptr, "6: groups page loaded before it is written");
     Put32(mBody + 8u * v, page);
 }
 
 void Index_Byte_Page_Groups::put_RecsCount(u8 v, u32 count) {
-    ZINVARIANT(mBody != nullptr, "groups page loaded before it is written");
+    ZINVARIANT(mBody != nullptr, "6: groups page loaded before it is written");
     Put32(mBody + 8u * v + 4, count);
 }
 
@@ -245,9 +245,15 @@ bool Index_Byte_Page::NeedsMerge(IndexLocator& locator) {
     return static_cast<double>(FreeSpace()) > 0.8 * static_cast<double>(mPageSize);
 }
 
+bool Index_Byte_Page::KeysAscend() const {
+    if (!mBody || !LayoutFits()) return false;
+    const REC_ID* ids = Ids();
+    return std::adjacent_find(ids, ids + Count(), [](REC_ID a, REC_ID b) { return a >= b; }) == ids + Count();
+}
+
 void Index_Byte_Page::AppendId(REC_ID r) {
     const u32 n = Count();
-    ZINVARIANT(n < Capacity(), "append to a byte page with room");
+    ZINVARIANT(n < Capacity(), "7: append to a byte page with room");
     Touch();
     MutableIds()[n] = r;
     put_Count(n + 1);

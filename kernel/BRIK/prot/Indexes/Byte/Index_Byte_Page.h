@@ -80,6 +80,8 @@ class Index_Byte_Page : public Index_Page_imp {
     bool DiagnoseSelf(I_OStream* stream, u32 level) override;
     // The count of record ids fits the page.
     bool LayoutFits() const override { return Count() <= Capacity(); }
+    // The record ids ascend strictly.
+    bool KeysAscend() const override;
 
     u32 Count() const;
     const REC_ID* Ids() const { return reinterpret_cast<const REC_ID*>(mBody + kHeaderSize); }

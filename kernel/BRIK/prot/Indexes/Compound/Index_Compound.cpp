@@ -74,7 +74,7 @@ void Index_Compound_Page::EnsureOffsets() const {
 
 u8* Index_Compound_Page::Entry(u32 i) const {
     EnsureOffsets();
-    ZINVARIANT(i < mOffsetArray.size(), "compound page entry within the offset array");
+    ZINVARIANT(i < mOffsetArray.size(), "2: compound page entry within the offset array");
     return mBody + kHeader + mOffsetArray[i];
 }
 
@@ -150,7 +150,7 @@ void Index_Compound_Page::InsertEntry(u32 i, const IndexLocator& locator) {
     u8* end = Entry(0) + EntriesSize();
     if (end > at) std::memmove(at + size, at, static_cast<size_t>(end - at));
     v->CopyToIndex(at, Swap());
-    ZINVARIANT(Get16(at) == length, "a compound value's index form starts with its length");
+    ZINVARIANT(Get16(at) == length, "3: a compound value's index form starts with its length");
     WriteLength(at, length);
     Put32(at + 2 + length, 0);
     put_ValuesCount(static_cast<u16>(n + 1));
@@ -178,6 +178,7 @@ void Index_Compound_Page::InsertHere(IndexLocator& locator) {
     locator.ValuesDelta = (fresh && IsBigPage()) ? 0 : 1;
     locator.RecIDsDelta = 1;
     OnFirstValueChanged();
+    ZINVARIANT(fresh || NewEntryInPlace(locator), "1: a new entry lies between its neighbours in key order");
 }
 
 u32 Index_Compound_Page::CutEntries(u32 from, u32 to) {

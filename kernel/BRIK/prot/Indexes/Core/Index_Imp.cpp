@@ -290,6 +290,9 @@ bool Index_Imp::InsertValue(const I_Value* value, REC_ID r) {
     IndexLocator locator(value, r, true);
     Locate(locator, true);
     mPage->Insert(locator);
+    ZINVARIANT(locator.RecIDsDelta >= 0 && locator.RecIDsDelta <= 1 && locator.ValuesDelta >= 0 &&
+                   locator.ValuesDelta <= locator.RecIDsDelta,
+               "1: an insert stores one pair at most, and a new value only with its first record");
     AddValueCount(locator.ValuesDelta);
     mStatistics.Increment(idxstat::kAddPair);
     // Nothing stored: the pair was there already.
@@ -317,6 +320,8 @@ bool Index_Imp::RemoveValue(const I_Value* value, REC_ID r) {
     mStatistics.Increment(idxstat::kDeletePair);
     if (mPage->get_ValuesCount() == 0) return false;
     mPage->Remove(locator);
+    ZINVARIANT(locator.RecIDsDelta == -1 && locator.ValuesDelta >= -1 && locator.ValuesDelta <= 0,
+               "1: a remove takes out exactly one pair, and its value with its last record");
     if (locator.ValuesDelta == -1) AddValueCount(-1);
     return true;
 }

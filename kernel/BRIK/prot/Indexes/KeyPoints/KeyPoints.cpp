@@ -56,7 +56,7 @@ void KeyPoints_Impl::AddPoint(u32 page, smart_ptr<I_Value> value) {
         EraseValue(i);
         throw;
     }
-    ZINVARIANT(IsConsistent(), "key points: one value per page");
+    ZINVARIANT(IsConsistent(), "1: key points: one value per page");
 }
 
 void KeyPoints_Impl::RemovePoint(u32 page, bool shift) {
@@ -69,7 +69,7 @@ void KeyPoints_Impl::RemovePoint(u32 page, bool shift) {
         // Every number here is above the deleted page, so none reaches 0 or meets its neighbour.
         for (std::size_t k = i; k < mPages.size(); ++k) --mPages[k];
     }
-    ZINVARIANT(IsConsistent(), "key points: one value per page");
+    ZINVARIANT(IsConsistent(), "1: key points: one value per page");
 }
 
 void KeyPoints_Impl::ShiftFrom(u32 page) {

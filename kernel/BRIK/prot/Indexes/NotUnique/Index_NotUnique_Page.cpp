@@ -97,6 +97,27 @@ bool Index_NotUnique_Page::LayoutFits() const {
     return sum == rc;
 }
 
+bool Index_NotUnique_Page::KeysAscend() const {
+    // Entries are walked only when the counts keep them inside the page.
+    if (!mBody || !LayoutFits()) return false;
+    try {
+        const I_Value* key = mIndex->get_ValueTemplate();
+        const u32 n = get_ValuesCount();
+        for (u32 i = 0; i + 1 < n; ++i)
+            if (key->CompareIndexValues(Entry(i), Entry(i + 1), Swap()) >= 0) return false;
+    } catch (...) {
+        return false;  // bytes that do not compare are no order
+    }
+    return true;
+}
+
+bool Index_NotUnique_Page::NewEntryInPlace(const IndexLocator& locator) const {
+    const u32 n = get_ValuesCount();
+    const u32 i = mCurrent;
+    return (i == 0 || CompareEntry(locator, i - 1, locator.PrefixLength) > 0) &&
+           (i + 1 >= n || CompareEntry(locator, i + 1, locator.PrefixLength) < 0);
+}
+
 void Index_NotUnique_Page::AttachData(u8* data, bool) {
     (void)data;
     mCurrent = 0;
@@ -329,6 +350,7 @@ void Index_NotUnique_Page::InsertHere(IndexLocator& locator) {
     InsertSlot(start, locator.RecID);
     put_RecIDsCount(static_cast<u16>(rc + 1));
     locator.RecIDsDelta = 1;
+    ZINVARIANT(NewEntryInPlace(locator), "1: a new entry lies between its neighbours in key order");
 }
 
 void Index_NotUnique_Page::RemoveHere(IndexLocator& locator) {

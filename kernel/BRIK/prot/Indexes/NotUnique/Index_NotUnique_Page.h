@@ -52,6 +52,7 @@ class Index_NotUnique_Page : public Index_Page_imp {
     // The entries, walked by their own sizes, end before the RecID lists, and the ValueCounts add
     // up to RecIDsCount: every list then lies inside the list area.
     bool LayoutFits() const override;
+    bool KeysAscend() const override;
 
     // Own operations, on the loaded page.
     // The layout hooks: fixed-size entries here; a kind with variable-size entries (the string page)
@@ -104,6 +105,9 @@ class Index_NotUnique_Page : public Index_Page_imp {
 
   protected:
     virtual int CompareEntry(const IndexLocator& locator, u32 i, u32 prefixLength) const;
+    // The entry just made at mCurrent lies between its neighbours, as the search that placed it
+    // compared them (for its invariant check).
+    bool NewEntryInPlace(const IndexLocator& locator) const;
     // Position of id among slots [from, from + count) (lower bound); found tells whether it is there.
     u32 FindSlot(u32 from, u32 count, REC_ID id, bool* found) const;
     void InsertSlot(u32 k, REC_ID id);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_Imp.h"
 #include "Indexes/KeyPoints/I_KeyPoints.h"
@@ -10,6 +11,37 @@
 #include "Streams/I_Stream.h"
 
 namespace brik {
+
+#ifndef NDEBUG
+namespace {
+
+// What the invariant checks of a split and a merge compare of a loaded page.
+struct PageShape {
+    u32 values;
+    u32 recIds;
+    bool fits;
+    bool ascends;
+};
+
+PageShape ShapeOf(const Index_Page_imp& page) {
+    return {page.get_ValuesCount(), page.get_RecIDsCount(), page.LayoutFits(), page.KeysAscend()};
+}
+
+// Only a page whose counts were checked on load is split; what it held must come out whole.
+void CheckSplit(const PageShape& whole, const PageShape& left, const PageShape& right) {
+    if (!whole.fits) return;
+    ZINVARIANT(left.fits && right.fits, "2: a split leaves both pages' counts inside them");
+    ZINVARIANT(left.recIds + right.recIds == whole.recIds, "3: a split keeps every record id");
+    ZINVARIANT(left.values + right.values == whole.values ||
+                   (whole.values == 1 && left.values == 1 && right.values == 1),
+               "3: a split keeps every entry (a one-value page becomes a run of that value)");
+    ZINVARIANT(whole.values < 2 || (left.values > 0 && right.values > 0),
+               "4: a split of several values leaves values on both pages");
+    ZINVARIANT(!whole.ascends || (left.ascends && right.ascends), "5: a split keeps the key order");
+}
+
+}  // namespace
+#endif
 
 Index_Page_imp::Index_Page_imp(Index_Imp* index, u16 headerSize)
     : Page(index, 0),
@@ -114,7 +146,10 @@ void Index_Page_imp::Insert(IndexLocator& locator) {
         Split(locator);
         LocateInPage(locator);
     }
+    [[maybe_unused]] const u32 before = get_RecIDsCount();
     InsertHere(locator);
+    ZINVARIANT(get_RecIDsCount() == before + static_cast<u32>(locator.RecIDsDelta),
+               "6: an insert stores exactly the pairs it counts");
 }
 
 void Index_Page_imp::AppendNewPage(bool big) { InsertNewPage(mLogical + 1, big); }
@@ -132,14 +167,23 @@ void Index_Page_imp::Split(IndexLocator& locator) {
         locator.FreshPage = 1;
         return;
     }
+#ifndef NDEBUG
+    const PageShape whole = ShapeOf(*this);
+#endif
     std::vector<u8> copy(mBody, mBody + mPageSize);
     AppendNewPage(false);
     Touch();
     SplitInto(copy.data());
+#ifndef NDEBUG
+    const PageShape right = ShapeOf(*this);
+#endif
     if (!Load(n, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     Touch();
     std::memcpy(mBody, copy.data(), mPageSize);
     AttachData(mBody, true);
+#ifndef NDEBUG
+    CheckSplit(whole, ShapeOf(*this), right);
+#endif
     ComparePosition(locator);
     if (locator.Position > 0 && !Load(n + 1, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
 }
@@ -161,6 +205,7 @@ u32 Index_Page_imp::FindMergeTarget() {
     u32 target = 0;
     if (!Load(n - 1, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     if (static_cast<double>(FreeSpace()) >= 0.4 * static_cast<double>(mPageSize)) target = mPhysical;
+    mMergeTargetRecIDs = get_RecIDsCount();
     if (!Load(n, false)) mIndex->ThrowCorrupted(ERR_INDEX_CORRUPTED);
     return target;
 }
@@ -175,8 +220,13 @@ void Index_Page_imp::AfterRemove(IndexLocator& locator) {
     if (!NeedsMerge(locator)) return;
     const u32 target = FindMergeTarget();
     if (target == 0) return;
+    [[maybe_unused]] const u32 targetIds = mMergeTargetRecIDs;
+    [[maybe_unused]] const u32 movedIds = get_RecIDsCount();
     std::vector<u8> copy(mBody, mBody + mPageSize);
     MergeInto(copy.data(), target);
+    // Both pages were checked on load and the target had room for all of this one.
+    ZINVARIANT(LayoutFits() && get_RecIDsCount() == targetIds + movedIds,
+               "7: a merge moves every record id into the page before, inside its counts");
     OnPageDeleted(n);
     mIndex->DeleteLogicalPage(n);
 }

@@ -71,6 +71,9 @@ class Index_Page_imp : public I_Index_Page, public Page {
     // page. Asked once per load, before anything else reads the page; it must not throw.
     virtual bool LayoutFits() const { return true; }
     bool get_LayoutFits() const { return mLayoutFits; }
+    // Whether the loaded page's keys ascend strictly; must not throw. Asked by the invariant checks
+    // of a split (Dev builds only), before and after it.
+    virtual bool KeysAscend() const { return true; }
     // The object still stands on its logical page (nothing moved under it since the load), and the
     // page was not refused.
     bool IsLoaded() const;
@@ -94,6 +97,7 @@ class Index_Page_imp : public I_Index_Page, public Page {
     u16 mHeaderSize;
     u32 mPageSize;
     u16 mValueSize;
+    u32 mMergeTargetRecIDs = 0;  // the merge target's RecIDs before a merge, for its invariant check
 
   private:
     // Load without the layout check; same: the object stood on m already.

@@ -15,7 +15,7 @@ bool ValueSorter_Indirect_StrByWords::CollationLess::operator()(const std::u16st
 ValueSorter_Indirect_StrByWords::ValueSorter_Indirect_StrByWords(Index_String* index, const I_Value* value)
     : ValueSorter_Indirect_Str(index, value), mStringIndex(index), mRule(index ? index->get_Words() : nullptr),
       mWords(CollationLess{mRule}) {
-    ZINVARIANT(mRule != nullptr, "the by-words sorter serves an index by words");
+    ZINVARIANT(mRule != nullptr, "5: the by-words sorter serves an index by words");
 }
 
 void ValueSorter_Indirect_StrByWords::Prepare(u64 count) {

@@ -76,7 +76,7 @@ void Index_String_Page::RebuildOffsets() const {
 
 u8* Index_String_Page::Entry(u32 i) const {
     if (!mOffsetsValid) RebuildOffsets();
-    ZINVARIANT(i < mOffsets.size(), "string page entry within the offset array");
+    ZINVARIANT(i < mOffsets.size(), "1: string page entry within the offset array");
     return mBody + kHeaderSize + mOffsets[i];
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Indexes/Core/Index_Imp.h"
 #include "Indexes/KeyPoints/I_KeyPoints.h"
@@ -146,6 +147,10 @@ void Index_Unique_Page::InsertHere(IndexLocator& locator) {
     OnFirstValueChanged();
     locator.ValuesDelta = 1;
     locator.RecIDsDelta = 1;
+    // The search that placed the entry compared the value with both neighbours.
+    ZINVARIANT((mCurrent == 0 || CompareEntry(locator, mCurrent - 1u) > 0) &&
+                   (mCurrent + 1u > n || CompareEntry(locator, mCurrent + 1u) < 0),
+               "1: a new entry lies between its neighbours in key order");
 }
 
 void Index_Unique_Page::RemoveHere(IndexLocator& locator) {
@@ -266,6 +271,19 @@ bool Index_Unique_Page::AddRangeRecIDs(I_Set* set, const IndexKeyRange& range, u
 }
 
 // ---------------------------------------------------------------- self-check
+
+bool Index_Unique_Page::KeysAscend() const {
+    if (!mBody || !LayoutFits()) return false;
+    try {
+        const I_Value* key = mIndex->get_ValueTemplate();
+        const u32 n = get_Count32();
+        for (u32 i = 0; i + 1 < n; ++i)
+            if (key->CompareIndexValues(Entry(i), Entry(i + 1), Swap()) >= 0) return false;
+    } catch (...) {
+        return false;  // bytes that do not compare are no order
+    }
+    return true;
+}
 
 bool Index_Unique_Page::DiagnoseSelf(I_OStream* stream, u32 level) {
     if (!mBody) return false;

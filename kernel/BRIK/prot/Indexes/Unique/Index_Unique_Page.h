@@ -46,6 +46,7 @@ class Index_Unique_Page : public Index_Page_imp {
     bool DiagnoseSelf(I_OStream* stream, u32 level) override;
     // The count of entries fits the page.
     bool LayoutFits() const override { return get_Count32() <= Capacity(); }
+    bool KeysAscend() const override;
 
     // Own operations, on the loaded page.
     u32 Capacity() const { return (mPageSize - kHeaderSize) / mEntrySize; }

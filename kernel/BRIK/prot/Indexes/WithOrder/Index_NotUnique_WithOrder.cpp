@@ -240,7 +240,7 @@ void Index_NotUnique_WithOrder_Page::GrowList(IndexLocator& locator, const std::
     while (FreeSpace() < 4 * (n - old) + (mFound ? 0u : mEntrySize)) {
         Split(locator);
         Relocate(locator);
-        ZINVARIANT(mFound == (old > 0), "a split keeps the value's entry");
+        ZINVARIANT(mFound == (old > 0), "5: a split keeps the value's entry");
     }
     Touch();
     if (!mFound) {

@@ -47,7 +47,7 @@ class CharAlternativeGenerator final : public I_Generator {
   public:
     // Never empty: the parser makes one only for a class with members.
     explicit CharAlternativeGenerator(std::string characters) : mCharacters(std::move(characters)) {
-        ZINVARIANT(!mCharacters.empty(), "a character class has members");
+        ZINVARIANT(!mCharacters.empty(), "42: a character class has members");
     }
     void Generate(std::string& out, u32 value) const override { out += mCharacters[value % mCharacters.size()]; }
     u64 get_MaxLength() const override { return 1; }
@@ -101,7 +101,7 @@ class AlternativeOfGeneratorsGenerator final : public I_Generator {
 
   public:
     explicit AlternativeOfGeneratorsGenerator(GeneratorList items) : mItems(std::move(items)) {
-        ZINVARIANT(!mItems.empty(), "an alternative has a branch");
+        ZINVARIANT(!mItems.empty(), "42: an alternative has a branch");
     }
     void Generate(std::string& out, u32 value) const override { mItems[value % mItems.size()]->Generate(out, value); }
     u64 get_MaxLength() const override {

@@ -80,7 +80,7 @@ smart_ptr<I_RowSet> PNode_Select_All::Find(I_RowSet* selection, Node_Explain*) {
 
 PNode_Not::PNode_Not(PlanContext* planContext, smart_ptr<PNode> child)
     : PNode(planContext), mChild(std::move(child)) {
-    ZINVARIANT(mChild, "a negation has a child");
+    ZINVARIANT(mChild, "9: a negation has a child");
 }
 
 smart_ptr<I_RowSet> PNode_Not::Find(I_RowSet* selection, Node_Explain* explain) {

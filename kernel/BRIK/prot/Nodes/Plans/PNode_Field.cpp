@@ -16,7 +16,7 @@ namespace brik {
 
 PNode_Field::PNode_Field(PlanContext* planContext, smart_ptr<I_Field> field)
     : PNode(planContext), mField(std::move(field)) {
-    ZINVARIANT(mField, "a field node has its field");
+    ZINVARIANT(mField, "9: a field node has its field");
 }
 
 Field_Imp& PNode_Field::FieldImp() const {

@@ -197,7 +197,7 @@ i64 GetEffectiveStartTime(smart_ptr<I_EventField> intervalValue, smart_ptr<I_Eve
                           ETimeIntervalType& unit, bool& recurring, i64& startsValue,
                           i64& endsValue) {
     ZINVARIANT(intervalValue && intervalUnit && executeAt && starts && ends && lastExecuted,
-               "an event is planned from all six of its fields");
+               "5: an event is planned from all six of its fields");
     recurring = executeAt->get_IsNull();
     unit = static_cast<ETimeIntervalType>(intervalUnit->get_UShort());
     stepCount = intervalValue->get_UShort();

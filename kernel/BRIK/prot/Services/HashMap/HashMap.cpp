@@ -132,7 +132,7 @@ u32 HashMap::NameHash(const char16_t* units, i32 length, bool caseSensitive) {
 HashMap::HashMap() : Array<hash_item*, PtrItems<hash_item*>>(kDefaultRoom, true) {}
 
 u32 HashMap::LowerBound(u32 hash) const {
-    ZINVARIANT(mHashes.size() == get_Count(), "hash map: hashes beside the items");
+    ZINVARIANT(mHashes.size() == get_Count(), "2: hash map: hashes beside the items");
     const size_t count = mHashes.size();
     if (count == 0) return 1;
     // Halving without a branch on the comparison: the search runs over a table in cache, where

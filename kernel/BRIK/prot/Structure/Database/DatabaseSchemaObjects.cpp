@@ -72,7 +72,7 @@ smart_ptr<I_Type> Database_imp::CreateType(const String& name, u32 category) {
     CheckNewTypeName(name);
     // The id is taken only once the factory made the type.
     smart_ptr<I_Type> type = NewTypeOfCategory(mCounters[0][kTypeCounter], static_cast<I_Database*>(this), category);
-    ZINVARIANT(type, "a user category has a type class");
+    ZINVARIANT(type, "8: a user category has a type class");
     NextID(kTypeCounter, false);
     if (auto* own = dynamic_cast<Type_Imp*>(type.get())) own->SetNameUnchecked(name);
     if (SchemaIsOpen()) {

@@ -128,7 +128,7 @@ u16 Field_Imp::ComputeFlags(u16 requested, I_PropertyContainer* properties) cons
 void Field_Imp::BindToTable(I_Table* table) {
     if (!table) return;
     auto* ex = QueryInterfaceAs<I_TableEx>(table, iid::I_TableEx);
-    ZINVARIANT(ex != nullptr, "a field binds to a kernel table");
+    ZINVARIANT(ex != nullptr, "1: a field binds to a kernel table");
     mRecord = ex->get_RecordPtr();
     mRecord->AddField(this);
     // The field's row goes under its table's; a table made while its database opens hands on that state.

@@ -111,7 +111,7 @@ void Field_Imp::WarnDeterminism(bool unique) const {
 
 void Field_Imp::InitCloned(Field_Imp* source, I_Table* table) {
     GlobalEngineLocker lock;
-    ZINVARIANT(source != nullptr, "a clone has a source");
+    ZINVARIANT(source != nullptr, "6: a clone has a source");
     BindToTable(table);
     InitClonedValues(source, table);
     mStorage = source->mStorage;

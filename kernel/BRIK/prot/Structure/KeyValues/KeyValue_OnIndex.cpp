@@ -111,7 +111,7 @@ void KeyValue_OnIndex_imp::CreateIndex() {
         new Value_string(static_cast<int>(kKeyValueIndexKeyChars), LocalizableOf(mDatabase), BinaryCompare));
     mIndex = smart_ptr<I_Index>(brik::CreateIndex(kIndexKind_StringUnique, nullptr, prototype, mIndexFile, indexID,
                                                   String("KeyValue_UniqueIndex"), nullptr, nullptr));
-    ZINVARIANT(mIndex, "the index factory makes unique string indexes");
+    ZINVARIANT(mIndex, "7: the index factory makes unique string indexes");
 }
 
 void KeyValue_OnIndex_imp::WriteCounters() {

@@ -57,7 +57,7 @@ smart_ptr<I_Value> MakeKeyTemplate(const KeyStructure& structure, smart_ptr<I_Lo
         } else {
             part = smart_ptr<I_Value>(internal::CreateValue(code, 1));
         }
-        ZINVARIANT(part, "every key part type has a value factory");
+        ZINVARIANT(part, "7: every key part type has a value factory");
         part->put_IsNull(true);
         parts->AddItem(part.get());
     }
@@ -148,7 +148,7 @@ String KeyValue_WithKey_imp::KeyText(const I_Value* key) {
 }
 
 void KeyValue_WithKey_imp::BuildIndexKeyTemplate() {
-    ZINVARIANT(mKeyStructure, "a compound store has its key structure before its template");
+    ZINVARIANT(mKeyStructure, "7: a compound store has its key structure before its template");
     mKeyTemplate = MakeKeyTemplate(*mKeyStructure, LocalizableOf(mDatabase), true);
     mStringParts.clear();
     const I_ValueCompound* compound = AsCompound(mKeyTemplate.get());
@@ -194,7 +194,7 @@ void KeyValue_WithKey_imp::CreateIndex() {
     else
         mIndex = smart_ptr<I_Index>(
             brik::CreateIndex(kIndexKind_Unique, nullptr, mKeyTemplate, mIndexFile, indexID, name, nullptr, nullptr));
-    ZINVARIANT(mIndex, "the compound and unique index kinds exist");
+    ZINVARIANT(mIndex, "7: the compound and unique index kinds exist");
 }
 
 bool KeyValue_WithKey_imp::IsKeyOfStructure(const I_Value* key) {

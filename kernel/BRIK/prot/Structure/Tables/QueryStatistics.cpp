@@ -137,7 +137,8 @@ void RecordQueryStatistic(I_Database* database, const String& text, u64 microsec
     Field_Imp* minField = FieldOf(*table, 3);
     Field_Imp* maxField = FieldOf(*table, 4);
     Field_Imp* sumField = FieldOf(*table, 5);
-    ZINVARIANT(digestField && textField && countField && minField && maxField && sumField, "the six statistics fields");
+    ZINVARIANT(digestField && textField && countField && minField && maxField && sumField,
+               "5: the six statistics fields");
 
     const u32 digest = QueryDigest(text);
     String normal = text;

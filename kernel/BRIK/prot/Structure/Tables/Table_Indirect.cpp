@@ -57,7 +57,7 @@ Table_Indirect::Table_Indirect(smart_ptr<I_TableEx> base, u32 id, u32 storageKin
         mJoin = true;
     } else {
         mArray = smart_ptr<TableStorage_ArraySet>(dynamic_cast<TableStorage_ArraySet*>(get_TableStorage()));
-        ZINVARIANT(mArray != nullptr, "a plain indirect table keeps an array of base record ids");
+        ZINVARIANT(mArray != nullptr, "5: a plain indirect table keeps an array of base record ids");
     }
 }
 

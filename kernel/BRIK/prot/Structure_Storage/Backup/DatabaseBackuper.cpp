@@ -243,7 +243,7 @@ void DatabaseBackuper::ReleaseSources() noexcept {
     for (Source& source : mSources) {
         if (source.lock) {
             // The shared side is counted per thread: it must be given back where it was taken.
-            ZINVARIANT(source.lockThread == std::this_thread::get_id(), "backup lock released on its own thread");
+            ZINVARIANT(source.lockThread == std::this_thread::get_id(), "2: backup lock released on its own thread");
             source.lock->UnlockShared(source.lockTaken);
         }
         if (source.openFile) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Streams/I_Stream.h"
 
@@ -172,6 +173,8 @@ void PageFile::DeleteLastPhysicalPage() {
     LogicalFile_Imp::Flush();
     put_Length(offset, true);
     --mPhysicalCount;
+    ZINVARIANT(get_Length() == kHeaderSize + u64(mPhysicalCount) * mPageSize,
+               "2: the file shrinks at its end: it ends with its last physical page");
     if (mFilePage) mFilePage->Reset();
 }
 
@@ -199,6 +202,8 @@ void PageFile::MovePhysicalPage(u32 from, u32 to, bool clearSource) {
     Write(buffer.data(), target, mPageSize);
     // A page no logical page lives on (an emptied inventory page) has no entry to follow it.
     if (logical != 0) mInventoryPage->put_PhysicalPage(logical, to);
+    ZINVARIANT(logical == 0 || mInventoryPage->EntryToPhysical(mInventoryPage->get_PhysicalPage(logical)) == to,
+               "3: a moved page's map entry follows it");
 
     if (wasOn != 0 && wasOn != from) {
         if (page->GoToPhysicalPage(wasOn) && wasLogical != 0 &&
@@ -227,6 +232,10 @@ u32 PageFile::MakeNewLogicalPage(u32 index) {
                            "logical page out of range");
     const u32 physical = AppendPage();
     OnMakeNewLogicalPage(index, physical);
+    ZINVARIANT(mInventoryPage->EntryToPhysical(mInventoryPage->get_PhysicalPage(index)) == physical,
+               "1: a new logical page's map entry names the page appended for it");
+    ZINVARIANT(get_Length() >= kHeaderSize + u64(mPhysicalCount) * mPageSize,
+               "2: the file holds every physical page it counts");
     return physical;
 }
 

@@ -355,6 +355,7 @@ u32 SegmentFile::WriteNewChain(const char* data, u32 length, u32 uncompressedLen
         h = AllocateSegment(first, previous.number, &previous);
         taken.push_back(h.number);
     }
+    ZINVARIANT(h.part == taken.size(), "S1: part numbers run 1, 2, ... to the chain's segment count");
     if (h.number != first) {
         SegmentHeader f;
         ReadSegmentHeader(first, f);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Exceptions/Exceptions.h"
 #include "Services/Diagnose/DiagnoseSection.h"
 #include "Streams/I_Stream.h"
@@ -366,9 +367,13 @@ u32 VarCharFile::WriteRecord(REC_ID r, const void* data, u32 length) {
     if (page.Contains(r)) {
         while (!page.CanResize(r, length)) {
             const u32 itemsBefore = page.get_ItemCount();
+            [[maybe_unused]] const REC_ID firstBefore = page.get_FirstRecID();
             page.Split(r, length);
             const u32 upper = page.get_LogicalPageNumber();
             const REC_ID upperFirst = page.get_FirstRecID();
+            ZINVARIANT(upperFirst > firstBefore &&
+                           u64(upperFirst) + page.get_ItemCount() == u64(firstBefore) + itemsBefore,
+                       "1: a split keeps the run: the new page goes on where the old one now stops");
             InsertRefEntry(upper - 1, upperFirst);
             if (r < upperFirst) LoadPage(upper - 1);
             // Each split leaves r on a page with fewer items; otherwise it would never end.

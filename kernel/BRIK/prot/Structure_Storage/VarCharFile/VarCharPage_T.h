@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Base/Invariant.h"
 #include "Base/Types.h"
 #include "Exceptions/Exceptions.h"
 #include "Strings/String.h"
@@ -190,6 +191,9 @@ class VarCharPage_T {
         }
         for (u32 j = k0 + 1; j <= n; ++j) SetEntry(j, 0);
         SetItemCount(k0);
+        // The directory was checked above; both parts of it must still describe their pages.
+        ZINVARIANT(DirectoryFits() && target.DirectoryFits() && target.Entry(0) == 0,
+                   "6: a split leaves both pages' directories ascending inside their data areas");
         return c;
     }
 
@@ -281,6 +285,14 @@ class VarCharPage_T {
         const u32 s = Entry(k);
         const u32 t = Entry(k + 1);
         if (t < s || t > DataLimit(n)) ThrowDamaged(function, line, mFirstRecID + k);
+    }
+    // The directory ascends and ends inside the data area; never throws (for the invariant checks).
+    bool DirectoryFits() const {
+        const u32 n = ItemCount();
+        if (n > kMaxItemCount) return false;
+        for (u32 k = 0; k < n; ++k)
+            if (Entry(k + 1) < Entry(k)) return false;
+        return Entry(n) <= DataLimit(n);
     }
     // The whole directory is ascending and inside the data area.
     void CheckDirectory(const char* function, u32 line) const {

@@ -36,7 +36,7 @@ smart_ptr<I_FieldEx> GetOrCreateTmpKeyField(smart_ptr<I_Table> table) {
     smart_ptr<I_FieldEx> field = LookUpField(table.get(), name);
     if (field) return field;
     field = AsFieldEx(table->CreateField(name, kTmpFieldType, kTmpFieldFlags, nullptr).get());
-    ZINVARIANT(field, "a new field answers the kernel field face");
+    ZINVARIANT(field, "5: a new field answers the kernel field face");
     field->put_UserPointer(TmpKeyFieldMarker());
     return field;
 }
@@ -66,7 +66,7 @@ smart_ptr<I_FieldEx> CreateTmpPtrField(smart_ptr<I_FieldEx> pointerField, smart_
     const u16 flags = static_cast<u16>(kTmpFieldFlags | (unique ? 0x0004 : 0) | (nullable ? 0x0001 : 0));
     smart_ptr<I_FieldEx> field =
         AsFieldEx(table->CreateField(TmpPtrFieldName(pointerField.get()), kTmpFieldType, flags, nullptr).get());
-    ZINVARIANT(field, "a new field answers the kernel field face");
+    ZINVARIANT(field, "5: a new field answers the kernel field face");
     // The rewrite makes the pointer field unique again when the temporary one is. A field made unique
     // by its flags has no Unique constraint to drop: its flag is cleared directly.
     if (unique) {

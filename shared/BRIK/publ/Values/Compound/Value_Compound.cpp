@@ -162,7 +162,7 @@ const u8* Value_Compound::ImageEnd(const u8* image, bool swap) const {
 }
 
 u32 Value_Compound::PartImageBytes(u32 i, const u8* pos, const u8* end, bool swap) const {
-    ZINVARIANT(pos <= end, "a compound image is walked inside its length");
+    ZINVARIANT(pos <= end, "2: a compound image is walked inside its length");
     const u64 room = static_cast<u64>(end - pos);
     u64 bytes = mSizes[i];
     if (bytes == 0) {

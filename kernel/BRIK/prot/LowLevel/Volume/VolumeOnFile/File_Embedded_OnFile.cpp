@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Exceptions/Exceptions.h"
 #include "Exceptions/IgnoredErrors.h"
@@ -198,6 +199,7 @@ u32 File_Embedded_OnFile::EnsureSpace(u64 offset, u32 count) {
     const u32 missing = static_cast<u32>(d - mRecord.segmentCount);
     ExclusiveGuard table(mVolume->TableLock());
     mVolume->AllocateVolumeSegments(mVolume->Map(), this, missing);
+    ZINVARIANT(mRecord.segmentCount == d, "1: a file's record counts the segments its chain holds");
     return missing;
 }
 
@@ -288,6 +290,8 @@ void File_Embedded_OnFile::DoPutLength(u64 length) {
     if (b < mRecord.segmentCount) mVolume->DeallocateSegments(mVolume->Map(), this, mRecord.segmentCount - b);
     else if (b > mRecord.segmentCount)
         mVolume->AllocateVolumeSegments(mVolume->Map(), this, b - mRecord.segmentCount);
+    ZINVARIANT(mRecord.segmentCount == b,
+               "1: after a length change a file holds the segments its length needs, at least one");
     mRecord.length = length;
     WriteOwnRecord(false);
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
 #include "Services/Logs/KernelLogs.h"
@@ -75,6 +76,7 @@ u32 VolumeOnFile::AllocateVolumeSegment(SegmentMap_RBTree& map) {
         GrowSegmentMap(map);
         n = map.FindFreeSegment(0);
     }
+    ZINVARIANT(n > mHeader.mapSegments, "2: the map's own segments are never handed out");
     map.put_LastAllocated(n);
     const u32 s = mHeader.segmentSize;
     ExclusiveGuard file(mFileLock);
@@ -100,6 +102,7 @@ u32 VolumeOnFile::AllocateVolumeSegment(SegmentMap_RBTree& map) {
     } else if (mZeroNewSegments) {
         WriteZeros(BeginOfSegment(n), s);
     }
+    ZINVARIANT(mStorageFile->get_Length() >= end, "3: the volume file holds every segment it hands out");
     return n;
 }
 
@@ -259,6 +262,7 @@ void VolumeOnFile::CutFreeTail(SegmentMap_RBTree& map) {
         ++k;
     }
     map.put_LastAllocated(0);
+    ZINVARIANT(k == 0 || c - k >= m, "2: cutting the free tail never cuts a map segment");
     if (k == 0) return;
     ExclusiveGuard file(mFileLock);
     if (mStorageFile->get_Length() != length) return;  // changed meanwhile: cut another time
@@ -285,6 +289,8 @@ void VolumeOnFile::Compact() {
         u64 u = c;
         while (u <= capacity && segmap::Key(map.ReadEntry(static_cast<u32>(u))) == 0) ++u;
         if (u > capacity) break;
+        ZINVARIANT(u > c && c > mHeader.mapSegments,
+                   "2: compaction moves used segments down into free ones after the map");
         MoveSegment(map, static_cast<u32>(u), static_cast<u32>(c), 2);
         ++c;
     }

@@ -107,7 +107,7 @@ smart_ptr<ENode_Pred> Build(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, u
         case kPred_StarEqualStar: node = new ENode_Pred_StarEqualStar(std::move(left), std::move(right)); break;
         default: node = new ENode_Pred(); break;
     }
-    ZINVARIANT(node != nullptr, "every comparison type of the table has a typed class");
+    ZINVARIANT(node != nullptr, "9: every comparison type of the table has a typed class");
     return smart_ptr<ENode_Pred>(node);
 }
 

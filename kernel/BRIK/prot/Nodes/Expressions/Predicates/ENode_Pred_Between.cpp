@@ -21,7 +21,7 @@ ENode_Pred_Between::ENode_Pred_Between(const ENode_Pred_Between& other)
 smart_ptr<I_Node> ENode_Pred_Between::Clone() const { return smart_ptr<I_Node>(new ENode_Pred_Between(*this)); }
 
 void ENode_Pred_Between::EnsureComparisons() {
-    ZINVARIANT(mArgCount >= 3, "BETWEEN has a value and two bounds");
+    ZINVARIANT(mArgCount >= 3, "9: BETWEEN has a value and two bounds");
     const bool current = mValue && mValue->get_Source() == Arg(0) && mLowTest->get_Child(2) == Arg(1) &&
                          mHighTest->get_Child(2) == Arg(2);
     if (current) return;

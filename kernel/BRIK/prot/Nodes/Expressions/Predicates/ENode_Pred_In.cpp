@@ -18,7 +18,7 @@ namespace brik {
 
 ENode_Pred_In::ENode_Pred_In(smart_ptr<I_ENode> left, smart_ptr<FuncArgs> items, bool isNot)
     : ENode_Pred_CmpOp(std::move(items)), mLeft(std::move(left)), mIsNot(isNot) {
-    ZINVARIANT(mLeft, "IN has a tested expression");
+    ZINVARIANT(mLeft, "9: IN has a tested expression");
     Describe("IN", "arg1 [, ... , argN]", 1, 0xFFFF);
 }
 

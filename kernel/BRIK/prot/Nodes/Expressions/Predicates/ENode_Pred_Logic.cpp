@@ -107,7 +107,7 @@ i32 ENode_Pred_TruthValue::get_Long(REC_ID record) {
 }
 
 ENode_Truth_Value::ENode_Truth_Value(i32 value) : mValue(value) {
-    ZINVARIANT(value >= kTruth_False && value <= kTruth_Unknown, "a truth literal is 0, 1 or 2");
+    ZINVARIANT(value >= kTruth_False && value <= kTruth_Unknown, "9: a truth literal is 0, 1 or 2");
     Describe("truth_value", "", 0, 0);
 }
 
@@ -122,7 +122,7 @@ i32 ENode_Truth_Value::get_Long(REC_ID) {
 
 ENode_Pred_Test::ENode_Pred_Test(smart_ptr<ENode_Pred> predicate, smart_ptr<ENode_Pred> truth)
     : mPredicate(std::move(predicate)), mTruth(std::move(truth)) {
-    ZINVARIANT(mPredicate && mTruth, "an IS test has both sides");
+    ZINVARIANT(mPredicate && mTruth, "9: an IS test has both sides");
     Describe("IS", "", 0, 0);
 }
 

@@ -45,7 +45,7 @@ smart_ptr<ENode> MakeForDataType(ENode_TypeDef& def) {
 }  // namespace
 
 smart_ptr<ENode> MakeConstantForTypeDef(smart_ptr<ENode_TypeDef> typeDef) {
-    ZINVARIANT(typeDef, "a value holder needs a declared type");
+    ZINVARIANT(typeDef, "4: a value holder needs a declared type");
     smart_ptr<ENode> node;
     if (typeDef->mArrayItemsCount != 0) {
         node = new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(typeDef->mArrayItemsCount)));

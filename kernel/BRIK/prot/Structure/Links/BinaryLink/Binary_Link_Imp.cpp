@@ -124,7 +124,7 @@ void Binary_Link_Imp::MakeStorages() {
         smart_ptr<I_Value> prototype(new Value_ulong());
         s.index = smart_ptr<I_Index>(
             CreateIndex(kind, nullptr, prototype, s.file, number, indexName, nullptr, nullptr));
-        ZINVARIANT(s.index, "the index factory makes the link's index kinds");
+        ZINVARIANT(s.index, "8: the index factory makes the link's index kinds");
     }
 }
 
@@ -230,7 +230,7 @@ REC_ID Binary_Link_Imp::ColumnEntry(Side side, REC_ID record) const {
 
 void Binary_Link_Imp::PutColumnEntry(Side side, REC_ID record, REC_ID partner) {
     LogicalFile_Imp* column = mSides[side].column.get();
-    ZINVARIANT(column && record != 0, "a column entry of a record of a column side");
+    ZINVARIANT(column && record != 0, "9: a column entry of a record of a column side");
     const u64 offset = u64(record - 1) * 4;
     const u64 length = column->get_Length();
     if (offset + 4 > length) {
@@ -558,7 +558,7 @@ void Binary_Link_Imp::CopyLinksFrom(Link2Ex_Imp* link) {
 
 void Binary_Link_Imp::SetOrderedPartners(REC_ID record, smart_ptr<ArraySet> records) {
     GlobalEngineLocker lock;
-    ZINVARIANT(mOrdered, "only the ordered kinds set partners in order");
+    ZINVARIANT(mOrdered, "9: only the ordered kinds set partners in order");
     CheckWritable();
     const Side side = OrderedSide();
     const Side other = side == kLeft ? kRight : kLeft;

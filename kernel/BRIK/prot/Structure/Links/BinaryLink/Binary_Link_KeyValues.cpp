@@ -145,7 +145,7 @@ void Binary_Link_Imp::DropAllKeyValues() {
     while (mKeyValues && mKeyValues->get_Count() > 0) {
         const u32 before = mKeyValues->get_Count();
         DropKeyValue(smart_ptr<I_KeyValue>((*mKeyValues)[before - 1]));
-        ZINVARIANT(mKeyValues->get_Count() < before, "dropping a link's own key-value removes it");
+        ZINVARIANT(mKeyValues->get_Count() < before, "10: dropping a link's own key-value removes it");
     }
 }
 

@@ -22,7 +22,7 @@ bool Binary_Link_Imp::ConvertOldSide(Side side) {
     const u32 kind = (otherType != kLinkSide_One ? 1u : 0u) | 2u;
     smart_ptr<I_Value> prototype(new Value_ulong());
     smart_ptr<I_Index> index(CreateIndex(kind, nullptr, prototype, file, number, name, nullptr, nullptr));
-    ZINVARIANT(index, "the index factory makes the unique and not-unique kinds");
+    ZINVARIANT(index, "8: the index factory makes the unique and not-unique kinds");
     index->Open();
     smart_ptr<I_IndexIterator> it = index->CreateIterator();
     smart_ptr<I_Value> key = index->get_ValueTemplate()->Clone(false);

@@ -114,7 +114,7 @@ RowSetPtr Link_On_Values_2::FindByCompoundIndex(REC_ID record, Index_Imp* fromIn
     if (record == 0 || !fromIndex || !toIndex) return nullptr;
     smart_ptr<I_Value> key = fromIndex->get_ValueTemplate()->Clone(false);
     auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(iid::I_ValueCompound));
-    ZINVARIANT(compound, "a compound index keeps compound values");
+    ZINVARIANT(compound, "12: a compound index keeps compound values");
     // The record's stored values: the from-table's record buffer is left as it is.
     for (u16 i = 1; i <= fromIndex->get_FieldCount(); ++i) fromIndex->get_Field(i)->ReadValue(record, compound->get_SubValue(i));
     RowSetPtr found = toIndex->FindAsBitSet(key.get(), PhysicalCount(toTable));

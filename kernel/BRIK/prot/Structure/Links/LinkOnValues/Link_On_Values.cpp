@@ -62,7 +62,7 @@ void ThrowNotNullable(const Field_Imp* field) {
 }
 
 void WriteStoredValue(Field_Imp* field, REC_ID r, I_Value* value) {
-    ZINVARIANT(field && value, "a stored write names its field and value");
+    ZINVARIANT(field && value, "12: a stored write names its field and value");
     I_FldStorage* storage = field->get_FldStorage();
     I_Index* index = storage ? storage->EnsureIndex(true) : nullptr;
     smart_ptr<I_Value> old;

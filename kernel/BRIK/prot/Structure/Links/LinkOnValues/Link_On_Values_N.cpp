@@ -187,7 +187,7 @@ std::vector<smart_ptr<I_Value>> Link_On_Values_N::NullPointers() const {
 }
 
 void Link_On_Values_N::WritePointers(const std::vector<REC_ID>& records, const std::vector<smart_ptr<I_Value>>& values) {
-    ZINVARIANT(values.size() == mPtrs.size(), "one value per pointer field");
+    ZINVARIANT(values.size() == mPtrs.size(), "12: one value per pointer field");
     std::vector<smart_ptr<I_Value>> typed;
     for (size_t i = 0; i < mPtrs.size(); ++i) {
         smart_ptr<I_Value> v = mPtrs[i]->get_Value()->Clone(false);

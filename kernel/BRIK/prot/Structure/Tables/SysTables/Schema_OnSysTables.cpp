@@ -89,7 +89,7 @@ void ReindexSystemTable(Table* table) {
 
 Schema_OnSysTables::Schema_OnSysTables(I_Database* database, smart_ptr<SysItem> items)
     : mDatabase(database), mItems(std::move(items)) {
-    ZINVARIANT(mItems != nullptr, "the store stands on sysItem");
+    ZINVARIANT(mItems != nullptr, "7: the store stands on sysItem");
 }
 
 Schema_OnSysTables::~Schema_OnSysTables() = default;

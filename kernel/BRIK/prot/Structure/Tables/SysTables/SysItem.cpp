@@ -23,7 +23,7 @@ void AddSysItemFields(Table* items, Table* descriptions) {
 SysItem::SysItem(I_Database* database, smart_ptr<Table> table, smart_ptr<SysItemDescription> descriptions)
     : mDatabase(database), mTable(std::move(table)), mDescriptions(std::move(descriptions)),
       mSearch(new Value_ulong()) {
-    ZINVARIANT(mTable != nullptr && mDescriptions != nullptr, "both system tables exist");
+    ZINVARIANT(mTable != nullptr && mDescriptions != nullptr, "7: both system tables exist");
     mItemDescrPtr = systables::FindField(mTable.get(), "ItemDescrPtr");
     mValue = systables::FindField(mTable.get(), "Value");
     mTextValue = systables::FindField(mTable.get(), "TextValue");

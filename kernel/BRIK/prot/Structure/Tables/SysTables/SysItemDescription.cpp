@@ -21,7 +21,7 @@ void AddSysItemDescriptionFields(Table* descriptions) {
 
 SysItemDescription::SysItemDescription(I_Database* database, smart_ptr<Table> table)
     : mDatabase(database), mTable(std::move(table)), mSearch(new Value_long()) {
-    ZINVARIANT(mTable != nullptr, "the description table exists");
+    ZINVARIANT(mTable != nullptr, "7: the description table exists");
     mKind = systables::FindField(mTable.get(), "Kind");
     mColumnName = systables::FindField(mTable.get(), "ColumnName");
     mColumnType = systables::FindField(mTable.get(), "ColumnType");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Invariant.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "Codecs/CRC32.h"
 #include "Exceptions/Exceptions.h"
@@ -387,6 +388,7 @@ u32 SegmentMap_RBTree::Search(File_Embedded_OnFile* file, u32 position, bool mus
 }
 
 void SegmentMap_RBTree::AppendSegment(File_Embedded_OnFile* file, u32 segment) {
+    ZINVARIANT(segment > mVolume->Header().mapSegments, "2: a chain never takes one of the map's own segments");
     EmbFileRecord* record = file->get_Record();
     const u32 key = record->segmentCount + 1;
     if (record->firstSegment == 0) {
@@ -429,6 +431,7 @@ void SegmentMap_RBTree::DeallocateSegments(File_Embedded_OnFile* file, u32 count
 
 void SegmentMap_RBTree::MoveEntry(const std::vector<File_Embedded_OnFile*>& files, u32 segmentCount,
                                   u32 from, u32 to) {
+    ZINVARIANT(to > mVolume->Header().mapSegments, "2: a chain never takes one of the map's own segments");
     const u64 moved = ReadEntry(from);
     bool linked = false;
     for (File_Embedded_OnFile* f : files) {
