@@ -6,11 +6,11 @@
 namespace brik {
 
 namespace {
-SqlDatabaseMaker gMaker = nullptr;
+SqlDatabaseMaker gSqlDatabaseMaker = nullptr;
 }  // namespace
 
-void SetSqlDatabaseMaker(SqlDatabaseMaker maker) { gMaker = maker; }
+void SetSqlDatabaseMaker(SqlDatabaseMaker maker) { gSqlDatabaseMaker = maker; }
 
-smart_ptr<I_Database> NewSqlDatabase() { return gMaker ? gMaker() : CreateDatabase(kStorage_Default, false); }
+smart_ptr<I_Database> NewSqlDatabase() { return gSqlDatabaseMaker ? gSqlDatabaseMaker() : CreateDatabase(kStorage_Default, false); }
 
 }  // namespace brik

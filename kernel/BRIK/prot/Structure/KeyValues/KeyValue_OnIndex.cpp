@@ -31,7 +31,7 @@ namespace {
 
 constexpr u32 ERR_DB_READ_ONLY_KV = 0x51503;
 
-smart_ptr<I_Localizable> LocalizableOf(I_Database* database) {
+smart_ptr<I_Localizable> IndexLocalizableOf(I_Database* database) {
     auto* localizable = database ? QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable) : nullptr;
     return smart_ptr<I_Localizable>(localizable);
 }
@@ -109,7 +109,7 @@ void KeyValue_OnIndex_imp::CreateIndex() {
     auto* ex = mDatabase ? QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx) : nullptr;
     const u32 indexID = ex ? ex->GetNextFileID(false) : 0;
     smart_ptr<I_Value> prototype(
-        new Value_string(static_cast<int>(kKeyValueIndexKeyChars), LocalizableOf(mDatabase), BinaryCompare));
+        new Value_string(static_cast<int>(kKeyValueIndexKeyChars), IndexLocalizableOf(mDatabase), BinaryCompare));
     mIndex = smart_ptr<I_Index>(brik::CreateIndex(kIndexKind_StringUnique, nullptr, prototype, mIndexFile, indexID,
                                                   String("KeyValue_UniqueIndex"), nullptr, nullptr));
     ZINVARIANT(mIndex, "the index factory makes unique string indexes");
