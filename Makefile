@@ -1,12 +1,14 @@
 # Entry points: `make test` (install what is missing, build, run every test), `make test-asan`,
-# `make test-tsan`, `make bench` (build the benchmarks), `make soak` (long crash-test run).
+# `make test-tsan` (the test cases that run code on several threads, under ThreadSanitizer), `make bench`
+# (build the benchmarks in Release), `make bench-compile` (compile them against the Dev build, as CI does),
+# `make soak` (long crash-test run).
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan test-tsan soak bench clean
+.PHONY: all deps configure build test test-asan test-tsan soak bench bench-compile clean
 
 all: build
 
@@ -32,19 +34,15 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure --timeout 900
 
-# The programs whose code runs on several threads (an extended regular expression over program names; a name
-# that does not exist yet matches nothing). Only the libraries and these programs are built.
-TSAN_TESTS ?= test_Threads|test_Sets|test_System|test_Cache|test_LowLevel_Volume_VolumeOnFile|test_Structure_Storage_.*|test_RollbackJournal|test_Services_Start|test_Services_Tasks|test_FileIterators|test_StorageStress|test_Indexes_SortMaps|test_Nodes_Expressions_Base|test_Registries|test_Nodes_Expressions_Variables|test_Structure_Fields|test_Structure_Database_Upkeep
-
+# The ThreadSanitizer build makes the libraries and only the test programs with cases that run code on several
+# threads, and runs only those cases: the list (program and gtest filter) is ZTEST_THREADED in tests/CMakeLists.txt.
 $(BUILD_TSAN)/build.ninja: | deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DZELORA_TSAN=ON $(CMAKE_ARGS)
 
 test-tsan: deps $(BUILD_TSAN)/build.ninja
-	cmake -S . -B $(BUILD_TSAN) >/dev/null  # a new test folder must be in the list below
-	cmake --build $(BUILD_TSAN) -j $(JOBS) --target \
-	    $$(ctest --test-dir $(BUILD_TSAN) -N -R '^($(TSAN_TESTS))$$' | sed -n 's/^ *Test *#[0-9]*: //p')
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	    ctest --test-dir $(BUILD_TSAN) -j $(JOBS) --output-on-failure --timeout 900 -R '^($(TSAN_TESTS))$$'
+	    ctest --test-dir $(BUILD_TSAN) -j $(JOBS) --output-on-failure --timeout 900
 
 SOAK_ITERATIONS ?= 20000
 
@@ -61,6 +59,12 @@ $(BUILD_BENCH)/build.ninja: | deps
 
 bench: deps $(BUILD_BENCH)/build.ninja
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
+
+# The benchmarks compiled and linked against the Dev build's libraries (not run): CI's check that they still build,
+# without building the libraries a third time in Release.
+bench-compile: deps configure
+	@grep -q '^ZELORA_BUILD_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DZELORA_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_BENCH)

@@ -15,7 +15,7 @@ namespace {
 constexpr u32 kForUpdate = 2;
 constexpr u32 kTableMadeByCopy = 1;
 
-bool IsBlobKind(u32 type) {
+bool IsBlobColumn(u32 type) {
     return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
 }
 
@@ -94,7 +94,7 @@ void CopyRecords(I_Table& source, I_Table* sourceTable, I_Table& target) {
 
 void Clone_Current_Value(u32 type, smart_ptr<I_Field> source, smart_ptr<I_Field> target) {
     if (!source || !target) return;
-    if (IsBlobKind(type)) {
+    if (IsBlobColumn(type)) {
         CloneBlob(*source, *target);
         return;
     }

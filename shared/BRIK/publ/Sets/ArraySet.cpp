@@ -19,10 +19,10 @@ namespace {
 
 constexpr u64 kParallelBytes = 10000000;
 
-const BitSet* AsBitSet(const I_Set* s) {
+const BitSet* BitsOf(const I_Set* s) {
     return s && s->get_Kind() == BitSet_Kind ? dynamic_cast<const BitSet*>(s) : nullptr;
 }
-const ArraySet* AsArraySet(const I_Set* s) {
+const ArraySet* ArrayOf(const I_Set* s) {
     return s && s->get_Kind() == ArraySet_Kind ? dynamic_cast<const ArraySet*>(s) : nullptr;
 }
 
@@ -178,9 +178,9 @@ ArraySet::ArraySet(const BitSet& bits, u32 maxCount) { InitSelfWithBitSet(bits, 
 ArraySet::ArraySet(smart_ptr<I_Set const> source, u32 maxCount) {
     if (!source) {
         InitSelf(0);
-    } else if (const BitSet* b = AsBitSet(source.get())) {
+    } else if (const BitSet* b = BitsOf(source.get())) {
         InitSelfWithBitSet(*b, maxCount);
-    } else if (const ArraySet* a = AsArraySet(source.get())) {
+    } else if (const ArraySet* a = ArrayOf(source.get())) {
         InitSelfWithArraySet(*a);
     } else {
         InitSelf(0);
@@ -503,8 +503,8 @@ smart_ptr<I_Set> ArraySet::Subset(u32 fromPosition, u32 toPosition) const {
 }
 
 bool ArraySet::IsEqual(smart_ptr<I_Set const> other) const {
-    if (const BitSet* b = AsBitSet(other.get())) return IsEqual(*b);
-    if (const ArraySet* a = AsArraySet(other.get())) return IsEqual(*a);
+    if (const BitSet* b = BitsOf(other.get())) return IsEqual(*b);
+    if (const ArraySet* a = ArrayOf(other.get())) return IsEqual(*a);
     return false;
 }
 
@@ -618,14 +618,14 @@ std::pair<const REC_ID*, const REC_ID*> ArraySet::IdsWithin(REC_ID maximum) cons
 
 smart_ptr<I_Set> ArraySet::Union(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
-    if (const BitSet* b = AsBitSet(other.get())) return ArrayOfBits(NewBitSet_As_Union_BitSet_ArraySet(*b, *this));
-    if (const ArraySet* a = AsArraySet(other.get())) return UnionWithArraySet(const_cast<ArraySet*>(a));
+    if (const BitSet* b = BitsOf(other.get())) return ArrayOfBits(NewBitSet_As_Union_BitSet_ArraySet(*b, *this));
+    if (const ArraySet* a = ArrayOf(other.get())) return UnionWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
 }
 
 smart_ptr<I_Set> ArraySet::Intersection(smart_ptr<I_Set const> other) {
     if (!other) return nullptr;
-    if (const BitSet* b = AsBitSet(other.get())) {
+    if (const BitSet* b = BitsOf(other.get())) {
         // Each distinct id of this set (sorted in place, as by the merge) whose bit is set.
         Sort();
         if (get_Count() == 0 || b->get_Count() == 0) return nullptr;
@@ -635,13 +635,13 @@ smart_ptr<I_Set> ArraySet::Intersection(smart_ptr<I_Set const> other) {
         if (r->mEnd == r->mBegin) return nullptr;
         return r;
     }
-    if (const ArraySet* a = AsArraySet(other.get())) return IntersectionWithArraySet(const_cast<ArraySet*>(a));
+    if (const ArraySet* a = ArrayOf(other.get())) return IntersectionWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
 }
 
 smart_ptr<I_Set> ArraySet::Difference(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
-    if (const BitSet* b = AsBitSet(other.get())) {
+    if (const BitSet* b = BitsOf(other.get())) {
         if (!mSorted) {
             // Unsorted (and left so): a bit set of this set folds repeats and orders the ids.
             BitSet bits = BitsOfArray(*this, b->get_MaxValue());
@@ -654,21 +654,21 @@ smart_ptr<I_Set> ArraySet::Difference(smart_ptr<I_Set const> other) {
         r->mEnd = TakeIfBitSet(first, last, b->get_ArrayPtr(), r->mBegin, false);
         return r;
     }
-    if (const ArraySet* a = AsArraySet(other.get())) return DifferenceWithArraySet(const_cast<ArraySet*>(a));
+    if (const ArraySet* a = ArrayOf(other.get())) return DifferenceWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
 }
 
 smart_ptr<I_Set> ArraySet::SymmetricDifference(smart_ptr<I_Set const> other) {
     if (!other) return Clone(true);
-    if (const BitSet* b = AsBitSet(other.get()))
+    if (const BitSet* b = BitsOf(other.get()))
         return ArrayOfBits(NewBitSet_As_SymmetricDifference_BitSet_ArraySet(*b, *this));
-    if (const ArraySet* a = AsArraySet(other.get()))
+    if (const ArraySet* a = ArrayOf(other.get()))
         return SymmetricDifferenceWithArraySet(const_cast<ArraySet*>(a));
     return nullptr;
 }
 
 void ArraySet::TakeResult(smart_ptr<I_Set> result) {
-    const ArraySet* a = AsArraySet(result.get());
+    const ArraySet* a = ArrayOf(result.get());
     if (a)
         *this = *a;
     else

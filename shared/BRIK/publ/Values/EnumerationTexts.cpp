@@ -31,12 +31,12 @@ T ParseByWriter(const char* name, i64 first, i64 last, Writer writer, T fallback
 
 const char* const kSPLanguages[] = {"SQL", "zelora_python", "zelora_JS", "extension", "builtin"};
 
-struct TypeName {
+struct TypeText {
     u32 code;
     const char* name;
 };
 
-const TypeName kTypeNames[] = {
+const TypeText kTypeTexts[] = {
     {0, "Empty"},        {1, "Enum"},         {2, "Boolean"},      {3, "Byte"},         {4, "Short"},
     {5, "UShort"},       {6, "Medium"},       {7, "UMedium"},      {8, "Long"},         {9, "ULong"},
     {10, "LLong"},       {11, "ULLong"},      {12, "Float"},       {13, "Double"},      {14, "LDouble"},
@@ -95,13 +95,13 @@ const char* SP_Language2String(SP_Language language) {
 }
 
 String Type2String(u32 type) {
-    for (const TypeName& entry : kTypeNames)
+    for (const TypeText& entry : kTypeTexts)
         if (entry.code == type) return String(entry.name);
     return String::sEmpty();
 }
 
 u32 String2Type(const String& name) {
-    for (const TypeName& entry : kTypeNames)
+    for (const TypeText& entry : kTypeTexts)
         if (name.caseCompare(entry.name, -1, 0) == 0) return entry.code;
     return 0;
 }

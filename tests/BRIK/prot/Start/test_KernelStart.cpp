@@ -146,7 +146,13 @@ TEST_F(KernelStart, RegistriesEmptyAtShutDownAndRefillAtStart) {
 }
 
 TEST_F(KernelStart, HundredCyclesAndThreadHooks) {
-    for (int i = 0; i < 100; ++i) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer sees the start and stop of the kernel's threads in every cycle alike.
+    constexpr int kCycles = 10;
+#else
+    constexpr int kCycles = 100;
+#endif
+    for (int i = 0; i < kCycles; ++i) {
         ASSERT_EQ(ZeloraInit(524288), 1052672u);
         ZeloraShutDown();
     }

@@ -6,6 +6,7 @@
 
 #include "Files/File.h"
 #include "Interfaces/I_Database.h"
+#include "Interfaces/I_Field.h"
 #include "Interfaces/I_Table.h"
 #include "Services/Utilities/TableOrAlias.h"
 #include "Strings/String.h"

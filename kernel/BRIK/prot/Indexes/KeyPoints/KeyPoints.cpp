@@ -21,21 +21,21 @@ namespace {
 // Reports show a point in a buffer of this many characters, terminator included.
 constexpr int kPointTextRoom = 64;
 
-String TextOf(const char* format, auto number) {
+String FormattedText(const char* format, auto number) {
     char buffer[kPointTextRoom];
     const int n = std::snprintf(buffer, sizeof buffer, format, number);
     if (n < 0) return String();
     return String(buffer, std::min(n, kPointTextRoom - 1));
 }
 
-String PointTextOf(short int v) { return TextOf("%d", static_cast<int>(v)); }
-String PointTextOf(unsigned short int v) { return TextOf("%u", static_cast<unsigned>(v)); }
-String PointTextOf(int v) { return TextOf("%d", v); }
-String PointTextOf(unsigned int v) { return TextOf("%u", v); }
-String PointTextOf(long long v) { return TextOf("%lld", v); }
-String PointTextOf(unsigned long long v) { return TextOf("%llu", v); }
-String PointTextOf(float v) { return TextOf("%G", static_cast<double>(v)); }
-String PointTextOf(double v) { return TextOf("%G", v); }
+String PointTextOf(short int v) { return FormattedText("%d", static_cast<int>(v)); }
+String PointTextOf(unsigned short int v) { return FormattedText("%u", static_cast<unsigned>(v)); }
+String PointTextOf(int v) { return FormattedText("%d", v); }
+String PointTextOf(unsigned int v) { return FormattedText("%u", v); }
+String PointTextOf(long long v) { return FormattedText("%lld", v); }
+String PointTextOf(unsigned long long v) { return FormattedText("%llu", v); }
+String PointTextOf(float v) { return FormattedText("%G", static_cast<double>(v)); }
+String PointTextOf(double v) { return FormattedText("%G", v); }
 
 }  // namespace
 

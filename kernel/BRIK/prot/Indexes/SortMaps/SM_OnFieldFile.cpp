@@ -19,7 +19,7 @@ I_FldStorage* StorageOf(I_FieldEx* field) {
     return field ? field->get_FldStorage() : nullptr;
 }
 
-void SwapItems(u8* data, u64 bytes, u32 width) {
+void SwapFieldItems(u8* data, u64 bytes, u32 width) {
     if (width < 2) return;
     for (u64 at = 0; at + width <= bytes; at += width) std::reverse(data + at, data + at + width);
 }
@@ -121,7 +121,7 @@ LoadFileToRamBufferResult SM_OnFieldFile::LoadToRam() {
             if (file->Read(reinterpret_cast<char*>(data.get() + at), at, span) != span) return result;
             at += span;
         }
-        if (file->get_NeedByteSwap()) SwapItems(data.get(), bytes, result.itemSize);
+        if (file->get_NeedByteSwap()) SwapFieldItems(data.get(), bytes, result.itemSize);
         result.data = std::move(data);
         result.size = bytes;
     } catch (const xException&) {

@@ -45,6 +45,13 @@ i32 PromoteResultType(i32 soFar, i32 next);
 
 // Argument-count words: least count in the low 16 bits, greatest in the high 16 bits.
 constexpr u32 ArgCountWord(u16 least, u16 greatest) { return static_cast<u32>(greatest) << 16 | least; }
+inline constexpr u32 kNoArgs = ArgCountWord(0, 0);
+inline constexpr u32 kOneArg = ArgCountWord(1, 1);
+inline constexpr u32 kOneOrTwoArgs = ArgCountWord(1, 2);
+inline constexpr u32 kTwoArgs = ArgCountWord(2, 2);
+inline constexpr u32 kTwoOrThreeArgs = ArgCountWord(2, 3);
+inline constexpr u32 kThreeArgs = ArgCountWord(3, 3);
+inline constexpr u32 kFourArgs = ArgCountWord(4, 4);
 
 class ENode_Func : public ENode {
   public:
@@ -179,5 +186,18 @@ void Describe(ENode_Func& node, const char* displayName, u32 countWord, const ch
               const char* helpText);
 void Describe(ENode_Func& node, const char* displayName, u32 countWord, const char* argumentsText,
               const char* helpText, u32 category);
+
+// Helpers of the function sources, defined once here (a source takes them with a using-declaration) so that
+// sources of one folder can share a unity source.
+namespace func_kit {
+// The factory of a registration table's row.
+template <class T>
+ENode_Func* Make() {
+    return new T;
+}
+// A string's UTF-16 units, never null.
+inline const char16_t* Units(const String& text) { return text.c_str() ? text.c_str() : u""; }
+inline u32 Length(const String& text) { return static_cast<u32>(text.length()); }
+}  // namespace func_kit
 
 }  // namespace brik

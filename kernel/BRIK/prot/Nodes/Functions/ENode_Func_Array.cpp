@@ -13,7 +13,7 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kFirstRoom = 10;
+constexpr u32 kFirstArrayRoom = 10;
 
 bool IsConstant(I_ENode* node) { return node && node->get_Level() == kConst; }
 
@@ -300,7 +300,7 @@ smart_ptr<ENode_Array> ENode_Func_Array_Prepend::get_Array(REC_ID record) {
     if (smart_ptr<ENode_Array> kept = Kept()) return kept;
     smart_ptr<ENode_Array> array = Source(record);
     if (!array) return nullptr;
-    smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstRoom))));
+    smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstArrayRoom))));
     result->AddItem(smart_ptr<I_ENode>(Arg(0)));
     result->AddItems(*array);
     return Keep(result, mArray.array && IsConstant(Arg(0)));
@@ -330,7 +330,7 @@ smart_ptr<ENode_Array> ENode_Func_Array_Positions::get_Array(REC_ID record) {
     smart_ptr<ENode_Array> array = Source(record);
     if (!array) return nullptr;
     const SearchValue value = ReadSearchValue(Arg(1), record);
-    smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstRoom))));
+    smart_ptr<ENode_Array> result(new ENode_Array(smart_ptr<ENodeItems>(new ENodeItems(kFirstArrayRoom))));
     for (u32 i = 1; i <= array->get_ItemCount(); ++i)
         if (Matches(array->get_Item(i), value, record, true)) result->AddItem(smart_ptr<I_ENode>(new ENode_Int(i)));
     return Keep(result, mArray.array && IsConstant(Arg(1)));

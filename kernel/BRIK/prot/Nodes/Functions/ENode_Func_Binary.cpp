@@ -19,12 +19,10 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kOneArg = ArgCountWord(1, 1);
-constexpr u32 kTwoArgs = ArgCountWord(2, 2);
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 constexpr char kLowerDigits[] = "0123456789abcdef";
 
-const char16_t* UnitsOf(const String& text) { return text.c_str() ? text.c_str() : u""; }
+using func_kit::Units;
 u32 LengthOf(const String& text) { return static_cast<u32>(std::max(text.length(), 0)); }
 
 u32 Saturated(u64 units) { return static_cast<u32>(std::min<u64>(units, kMaxBuiltTextUnits)); }
@@ -32,7 +30,7 @@ u32 Saturated(u64 units) { return static_cast<u32>(std::min<u64>(units, kMaxBuil
 // Memory form of a text: every unit low byte first.
 std::vector<u8> ByteView(const String& text) {
     const u32 n = LengthOf(text);
-    const char16_t* units = UnitsOf(text);
+    const char16_t* units = Units(text);
     std::vector<u8> bytes(2 * static_cast<size_t>(n));
     for (u32 i = 0; i < n; ++i) {
         bytes[2 * i] = static_cast<u8>(units[i] & 0xFFu);
@@ -205,7 +203,7 @@ String ENode_Func_ToBin::get_String(REC_ID record, i32 maxChars) {
         mIsNull = true;
         return String();
     }
-    const char16_t* digits = UnitsOf(text);
+    const char16_t* digits = Units(text);
     std::vector<u8> bytes(length / 8);
     for (u32 i = 0; i < length / 8; ++i) {
         u32 byte = 0;
@@ -417,10 +415,7 @@ u32 ENode_Func_UUID::CalcStringLength(REC_ID) { return 36; }
 
 namespace {
 
-template <class T>
-ENode_Func* Make() {
-    return new T;
-}
+using func_kit::Make;
 
 struct BinaryName {
     const char* name;

@@ -15,7 +15,7 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kFirstRoom = 10;
+constexpr u32 kFirstCaseRoom = 10;
 
 // The argument array of an item replaced in place.
 template <class Item>
@@ -58,7 +58,7 @@ void CloneENodeArray(const smart_ptr<ENodeItems>& source, smart_ptr<ENodeItems>&
         target = smart_ptr<ENodeItems>(copy);
         return;
     }
-    target = smart_ptr<ENodeItems>(new ENodeItems(std::max(source->get_Count(), kFirstRoom)));
+    target = smart_ptr<ENodeItems>(new ENodeItems(std::max(source->get_Count(), kFirstCaseRoom)));
     registry->Register(source.get(), target.get());
     for (u32 i = 0; i < source->get_Count(); ++i) {
         I_ENode* item = (*source)[i];
@@ -429,7 +429,7 @@ ENode_Func_SearchedCase::ENode_Func_SearchedCase(const ENode_Func_SearchedCase& 
         mWhen = smart_ptr<PredItems>(copy);
         return;
     }
-    mWhen = smart_ptr<PredItems>(new PredItems(std::max(other.mWhen->get_Count(), kFirstRoom)));
+    mWhen = smart_ptr<PredItems>(new PredItems(std::max(other.mWhen->get_Count(), kFirstCaseRoom)));
     registry->Register(other.mWhen.get(), mWhen.get());
     for (u32 i = 0; i < other.mWhen->get_Count(); ++i) {
         ENode_Pred* condition = (*other.mWhen)[i];

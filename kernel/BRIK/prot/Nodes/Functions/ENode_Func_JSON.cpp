@@ -11,9 +11,7 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kOneArg = ArgCountWord(1, 1);
-
-bool IsConstant(I_ENode* node) { return node && node->get_Level() == kConst; }
+bool IsConstantNode(I_ENode* node) { return node && node->get_Level() == kConst; }
 // The 8-bit text a Json tree is parsed from.
 std::unique_ptr<Json> Parse(const String& text) {
     const char* bytes = text.getBufferA();
@@ -231,8 +229,8 @@ smart_ptr<I_ENode> ENode_Func_JSON_Path::Preprocess_alg(Environment& env) {
     ENode_Func_String::Preprocess_alg(env);
     mDelimiter = String(",");
     // The steps depend on the path and the delimiter only.
-    mAllConstant = mArgCount > 1 && IsConstant(Arg(1)) &&
-                   (mArgCount <= mDelimiterArgument || IsConstant(Arg(mDelimiterArgument)));
+    mAllConstant = mArgCount > 1 && IsConstantNode(Arg(1)) &&
+                   (mArgCount <= mDelimiterArgument || IsConstantNode(Arg(mDelimiterArgument)));
     if (mAllConstant) RefreshSteps(0);
     return nullptr;
 }

@@ -343,10 +343,7 @@ u32 ENode_Func_ConvertEnumValue::CalcStringLength(REC_ID) { return 2044; }
 
 namespace {
 
-template <class T>
-ENode_Func* Make() {
-    return new T;
-}
+using func_kit::Make;
 
 struct ListName {
     const char* name;

@@ -11,7 +11,7 @@ namespace brik {
 
 namespace {
 
-const char16_t* Units(const String& text) { return text.c_str() ? text.c_str() : u""; }
+using func_kit::Units;
 
 constexpr const char* kArgumentsText = "inSourceStr [,inNormalizationMode = 'NFC']";
 

@@ -17,11 +17,6 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kOneArg = ArgCountWord(1, 1);
-constexpr u32 kOneOrTwoArgs = ArgCountWord(1, 2);
-constexpr u32 kTwoArgs = ArgCountWord(2, 2);
-constexpr u32 kNoArgs = ArgCountWord(0, 0);
-
 // Powers of ten by repeated multiplication, the same doubles as the kernel's start-up table.
 constexpr auto MakePowersOfTen() {
     std::array<double, 32> table{};
@@ -512,10 +507,7 @@ BRIK_BITS_CTOR(ENode_Func_ShiftRight, EBitOp::ShiftRight, "ShiftRight", kTwoArgs
 
 namespace {
 
-template <class T>
-ENode_Func* Make() {
-    return new T;
-}
+using func_kit::Make;
 
 ENode_Func* MakeRound() { return new ENode_Func_Round(false); }
 ENode_Func* MakeTrunc() { return new ENode_Func_Round(true); }

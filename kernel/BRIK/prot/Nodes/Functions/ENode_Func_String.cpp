@@ -20,14 +20,10 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kOneArg = ArgCountWord(1, 1);
-constexpr u32 kOneOrTwoArgs = ArgCountWord(1, 2);
-constexpr u32 kTwoArgs = ArgCountWord(2, 2);
-constexpr u32 kThreeArgs = ArgCountWord(3, 3);
 constexpr u32 kAnyFromOne = ArgCountWord(1, 0xFFFF);
 
-const char16_t* Units(const String& text) { return text.c_str() ? text.c_str() : u""; }
-u32 Length(const String& text) { return static_cast<u32>(text.length()); }
+using func_kit::Units;
+using func_kit::Length;
 
 // Runs an ICU mapping into a buffer that grows to the length ICU asks for; false on failure.
 template <class Map>
@@ -664,10 +660,7 @@ u32 ENode_Func_Type_Str::CalcStringLength(REC_ID) { return 20; }
 
 namespace {
 
-template <class T>
-ENode_Func* Make() {
-    return new T;
-}
+using func_kit::Make;
 
 struct StringName {
     const char* name;

@@ -20,14 +20,8 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kOneArg = ArgCountWord(1, 1);
-constexpr u32 kTwoArgs = ArgCountWord(2, 2);
-constexpr u32 kTwoOrThreeArgs = ArgCountWord(2, 3);
-constexpr u32 kThreeArgs = ArgCountWord(3, 3);
-constexpr u32 kFourArgs = ArgCountWord(4, 4);
-
-const char16_t* Units(const String& text) { return text.c_str() ? text.c_str() : u""; }
-u32 Length(const String& text) { return static_cast<u32>(text.length()); }
+using func_kit::Units;
+using func_kit::Length;
 
 String ReadWhole(I_ENode* node, REC_ID record, bool& isNull) {
     String text = node->get_String(record, -1);
@@ -574,10 +568,7 @@ i64 ENode_Func_Size::get_LLong(REC_ID record) {
 
 namespace {
 
-template <class T>
-ENode_Func* Make() {
-    return new T;
-}
+using func_kit::Make;
 
 struct SubstringName {
     const char* name;

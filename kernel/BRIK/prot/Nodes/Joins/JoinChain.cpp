@@ -11,7 +11,7 @@ namespace brik {
 
 namespace {
 
-[[noreturn]] void ThrowJoinError() { throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "Join"); }
+[[noreturn]] void ThrowChainError() { throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "Join"); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ JoinPairs OrderPairs(JoinPairs& pairs) {
         }
         if (!left) break;
         // Pairs that meet none of the joined aliases would never be placed.
-        if (!placed) ThrowJoinError();
+        if (!placed) ThrowChainError();
     }
     return ordered;
 }
@@ -86,7 +86,7 @@ void ExtendByPair(JoinContext& context, JoinPair& pair) {
     for (u32 c = 1; c <= p; ++c) out->AddTable(smart_ptr<TableOrAlias>(in->get_JoinedTable(c)));
     std::vector<u32> buffer(n, 0);
     const u32 leftCol = ColumnOf(*in, pair.mLeft.mAlias.get());
-    if (leftCol == 0) ThrowJoinError();
+    if (leftCol == 0) ThrowChainError();
     const u32 rows = in->get_RecordCount();
     auto* link = dynamic_cast<Link2Ex_Imp*>(pair.mLink.get());
     const RowSetPtr right = pair.mRight.mRowSet;
@@ -186,7 +186,7 @@ void ExtendByPair(JoinContext& context, JoinPair& pair) {
             break;
         case kFilterJoin: {
             const u32 rightCol = ColumnOf(*in, pair.mRight.mAlias.get());
-            if (rightCol == 0) ThrowJoinError();
+            if (rightCol == 0) ThrowChainError();
             // Each row's right record is tested against its left record's partners, in input order; a
             // run of rows of one left record asks the link once.
             REC_ID runLeft = 0;

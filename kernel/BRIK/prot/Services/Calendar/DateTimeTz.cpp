@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kCanonicalCapacity = 100;
 
-UCalendar* Cal(void* handle) { return static_cast<UCalendar*>(handle); }
+UCalendar* TzCal(void* handle) { return static_cast<UCalendar*>(handle); }
 
 const UChar* Units(const String& text) { return reinterpret_cast<const UChar*>(text.c_str()); }
 
@@ -56,7 +56,7 @@ DateTimeTz::DateTimeTz() {
 }
 
 DateTimeTz::~DateTimeTz() {
-    if (mCalendar) ucal_close(Cal(mCalendar));
+    if (mCalendar) ucal_close(TzCal(mCalendar));
 }
 
 void DateTimeTz::Set_DefaultTZ() {
@@ -93,7 +93,7 @@ void DateTimeTz::Check_TZ(const String& zone) const {
 void DateTimeTz::Set_TZ(const String& zone) {
     if (!mCalendar) ThrowSetValue();
     UErrorCode status = U_ZERO_ERROR;
-    ucal_setTimeZone(Cal(mCalendar), Units(zone), zone.length(), &status);
+    ucal_setTimeZone(TzCal(mCalendar), Units(zone), zone.length(), &status);
     if (U_FAILURE(status))
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                             Quoted(zone, "\" as TimeZone string param of DateTimeTz::Set_TZ()").c_str());
@@ -101,7 +101,7 @@ void DateTimeTz::Set_TZ(const String& zone) {
 
 void DateTimeTz::Set_Value(DateTimeEncoded value) {
     if (!mCalendar) ThrowSetValue();
-    UCalendar* cal = Cal(mCalendar);
+    UCalendar* cal = TzCal(mCalendar);
     const DateEncoded date = value.date();
     const TimeEncoded time = value.time();
     UErrorCode status = U_ZERO_ERROR;
@@ -121,7 +121,7 @@ void DateTimeTz::Set_Value(DateTimeEncoded value) {
 
 DateTimeEncoded DateTimeTz::Get_Value(DateTimeEncoded value) {
     if (!mCalendar) ThrowSetValue();
-    UCalendar* cal = Cal(mCalendar);
+    UCalendar* cal = TzCal(mCalendar);
     UErrorCode status = U_ZERO_ERROR;
     const int32_t hour = ucal_get(cal, UCAL_HOUR_OF_DAY, &status);
     const int32_t minute = ucal_get(cal, UCAL_MINUTE, &status);

@@ -9,14 +9,14 @@
 namespace brik {
 
 namespace {
-std::atomic<DatabaseCloner> gCloner{nullptr};
+std::atomic<DatabaseCloner> gDatabaseCloner{nullptr};
 }  // namespace
 
-void SetDatabaseCloner(DatabaseCloner cloner) { gCloner.store(cloner); }
+void SetDatabaseCloner(DatabaseCloner cloner) { gDatabaseCloner.store(cloner); }
 
 void CloneDatabaseThroughSeam(smart_ptr<I_Database> source, smart_ptr<I_Database> target, bool copyData,
                               bool sourceWasOpen, bool targetWasOpen) {
-    DatabaseCloner cloner = gCloner.load();
+    DatabaseCloner cloner = gDatabaseCloner.load();
     if (!cloner) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Database cloning");
     cloner(std::move(source), std::move(target), copyData, sourceWasOpen, targetWasOpen);
 }

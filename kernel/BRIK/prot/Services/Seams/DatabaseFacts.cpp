@@ -19,15 +19,15 @@ bool DefaultDiagnose(I_Database* database, I_OStream* stream, u32 level) {
     return diagnose(database, stream, level);
 }
 
-const DatabaseFacts kDefaults{&NoLastInserted, &NoFormatVersion, &NoSchemaVersion, &DefaultDiagnose};
+const DatabaseFacts kDefaultFacts{&NoLastInserted, &NoFormatVersion, &NoSchemaVersion, &DefaultDiagnose};
 
-std::atomic<const DatabaseFacts*> gFacts{&kDefaults};
+std::atomic<const DatabaseFacts*> gFacts{&kDefaultFacts};
 
 }  // namespace
 
 void SetDatabaseDiagnose(DatabaseDiagnoseFn diagnose) { gDiagnose.store(diagnose); }
 
-void SetDatabaseFacts(const DatabaseFacts* facts) { gFacts.store(facts ? facts : &kDefaults); }
+void SetDatabaseFacts(const DatabaseFacts* facts) { gFacts.store(facts ? facts : &kDefaultFacts); }
 
 const DatabaseFacts& GetDatabaseFacts() { return *gFacts.load(); }
 

@@ -9,13 +9,13 @@
 namespace brik {
 
 namespace {
-std::atomic<ExtensionModuleLoader> gLoader{nullptr};
+std::atomic<ExtensionModuleLoader> gExtensionLoader{nullptr};
 }  // namespace
 
-void SetExtensionModuleLoader(ExtensionModuleLoader loader) { gLoader.store(loader); }
+void SetExtensionModuleLoader(ExtensionModuleLoader loader) { gExtensionLoader.store(loader); }
 
 void LoadExtensionModule(smart_ptr<I_Database> database, std::string path, std::string entry) {
-    ExtensionModuleLoader loader = gLoader.load();
+    ExtensionModuleLoader loader = gExtensionLoader.load();
     if (!loader) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Extension loading");
     loader(std::move(database), std::move(path), std::move(entry));
 }

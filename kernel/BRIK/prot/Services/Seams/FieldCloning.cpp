@@ -7,13 +7,13 @@
 namespace brik {
 
 namespace {
-std::atomic<FieldCloner> gCloner{nullptr};
+std::atomic<FieldCloner> gFieldCloner{nullptr};
 }  // namespace
 
-void SetFieldCloner(FieldCloner cloner) { gCloner.store(cloner); }
+void SetFieldCloner(FieldCloner cloner) { gFieldCloner.store(cloner); }
 
 void InitClonedField(I_FieldEx* field, I_Field* source, I_Table* table) {
-    FieldCloner cloner = gCloner.load();
+    FieldCloner cloner = gFieldCloner.load();
     if (!cloner) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field cloning");
     cloner(field, source, table);
 }

@@ -11,18 +11,18 @@ namespace brik {
 namespace {
 
 std::mutex gHooksLock;
-FieldConstraintHooks gHooks;
+FieldConstraintHooks gConstraintHooks;
 
 FieldConstraintHooks Hooks() {
     std::lock_guard<std::mutex> guard(gHooksLock);
-    return gHooks;
+    return gConstraintHooks;
 }
 
 }  // namespace
 
 void SetFieldConstraintHooks(const FieldConstraintHooks* hooks) {
     std::lock_guard<std::mutex> guard(gHooksLock);
-    gHooks = hooks ? *hooks : FieldConstraintHooks();
+    gConstraintHooks = hooks ? *hooks : FieldConstraintHooks();
 }
 
 smart_ptr<I_Unknown> AddTableConstraint(I_Table* table, const String& name, u32 kind, i32 level, bool temporary,

@@ -8,13 +8,13 @@
 namespace brik {
 
 namespace {
-std::atomic<FieldObjectMaker> gMaker{nullptr};
+std::atomic<FieldObjectMaker> gFieldObjectMaker{nullptr};
 }
 
-void SetFieldObjectMaker(FieldObjectMaker maker) { gMaker.store(maker); }
+void SetFieldObjectMaker(FieldObjectMaker maker) { gFieldObjectMaker.store(maker); }
 
 smart_ptr<I_Field> MakeFieldObject(const String& name, u32 type) {
-    FieldObjectMaker maker = gMaker.load();
+    FieldObjectMaker maker = gFieldObjectMaker.load();
     smart_ptr<I_Field> field = maker ? maker(name, type) : nullptr;
     if (!field) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field factory");
     return field;

@@ -9,14 +9,14 @@ namespace brik {
 
 namespace {
 
-std::atomic<FieldReferenceMaker> gMaker{nullptr};
+std::atomic<FieldReferenceMaker> gFieldReferenceMaker{nullptr};
 
 }  // namespace
 
-void SetFieldReferenceMaker(FieldReferenceMaker maker) { gMaker.store(maker); }
+void SetFieldReferenceMaker(FieldReferenceMaker maker) { gFieldReferenceMaker.store(maker); }
 
 smart_ptr<I_ENode> MakeFieldReferenceNode(const FieldReferenceRequest& request) {
-    FieldReferenceMaker maker = gMaker.load();
+    FieldReferenceMaker maker = gFieldReferenceMaker.load();
     smart_ptr<I_ENode> node = maker ? maker(request) : nullptr;
     if (!node) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Field reference");
     return node;

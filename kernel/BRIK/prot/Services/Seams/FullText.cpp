@@ -7,17 +7,17 @@
 namespace brik {
 
 namespace {
-std::atomic<const FullTextHooks*> gHooks{nullptr};
+std::atomic<const FullTextHooks*> gFullTextHooks{nullptr};
 
 // Null without an installed hook of that member.
 template <typename Fn>
 Fn Hook(Fn FullTextHooks::*member) {
-    const FullTextHooks* hooks = gHooks.load();
+    const FullTextHooks* hooks = gFullTextHooks.load();
     return hooks ? hooks->*member : nullptr;
 }
 }  // namespace
 
-void SetFullTextHooks(const FullTextHooks* hooks) { gHooks.store(hooks); }
+void SetFullTextHooks(const FullTextHooks* hooks) { gFullTextHooks.store(hooks); }
 
 void ReleaseTableFtsManager(I_Table* table) {
     if (auto hook = Hook(&FullTextHooks::releaseManager)) hook(table);

@@ -5,23 +5,23 @@
 namespace brik {
 
 namespace {
-FullTextCatalogLoader gLoader = nullptr;
-FullTextIndexMaker gMaker = nullptr;
+FullTextCatalogLoader gCatalogLoader = nullptr;
+FullTextIndexMaker gFullTextIndexMaker = nullptr;
 }  // namespace
 
 void SetFullTextCatalogHooks(FullTextCatalogLoader loader, FullTextIndexMaker maker) {
-    gLoader = loader;
-    gMaker = maker;
+    gCatalogLoader = loader;
+    gFullTextIndexMaker = maker;
 }
 
 std::vector<FtsCatalogEntry> LoadFullTextCatalog(I_Table* table) {
-    return gLoader ? gLoader(table) : std::vector<FtsCatalogEntry>();
+    return gCatalogLoader ? gCatalogLoader(table) : std::vector<FtsCatalogEntry>();
 }
 
 void CreateFullTextIndex(I_Table* table, const std::vector<I_Field*>& fields, const String& name,
                          const String& options) {
-    if (!gMaker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Full-text search");
-    gMaker(table, fields, name, options);
+    if (!gFullTextIndexMaker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Full-text search");
+    gFullTextIndexMaker(table, fields, name, options);
 }
 
 }  // namespace brik

@@ -21,15 +21,15 @@ smart_ptr<I_Set> FindLinkedSetNotAvailable(I_Link*, smart_ptr<I_Set>, I_Table*, 
 void* LockNotAvailable(I_Table*, smart_ptr<I_Set>, bool, u16, bool) { NotAvailable(); }
 bool UnlockNotAvailable(I_Table*, smart_ptr<I_Set>, u16, bool) { NotAvailable(); }
 
-const LinkServices kDefaults{&NoTableLink,           &NoValuesLink,           &LinkTableNotAvailable,
+const LinkServices kDefaultServices{&NoTableLink,           &NoValuesLink,           &LinkTableNotAvailable,
                              &FindLinkedNotAvailable, &FindLinkedSetNotAvailable, &LockNotAvailable,
                              &UnlockNotAvailable};
 
-std::atomic<const LinkServices*> gServices{&kDefaults};
+std::atomic<const LinkServices*> gServices{&kDefaultServices};
 
 }  // namespace
 
-void SetLinkServices(const LinkServices* services) { gServices.store(services ? services : &kDefaults); }
+void SetLinkServices(const LinkServices* services) { gServices.store(services ? services : &kDefaultServices); }
 
 const LinkServices& GetLinkServices() { return *gServices.load(); }
 

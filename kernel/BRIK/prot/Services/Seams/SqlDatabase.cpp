@@ -7,13 +7,13 @@
 namespace brik {
 
 namespace {
-std::atomic<SqlDatabaseMaker> gMaker{nullptr};
+std::atomic<SqlDatabaseMaker> gSqlDatabaseMaker{nullptr};
 }  // namespace
 
-void SetSqlDatabaseMaker(SqlDatabaseMaker maker) { gMaker.store(maker); }
+void SetSqlDatabaseMaker(SqlDatabaseMaker maker) { gSqlDatabaseMaker.store(maker); }
 
 smart_ptr<I_Database> NewSqlDatabase() {
-    SqlDatabaseMaker maker = gMaker.load();
+    SqlDatabaseMaker maker = gSqlDatabaseMaker.load();
     return maker ? maker() : smart_ptr<I_Database>();
 }
 

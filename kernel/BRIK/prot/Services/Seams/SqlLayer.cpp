@@ -7,26 +7,26 @@
 namespace brik {
 
 namespace {
-std::atomic<const SqlLayerHooks*> gHooks{nullptr};
+std::atomic<const SqlLayerHooks*> gSqlLayerHooks{nullptr};
 }  // namespace
 
-void SetSqlLayerHooks(const SqlLayerHooks* hooks) { gHooks.store(hooks); }
+void SetSqlLayerHooks(const SqlLayerHooks* hooks) { gSqlLayerHooks.store(hooks); }
 
 void RegisterBuiltinAggregates() {
-    const SqlLayerHooks* hooks = gHooks.load();
+    const SqlLayerHooks* hooks = gSqlLayerHooks.load();
     if (hooks && hooks->registerBuiltinAggregates) hooks->registerBuiltinAggregates();
 }
 
 namespace zsql {
 
 smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag) {
-    const SqlLayerHooks* hooks = gHooks.load();
+    const SqlLayerHooks* hooks = gSqlLayerHooks.load();
     if (!hooks || !hooks->createDatabase) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CreateSqlDatabase");
     return hooks->createDatabase(storage, flag);
 }
 
 void ZSQL_OnZeloraShutDown() {
-    const SqlLayerHooks* hooks = gHooks.load();
+    const SqlLayerHooks* hooks = gSqlLayerHooks.load();
     if (hooks && hooks->onShutDown) hooks->onShutDown();
 }
 

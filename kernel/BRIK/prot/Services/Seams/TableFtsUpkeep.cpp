@@ -5,21 +5,21 @@
 namespace brik {
 
 namespace {
-TableFtsUpkeep gHooks;
+TableFtsUpkeep gFtsHooks;
 }  // namespace
 
-void SetTableFtsUpkeep(const TableFtsUpkeep& hooks) { gHooks = hooks; }
+void SetTableFtsUpkeep(const TableFtsUpkeep& hooks) { gFtsHooks = hooks; }
 
 void RebuildTableFtsIndexes(I_Table* table) {
-    if (gHooks.rebuild) gHooks.rebuild(table);
+    if (gFtsHooks.rebuild) gFtsHooks.rebuild(table);
 }
 
 bool DiagnoseTableFtsIndexes(I_Table* table, I_OStream* stream, u32 level, Node_Explain* explain) {
-    return gHooks.diagnose ? gHooks.diagnose(table, stream, level, explain) : true;
+    return gFtsHooks.diagnose ? gFtsHooks.diagnose(table, stream, level, explain) : true;
 }
 
 void RemoveConvertedFieldFromFtsIndexes(I_Table* table, u16 fieldID) {
-    if (gHooks.removeField) gHooks.removeField(table, fieldID);
+    if (gFtsHooks.removeField) gFtsHooks.removeField(table, fieldID);
     else RemoveFieldFromFtsIndexes(table, fieldID);
 }
 

@@ -7,13 +7,13 @@
 namespace brik {
 
 namespace {
-std::atomic<TableRecordSorterFn> gSorter{nullptr};
+std::atomic<TableRecordSorterFn> gRecordSorter{nullptr};
 }
 
-void SetTableRecordSorter(TableRecordSorterFn sorter) { gSorter.store(sorter); }
+void SetTableRecordSorter(TableRecordSorterFn sorter) { gRecordSorter.store(sorter); }
 
 smart_ptr<I_Set> SortTableRecords(I_Table* table, smart_ptr<I_Set> records, SortOrder* order, TableSortFlags flags) {
-    TableRecordSorterFn sorter = gSorter.load();
+    TableRecordSorterFn sorter = gRecordSorter.load();
     if (!sorter) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table sorter");
     return sorter(table, std::move(records), order, flags);
 }

@@ -7,13 +7,13 @@
 namespace brik {
 
 namespace {
-std::atomic<ValueLinkKeyIndexMaker> gMaker{nullptr};
+std::atomic<ValueLinkKeyIndexMaker> gKeyIndexMaker{nullptr};
 }  // namespace
 
-void SetValueLinkKeyIndexMaker(ValueLinkKeyIndexMaker maker) { gMaker.store(maker); }
+void SetValueLinkKeyIndexMaker(ValueLinkKeyIndexMaker maker) { gKeyIndexMaker.store(maker); }
 
 smart_ptr<I_IndexIterator> ValueLinkKeyIndex(I_Link* link, I_Table* table, bool leftSide) {
-    ValueLinkKeyIndexMaker maker = gMaker.load();
+    ValueLinkKeyIndexMaker maker = gKeyIndexMaker.load();
     return maker ? maker(link, table, leftSide) : nullptr;
 }
 

@@ -14,14 +14,14 @@ namespace {
 // Longer lists text goes to the text column.
 constexpr i32 kMaxPlainTextLength = 503;
 
-I_SchemaStorable* SchemaSideOf(I_Database* database) {
+I_SchemaStorable* EnumSchemaSideOf(I_Database* database) {
     return database ? QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable) : nullptr;
 }
 
 }  // namespace
 
 Type_Enum::Type_Enum(u32 id, I_Database* database)
-    : Type_Imp_Storable(id, database, SchemaSideOf(database), kTypeCategoryEnumerated),
+    : Type_Imp_Storable(id, database, EnumSchemaSideOf(database), kTypeCategoryEnumerated),
       mIdents(new ArrayOfClasses<String>(10)) {}
 
 void Type_Enum::put_MaxIdentCount(u16 count) {

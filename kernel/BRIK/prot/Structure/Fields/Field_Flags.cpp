@@ -22,10 +22,10 @@ namespace brik {
 
 namespace {
 
-constexpr i32 kPropNullable = 73;
-constexpr i32 kPropIndexed = 74;
-constexpr i32 kPropUnique = 75;
-constexpr i32 kPropIndexHashed = 98;
+constexpr i32 kFlagPropNullable = 73;
+constexpr i32 kFlagPropIndexed = 74;
+constexpr i32 kFlagPropUnique = 75;
+constexpr i32 kFlagPropIndexHashed = 98;
 
 // The table answers whether it is indirect (built over another table's records).
 bool IsIndirectTable(I_Table* table) {
@@ -77,7 +77,7 @@ void Field_Imp::put_Nullable(bool nullable) {
         mStorage->MakeNotNullable();
     }
     RecreateValues();
-    PersistInt(kPropNullable, nullable ? 1 : 0);
+    PersistInt(kFlagPropNullable, nullable ? 1 : 0);
 }
 
 void Field_Imp::put_Indexed(bool indexed) {
@@ -130,7 +130,7 @@ void Field_Imp::CommonIndexedEnding(bool indexed) {
     I_Table* table = get_Table();
     I_Database* db = table ? table->get_Database() : nullptr;
     if (get_ItemID() == 0 || !db || !db->get_IsOpen() || get_IsLoading()) return;
-    PersistInt(kPropIndexed, indexed ? 1 : 0);
+    PersistInt(kFlagPropIndexed, indexed ? 1 : 0);
     smart_ptr<I_PropertyContainer> properties = get_SchemaProperties();
     smart_ptr<I_Property> forced = properties ? properties->get_Property(u"FORCE_INDEXED") : nullptr;
     if (!forced) return;
@@ -168,7 +168,7 @@ void Field_Imp::put_Unique(bool unique) {
         else
             SetUniqueFlag(false);
     }
-    PersistInt(kPropUnique, unique ? 1 : 0);
+    PersistInt(kFlagPropUnique, unique ? 1 : 0);
 }
 
 void Field_Imp::put_IndexHashed(bool hashed) {
@@ -185,7 +185,7 @@ void Field_Imp::put_IndexHashed(bool hashed) {
     } else {
         mStorage->ClearFlags(kFldIndexHashed);
     }
-    PersistInt(kPropIndexHashed, hashed ? 1 : 0);
+    PersistInt(kFlagPropIndexHashed, hashed ? 1 : 0);
     // Made again, of the new kind, on next use.
     mStorage->DropIndex();
 }
@@ -195,7 +195,7 @@ void Field_Imp::SetIndexedFlag(bool indexed) {
     CheckPersistWritable();
     if (indexed) mStorage->MakeIndexed();
     else mStorage->MakeNotIndexed();
-    PersistInt(kPropIndexed, indexed ? 1 : 0);
+    PersistInt(kFlagPropIndexed, indexed ? 1 : 0);
 }
 
 void Field_Imp::SetUniqueFlag(bool unique) {
@@ -210,8 +210,8 @@ void Field_Imp::SetUniqueFlag(bool unique) {
         }
         mStorage->MakeNotUnique();
     }
-    PersistInt(kPropIndexed, get_Indexed() ? 1 : 0);
-    PersistInt(kPropUnique, unique ? 1 : 0);
+    PersistInt(kFlagPropIndexed, get_Indexed() ? 1 : 0);
+    PersistInt(kFlagPropUnique, unique ? 1 : 0);
 }
 
 void Field_Imp::ForceIndexed() {

@@ -32,7 +32,7 @@ namespace brik {
 
 namespace {
 
-std::vector<REC_ID> LiveRecords(I_TableStorage* ts) {
+std::vector<REC_ID> LiveBinaryRecords(I_TableStorage* ts) {
     std::vector<REC_ID> records;
     smart_ptr<I_RowSet> rows = ts ? ts->get_Selection() : nullptr;
     smart_ptr<I_SetIterator> it = rows ? rows->MakeNewIterator() : nullptr;
@@ -56,15 +56,15 @@ u32 DecodeReference(const std::vector<u8>& entry) {
 
 I_ValueBinary* BinaryFace(I_Value* value) { return QueryInterfaceAs<I_ValueBinary>(value, iid::I_ValueBinary); }
 
-String Number(u64 n) { return String(std::to_string(n).c_str()); }
+String NumberText(u64 n) { return String(std::to_string(n).c_str()); }
 
-void PutText(I_OStream* stream, const String& text) {
+void PutBinaryText(I_OStream* stream, const String& text) {
     if (stream) stream->put(text.c_str(), static_cast<i32>(text.length()));
 }
 
-class TableRecords : public VarCharTable {
+class BinaryTableRecords : public VarCharTable {
   public:
-    explicit TableRecords(I_TableStorage* storage) : mStorage(storage) {}
+    explicit BinaryTableRecords(I_TableStorage* storage) : mStorage(storage) {}
     u32 get_RecordCount() const override { return mStorage ? mStorage->get_PhysicalRecordCount() : 0; }
     bool HasRecord(REC_ID id) const override { return mStorage && mStorage->get_RecordExists(id); }
 
@@ -522,7 +522,7 @@ bool FldBinaryEx_Imp::DiagnoseToStream(I_OStream* stream, u32 level) {
         String text("Warning! Impossible to diagnose! No valid key provided for root-encrypted field \"");
         text.append(mName);
         text.append("\".\n");
-        PutText(stream, text);
+        PutBinaryText(stream, text);
         return true;
     }
     bool ok = true;
@@ -530,10 +530,10 @@ bool FldBinaryEx_Imp::DiagnoseToStream(I_OStream* stream, u32 level) {
     SegmentFile* segments = get_SegmentFile();
     I_TableStorage* ts = TableStorage();
     if (items) {
-        TableRecords records(ts);
+        BinaryTableRecords records(ts);
         ok = items->Diagnose(stream, level, &records, static_cast<u16>(VarCharFile::kMaxValueLength)) && ok;
     }
-    const std::vector<REC_ID> live = LiveRecords(ts);
+    const std::vector<REC_ID> live = LiveBinaryRecords(ts);
     if (ok && items && segments && !live.empty()) {
         segments->LoadHeader();
         const u32 count = segments->get_SegmentCount();
@@ -545,13 +545,13 @@ bool FldBinaryEx_Imp::DiagnoseToStream(I_OStream* stream, u32 level) {
             if (c > count) {
                 if (level >= 4) {
                     String text("First Segment ");
-                    text.append(Number(c));
+                    text.append(NumberText(c));
                     text.append(" of record with RecID = ");
-                    text.append(Number(r));
+                    text.append(NumberText(r));
                     text.append(" is bigger of the last segment ");
-                    text.append(Number(count));
+                    text.append(NumberText(count));
                     text.append("\n");
-                    PutText(stream, text);
+                    PutBinaryText(stream, text);
                 }
                 walked = false;
                 ok = false;
@@ -560,11 +560,11 @@ bool FldBinaryEx_Imp::DiagnoseToStream(I_OStream* stream, u32 level) {
             if (used.Include(c)) {
                 if (level >= 4) {
                     String text("\t.RecID: ");
-                    text.append(Number(r));
+                    text.append(NumberText(r));
                     text.append(". Segment: ");
-                    text.append(Number(c));
+                    text.append(NumberText(c));
                     text.append(". already in use.\n");
-                    PutText(stream, text);
+                    PutBinaryText(stream, text);
                 }
                 ok = false;
                 continue;
@@ -667,7 +667,7 @@ void ZArray::ChangeLayout(u32 itemsType, u32 dimension) {
     array->put_ItemsType(itemsType);
     std::vector<std::pair<REC_ID, smart_ptr<I_Value>>> converted;
     I_TableStorage* ts = TableStorage();
-    for (REC_ID r : LiveRecords(ts)) {
+    for (REC_ID r : LiveBinaryRecords(ts)) {
         smart_ptr<I_Value> stored = mValue->Clone(false);
         ReadBinary(r, stored.get());
         converted.emplace_back(r, InLayout(layout.get(), stored.get()));

@@ -1066,7 +1066,7 @@ bool ZBlob::DiagnoseToStream(I_OStream* stream, u32 level) {
 
 namespace {
 
-I_File_Embedded* EmbeddedOf(LogicalFile_Imp* file) {
+I_File_Embedded* BlobEmbeddedOf(LogicalFile_Imp* file) {
     smart_ptr<I_File> storage = file ? file->get_FileStorage() : nullptr;
     return QueryInterfaceAs<I_File_Embedded>(storage.get(), iid::I_File_Embedded);
 }
@@ -1090,14 +1090,14 @@ void ZBlob::CollectEncryptedFiles(std::vector<smart_ptr<I_File>>& files, bool ma
 // Pages still stored under the pair a file had read with it while they are rewritten with the new
 // one. Files of a table in memory are never encrypted: nothing to do for them.
 void ZBlob::ReencryptSegmentFile() {
-    if (I_File_Embedded* values = EmbeddedOf(mStorage ? mStorage->get_ValueFile() : nullptr)) {
+    if (I_File_Embedded* values = BlobEmbeddedOf(mStorage ? mStorage->get_ValueFile() : nullptr)) {
         values->put_Encryptor(nullptr, 0);
         values->put_Encryptor(nullptr, 1);
         values->put_EncryptionRequired(false);
         values->RewriteAllPages();
     }
     SegmentFile* segments = get_SegmentFile();
-    if (I_File_Embedded* chains = EmbeddedOf(segments)) {
+    if (I_File_Embedded* chains = BlobEmbeddedOf(segments)) {
         chains->put_Encryptor(mEncryptor.get(), 0);
         chains->put_Encryptor(mDecryptor.get(), 1);
         chains->put_EncryptionRequired(mEncryptor != nullptr);

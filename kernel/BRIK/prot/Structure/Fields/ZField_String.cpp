@@ -35,7 +35,7 @@ constexpr i32 kConverterUTF32LE = 8;
 constexpr i32 kConverterUTF16WithMark = 29;
 constexpr i32 kConverterUTF32WithMark = 30;
 
-I_TableStorage* StorageOf(const Field_Imp& field) {
+I_TableStorage* StringStorageOf(const Field_Imp& field) {
     I_Table* table = field.get_Table();
     return table ? table->get_TableStorage() : nullptr;
 }
@@ -195,7 +195,7 @@ smart_ptr<I_RowSet> FldString_Imp::FindText(TextSearch kind, I_Value* value, I_R
     // The text itself decides, not the room its value declares: a long value holding a short
     // pattern still finds it.
     if (mOwner->get_Type() != kTypeText && value->get_Length() > current->get_MaxChars()) return nullptr;
-    I_TableStorage* ts = StorageOf(*mOwner);
+    I_TableStorage* ts = StringStorageOf(*mOwner);
     if (!ts) return nullptr;
     FldStorage* storage = dynamic_cast<FldStorage*>(mOwner->get_FldStorage());
     I_Index* index = storage ? storage->get_Index() : nullptr;
@@ -411,7 +411,7 @@ void ZString::ResizeValues(u32 maxLength) {
 }
 
 void ZString::ConvertToMaxLength(u32 maxLength) {
-    I_TableStorage* ts = StorageOf(*this);
+    I_TableStorage* ts = StringStorageOf(*this);
     const u32 n = ts && !get_IsMethod() ? ts->get_PhysicalRecordCount() : 0;
     std::vector<smart_ptr<I_Value>> values;
     values.reserve(n);

@@ -15,7 +15,7 @@ namespace brik {
 
 namespace {
 
-I_ValueCompound* AsCompound(const I_Value* value) {
+I_ValueCompound* OwnerAsCompound(const I_Value* value) {
     return value ? static_cast<I_ValueCompound*>(value->QueryInterface(iid::I_ValueCompound)) : nullptr;
 }
 
@@ -66,7 +66,7 @@ void KeyValue_ForTable::InitDefaultKeyStructure() {
 
 bool KeyValue_ForTable::IsKeyOfStructure(const I_Value* key) {
     if (!KeyValue_WithKey_imp::IsKeyOfStructure(key)) return false;
-    const u32 record = RecordOf(AsCompound(key), 1);
+    const u32 record = RecordOf(OwnerAsCompound(key), 1);
     I_TableStorage* storage = mTable ? mTable->get_TableStorage() : nullptr;
     if (!storage || record == 0 || !storage->get_RecordExists(record))
         throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::to_string(record), mTable ? std::string(mTable->get_Name().getBufferUtf8()) : std::string());
@@ -74,7 +74,7 @@ bool KeyValue_ForTable::IsKeyOfStructure(const I_Value* key) {
 }
 
 void KeyValue_ForTable::CheckKeyMask(const I_Value* mask) {
-    const I_ValueCompound* compound = AsCompound(mask);
+    const I_ValueCompound* compound = OwnerAsCompound(mask);
     if (!compound || compound->get_SubValueCount() != 2 || RecordOf(compound, 1) == 0 || !NamePartEmpty(compound, 2))
         ThrowBadMask(mask);
 }
@@ -104,7 +104,7 @@ void KeyValue_ForLink::InitDefaultKeyStructure() {
 
 bool KeyValue_ForLink::IsKeyOfStructure(const I_Value* key) {
     if (!KeyValue_WithKey_imp::IsKeyOfStructure(key)) return false;
-    const I_ValueCompound* compound = AsCompound(key);
+    const I_ValueCompound* compound = OwnerAsCompound(key);
     const LinkedPair pair{RecordOf(compound, 1), RecordOf(compound, 2)};
     auto* binary = dynamic_cast<Binary_Link_Imp*>(mLink);
     if (!binary || pair.left == 0 || pair.right == 0 || !binary->get_IsLinked(pair))
@@ -114,7 +114,7 @@ bool KeyValue_ForLink::IsKeyOfStructure(const I_Value* key) {
 }
 
 void KeyValue_ForLink::CheckKeyMask(const I_Value* mask) {
-    const I_ValueCompound* compound = AsCompound(mask);
+    const I_ValueCompound* compound = OwnerAsCompound(mask);
     if (!compound || compound->get_SubValueCount() != 3 || RecordOf(compound, 1) == 0 || RecordOf(compound, 2) == 0 ||
         !NamePartEmpty(compound, 3))
         ThrowBadMask(mask);

@@ -30,7 +30,7 @@ namespace brik {
 
 namespace {
 
-smart_ptr<I_Localizable> LocalizableOf(I_Database* database) {
+smart_ptr<I_Localizable> IndexLocalizableOf(I_Database* database) {
     auto* localizable = database ? QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable) : nullptr;
     return smart_ptr<I_Localizable>(localizable);
 }
@@ -108,7 +108,7 @@ void KeyValue_OnIndex_imp::CreateIndex() {
     auto* ex = mDatabase ? QueryInterfaceAs<I_DatabaseEx>(mDatabase, iid::I_DatabaseEx) : nullptr;
     const u32 indexID = ex ? ex->GetNextFileID(false) : 0;
     smart_ptr<I_Value> prototype(
-        new Value_string(static_cast<int>(kKeyValueIndexKeyChars), LocalizableOf(mDatabase), BinaryCompare));
+        new Value_string(static_cast<int>(kKeyValueIndexKeyChars), IndexLocalizableOf(mDatabase), BinaryCompare));
     mIndex = smart_ptr<I_Index>(brik::CreateIndex(kIndexKind_StringUnique, nullptr, prototype, mIndexFile, indexID,
                                                   String("KeyValue_UniqueIndex"), nullptr, nullptr));
     ZINVARIANT(mIndex, "7: the index factory makes unique string indexes");

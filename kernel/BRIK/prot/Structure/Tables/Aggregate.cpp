@@ -8,7 +8,7 @@ namespace brik {
 namespace {
 
 // Longer texts go to the text column of the schema row.
-constexpr i32 kMaxPlainTextLength = 503;
+constexpr i32 kMaxAggregateTextLength = 503;
 
 void PrepareByDescription(UDF_Aggr_Description& description, I_Database* database) {
     description.Prepare(smart_ptr<I_Database>(database));
@@ -16,12 +16,12 @@ void PrepareByDescription(UDF_Aggr_Description& description, I_Database* databas
 
 AggregatePreparer gPreparer = &PrepareByDescription;
 
-I_SchemaStorable* StorableOf(I_Database* database) {
+I_SchemaStorable* AggregateStorableOf(I_Database* database) {
     return database ? QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable) : nullptr;
 }
 
 void WriteLongText(I_Schema* schema, I_SchemaStorable* object, i32 property, const String& text) {
-    if (text.length() > kMaxPlainTextLength) schema->PutTextProperty(object, property, text, true);
+    if (text.length() > kMaxAggregateTextLength) schema->PutTextProperty(object, property, text, true);
     else schema->PutStringProperty(object, property, text, true);
 }
 
@@ -36,7 +36,7 @@ void SetAggregatePreparer(AggregatePreparer preparer) { gPreparer = preparer ? p
 
 UDF_Aggr::UDF_Aggr(I_Database* database, u32 id, const String& name, const String& text,
                    smart_ptr<UDF_Aggr_Description> description)
-    : I_SchemaStorable_Impl(StorableOf(database), schema_kind::kUDF_Aggr),
+    : I_SchemaStorable_Impl(AggregateStorableOf(database), schema_kind::kUDF_Aggr),
       mDatabase(database),
       mID(id),
       mName(name),

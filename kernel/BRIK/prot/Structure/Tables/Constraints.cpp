@@ -25,7 +25,7 @@ namespace brik {
 
 namespace {
 
-constexpr i32 kPropName = 147;
+constexpr i32 kConstraintPropName = 147;
 constexpr i32 kPropKind = 148;
 constexpr i32 kPropLevel = 149;
 constexpr i32 kPropExpression = 150;
@@ -38,12 +38,12 @@ const char16_t* Text(const String& s) { return s.c_str() ? s.c_str() : u""; }
 
 String TableNameOf(const I_Table* table) { return table ? table->get_Name() : String(); }
 
-Table* TableOf(I_Table* table) { return dynamic_cast<Table*>(table); }
+Table* ConstraintTableOf(I_Table* table) { return dynamic_cast<Table*>(table); }
 
 // Every live record of the table, in order.
 std::vector<REC_ID> AllRecords(I_Table* table) {
     std::vector<REC_ID> ids;
-    Table* t = TableOf(table);
+    Table* t = ConstraintTableOf(table);
     smart_ptr<I_Set> all = t ? t->SelectAllRecords() : nullptr;
     if (!all) return ids;
     smart_ptr<I_SetIterator> it = all->MakeNewIterator();
@@ -59,7 +59,7 @@ void RecomputeCalculated(I_Field* field, REC_ID r) {
     I_Method* method = f && f->get_IsMethod() ? f->get_Method() : nullptr;
     if (!method) return;
     if (r != 0) {
-        Table* t = TableOf(f->get_Table());
+        Table* t = ConstraintTableOf(f->get_Table());
         std::vector<smart_ptr<I_Field>> read;
         if (t) {
             for (const char* system : {"RecID", "OID"})
@@ -93,7 +93,7 @@ void Constraint_Imp::put_Name(const String& name) {
     mName = name;
     if (!state.CanWrite) return;
     if (mTemporary) state.schema->AddChange();
-    else state.schema->PutStringProperty(this, kPropName, mName, true);
+    else state.schema->PutStringProperty(this, kConstraintPropName, mName, true);
 }
 
 void Constraint_Imp::SaveSchemaItem() {
@@ -103,7 +103,7 @@ void Constraint_Imp::SaveSchemaItem() {
         schema->AddChange();
         return;
     }
-    schema->PutStringProperty(this, kPropName, mName, true);
+    schema->PutStringProperty(this, kConstraintPropName, mName, true);
     schema->PutIntProperty(this, kPropLevel, mLevel, true);
     schema->PutIntProperty(this, kPropKind, static_cast<i32>(get_Kind()), true);
 }
@@ -201,7 +201,7 @@ void DependableFromLink::RemoveDependentLink(I_Link* link) {
 
 REC_ID DependableFromLink::RecordOrCurrent(REC_ID r) const {
     if (r != 0) return r;
-    Table* t = TableOf(mKeyTable);
+    Table* t = ConstraintTableOf(mKeyTable);
     return t ? t->get_RecID() : 0;
 }
 
@@ -324,7 +324,7 @@ void Constraint_Key_1::put_IsEnabled(bool enabled) {
 }
 
 bool Constraint_Key_1::OtherKeyOnField() const {
-    Table* t = TableOf(get_KeyTable());
+    Table* t = ConstraintTableOf(get_KeyTable());
     if (!t) return false;
     const u32 otherKind = mPrimary ? 1u : 0u;
     for (u16 i = 1; i <= t->get_ConstraintCount(); ++i) {
@@ -709,7 +709,7 @@ String MakeUniqueConstraintName(I_Table* table, const String& base, u32 kind) {
     first.append(TableNameOf(table));
     first.append("_");
     first.append(base);
-    Table* t = TableOf(table);
+    Table* t = ConstraintTableOf(table);
     if (!t) return first;
     String candidate = first;
     for (u16 n = 1; !t->get_IsConstraintNameFree(candidate) && n != 0; ++n) {

@@ -34,10 +34,10 @@ const StatisticField kFields[] = {
 };
 constexpr u16 kFieldCount = 6;
 
-bool WarningsOn() { return gWarningsMode.get() != 0; }
+bool StatisticsWarningsOn() { return gWarningsMode.get() != 0; }
 
 void Warn(I_Database* database, const String& message) {
-    if (!WarningsOn()) return;
+    if (!StatisticsWarningsOn()) return;
     String text = message;
     text += " Database: ";
     text += database->get_Name();

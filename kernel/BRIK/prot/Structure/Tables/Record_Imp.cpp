@@ -12,7 +12,7 @@ namespace brik {
 
 namespace {
 
-I_FieldEx* Ex(I_Field* field) { return QueryInterfaceAs<I_FieldEx>(field, iid::I_FieldEx); }
+I_FieldEx* RecordFieldEx(I_Field* field) { return QueryInterfaceAs<I_FieldEx>(field, iid::I_FieldEx); }
 
 // A formula evaluated over the source records of a join row (and the join's own row) comes with
 // the calculated fields of joined tables.
@@ -75,7 +75,7 @@ u16 Record_Imp::RemoveFieldAt(u16 position) {
     UnmapName(field->get_Name());
     mFields->RemoveItemAt(position - 1u);
     for (u32 n = position; n <= mFields->get_Count(); ++n)
-        if (I_FieldEx* f = Ex((*mFields)[n - 1])) f->put_Position(static_cast<u16>(n));
+        if (I_FieldEx* f = RecordFieldEx((*mFields)[n - 1])) f->put_Position(static_cast<u16>(n));
     return position;
 }
 
@@ -85,7 +85,7 @@ u16 Record_Imp::RemoveField(I_Field* field) {
 }
 
 bool Record_Imp::ReplaceField(I_Field* oldField, I_Field* newField) {
-    I_FieldEx* oldEx = Ex(oldField);
+    I_FieldEx* oldEx = RecordFieldEx(oldField);
     const u16 position = oldEx ? oldEx->get_Position() : get_FieldPosition(oldField);
     UnmapName(oldField->get_Name());
     put_Field(newField, position);
@@ -102,7 +102,7 @@ void Record_Imp::ArrangeFields() {
     const u32 count = mFields->get_Count();
     std::vector<I_Field*> order(count, nullptr);
     for (I_Field* f : *mFields) {
-        I_FieldEx* ex = Ex(f);
+        I_FieldEx* ex = RecordFieldEx(f);
         const u32 p = ex ? ex->get_Position() : 0;
         if (p == 0 || p > count) return;
         order[p - 1] = f;
@@ -127,7 +127,7 @@ bool Record_Imp::ForceRead() const { return mTable && mTable->get_ForceReadFlag(
 
 void Record_Imp::SetBlank(EValueAccess access) {
     for (u32 i = SystemFieldCount(); i < mFields->get_Count(); ++i)
-        if (I_FieldEx* f = Ex((*mFields)[i])) f->SetBlank(access);
+        if (I_FieldEx* f = RecordFieldEx((*mFields)[i])) f->SetBlank(access);
 }
 
 // ---- Record_Separate
@@ -136,7 +136,7 @@ void Record_Separate::LoadValues(const ArrayOfFields* fields) {
     const ArrayOfFields& list = fields ? *fields : *mFields;
     const bool force = ForceRead();
     for (I_Field* field : list) {
-        I_FieldEx* f = Ex(field);
+        I_FieldEx* f = RecordFieldEx(field);
         if (!f) continue;
         if (force) {
             try {
@@ -155,7 +155,7 @@ void Record_Separate::LoadOldValues(const ArrayOfFields* fields) {
     const ArrayOfFields& list = fields ? *fields : *mFields;
     const bool force = ForceRead();
     for (I_Field* field : list) {
-        I_FieldEx* f = Ex(field);
+        I_FieldEx* f = RecordFieldEx(field);
         if (!f || f->get_IsDirty()) continue;
         try {
             f->LoadOldValue(mRecID);
@@ -168,7 +168,7 @@ void Record_Separate::LoadOldValues(const ArrayOfFields* fields) {
 
 void Record_Separate::StoreValues() {
     for (u32 i = SystemFieldCount(); i < mFields->get_Count(); ++i) {
-        I_FieldEx* f = Ex((*mFields)[i]);
+        I_FieldEx* f = RecordFieldEx((*mFields)[i]);
         if (!f) continue;
         f->StoreValue(mRecID);
         f->put_IsDirty(false);
@@ -177,7 +177,7 @@ void Record_Separate::StoreValues() {
 
 void Record_Separate::RecoverFailedStore() {
     for (u32 i = SystemFieldCount(); i < mFields->get_Count(); ++i) {
-        I_FieldEx* f = Ex((*mFields)[i]);
+        I_FieldEx* f = RecordFieldEx((*mFields)[i]);
         if (f && f->get_IsDirty()) f->PrepareForNewRecord();
     }
 }
@@ -197,7 +197,7 @@ void Record_Join::LoadValues(const ArrayOfFields* fields) {
     if (mRecID != 0 && !sources.empty()) mJoinStorage->ReadRow(sources.data());
     const ArrayOfFields& list = fields ? *fields : *mFields;
     for (I_Field* field : list) {
-        I_FieldEx* f = Ex(field);
+        I_FieldEx* f = RecordFieldEx(field);
         if (!f) continue;
         const u32 s = f->get_JoinColumnIndex();
         const bool calculated = f->get_IsMethod();

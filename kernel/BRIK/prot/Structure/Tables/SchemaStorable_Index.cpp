@@ -10,10 +10,10 @@
 namespace brik {
 
 namespace {
-constexpr i32 kPropIndexID = 171;
-constexpr i32 kPropIndexName = 172;
-constexpr i32 kPropIndexUnique = 173;
-constexpr i32 kPropIndexItems = 174;
+constexpr i32 kIndexPropID = 171;
+constexpr i32 kIndexPropName = 172;
+constexpr i32 kIndexPropUnique = 173;
+constexpr i32 kIndexPropItems = 174;
 }  // namespace
 
 SchemaStorable_Index::SchemaStorable_Index(I_Table* table, Index_Imp* index)
@@ -33,14 +33,14 @@ bool SchemaStorable_Index::get_IsPersistent() const { return mTable && !mTable->
 void SchemaStorable_Index::SaveSchemaItem() {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema || !mIndex) return;
-    schema->PutStringProperty(this, kPropIndexName, mIndex->get_Name(), true);
-    schema->PutIntProperty(this, kPropIndexUnique, mIndex->get_IsUnique() ? 1 : 0, true);
+    schema->PutStringProperty(this, kIndexPropName, mIndex->get_Name(), true);
+    schema->PutIntProperty(this, kIndexPropUnique, mIndex->get_IsUnique() ? 1 : 0, true);
     String items;
     for (u16 i = 1; i <= mIndex->get_FieldCount(); ++i) {
         items.append(mIndex->get_Field(i)->get_Name());
         items.append(",");
     }
-    schema->PutStringProperty(this, kPropIndexItems, items, true);
+    schema->PutStringProperty(this, kIndexPropItems, items, true);
     StorePosition();
 }
 
@@ -50,7 +50,7 @@ void SchemaStorable_Index::StorePosition() {
     auto* table = dynamic_cast<Table*>(mTable);
     if (!schema || !mIndex || !table || get_ItemID() == 0) return;
     for (u32 position = 1; position <= table->get_IndexCount(); ++position)
-        if (table->get_Index(position) == mIndex) schema->PutIntProperty(this, kPropIndexID, static_cast<i32>(position), false);
+        if (table->get_Index(position) == mIndex) schema->PutIntProperty(this, kIndexPropID, static_cast<i32>(position), false);
 }
 
 }  // namespace brik

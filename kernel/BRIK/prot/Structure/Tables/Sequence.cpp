@@ -11,7 +11,7 @@ namespace brik {
 
 namespace {
 
-I_SchemaStorable* StorableOf(I_Database* database) {
+I_SchemaStorable* SequenceStorableOf(I_Database* database) {
     return QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable);
 }
 
@@ -19,7 +19,7 @@ I_SchemaStorable* StorableOf(I_Database* database) {
 
 Sequence::Sequence(I_Database* database, const String& name, u32 id, bool autoDropped, bool temporary,
                    i64 minimum, i64 maximum, i64 increment, bool cycled, i64 start)
-    : I_SchemaStorable_Impl(StorableOf(database), schema_kind::kSequence),
+    : I_SchemaStorable_Impl(SequenceStorableOf(database), schema_kind::kSequence),
       mDatabase(database),
       mAutoDropped(autoDropped),
       mName(name),

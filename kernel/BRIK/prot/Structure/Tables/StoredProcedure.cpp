@@ -11,10 +11,10 @@ namespace brik {
 namespace {
 
 // Longer texts go to the text column of the schema row.
-constexpr i32 kMaxPlainTextLength = 503;
+constexpr i32 kMaxProcedureTextLength = 503;
 
 
-I_SchemaStorable* StorableOf(I_Database* database) {
+I_SchemaStorable* ProcedureStorableOf(I_Database* database) {
     return QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable);
 }
 
@@ -27,7 +27,7 @@ bool IsValidName(const String& name) {
 }  // namespace
 
 StoredProcedure::StoredProcedure(I_Database* database, String name, SP_Language language)
-    : I_SchemaStorable_Impl(StorableOf(database), schema_kind::kProcedure),
+    : I_SchemaStorable_Impl(ProcedureStorableOf(database), schema_kind::kProcedure),
       mLanguage(language),
       mDatabase(database),
       mName(std::move(name)) {}
@@ -48,7 +48,7 @@ bool StoredProcedure::PrepareChange() const {
 }
 
 void StoredProcedure::WriteText(I_Schema* schema) {
-    if (mText.length() > kMaxPlainTextLength)
+    if (mText.length() > kMaxProcedureTextLength)
         schema->PutTextProperty(this, schema_prop::kProcText, mText, true);
     else
         schema->PutStringProperty(this, schema_prop::kProcText, mText, true);

@@ -29,8 +29,8 @@ namespace brik {
 
 namespace {
 
-constexpr u32 kTypeRecIDCode = 28;
-constexpr u32 kTypeOIDCode = 29;
+constexpr u32 kRecIDFieldType = 28;
+constexpr u32 kOIDFieldType = 29;
 
 std::string Decimal(u64 n) { return std::to_string(n); }
 
@@ -79,11 +79,11 @@ void Table::SetUpStorage(u32 kind, u32 storageType, u32 storageKind) {
     if (kind != kTblResultTable && mRecord) {
         if (mSystemFieldState == 0) {
             mSystemFieldState = 1;
-            CreateField(String("RecID"), kTypeRecIDCode, 0, nullptr);
+            CreateField(String("RecID"), kRecIDFieldType, 0, nullptr);
         }
         if (mSystemFieldState == 1) {
             mSystemFieldState = 2;
-            CreateField(String("OID"), kTypeOIDCode, 0, nullptr);
+            CreateField(String("OID"), kOIDFieldType, 0, nullptr);
         }
     }
 }

@@ -20,7 +20,7 @@ namespace brik {
 
 namespace {
 
-SchemaStorable_Index* StorableOf(Index_Imp* index) {
+SchemaStorable_Index* IndexStorableOf(Index_Imp* index) {
     return index ? dynamic_cast<SchemaStorable_Index*>(index->get_Attachment().get()) : nullptr;
 }
 
@@ -134,7 +134,7 @@ void Table::RenumberCompoundIndexFiles(u32 from) {
         if (wasOpen) index->Close();
         embedded->Rename(MakeStorageFileName(mID, kFileKindCompoundIndex, static_cast<u16>(position)));
         if (wasOpen) index->Open();
-        if (SchemaStorable_Index* storable = StorableOf(index); storable && !get_IsTemporary()) storable->StorePosition();
+        if (SchemaStorable_Index* storable = IndexStorableOf(index); storable && !get_IsTemporary()) storable->StorePosition();
     }
 }
 
@@ -144,7 +144,7 @@ void Table::RemoveIndex(Index_Imp* index) {
         smart_ptr<Index_Imp> keep = mCompoundIndexes[i];
         if (keep->get_IsOpen()) keep->Close();
         keep->ThrowOut();
-        SchemaStorable_Index* storable = StorableOf(keep.get());
+        SchemaStorable_Index* storable = IndexStorableOf(keep.get());
         I_Schema* schema = SchemaOwner();
         if (storable) {
             if (schema && storable->get_ItemID() != 0 && !get_IsTemporary()) schema->RemoveItem(storable);
@@ -169,7 +169,7 @@ void Table::DropAllCompoundIndexes() {
                 RemoveConstraintAt(static_cast<u16>(j + 1));
                 break;
             }
-        if (SchemaStorable_Index* storable = StorableOf(index.get())) storable->Detach();
+        if (SchemaStorable_Index* storable = IndexStorableOf(index.get())) storable->Detach();
         if (mDatabase) mDatabase->UnregisterIndex(static_cast<I_Index*>(index.get()));
         mCompoundIndexes.erase(mCompoundIndexes.begin());
     }
@@ -215,7 +215,7 @@ void Table::DropCompoundIndexFile(Index_Imp* index) {
     if (!index) return;
     if (index->get_IsOpen()) index->Close();
     index->ThrowOut();
-    SchemaStorable_Index* storable = StorableOf(index);
+    SchemaStorable_Index* storable = IndexStorableOf(index);
     if (I_Schema* schema = SchemaOwner(); storable && schema && storable->get_ItemID() != 0) {
         schema->RemoveItem(storable);
         storable->put_ItemID(0);

@@ -17,7 +17,7 @@ namespace brik {
 
 namespace {
 
-I_Index* IndexOf(Field_Imp* f) {
+I_Index* FigureIndexOf(Field_Imp* f) {
     auto* storage = dynamic_cast<FldStorage*>(f->get_FldStorage());
     return storage ? storage->get_Index() : nullptr;
 }
@@ -68,7 +68,7 @@ u64 Table::get_IndexesSize() const {
     for (I_Field* field : mRecord->get_Fields()) {
         auto* f = dynamic_cast<Field_Imp*>(field);
         if (!f || !f->get_Indexed() || !f->get_FldStorage()) continue;
-        if (I_Index* index = IndexOf(f)) size += index->get_Size();
+        if (I_Index* index = FigureIndexOf(f)) size += index->get_Size();
     }
     return size;
 }

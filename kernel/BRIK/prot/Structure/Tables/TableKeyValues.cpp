@@ -25,7 +25,7 @@ namespace {
 
 constexpr u32 kLastPersistentKeyValueID = 0xFFFF;
 
-std::string Utf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
+std::string KeyValueUtf8(const String& s) { return std::string(s.getBufferUtf8() ? s.getBufferUtf8() : ""); }
 
 bool Warnings() { return gWarningsMode.get() != 0; }
 
@@ -35,7 +35,7 @@ void Warn(const char* title, const char* what, const std::string& subject, const
     std::string text(what);
     text += subject;
     text += " in table ";
-    text += Utf8(table);
+    text += KeyValueUtf8(table);
     text += ".";
     LogWarning(title, text.c_str());
 }
@@ -74,7 +74,7 @@ smart_ptr<I_KeyValue> Table::get_KeyValue(const String& name) const {
     if (mKeyValues)
         for (I_KeyValue* kv : *mKeyValues)
             if (kv->get_Name().caseCompare(name) == 0) return smart_ptr<I_KeyValue>(kv);
-    Warn("Get KeyValue", "No KeyValue with name ", Utf8(name), mName);
+    Warn("Get KeyValue", "No KeyValue with name ", KeyValueUtf8(name), mName);
     return nullptr;
 }
 

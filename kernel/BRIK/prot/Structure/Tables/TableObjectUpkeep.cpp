@@ -7,19 +7,19 @@ namespace brik {
 namespace {
 
 // Tables other than the table class (stand-ins) have no upkeep of their own.
-Table& TableOf(I_Table* table) {
+Table& UpkeepTableOf(I_Table* table) {
     auto* own = dynamic_cast<Table*>(table);
     if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Table upkeep");
     return *own;
 }
 
 bool DiagnoseTable(I_Table* table, I_OStream* stream, u32 level, Node_Explain* explain) {
-    return TableOf(table).DiagnoseToStream(stream, level, explain);
+    return UpkeepTableOf(table).DiagnoseToStream(stream, level, explain);
 }
-void CompactTable(I_Table* table) { TableOf(table).Compact(); }
-void DefragmentTable(I_Table* table) { TableOf(table).Defragment(); }
-void ReindexTable(I_Table* table) { TableOf(table).Reindex(); }
-void RepairTable(I_Table* table) { TableOf(table).RepairContent(); }
+void CompactTable(I_Table* table) { UpkeepTableOf(table).Compact(); }
+void DefragmentTable(I_Table* table) { UpkeepTableOf(table).Defragment(); }
+void ReindexTable(I_Table* table) { UpkeepTableOf(table).Reindex(); }
+void RepairTable(I_Table* table) { UpkeepTableOf(table).RepairContent(); }
 
 void CompactKeyValue(I_KeyValue* keyValue) {
     auto* own = dynamic_cast<I_KeyValueEx*>(keyValue);

@@ -24,7 +24,7 @@ namespace {
 constexpr u16 kColumnFlags = 33;
 constexpr u32 kCompoundMaxLength = 2044;
 
-bool DatabaseCaseSensitive(I_Database* database) {
+bool ValuesCaseSensitive(I_Database* database) {
     auto* ex = QueryInterfaceAs<I_DatabaseEx>(database, iid::I_DatabaseEx);
     return ex && ex->get_IdentsCaseSensitive();
 }
@@ -87,7 +87,7 @@ TableOnValues_imp::TableOnValues_imp(I_Database* database, String name, std::vec
       mName(std::move(name)),
       mColumnNames(std::move(columnNames)) {
     if (auto* parent = QueryInterfaceAs<I_Localizable>(database, iid::I_Localizable)) put_Parent(parent, false);
-    mRecord = smart_ptr<I_Record>(new Record_Separate(this, DatabaseCaseSensitive(database)));
+    mRecord = smart_ptr<I_Record>(new Record_Separate(this, ValuesCaseSensitive(database)));
 }
 
 TableOnValues_imp::~TableOnValues_imp() {

@@ -40,7 +40,7 @@ constexpr i32 kPropKeyValueName = 185;
 constexpr u32 kTypeRecIDCode = 28;
 constexpr u32 kTypeOIDCode = 29;
 
-I_SchemaStorable* StorableOf(I_Unknown* object) {
+I_SchemaStorable* ObjectStorableOf(I_Unknown* object) {
     return QueryInterfaceAs<I_SchemaStorable>(object, iid::I_SchemaStorable);
 }
 
@@ -68,7 +68,7 @@ void Table::AttachChildrenToSchema() {
     if (get_ItemID() == 0) return;
     I_SchemaStorable_Impl::AttachChildrenToSchema();
     auto save = [this](I_Unknown* child) {
-        I_SchemaStorable* storable = StorableOf(child);
+        I_SchemaStorable* storable = ObjectStorableOf(child);
         if (!storable) return;
         storable->put_ParentStorable(this);
         storable->Store(false, false);
@@ -120,7 +120,7 @@ void Table::LoadChildren() {
     if (count < stored) ThrowSchemaMismatch(String("Schema's field count is greater than actual table field count."));
     if (count > stored && fields) {
         for (u32 i = mSystemFieldState; i < fields->get_Count(); ++i) {
-            I_SchemaStorable* storable = StorableOf((*fields)[i]);
+            I_SchemaStorable* storable = ObjectStorableOf((*fields)[i]);
             if (storable && storable->get_ItemID() != 0) continue;
             String text("Field ");
             text.append((*fields)[i]->get_Name());
@@ -180,14 +180,14 @@ smart_ptr<I_SchemaStorable> Table::CreateChild(i32 kind, u32 itemId) {
                 constraint = get_Constraint(name);
             }
             if (!constraint) constraint = LoadConstraint(itemId, name);
-            return smart_ptr<I_SchemaStorable>(StorableOf(constraint.get()));
+            return smart_ptr<I_SchemaStorable>(ObjectStorableOf(constraint.get()));
         }
         case schema_kind::kCompoundIndex: {
             const String name = schema->GetStringProperty(itemId, kPropIndexName, &found);
             const bool unique = schema->GetIntProperty(itemId, kPropIndexUnique, &found) != 0;
             const String items = schema->GetStringProperty(itemId, kPropIndexItems, &found);
             Index_Imp* index = LoadCompoundIndex(name, unique, items);
-            return smart_ptr<I_SchemaStorable>(index ? StorableOf(index->get_Attachment().get()) : nullptr);
+            return smart_ptr<I_SchemaStorable>(index ? ObjectStorableOf(index->get_Attachment().get()) : nullptr);
         }
         case schema_kind::kKeyValue: {
             const u32 id = schema->GetIntProperty(itemId, kPropKeyValueID, &found);
@@ -196,7 +196,7 @@ smart_ptr<I_SchemaStorable> Table::CreateChild(i32 kind, u32 itemId) {
             if (!keyValue) return nullptr;
             if (!mKeyValues) mKeyValues = smart_ptr<ArrayOfSmartPtrs<I_KeyValue>>(new ArrayOfSmartPtrs<I_KeyValue>(1));
             mKeyValues->AddItem(keyValue.get());
-            return smart_ptr<I_SchemaStorable>(StorableOf(keyValue.get()));
+            return smart_ptr<I_SchemaStorable>(ObjectStorableOf(keyValue.get()));
         }
         default:
             return nullptr;

@@ -14,7 +14,7 @@ namespace {
 // Longer texts go to the text column of the schema row.
 constexpr i32 kMaxPlainTextLength = 503;
 
-I_SchemaStorable* StorableOf(I_Database* database) {
+I_SchemaStorable* ViewStorableOf(I_Database* database) {
     return database ? QueryInterfaceAs<I_SchemaStorable>(database, iid::I_SchemaStorable) : nullptr;
 }
 
@@ -59,7 +59,7 @@ String ViewTextInCreateForm(const String& text) {
 
 View::View(I_Database* database, u32 id, const String& name, const String& text, smart_ptr<I_Unknown> query,
            smart_ptr<ArrayOfClasses<String>> columnNames, bool temporary)
-    : I_SchemaStorable_Impl(StorableOf(database), schema_kind::kView),
+    : I_SchemaStorable_Impl(ViewStorableOf(database), schema_kind::kView),
       mDatabase(database),
       mID(id),
       mName(name),

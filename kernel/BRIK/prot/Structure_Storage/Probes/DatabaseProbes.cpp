@@ -49,10 +49,10 @@ class ProbeFile {
     smart_ptr<I_File> mFile;
 };
 
-String PathOf(const smart_ptr<I_Location>& location) { return location ? location->get_Path() : String(); }
+String ProbedPathOf(const smart_ptr<I_Location>& location) { return location ? location->get_Path() : String(); }
 
 [[noreturn]] void ThrowNotDatabase(const smart_ptr<I_Location>& location) {
-    throw xOSFileError(ERR_OS_FILE_NOT_ZELORA_DATABASE, PathOf(location).c_str());
+    throw xOSFileError(ERR_OS_FILE_NOT_ZELORA_DATABASE, ProbedPathOf(location).c_str());
 }
 
 // The probe for the three header fields: a header of the current structure, or an error.

@@ -72,7 +72,12 @@ TEST(Uuid, ClockBackKeepsSequenceAndNeverRepeats) {
 
 TEST(Uuid, MillionFromEightThreadsAllDistinct) {
     constexpr std::size_t kThreads = 8;
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer checks the threads' shared state, not the count: a tenth, ten times slower each.
+    constexpr std::size_t kEach = 12500;
+#else
     constexpr std::size_t kEach = 125000;
+#endif
     std::vector<std::vector<std::string>> made(kThreads);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < kThreads; ++t) {

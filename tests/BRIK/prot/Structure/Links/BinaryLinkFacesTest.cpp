@@ -7,6 +7,7 @@
 #include "IndexFactory/CreateIndex.h"
 #include "Interfaces/I_Dependencies.h"
 #include "Interfaces/I_Trigger.h"
+#include "Interfaces/I_View.h"
 #include "Records/I_ForeignPlugin.h"
 #include "ScratchFolder.h"
 

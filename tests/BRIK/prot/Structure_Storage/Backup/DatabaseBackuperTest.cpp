@@ -272,9 +272,9 @@ TEST_F(DatabaseBackuperTest, BackupOfOneFileDatabaseOpensAsTheSameDatabase) {
     copy->Close();
 }
 
-// The caller may be inside a write of the volume (its writer): the reader lock then only counts.
-// Once Execute returns the volumes take writes again, on this thread while the backuper still
-// lives, and on others.
+// The caller may be inside a write of the volume (its writer, holding the table lock and then the
+// file lock, the volume's lock order): the reader lock then only counts. Once Execute returns the
+// volumes take writes again, on this thread while the backuper still lives, and on others.
 TEST_F(DatabaseBackuperTest, WriterThreadBacksUpAndWritesGoOnAfterExecute) {
     test::ScratchFolder folder("zbackup");
     smart_ptr<I_Database> db = MakeDatabase(folder.path() + "/w.zdb", 4, 10);
@@ -285,6 +285,7 @@ TEST_F(DatabaseBackuperTest, WriterThreadBacksUpAndWritesGoOnAfterExecute) {
         backuper.put_Clock(&FixedClock);
         {
             GlobalEngineLocker engine;
+            ExclusiveGuard table(main->TableLock());
             ExclusiveGuard writer(main->FileLock());
             backuper.Execute();
         }

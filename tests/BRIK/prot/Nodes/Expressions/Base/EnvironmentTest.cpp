@@ -4,6 +4,7 @@
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/Variables/ENode_ParameterDef.h"
 #include "Services/Utilities/TableOrAlias.h"
+#include "Values/I_Value.h"
 
 namespace brik {
 namespace {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Sets/ArraySet.h"
+#include "Streams/Streams.h"
 
 namespace brik::test {
 namespace {

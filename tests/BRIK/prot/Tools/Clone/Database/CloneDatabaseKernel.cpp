@@ -1,11 +1,13 @@
 // The kernel runs for the whole program: real tables and links, the process's page caches,
 // temporary volumes in a private folder.
+#include "Interfaces/I_Database.h"
 #include "Interfaces/I_Table.h"
 #include "ProgramKernel.h"
 #include "Methods/Method.h"
 #include "Nodes/Expressions/Environment/Environment.h"
 #include "Nodes/Expressions/Fields/ENode_TypeField.h"
 #include "Services/Utilities/TableOrAlias.h"
+#include "Values/I_Value.h"
 
 namespace brik::clonetest {
 namespace {

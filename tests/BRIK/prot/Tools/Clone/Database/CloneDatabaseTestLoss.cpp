@@ -173,6 +173,9 @@ TEST(CloneDatabaseLoss, TextTheTargetEncodingCannotHoldEndsTheCloneWithADatabase
 TEST(CloneDatabaseLoss, ACrashDuringACloneReopensTheTargetSound) {
 #if defined(__SANITIZE_ADDRESS__)
     constexpr u64 kSeeds = 15;
+#elif defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer checks the diagnose of the reopened target, which runs on the pool the same way in every seed.
+    constexpr u64 kSeeds = 4;
 #else
     constexpr u64 kSeeds = 40;
 #endif
