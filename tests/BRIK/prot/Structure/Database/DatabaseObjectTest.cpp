@@ -1,6 +1,8 @@
 // The database object itself: its interface table, counters, statistics, caches and release.
 #include <gtest/gtest.h>
 
+#include "ProgramKernel.h"
+
 #include "Cache/Cache.h"
 #include "DatabaseTestKit.h"
 #include "Interfaces/I_Encryptable.h"
@@ -14,19 +16,8 @@
 namespace brik::dbtest {
 
 // The kernel runs for the whole program: own caches copy the sizes of the process's caches.
-class DatabaseKernel : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ZeloraInit(1048576);
-        SetTableMaker(&MakeKitTable);
-    }
-    void TearDown() override {
-        SetTableMaker(nullptr);
-        ZeloraShutDown();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kDatabaseKernel =
-    ::testing::AddGlobalTestEnvironment(new DatabaseKernel);
+[[maybe_unused]] ::testing::Environment* const kDatabaseKernel = test::AddProgramKernel(
+    "zdbobject", [] { SetTableMaker(&MakeKitTable); }, [] { SetTableMaker(nullptr); });
 
 TEST(DatabaseObject, NewDatabaseIsClosedLocalDisk) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);

@@ -1,6 +1,8 @@
 // Dump lists: which objects a dump sees and in which order.
 #include <gtest/gtest.h>
 
+#include "ProgramKernel.h"
+
 #include "../Database/SchemaKit.h"
 #include "MemorySchema.h"
 #include "Structure/SchemaLists/SchemaLists.h"
@@ -11,18 +13,8 @@ namespace brik::dbtest {
 
 namespace {
 
-class ListsKernel : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ZeloraInit(1048576);
-        SetTableMaker(&MakeKitTable);
-    }
-    void TearDown() override {
-        SetTableMaker(nullptr);
-        ZeloraShutDown();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kListsKernel = ::testing::AddGlobalTestEnvironment(new ListsKernel);
+[[maybe_unused]] ::testing::Environment* const kListsKernel = test::AddProgramKernel(
+    "zschemalists", [] { SetTableMaker(&MakeKitTable); }, [] { SetTableMaker(nullptr); });
 
 // Sets the process-wide order for the scope.
 class ProcessOrder {

@@ -2,6 +2,8 @@
 // category keywords and enumerated identifiers.
 #include <gtest/gtest.h>
 
+#include "ProgramKernel.h"
+
 #include "../Database/SchemaKit.h"
 #include "Structure/SchemaNames/SchemaNames.h"
 #include "Start/KernelStart.h"
@@ -13,18 +15,8 @@ namespace brik::dbtest {
 
 namespace {
 
-class NamesKernel : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ZeloraInit(1048576);
-        SetTableMaker(&MakeKitTable);
-    }
-    void TearDown() override {
-        SetTableMaker(nullptr);
-        ZeloraShutDown();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kNamesKernel = ::testing::AddGlobalTestEnvironment(new NamesKernel);
+[[maybe_unused]] ::testing::Environment* const kNamesKernel = test::AddProgramKernel(
+    "zschemanames", [] { SetTableMaker(&MakeKitTable); }, [] { SetTableMaker(nullptr); });
 
 // A database with table T, link L, view V, trigger R, type Y and sequence S.
 class Names : public ::testing::Test {

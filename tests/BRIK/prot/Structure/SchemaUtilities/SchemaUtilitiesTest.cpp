@@ -1,6 +1,8 @@
 // Database lookups, key and link questions, field-name texts, the index decision and dirty fields.
 #include <gtest/gtest.h>
 
+#include "ProgramKernel.h"
+
 #include "../../Indexes/String/StringKit.h"
 #include "../Database/SchemaKit.h"
 #include "Services/Seams/SchemaSeams.h"
@@ -16,19 +18,8 @@ namespace brik::dbtest {
 
 namespace {
 
-class UtilitiesKernel : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ZeloraInit(1048576);
-        SetTableMaker(&MakeKitTable);
-    }
-    void TearDown() override {
-        SetTableMaker(nullptr);
-        ZeloraShutDown();
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kUtilitiesKernel =
-    ::testing::AddGlobalTestEnvironment(new UtilitiesKernel);
+[[maybe_unused]] ::testing::Environment* const kUtilitiesKernel = test::AddProgramKernel(
+    "zschemautil", [] { SetTableMaker(&MakeKitTable); }, [] { SetTableMaker(nullptr); });
 
 // The key the reader answers: table t with fields a and b, or only a.
 struct KeyOfTest {

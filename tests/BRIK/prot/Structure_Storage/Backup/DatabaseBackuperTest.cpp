@@ -272,8 +272,8 @@ TEST_F(DatabaseBackuperTest, BackupOfOneFileDatabaseOpensAsTheSameDatabase) {
     copy->Close();
 }
 
-// The caller may be inside a write of the volume (its writer, holding the table lock and then the
-// file lock, the volume's lock order): the reader lock then only counts. Once Execute returns the
+// The caller may be inside a write of the volume (its writer, holding the table, list and file
+// locks, taken in the volume's lock order): the reader lock then only counts. Once Execute returns the
 // volumes take writes again, on this thread while the backuper still lives, and on others.
 TEST_F(DatabaseBackuperTest, WriterThreadBacksUpAndWritesGoOnAfterExecute) {
     test::ScratchFolder folder("zbackup");
@@ -286,6 +286,7 @@ TEST_F(DatabaseBackuperTest, WriterThreadBacksUpAndWritesGoOnAfterExecute) {
         {
             GlobalEngineLocker engine;
             ExclusiveGuard table(main->TableLock());
+            ExclusiveGuard list(main->ListLock());
             ExclusiveGuard writer(main->FileLock());
             backuper.Execute();
         }
