@@ -8,7 +8,7 @@ BUILD_TSAN ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan test-tsan soak bench bench-compile clean
+.PHONY: all deps configure build test test-asan test-tsan soak bench bench-compile bench-sqlite clean
 
 all: build
 
@@ -59,6 +59,14 @@ $(BUILD_BENCH)/build.ninja: | deps
 
 bench: deps $(BUILD_BENCH)/build.ninja
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
+
+# The kernel's roads against SQLite doing the same work (bench/Sqlite/), each program printing its ratios; on two
+# cores in a few minutes. BENCH_FILTER narrows them (a Google Benchmark filter).
+BENCH_FILTER ?= .
+bench-sqlite: deps $(BUILD_BENCH)/build.ninja
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target bench_sqlite
+	@set -e; for p in $$(cat $(BUILD_BENCH)/bench/sqlite-programs.txt); do \
+	    echo "== $$p"; $(BUILD_BENCH)/bench/$$p --benchmark_filter='$(BENCH_FILTER)'; done
 
 # The benchmarks compiled and linked against the Dev build's libraries (not run): CI's check that they still build,
 # without building the libraries a third time in Release.
