@@ -1,6 +1,6 @@
 // The kernel's record roads against SQLite over the same rows (ZBENCH_ROWS, default 1,000,000) of a table
 // t(id Long, d Double, s VarChar(40), dt Date), each side on disk in its own folder under /tmp with a page
-// cache of ZBENCH_CACHE_MB (64 MB unless set):
+// cache of ZBENCH_CACHE_MB (64 MB unless set; ZBENCH_SEGMENT_KB sets our database's segment size):
 //  1. rows added and made durable (our journaled database's Flush; SQLite one transaction through one
 //     prepared INSERT, DELETE journal, synchronous=FULL), without and with an index on id, with the bytes
 //     written, the fsync calls and the write amplification (bytes written / database size);
@@ -115,6 +115,8 @@ struct OursDb {
 
     void Create(bool indexed) {
         db = NewObject();
+        // The kernel's default segment size unless ZBENCH_SEGMENT_KB asks for another.
+        if (const std::uint32_t kb = EnvCount("ZBENCH_SEGMENT_KB", 0)) db->put_SegmentSize(kb * 1024u);
         db->Create();
         smart_ptr<I_Table> t = db->CreateTable(String("t"), kTblPermanent, kStorage_Default, 0);
         CreateNumericField(t, String("id"), kTypeLong, indexed ? kFldIndexed : 0, String());
