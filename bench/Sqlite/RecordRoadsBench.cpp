@@ -1,7 +1,7 @@
 // The kernel's record roads against SQLite over the same rows (ZBENCH_ROWS, default 1,000,000) of a table
 // t(id Long, d Double, s VarChar(40), dt Date; SQLite keeps the date as an INTEGER yyyymmdd), each side on
-// disk in its own folder under /tmp with a page
-// cache of ZBENCH_CACHE_MB (64 MB unless set; ZBENCH_SEGMENT_KB sets our database's segment size):
+// disk in its own folder under /tmp with a page cache of ZBENCH_CACHE_MB (64 MB unless set; ZBENCH_SEGMENT_KB
+// sets our database's segment size):
 //  1. rows added and made durable (our journaled database's Flush; SQLite one transaction through one
 //     prepared INSERT, DELETE journal, synchronous=FULL), without and with an index on id, with the bytes
 //     written, the fsync calls and the write amplification (bytes written / database size);
