@@ -2,7 +2,8 @@
 // index and a Long field's index made over 1,000,000 records of a table on disk, each followed by a
 // flush; std::sort of the same keys (for the Long index, plus the index's own load from the sorted
 // pairs); SQLite CREATE INDEX over the same rows (synchronous=FULL, DELETE journal). ZBENCH_ROWS sets
-// the record count. Each run is one iteration; the summary prints each ratio (ours / peer).
+// the record count, ZBENCH_CACHE_MB the kernel's page cache. Each run is one iteration; the summary
+// prints each ratio (ours / peer).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -261,4 +262,17 @@ void Summary(zbench::RunTimes& t) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zbench::RunWithSummary(argc, argv, Summary); }
+// As zbench::RunWithSummary, with the kernel's page cache set by ZBENCH_CACHE_MB (1 MiB by default, as the
+// other programs run): the compound build reads its pages through that cache.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const char* text = std::getenv("ZBENCH_CACHE_MB");
+    const long mb = text ? std::atol(text) : 0;
+    ZeloraInit(mb > 0 && mb < 4096 ? static_cast<u32>(mb) << 20 : 1048576u);
+    zbench::RatioReporter reporter(Summary);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    ZeloraShutDown();
+    return 0;
+}
