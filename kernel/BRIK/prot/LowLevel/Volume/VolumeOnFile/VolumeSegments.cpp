@@ -112,7 +112,10 @@ void VolumeOnFile::AllocateVolumeSegments(SegmentMap_RBTree& map, File_Embedded_
         map.AppendSegment(file, n);
         file->get_Record()->segmentCount += 1;
     }
-    Flush();
+    // A journaled volume is flushed by its database's flush only: the map, the files table and the
+    // volume's growth are journaled, so a crash before that flush rolls them back with the rest.
+    // Flushing here wrote a transaction's dirty pages, and synced them, at every new segment.
+    if (!mHasJournal || !mJournal) Flush();
 }
 
 void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFile* file, u32 count) {
