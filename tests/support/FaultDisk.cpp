@@ -130,7 +130,7 @@ void FaultDisk::FailOperationOn(DiskOp op, u64 nth, u32 winError, const std::str
 
 void FaultDisk::CountCallsOn(DiskOp op, const std::string& pathEnd) {
     std::lock_guard<std::mutex> lock(mMutex);
-    mCallsOn.emplace(std::make_pair(static_cast<size_t>(op), pathEnd), 0);
+    mCallsOn[std::make_pair(static_cast<size_t>(op), pathEnd)] = 0;  // a second call starts the count again
 }
 
 u64 FaultDisk::get_CallCountOn(DiskOp op, const std::string& pathEnd) const {

@@ -1,6 +1,6 @@
 // A journaled database makes its volume files durable at its flush, not while a transaction grows
-// them: new segments are covered by the journal until then, so syncing them early only wrote the
-// same pages again and again.
+// or shrinks them: new and freed segments are covered by the journal until then, so syncing them
+// early only wrote the same pages again and again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +26,7 @@ const SyncCase kSyncCases[] = {
     {"a file per kind, 8 KiB segments", 4, 8192},
 };
 
-TEST(SyncPoints, GrowingFilesSyncsNoVolumeBeforeTheFlush) {
+TEST(SyncPoints, GrowingAndShrinkingFilesSyncsNoVolumeBeforeTheFlush) {
     for (const SyncCase& c : kSyncCases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder("zsyncpoints");
@@ -52,17 +52,31 @@ TEST(SyncPoints, GrowingFilesSyncsNoVolumeBeforeTheFlush) {
                 db.Write(kSlotData, EmbeddedName(5, 1, id), 0, bytes);
                 written.push_back(std::move(bytes));
             }
-            EXPECT_EQ(disk.get_CallCountOn(DiskOp::Sync, volumeFile), 0u) << "a volume was synced inside the transaction";
-            db.Flush();
-            const u64 atFlush = disk.get_CallCountOn(DiskOp::Sync, volumeFile);
-            EXPECT_GE(atFlush, 1u) << "the flush made nothing durable";
-            EXPECT_LE(atFlush, 2u * 3u) << "a flush costs a few syncs a volume file";
+            auto expectSyncsOnlyAtTheFlush = [&](const char* transaction) {
+                const u64 before = disk.get_CallCountOn(DiskOp::Sync, volumeFile);
+                EXPECT_EQ(before, 0u) << transaction << ": a volume was synced inside the transaction";
+                db.Flush();
+                const u64 atFlush = disk.get_CallCountOn(DiskOp::Sync, volumeFile) - before;
+                EXPECT_GE(atFlush, 1u) << transaction << ": the flush made nothing durable";
+                EXPECT_LE(atFlush, 2u * 3u) << transaction << ": a flush costs a few syncs a volume file";
+                disk.CountCallsOn(DiskOp::Sync, volumeFile);
+            };
+            expectSyncsOnlyAtTheFlush("growing");
+            // Freeing segments: one file cut to a quarter, one deleted, the third grown further.
+            db.Truncate(kSlotData, EmbeddedName(5, 1, 1), written[0].size() / 4);
+            written[0].resize(written[0].size() / 4);
+            db.Delete(kSlotData, EmbeddedName(5, 1, 2));
+            std::vector<u8> more(size_t{10} * c.segmentSize, 0x5A);
+            db.Write(kSlotData, EmbeddedName(5, 1, 3), written[2].size(), more);
+            written[2].insert(written[2].end(), more.begin(), more.end());
+            expectSyncsOnlyAtTheFlush("shrinking");
             db.Close();
         }
         StorageDriver again(path);
         again.Open();
-        for (u16 id = 1; id <= 3; ++id)
+        for (u16 id : {u16{1}, u16{3}})
             EXPECT_EQ(again.ReadAll(kSlotData, EmbeddedName(5, 1, id)), written[id - 1u]) << "file " << id;
+        EXPECT_FALSE(again.Exists(kSlotData, EmbeddedName(5, 1, 2)));
         again.Close();
     }
 }

@@ -155,7 +155,8 @@ void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFi
         throw;
     }
     CutFreeTail(map);
-    Flush();
+    // As for allocation: the freed segments' images and the cut tail are journaled.
+    if (!mHasJournal || !mJournal) Flush();
 }
 
 void VolumeOnFile::GrowSegmentMap(SegmentMap_RBTree& map) {
