@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "Cache/Cache.h"
 #include "Cache/File_Aspect_Cached.h"
 #include "FileIterators/FileIterator_Cached.h"
@@ -26,19 +27,7 @@ using namespace brik;
 constexpr u32 kPage = 4096;
 constexpr u32 kFilePages = 4096;  // 16 MB
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zcbenchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 // Where a page is copied to. A copy's speed depends on where source and target lie relative to
 // each other (up to 4x between offsets 0 and 16 within a page), so every benchmark copies into a

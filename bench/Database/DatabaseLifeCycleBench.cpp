@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchKit.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "RatioReport.h"
@@ -28,21 +29,7 @@ constexpr int kFields = 10;
 constexpr u32 kRecords = 10000;
 constexpr u32 kChanged = 1000;
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zdbbenchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 smart_ptr<I_Database> DatabaseAt(const std::string& path) {
     smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchKit.h"
 #include "Cache/Cache.h"
 #include "Files/File.h"
 #include "Indexes/Hash/Index_Hash.h"
@@ -31,19 +32,7 @@ using namespace brik;
 constexpr u32 kPairs = 200000;
 constexpr u32 kDistinct = kPairs / 2;
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zhbenchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 std::u16string TextOf(u32 n) {
     const std::string s = "customer-reference-" + std::to_string(n);

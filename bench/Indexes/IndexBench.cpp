@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "Cache/Cache.h"
 #include "Files/File.h"
 #include "Indexes/NotUnique/Index_NotUnique.h"
@@ -29,19 +30,7 @@ constexpr u32 kPairs = 1000000;
 constexpr u32 kPairsPerValue = 10;
 constexpr u32 kDistinct = kPairs / kPairsPerValue;
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zibenchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 smart_ptr<I_Value> LongValue(i32 v) {
     smart_ptr<I_Value> value(internal::CreateValue(kTypeLong));

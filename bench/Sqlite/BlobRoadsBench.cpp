@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "RatioReport.h"
@@ -37,21 +38,7 @@ u32 Values() {
     return n;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zblobroadsXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 TempDir& Dir() {
     static TempDir dir;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchKit.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
@@ -43,32 +44,14 @@ namespace {
 using namespace brik;
 
 u32 Rows() {
-    static const u32 n = [] {
-        const char* text = std::getenv("ZBENCH_ROWS");
-        const long rows = text ? std::atol(text) : 0;
-        return rows > 0 ? static_cast<u32>(rows) : 1000000u;
-    }();
+    static const u32 n = zbench::EnvCount("ZBENCH_ROWS", 1000000u);
     return n;
 }
 
 constexpr i32 kInItems[10] = {3, 17, 42, 99, 256, 511, 777, 1000, 1234, 1999};
 const char* const kWords[] = {"abc", "abd", "xyz", "ab", "abcd", "Abc"};
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zevalroadsXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 TempDir& Dir() {
     static TempDir dir;

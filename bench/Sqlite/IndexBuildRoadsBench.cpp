@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BenchKit.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/File.h"
 #include "Files/Location.h"
@@ -33,29 +34,11 @@ namespace {
 using namespace brik;
 
 u32 Rows() {
-    static const u32 n = [] {
-        const char* text = std::getenv("ZBENCH_ROWS");
-        const long rows = text ? std::atol(text) : 0;
-        return rows > 0 ? static_cast<u32>(rows) : 1000000u;
-    }();
+    static const u32 n = zbench::EnvCount("ZBENCH_ROWS", 1000000u);
     return n;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zindexroadsXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 TempDir& Dir() {
     static TempDir dir;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchKit.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
@@ -35,21 +36,7 @@ constexpr int kQueryTable = 57;
 constexpr i32 kQueryKey = 500;
 constexpr i32 kExpected = kQueryKey * 10 + 1;
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zopenroadsXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 TempDir& Dir() {
     static TempDir dir;

@@ -111,6 +111,50 @@ bool SameSum(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.
 // ---------------------------------------------------------------------------------------------------
 // Ours: a journaled database on disk.
 
+// One side's indexed database of road 1, kept for the roads after it, and its adds: Db is OursDb or SqliteDb
+// (Create, Insert, Count, Close, folder).
+template <class Db>
+struct SideOf {
+    explicit SideOf(const char* prefix) : indexedDir(prefix), indexed(indexedDir.Path()) {}
+    TempDir indexedDir;
+    Db indexed;
+    bool indexedBuilt = false;
+};
+
+// The indexed database, made untimed when road 1 was filtered out.
+template <class Db>
+Db& IndexedOf(SideOf<Db>& side, int who) {
+    if (!side.indexedBuilt) {
+        side.indexed.Create(true);
+        side.indexed.Insert();
+        side.indexed.Close();
+        side.indexedBuilt = true;
+        gFigures.sizeAfterInsert[who][1] = FolderBytes(side.indexed.folder);
+    }
+    return side.indexed;
+}
+
+// Road 1 on one side: the rows added and made durable, timed; the plain table in a folder of its own.
+template <class Db>
+double InsertOn(SideOf<Db>& side, int who, bool indexed, const char* plainPrefix) {
+    std::unique_ptr<TempDir> scratch;
+    if (!indexed) scratch = std::make_unique<TempDir>(plainPrefix);
+    Db plain(indexed ? std::string() : scratch->Path());
+    Db& db = indexed ? side.indexed : plain;
+    if (indexed && side.indexedBuilt) throw std::runtime_error("the indexed database is made once");
+    db.Create(indexed);
+    const IoFigures before = IoFigures::Now();
+    const auto start = Clock::now();
+    db.Insert();
+    const double seconds = Seconds(start);
+    gFigures.insert[who][indexed] = IoFigures::Now() - before;
+    Check(db.Count() == Rows(), "rows missing after the adds");
+    db.Close();
+    gFigures.sizeAfterInsert[who][indexed] = FolderBytes(db.folder);
+    if (indexed) side.indexedBuilt = true;
+    return seconds;
+}
+
 struct OursDb {
     explicit OursDb(std::string folderPath) : folder(std::move(folderPath)), path(folder + "/roads.zdb") {}
 
@@ -156,6 +200,7 @@ struct OursDb {
         key->put_Long(value);
         return id->FindSingleValue(key, nullptr, 0);
     }
+    std::int64_t Count() const { return static_cast<std::int64_t>(table->get_RecordCount()); }
 
     std::string folder;
     std::string path;
@@ -188,48 +233,12 @@ struct OursDb {
     }
 };
 
-struct OursSide {
-    TempDir indexedDir{"zroads_ours_idx"};
-    OursDb indexed{indexedDir.Path()};
-    bool indexedBuilt = false;
-};
-OursSide& Ours() {
-    static OursSide side;
+SideOf<OursDb>& Ours() {
+    static SideOf<OursDb> side("zroads_ours_idx");
     return side;
 }
-
-// The indexed database of road 1, made untimed when that road was filtered out.
-OursDb& OursIndexed() {
-    OursSide& side = Ours();
-    if (!side.indexedBuilt) {
-        side.indexed.Create(true);
-        side.indexed.Insert();
-        side.indexed.Close();
-        side.indexedBuilt = true;
-        gFigures.sizeAfterInsert[kOurs][1] = FolderBytes(side.indexed.folder);
-    }
-    return side.indexed;
-}
-
-double OursInsert(bool indexed) {
-    OursSide& side = Ours();
-    std::unique_ptr<TempDir> scratch;
-    if (!indexed) scratch = std::make_unique<TempDir>("zroads_ours_plain");
-    OursDb plain(indexed ? std::string() : scratch->Path());
-    OursDb& db = indexed ? side.indexed : plain;
-    if (indexed && side.indexedBuilt) throw std::runtime_error("the indexed database is made once");
-    db.Create(indexed);
-    const IoFigures before = IoFigures::Now();
-    const auto start = Clock::now();
-    db.Insert();
-    const double seconds = Seconds(start);
-    gFigures.insert[kOurs][indexed] = IoFigures::Now() - before;
-    Check(db.table->get_RecordCount() == Rows(), "records missing after the adds");
-    db.Close();
-    gFigures.sizeAfterInsert[kOurs][indexed] = FolderBytes(db.folder);
-    if (indexed) side.indexedBuilt = true;
-    return seconds;
-}
+OursDb& OursIndexed() { return IndexedOf(Ours(), kOurs); }
+double OursInsert(bool indexed) { return InsertOn(Ours(), kOurs, indexed, "zroads_ours_plain"); }
 
 void BM_OursAddFlush(benchmark::State& state) {
     RunOnce(state, kOurs, [] { return OursInsert(false); });
@@ -447,47 +456,12 @@ struct SqliteDb {
     sqlite3* db = nullptr;
 };
 
-struct SqliteSide {
-    TempDir indexedDir{"zroads_sqlite_idx"};
-    SqliteDb indexed{indexedDir.Path()};
-    bool indexedBuilt = false;
-};
-SqliteSide& Sqlite() {
-    static SqliteSide side;
+SideOf<SqliteDb>& Sqlite() {
+    static SideOf<SqliteDb> side("zroads_sqlite_idx");
     return side;
 }
-
-SqliteDb& SqliteIndexed() {
-    SqliteSide& side = Sqlite();
-    if (!side.indexedBuilt) {
-        side.indexed.Create(true);
-        side.indexed.Insert();
-        side.indexed.Close();
-        side.indexedBuilt = true;
-        gFigures.sizeAfterInsert[kSqlite][1] = FolderBytes(side.indexed.folder);
-    }
-    return side.indexed;
-}
-
-double SqliteInsert(bool indexed) {
-    SqliteSide& side = Sqlite();
-    std::unique_ptr<TempDir> scratch;
-    if (!indexed) scratch = std::make_unique<TempDir>("zroads_sqlite_plain");
-    SqliteDb plain(indexed ? std::string() : scratch->Path());
-    SqliteDb& db = indexed ? side.indexed : plain;
-    if (indexed && side.indexedBuilt) throw std::runtime_error("the indexed database is made once");
-    db.Create(indexed);
-    const IoFigures before = IoFigures::Now();
-    const auto start = Clock::now();
-    db.Insert();
-    const double seconds = Seconds(start);
-    gFigures.insert[kSqlite][indexed] = IoFigures::Now() - before;
-    Check(db.Count() == Rows(), "rows missing after the inserts");
-    db.Close();
-    gFigures.sizeAfterInsert[kSqlite][indexed] = FolderBytes(db.folder);
-    if (indexed) side.indexedBuilt = true;
-    return seconds;
-}
+SqliteDb& SqliteIndexed() { return IndexedOf(Sqlite(), kSqlite); }
+double SqliteInsert(bool indexed) { return InsertOn(Sqlite(), kSqlite, indexed, "zroads_sqlite_plain"); }
 
 void BM_SqliteInsertCommit(benchmark::State& state) {
     RunOnce(state, kSqlite, [] { return SqliteInsert(false); });

@@ -18,16 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
+
 namespace zroads {
 
 // fsync and fdatasync calls of the process, counted by the wrappers in the benchmark program.
 extern std::atomic<std::uint64_t> gSyncCalls;
 
-inline std::uint32_t EnvCount(const char* name, std::uint32_t fallback) {
-    const char* text = std::getenv(name);
-    const long n = text ? std::atol(text) : 0;
-    return n > 0 ? static_cast<std::uint32_t>(n) : fallback;
-}
+using zbench::EnvCount;
 
 // ZBENCH_ROWS rows (1,000,000 unless set).
 inline std::uint32_t Rows() {
@@ -127,26 +125,7 @@ struct Workload {
     }
 };
 
-class TempDir {
-  public:
-    explicit TempDir(const char* prefix) {
-        std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
-        std::vector<char> buffer(tmpl.begin(), tmpl.end());
-        buffer.push_back(0);
-        const char* made = ::mkdtemp(buffer.data());
-        mPath = made ? made : "/tmp";
-    }
-    ~TempDir() {
-        if (mPath != "/tmp") std::system(("rm -rf '" + mPath + "'").c_str());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return mPath; }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 // Bytes of the regular files in the folder, journals left out (ours keeps an empty one between flushes).
 inline std::uint64_t FolderBytes(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "../../tests/support/StoredTableKit.h"
 #include "Files/File.h"
 #include "RollbackJournal/RollbackJournal.h"
@@ -30,19 +31,7 @@ constexpr u32 kBlobSize = 65536;
 constexpr u32 kTexts = 1000000;
 constexpr u32 kRows = 1000000;
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/zlongbenchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 class Kernel {
   public:

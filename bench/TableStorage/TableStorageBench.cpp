@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "../../tests/support/StoredTableKit.h"
 #include "RollbackJournal/RollbackJournal.h"
 #include "Start/KernelStart.h"
@@ -24,19 +25,7 @@ using namespace brik::test;
 
 constexpr u32 kRows = 1000000;
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/ztablebenchXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 std::string NameOf(u32 i) { return "name " + std::to_string(i); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchKit.h"
 #include "../../tests/support/TableTestKit.h"
 #include "RatioReport.h"
 #include "RollbackJournal/RollbackJournal.h"
@@ -28,21 +29,7 @@ u32 Records() {
     return n > 0 ? static_cast<u32>(n) : 1000000u;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/ztableupkeepXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 // Table "bench" on a database storage with its journal: Long "n", and (indexed when asked) Long
 // "a", "b", "c".

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchKit.h"
 #include "../../tests/support/TableTestKit.h"
 #include "RatioReport.h"
 #include "RollbackJournal/RollbackJournal.h"
@@ -30,21 +31,7 @@ u32 InsertRows() {
     return n > 0 ? static_cast<u32>(n) : 1000000u;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        char tmpl[] = "/tmp/ztablewritesXXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        mPath = d ? d : "/tmp";
-    }
-    ~TempDir() { std::system(("rm -rf '" + mPath + "'").c_str()); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const char* name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = zbench::TempDir;
 
 std::string NameOf(u32 i) { return "name " + std::to_string(i % 50000); }
 
