@@ -112,10 +112,7 @@ void VolumeOnFile::AllocateVolumeSegments(SegmentMap_RBTree& map, File_Embedded_
         map.AppendSegment(file, n);
         file->get_Record()->segmentCount += 1;
     }
-    // A journaled volume is flushed by its database's flush only: the map, the files table and the
-    // volume's growth are journaled, so a crash before that flush rolls them back with the rest.
-    // Flushing here wrote a transaction's dirty pages, and synced them, at every new segment.
-    if (!mHasJournal || !mJournal) Flush();
+    Flush();
 }
 
 void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFile* file, u32 count) {
@@ -155,8 +152,7 @@ void VolumeOnFile::DeallocateSegments(SegmentMap_RBTree& map, File_Embedded_OnFi
         throw;
     }
     CutFreeTail(map);
-    // As for allocation: the freed segments' images and the cut tail are journaled.
-    if (!mHasJournal || !mJournal) Flush();
+    Flush();
 }
 
 void VolumeOnFile::GrowSegmentMap(SegmentMap_RBTree& map) {
