@@ -1,6 +1,7 @@
 #include "TableStorage/TableStorage.h"
 #include "TableStorage/TableStorage_Indirect.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -250,10 +251,22 @@ class TableStorage_Separate::Header {
                            text.c_str());
     }
 
+    // The three fields in one write: the header changes with every added record, and a positioned
+    // write through the page cache costs a page lookup each.
     void Store(FileOfBits* file) {
-        file->Write_ulong(0, mOwner.mCount);
-        file->Write_ulong(4, mOwner.mPhysical);
-        file->Write_ullong(8, mOwner.mReserved);
+        u32 count = mOwner.mCount;
+        u32 physical = mOwner.mPhysical;
+        u64 reserved = mOwner.mReserved;
+        if (file->get_NeedByteSwap()) {
+            count = __builtin_bswap32(count);
+            physical = __builtin_bswap32(physical);
+            reserved = __builtin_bswap64(reserved);
+        }
+        char bytes[16];
+        std::memcpy(bytes, &count, 4);
+        std::memcpy(bytes + 4, &physical, 4);
+        std::memcpy(bytes + 8, &reserved, 8);
+        file->Write(bytes, 0, 16);
     }
 
     TableStorage_Separate& mOwner;
