@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BenchKit.h"
+#include "DiskDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "RatioReport.h"
@@ -31,11 +32,6 @@ constexpr u32 kChanged = 1000;
 
 using TempDir = zbench::TempDir;
 
-smart_ptr<I_Database> DatabaseAt(const std::string& path) {
-    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
-    db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
-    return db;
-}
 
 std::string Name(const char* prefix, int i) {
     std::string name(prefix);
@@ -47,7 +43,7 @@ void BM_DatabaseOpenClose(benchmark::State& state) {
     TempDir dir;
     const std::string path = dir.File("schema.zdb");
     {
-        smart_ptr<I_Database> db = DatabaseAt(path);
+        smart_ptr<I_Database> db = zbench::DatabaseAt(path);
         db->Create();
         for (int t = 0; t < kTables; ++t) {
             smart_ptr<I_Table> table =
@@ -58,7 +54,7 @@ void BM_DatabaseOpenClose(benchmark::State& state) {
         db->Close();
     }
     for (auto _ : state) {
-        smart_ptr<I_Database> db = DatabaseAt(path);
+        smart_ptr<I_Database> db = zbench::DatabaseAt(path);
         db->Open();
         if (db->get_TableCount() != kTables) state.SkipWithError("tables missing");
         db->Close();
@@ -108,7 +104,7 @@ BENCHMARK(BM_SQLiteOpenReadSchema)->Unit(benchmark::kMillisecond);
 
 void BM_DatabaseFlushChangedRecords(benchmark::State& state) {
     TempDir dir;
-    smart_ptr<I_Database> db = DatabaseAt(dir.File("flush.zdb"));
+    smart_ptr<I_Database> db = zbench::DatabaseAt(dir.File("flush.zdb"));
     db->Create();
     smart_ptr<I_Table> t = db->CreateTable(String("t"), kTblPermanent, kStorage_Default, 0);
     CreateNumericField(t, String("n"), 8, kFldIndexed, String());

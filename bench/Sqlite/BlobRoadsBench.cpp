@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "BenchKit.h"
+#include "Sqlite/SqlitePeer.h"
+#include "DiskDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "RatioReport.h"
@@ -78,8 +80,7 @@ struct KernelRoad {
     ZBlob* blob = nullptr;
 
     void Create() {
-        db = CreateDatabase(kStorage_Default, false);
-        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(Dir().File("blobs.zdb").c_str())));
+        db = zbench::DatabaseAt(Dir().File("blobs.zdb"));
         db->Create();
         smart_ptr<I_Table> t = db->CreateTable(String("photos"), kTblPermanent, kStorage_Default, 0);
         CreateBLOBField(t, String("b"), 16384, 0);
@@ -141,12 +142,11 @@ struct SqliteRoad {
     sqlite3* db = nullptr;
 
     void Create() {
-        sqlite3_open(Dir().File("blobs.sqlite").c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; CREATE TABLE photos(b BLOB);", nullptr,
-                     nullptr, nullptr);
+        db = zbench::OpenDurable(Dir().File("blobs.sqlite"));
+        zbench::Exec(db, "CREATE TABLE photos(b BLOB)");
     }
     void Write() {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        zbench::Exec(db, "BEGIN");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO photos(b) VALUES(?)", -1, &insert, nullptr);
         for (const std::vector<char>& v : AllValues()) {
@@ -155,7 +155,7 @@ struct SqliteRoad {
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        zbench::Exec(db, "COMMIT");
     }
     bool Read() {
         std::vector<char> back(kValue);

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "BenchKit.h"
+#include "Sqlite/SqlitePeer.h"
+#include "DiskDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
@@ -100,8 +102,7 @@ std::string IsoText(i32 packed) {
 
 struct KernelTable {
     KernelTable() {
-        db = CreateDatabase(kStorage_Default, false);
-        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(Dir().File("eval.zdb").c_str())));
+        db = zbench::DatabaseAt(Dir().File("eval.zdb"));
         db->Create();
         smart_ptr<I_Table> t = db->CreateTable(String("t"), kTblPermanent, kStorage_Default, 0);
         CreateNumericField(t, String("x"), kTypeLong, 0, String());
@@ -235,12 +236,9 @@ void BM_Kernel_Where(benchmark::State& state) {
 
 struct SqliteTable {
     SqliteTable() {
-        sqlite3_open(Dir().File("eval.sqlite").c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-                     "CREATE TABLE t(x INTEGER, s TEXT, d TEXT);",
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        db = zbench::OpenDurable(Dir().File("eval.sqlite"));
+        zbench::Exec(db, "CREATE TABLE t(x INTEGER, s TEXT, d TEXT)");
+        zbench::Exec(db, "BEGIN");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO t(x, s, d) VALUES(?, ?, ?)", -1, &insert, nullptr);
         const Columns& c = Data();
@@ -253,7 +251,7 @@ struct SqliteTable {
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        zbench::Exec(db, "COMMIT");
     }
     ~SqliteTable() { sqlite3_close(db); }
     SqliteTable(const SqliteTable&) = delete;

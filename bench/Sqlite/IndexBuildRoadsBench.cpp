@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "BenchKit.h"
+#include "Sqlite/SqlitePeer.h"
+#include "DiskDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/File.h"
 #include "Files/Location.h"
@@ -57,8 +59,7 @@ std::string TextOf(u32 i) {
 
 struct KernelTable {
     KernelTable() {
-        db = CreateDatabase(kStorage_Default, false);
-        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(Dir().File("index.zdb").c_str())));
+        db = zbench::DatabaseAt(Dir().File("index.zdb"));
         db->Create();
         smart_ptr<I_Table> t = db->CreateTable(String("t"), kTblPermanent, kStorage_Default, 0);
         CreateNumericField(t, String("n"), kTypeLong, 0, String());
@@ -175,10 +176,9 @@ BENCHMARK(BM_SortAndLoad_LongKeys)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 struct SqliteTable {
     SqliteTable() {
-        sqlite3_open(Dir().File("index.sqlite").c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; CREATE TABLE t(n INTEGER, s TEXT);",
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        db = zbench::OpenDurable(Dir().File("index.sqlite"));
+        zbench::Exec(db, "CREATE TABLE t(n INTEGER, s TEXT)");
+        zbench::Exec(db, "BEGIN");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO t(rowid, n, s) VALUES(?, ?, ?)", -1, &insert, nullptr);
         for (u32 i = 1; i <= Rows(); ++i) {
@@ -190,7 +190,7 @@ struct SqliteTable {
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        zbench::Exec(db, "COMMIT");
     }
     ~SqliteTable() { sqlite3_close(db); }
     SqliteTable(const SqliteTable&) = delete;

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "BenchKit.h"
+#include "Sqlite/SqlitePeer.h"
+#include "DiskDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
@@ -49,17 +51,12 @@ std::string Name(const char* prefix, int i) {
     return name;
 }
 
-smart_ptr<I_Database> DatabaseAt(const std::string& path) {
-    smart_ptr<I_Database> db = CreateDatabase(kStorage_Default, false);
-    db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
-    return db;
-}
 
 // Record k (1-based) of every table: f0 = k, fj = k * 10 + j.
 const std::string& KernelPath() {
     static const std::string path = [] {
         const std::string file = Dir().File("open.zdb");
-        smart_ptr<I_Database> db = DatabaseAt(file);
+        smart_ptr<I_Database> db = zbench::DatabaseAt(file);
         db->Create();
         for (int t = 0; t < kTables; ++t) {
             smart_ptr<I_Table> table = db->CreateTable(String(Name("t", t).c_str()), kTblPermanent, kStorage_Default, 0);
@@ -85,9 +82,8 @@ const std::string& KernelPath() {
 const std::string& SqlitePath() {
     static const std::string path = [] {
         const std::string file = Dir().File("open.sqlite");
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3* db = zbench::OpenDurable(file);
+        zbench::Exec(db, "BEGIN");
         for (int t = 0; t < kTables; ++t) {
             std::string sql = "CREATE TABLE " + Name("t", t) + "(";
             std::string insert = "INSERT INTO " + Name("t", t) + " VALUES(";
@@ -97,7 +93,7 @@ const std::string& SqlitePath() {
             }
             sql += "); CREATE INDEX " + Name("i", t) + " ON " + Name("t", t) + "(f0);";
             insert += ")";
-            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            zbench::Exec(db, sql.c_str());
             sqlite3_stmt* add = nullptr;
             sqlite3_prepare_v2(db, insert.c_str(), -1, &add, nullptr);
             for (u32 k = 1; k <= kRecords; ++k) {
@@ -108,7 +104,7 @@ const std::string& SqlitePath() {
             }
             sqlite3_finalize(add);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        zbench::Exec(db, "COMMIT");
         sqlite3_close(db);
         return file;
     }();
@@ -117,7 +113,7 @@ const std::string& SqlitePath() {
 
 // Open, find the record through the WHERE resolution (f0's index), read its f1, close.
 i32 KernelOpenQueryClose(const std::string& path) {
-    smart_ptr<I_Database> db = DatabaseAt(path);
+    smart_ptr<I_Database> db = zbench::DatabaseAt(path);
     db->Open();
     i32 value = -1;
     {

@@ -28,11 +28,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "DiskDatabase.h"
 #include "FieldHelpers/FieldHelpers.h"
 #include "Files/Location.h"
 #include "Interfaces/I_FldStorage.h"
 #include "RatioReport.h"
 #include "RecordRoadsKit.h"
+#include "Sqlite/SqlitePeer.h"
 #include "Sets/I_Set.h"
 #include "Start/KernelStart.h"
 #include "Structure/Database/CreateDatabase.h"
@@ -214,9 +216,7 @@ struct OursDb {
 
   private:
     smart_ptr<I_Database> NewObject() const {
-        smart_ptr<I_Database> made = CreateDatabase(kStorage_Default, false);
-        made->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
-        return made;
+        return zbench::DatabaseAt(path);
     }
     void Bind() {
         table = dynamic_cast<Table*>(db->get_Table(String("t")).get());
@@ -389,38 +389,16 @@ void BM_OursDeleteFlush(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------------
 // SQLite: DELETE journal, synchronous=FULL, the same page cache size.
 
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "sqlite3_exec failed";
-        sqlite3_free(message);
-        throw std::runtime_error(text);
-    }
-}
-
-struct Statement {
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    // One step to its end, then reset.
-    void Run() {
-        if (sqlite3_step(stmt) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt)));
-        sqlite3_reset(stmt);
-    }
-    sqlite3_stmt* stmt = nullptr;
-};
+using zbench::Exec;
+using zbench::Statement;
 
 struct SqliteDb {
     explicit SqliteDb(std::string folderPath) : folder(std::move(folderPath)), path(folder + "/roads.sqlite") {}
 
     void Open() {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
-        const std::string pragmas = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-" +
-                                    std::to_string(CacheMegabytes() * 1024u) + ";";
-        Exec(db, pragmas.c_str());
+        db = zbench::OpenDurable(path);
+        const std::string cache = "PRAGMA cache_size=-" + std::to_string(CacheMegabytes() * 1024u);
+        Exec(db, cache.c_str());
     }
     void Create(bool indexed) {
         Open();
