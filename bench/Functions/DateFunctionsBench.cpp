@@ -16,6 +16,7 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 #include "Values/DateTime/DateTimeText.h"
 
+#include "PlainDates.h"
 #include "RatioReport.h"
 
 namespace {
@@ -114,10 +115,7 @@ void BM_WeekDayIcu(benchmark::State& state) {
 
 void BM_WeekDayDayNumber(benchmark::State& state) {
     RunReads(state, [](REC_ID r) {
-        const DateEncoded d = At(r);
-        // 1970-01-01, day 0, was a Thursday (5).
-        const i64 n = CivilDayNumber(d.year(), d.month(), d.day());
-        return ((n % 7 + 11) % 7) + 1;
+        return zbench::PlainWeekDay(At(r));
     });
 }
 
@@ -140,19 +138,7 @@ void BM_AddMonthIcu(benchmark::State& state) {
 }
 
 void BM_AddMonthClamp(benchmark::State& state) {
-    RunReads(state, [](REC_ID r) {
-        static constexpr u16 kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const DateEncoded d = At(r);
-        i32 year = d.year();
-        u16 month = static_cast<u16>(d.month() + 1);
-        if (month > 12) {
-            month = 1;
-            ++year;
-        }
-        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-        const u16 last = static_cast<u16>(kDays[month - 1] + (month == 2 && leap ? 1 : 0));
-        return PackDateTime(year, month, std::min(d.day(), last), 0, 0, 0, 0);
-    });
+    RunReads(state, [](REC_ID r) { return zbench::PlainAddMonth(At(r)); });
 }
 
 void BM_YearOfText(benchmark::State& state) {

@@ -34,6 +34,7 @@
 #include "Nodes/Functions/ENode_Func_DateRandom.h"
 #include "Nodes/Functions/FunctionRegistry.h"
 #include "Nodes/Plans/WhereResolver.h"
+#include "PlainDates.h"
 #include "RatioReport.h"
 #include "Structure/Database/CreateDatabase.h"
 #include "Structure/Database/Database.h"
@@ -365,23 +366,10 @@ i64 PlainDate(int which, i32 packed) {
             return e.year();
         case 1:
             return e.month();
-        case 2: {
-            // 1970-01-01, day 0, was a Thursday (5).
-            const i64 n = CivilDayNumber(e.year(), e.month(), e.day());
-            return ((n % 7 + 11) % 7) + 1;
-        }
-        case 3: {
-            static constexpr u16 kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-            i32 year = e.year();
-            u16 month = static_cast<u16>(e.month() + 1);
-            if (month > 12) {
-                month = 1;
-                ++year;
-            }
-            const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-            const u16 last = static_cast<u16>(kDays[month - 1] + (month == 2 && leap ? 1 : 0));
-            return Checksum(PackDateTime(year, month, std::min(e.day(), last), 0, 0, 0, 0));
-        }
+        case 2:
+            return zbench::PlainWeekDay(e);
+        case 3:
+            return Checksum(zbench::PlainAddMonth(e));
         default: {
             char16_t text[10];
             const u32 parts[] = {e.month(), e.day()};
