@@ -15,3 +15,19 @@ function(zelora_avx2_sources)
         endif()
     endforeach()
 endfunction()
+
+# A part of a library compiled apart with an include root of its own (`root`) and linked into the library
+# (`host`, whose own sources stand under `hostroot`): the library's sources lack that root, so an include of
+# the part from below does not compile, while the library's users get it through its interface. The
+# arguments after `hostroot` are what the part links privately.
+function(zelora_library_part host name root hostroot)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${root}/*.cpp)
+    target_include_directories(${host} INTERFACE ${root})
+    if(srcs)
+        add_library(${name} OBJECT ${srcs})
+        target_include_directories(${name} PUBLIC ${root} PRIVATE ${hostroot})
+        target_link_libraries(${name} PRIVATE ${ARGN})
+        zelora_warnings(${name})
+        target_sources(${host} PRIVATE $<TARGET_OBJECTS:${name}>)
+    endif()
+endfunction()
