@@ -60,32 +60,13 @@ Field_Imp* RecIDOf(I_Table* table) {
 }
 
 // The field's index is off while its values are copied and on again on every way out, so that a
-// failed copy leaves no key or pointer field unindexed.
-class IndexOffForCopy {
-  public:
-    explicit IndexOffForCopy(Field_Imp* field) : mField(field) { mField->put_Indexed(false); }
-    ~IndexOffForCopy() {
-        if (!mField) return;
-        try {
-            mField->put_Indexed(true);
-        } catch (...) {
-            // The copy's own error is the one that matters.
-            LogIgnored("indexing a field again after a failed copy");
-        }
-    }
-    // The normal end: a field that cannot be indexed again fails the copy.
-    void Finish() { std::exchange(mField, nullptr)->put_Indexed(true); }
-    IndexOffForCopy(const IndexOffForCopy&) = delete;
-    IndexOffForCopy& operator=(const IndexOffForCopy&) = delete;
-
-  private:
-    Field_Imp* mField;
-};
-
+// failed copy leaves no key or pointer field unindexed; on the normal way out a field that cannot be
+// indexed again fails the copy, after a failed copy the copy's own error is the one that matters.
 void CopyIndexedOff(Field_Imp* target, Field_Imp* source) {
-    IndexOffForCopy off(target);
+    target->put_Indexed(false);
+    CleanupGuard indexAgain("indexing a field again after a failed copy", [&] { target->put_Indexed(true); });
     CopyFieldValues(target, source);
-    off.Finish();
+    indexAgain.Finish();
 }
 
 // Each one-record a's id written into field for the records of table 2 linked to it.

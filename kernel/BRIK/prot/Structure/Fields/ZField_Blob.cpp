@@ -27,32 +27,6 @@ namespace brik {
 
 namespace {
 
-// Finalises the compressor on every exit; an exception already on its way is not replaced.
-class CompressorScope {
-  public:
-    CompressorScope(I_Compressor& compressor, bool compressing) : mCompressor(compressor), mCompressing(compressing) {}
-    ~CompressorScope() {
-        if (mDone) return;
-        try {
-            Finish();
-        } catch (...) {
-            LogIgnored("finishing a compressor");
-        }
-    }
-    CompressorScope(const CompressorScope&) = delete;
-    CompressorScope& operator=(const CompressorScope&) = delete;
-    void Finish() {
-        mDone = true;
-        if (mCompressing) mCompressor.FinalizeCompress();
-        else mCompressor.FinalizeUncompress();
-    }
-
-  private:
-    I_Compressor& mCompressor;
-    bool mCompressing;
-    bool mDone = false;
-};
-
 void PutText(I_OStream* stream, const String& text) {
     if (stream) stream->put(text.c_str(), static_cast<i32>(text.length()));
 }
@@ -78,7 +52,8 @@ void ReadCompressedData(SegmentFile& file, I_Compressor& compressor, u32 first, 
     file.LoadHeader();
     u32 rest = file.get_RecordLength(first);
     if (rest == 0) return;
-    CompressorScope scope(compressor, false);
+    // Finalised on every way out; an exception already on its way is not replaced.
+    CleanupGuard scope("finishing a compressor", [&] { compressor.FinalizeUncompress(); });
     compressor.PrepareUncompress(buffer, uncompressedLength);
     char* window = static_cast<char*>(compressor.get_Buffer());
     const u32 windowSize = compressor.get_BufferSize();
@@ -118,7 +93,7 @@ void ReadCompressedData(SegmentFile& file, I_Compressor& compressor, u32 first, 
 u32 WriteCompressedData(SegmentFile& file, I_Compressor& compressor, const char* buffer, u32 length, u32& first) {
     if (length == 0) return 0;
     file.LoadHeader();
-    CompressorScope scope(compressor, true);
+    CleanupGuard scope("finishing a compressor", [&] { compressor.FinalizeCompress(); });
     compressor.PrepareCompress(buffer, length);
     const char* window = static_cast<const char*>(compressor.get_Buffer());
     u32 written = 0;
@@ -135,11 +110,7 @@ u32 WriteCompressedData(SegmentFile& file, I_Compressor& compressor, const char*
             }
         } catch (...) {
             if (chain != 0) {
-                try {
-                    file.DeleteRecord(chain);
-                } catch (...) {
-                    LogIgnored("deleting a half-written compressed value");
-                }
+                IgnoreErrors("deleting a half-written compressed value", [&] { file.DeleteRecord(chain); });
             }
             throw;
         }
@@ -881,11 +852,7 @@ void ZBlob::CompressAll() {
             CompressRecord(r);
         } catch (...) {
             for (REC_ID back = r; back-- > 1;) {
-                try {
-                    DecompressRecord(back);
-                } catch (...) {
-                    LogIgnored("decompressing a record back after a failed compression");
-                }
+                IgnoreErrors("decompressing a record back after a failed compression", [&] { DecompressRecord(back); });
             }
             mCompressor = nullptr;
             if (mStorage) mStorage->ClearFlags(kFldCompressed);
@@ -911,11 +878,7 @@ void ZBlob::DecompressAll() {
             DecompressRecord(r);
         } catch (...) {
             for (REC_ID back = r; back-- > 1;) {
-                try {
-                    CompressRecord(back);
-                } catch (...) {
-                    LogIgnored("compressing a record back after a failed decompression");
-                }
+                IgnoreErrors("compressing a record back after a failed decompression", [&] { CompressRecord(back); });
             }
             if (mStorage) mStorage->SetFlags(kFldCompressed);
             try {
