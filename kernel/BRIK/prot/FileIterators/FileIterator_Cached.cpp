@@ -49,11 +49,7 @@ FileIterator_Cached_Base::FileIterator_Cached_Base(I_File* file, Borrow, bool ca
 }
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {
-    try {
-        if (mOwned) mFile->Flush();
-    } catch (...) {
-        LogIgnored("flushing a file as its iterator goes");
-    }
+    IgnoreErrors("flushing a file as its iterator goes", [&] { if (mOwned) mFile->Flush(); });
     LetGo();
 }
 

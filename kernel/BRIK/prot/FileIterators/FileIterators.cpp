@@ -100,11 +100,7 @@ FileIterator_NotCached::FileIterator_NotCached(smart_ptr<I_File> file, I_Encrypt
 
 FileIterator_NotCached::~FileIterator_NotCached() {
     // A buffered write must not be lost with the iterator.
-    try {
-        WriteBack();
-    } catch (...) {
-        LogIgnored("writing back an iterator's buffer");
-    }
+    IgnoreErrors("writing back an iterator's buffer", [&] { WriteBack(); });
 }
 
 void FileIterator_NotCached::Clip() { FileIterator_NotCached::put_Length(mFile->get_Length()); }

@@ -127,11 +127,7 @@ RollbackJournal::RollbackJournal(I_Database* database, I_DatabaseStorage* storag
 RollbackJournal::~RollbackJournal() {
     if (mState != kClosed) {
         ResetInMemory();
-        try {
-            mFile->Close();
-        } catch (...) {
-            LogIgnored("closing the journal in its destructor");
-        }
+        IgnoreErrors("closing the journal in its destructor", [&] { mFile->Close(); });
         mState = kClosed;
     }
 }
@@ -333,11 +329,7 @@ void RollbackJournal::Create() {
         mFile->Flush();
         SyncFolderOf(mFile);
     } catch (...) {
-        try {
-            mFile->Close();
-        } catch (...) {
-            LogIgnored("closing a journal that could not be started");
-        }
+        IgnoreErrors("closing a journal that could not be started", [&] { mFile->Close(); });
         throw;
     }
     mWrittenSinceFlush = false;
@@ -390,11 +382,7 @@ bool RollbackJournal::Open() {
         }
     } catch (...) {
         mHeader = JournalHeader();
-        try {
-            mFile->Close();
-        } catch (...) {
-            LogIgnored("closing a journal that could not be read");
-        }
+        IgnoreErrors("closing a journal that could not be read", [&] { mFile->Close(); });
         return false;
     }
     mState = kOpenedForPlayback;
@@ -633,11 +621,7 @@ namespace {
 [[noreturn]] void StopFailedJournal(I_DatabaseStorage* storage, RollbackJournal* journal,
                                     const StorageErrorState& state) {
     if (storage) AttachJournal(storage, nullptr);
-    try {
-        journal->Close();
-    } catch (...) {
-        LogIgnored("closing the journal after a lost write");
-    }
+    IgnoreErrors("closing the journal after a lost write", [&] { journal->Close(); });
     state.Throw();
 }
 
@@ -690,11 +674,7 @@ void CloseJournalled(I_DatabaseStorage* storage, RollbackJournal* journal) {
         // Nothing more is written: the files are closed as they are and the journal stays for
         // the next open to play back.
         if (journal) AttachJournal(storage, nullptr);
-        try {
-            storage->Close();
-        } catch (...) {
-            LogIgnored("closing a storage after a lost write");
-        }
+        IgnoreErrors("closing a storage after a lost write", [&] { storage->Close(); });
         if (journal) StopFailedJournal(storage, journal, *state);
         state->Throw();
     }

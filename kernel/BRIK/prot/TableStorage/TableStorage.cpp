@@ -142,11 +142,7 @@ void TableStorage_Imp::Open() {
         ForEachFieldStorage([](I_FldStorage* s) { s->Open(); });
     } catch (...) {
         // Half open would be taken for open: fields past the failing one have no files to read.
-        try {
-            Close();
-        } catch (...) {
-            LogIgnored("closing a table storage that did not open");
-        }
+        IgnoreErrors("closing a table storage that did not open", [&] { Close(); });
         throw;
     }
 }

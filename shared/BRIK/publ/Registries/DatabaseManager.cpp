@@ -119,22 +119,16 @@ void DatabaseManager::Destroy_Databases(bool remote) {
     GlobalEngineLocker lock;
 
     if (mDumbDatabase) {
-        try {
-            if (mDumbDatabase->get_IsOpen()) mDumbDatabase->Close();
-        } catch (...) {
-            LogIgnored("closing the dumb database");
-        }
+        IgnoreErrors("closing the dumb database", [&] { if (mDumbDatabase->get_IsOpen()) mDumbDatabase->Close(); });
         mDumbDatabase = nullptr;
     }
 
     // A database's Close unregisters it, so walk a copy.
     std::vector<I_Database*> snapshot(mDatabases->begin(), mDatabases->end());
     for (I_Database* database : snapshot) {
-        try {
+        IgnoreErrors("closing a database at shut-down", [&] {
             if (database->get_IsRemote() == remote && database->get_IsOpen()) database->Close();
-        } catch (...) {
-            LogIgnored("closing a database at shut-down");
-        }
+        });
         UnRegisterDatabase(database);
     }
     // Entries a Close registered meanwhile go too: the list ends empty.

@@ -43,11 +43,9 @@ u32 ProjectManager::FindIndex(I_ZProject* project) const { return mProjects->Fin
 void ProjectManager::Destroy_Projects(bool remote) {
     std::vector<I_ZProject*> snapshot(mProjects->begin(), mProjects->end());
     for (I_ZProject* project : snapshot) {
-        try {
+        IgnoreErrors("closing a project at shut-down", [&] {
             if (project->get_IsRemote() == remote && project->get_IsOpen()) project->Close();
-        } catch (...) {
-            LogIgnored("closing a project at shut-down");
-        }
+        });
         UnRegisterProject(project);
     }
     mProjects->Clear();

@@ -340,11 +340,7 @@ void Thread_Simple::Create(Function fn, void* arg) {
     try {
         mThread = std::make_unique<std::thread>([record]() {
             ZeloraThreadInit();
-            try {
-                if (record->fn) (void)record->fn(record->arg);
-            } catch (...) {
-                LogIgnored("running a thread's function");
-            }
+            IgnoreErrors("running a thread's function", [&] { if (record->fn) (void)record->fn(record->arg); });
             ZeloraThreadShutDown();
         });
     } catch (...) {

@@ -58,11 +58,7 @@ SM_OnFile::SM_OnFile(smart_ptr<I_File> file, u32 count, u32 itemSize) : SM_Imp(c
 }
 
 SM_OnFile::~SM_OnFile() {
-    try {
-        if (mFile && mFile->get_IsOpen()) mFile->Close();
-    } catch (...) {
-        LogIgnored("closing a sort map's file");
-    }
+    IgnoreErrors("closing a sort map's file", [&] { if (mFile && mFile->get_IsOpen()) mFile->Close(); });
 }
 
 LogicalFile_Imp& SM_OnFile::File() const {

@@ -109,11 +109,7 @@ Localizable_Imp::~Localizable_Imp() {
         mChildren = nullptr;
         // Each child falls back to its own default settings; nothing may throw out of here.
         for (I_Localizable* child : children) {
-            try {
-                child->put_Parent(nullptr, true);
-            } catch (...) {
-                LogIgnored("detaching a localizable's child");
-            }
+            IgnoreErrors("detaching a localizable's child", [&] { child->put_Parent(nullptr, true); });
         }
     }
     DropOwned();

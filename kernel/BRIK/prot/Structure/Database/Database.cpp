@@ -84,21 +84,13 @@ Database_imp::Database_imp(EStorageType storage, bool ownCaches)
 
 Database_imp::~Database_imp() {
     mDestroying = true;
-    try {
+    IgnoreErrors("closing a database in its destructor", [&] {
         if (mStorage && mStorage->get_IsOpen()) Database_imp::Close();
-    } catch (...) {
-        LogIgnored("closing a database in its destructor");
-    }
-    try {
-        ForgetDynamicObjects();
-    } catch (...) {
-        LogIgnored("forgetting a database's dynamic objects");
-    }
-    try {
+    });
+    IgnoreErrors("forgetting a database's dynamic objects", [&] { ForgetDynamicObjects(); });
+    IgnoreErrors("closing a database's storage in its destructor", [&] {
         if (mStorage && mStorage->get_IsOpen()) mStorage->Close();
-    } catch (...) {
-        LogIgnored("closing a database's storage in its destructor");
-    }
+    });
     // The volumes go with the storage; they must not outlive the caches they use.
     mStorage = nullptr;
     for (int k = 3; k >= 0; --k) mCaches[k].reset();

@@ -144,11 +144,7 @@ void Database_imp::AbandonStructureRewrite() {
     // Nothing more reaches the files: the close in the storage's error state writes nothing and
     // keeps the journal, which the next open plays back to the last flush (made under the old key).
     if (auto* storage = dynamic_cast<DbStorage*>(mStorage.get())) storage->EnterDropState();
-    try {
-        Close();
-    } catch (...) {
-        LogIgnored("closing a database after an abandoned rewrite");
-    }
+    IgnoreErrors("closing a database after an abandoned rewrite", [&] { Close(); });
 }
 
 }  // namespace brik

@@ -69,11 +69,7 @@ smart_ptr<I_KeyValue> Database_imp::CreateDatabaseKeyValue(const String& name, s
         // A store that could not be made or saved leaves the database as it was.
         mKeyValueNames.Remove(name, kv.get());
         mKeyValues->RemoveItem(kv.get());
-        try {
-            kv->ThrowOut();
-        } catch (...) {
-            LogIgnored("throwing out a key-value store that could not be made");
-        }
+        IgnoreErrors("throwing out a key-value store that could not be made", [&] { kv->ThrowOut(); });
         throw;
     }
     mStatistics.Increment(dbstat::kKeyValueCreated);

@@ -32,11 +32,9 @@ String NewUuidText() {
 // The volumes only borrow the journal: they let go of it before it goes.
 void DetachJournal(I_DatabaseStorage* storage) {
     for (u16 slot = kSlotDescription; slot < kSlotTemporary; ++slot) {
-        try {
+        IgnoreErrors("detaching the journal from a volume", [&] {
             if (smart_ptr<I_Volume> v = storage->get_Volume(slot)) v->put_Journal(nullptr);
-        } catch (...) {
-            LogIgnored("detaching the journal from a volume");
-        }
+        });
     }
 }
 
@@ -279,26 +277,14 @@ void Database_imp::AbandonFailedOpen() {
     DetachJournal(mStorage.get());
     if (smart_ptr<I_Schema> schema = get_Schema()) {
         if (storage) storage->EnterDropState();
-        try {
-            schema->Close();
-        } catch (...) {
-            LogIgnored("closing the schema of a failed open");
-        }
+        IgnoreErrors("closing the schema of a failed open", [&] { schema->Close(); });
     }
     if (storage) storage->CloseUnwritten();
     else {
-        try {
-            mStorage->Close();
-        } catch (...) {
-            LogIgnored("closing the storage of a failed open");
-        }
+        IgnoreErrors("closing the storage of a failed open", [&] { mStorage->Close(); });
     }
     if (!journal) return;
-    try {
-        journal->Close();
-    } catch (...) {
-        LogIgnored("closing the journal of a failed open");
-    }
+    IgnoreErrors("closing the journal of a failed open", [&] { journal->Close(); });
     // Pages the open let reach the disk come back from the journal; then it goes, so the files
     // are as they were before the open.
     try {

@@ -38,11 +38,7 @@ void DefragmentLink(I_Link* link) {
 struct SessionStatusScope {
     explicit SessionStatusScope(const char* text) { SetCurrentSessionStatus(text); }
     ~SessionStatusScope() {
-        try {
-            SetCurrentSessionStatus("Available");
-        } catch (...) {
-            LogIgnored("setting the session status back");
-        }
+        IgnoreErrors("setting the session status back", [&] { SetCurrentSessionStatus("Available"); });
     }
 };
 
@@ -133,11 +129,7 @@ void Database_imp::LoadDump(I_Location* dump, I_Location* database, u8 type, con
         }
         FlushForUpkeep();
     } catch (...) {
-        try {
-            switchTriggers(true);
-        } catch (...) {
-            LogIgnored("switching triggers back on");
-        }
+        IgnoreErrors("switching triggers back on", [&] { switchTriggers(true); });
         throw;
     }
     switchTriggers(true);

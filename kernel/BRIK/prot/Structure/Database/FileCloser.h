@@ -9,11 +9,7 @@ namespace brik {
 struct FileCloser {
     I_File* file;
     ~FileCloser() {
-        try {
-            if (file && file->get_IsOpen()) file->Close();
-        } catch (...) {
-            LogIgnored("closing a file");
-        }
+        IgnoreErrors("closing a file", [&] { if (file && file->get_IsOpen()) file->Close(); });
     }
 };
 

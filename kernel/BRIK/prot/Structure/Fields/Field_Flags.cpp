@@ -346,11 +346,7 @@ bool Field_Imp::DiagnoseToLocation(smart_ptr<I_Location> location, u32 level) {
     struct CloseFile {
         I_File* file;
         ~CloseFile() {
-            try {
-                if (file && file->get_IsOpen()) file->Close();
-            } catch (...) {
-                LogIgnored("closing a field's diagnose report");
-            }
+            IgnoreErrors("closing a field's diagnose report", [&] { if (file && file->get_IsOpen()) file->Close(); });
         }
     } closer{file.get()};
     return DiagnoseToStream(out, level);

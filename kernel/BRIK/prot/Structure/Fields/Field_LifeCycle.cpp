@@ -212,11 +212,9 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
 
     // Until the new column has taken the old one's place, a failure costs only the new files.
     auto dropNew = [&] {
-        try {
+        IgnoreErrors("dropping the new files of a failed field conversion", [&] {
             if (next->mStorage) next->mStorage->ThrowOut();
-        } catch (...) {
-            LogIgnored("dropping the new files of a failed field conversion");
-        }
+        });
     };
     smart_ptr<LogicalFile_Imp> oldValues(mStorage->get_ValueFile());
     smart_ptr<FileOfBits> oldNulls(mStorage->get_NullsFile());
@@ -248,11 +246,7 @@ void Field_Imp::ConvertToMaxLength(u32 maxLength) {
         next->mID = mID;
         mStorage->TakeFilesFrom(smart_ptr<I_FldStorage>(next->mStorage.get()));
     } catch (...) {
-        try {
-            unpark();
-        } catch (...) {
-            LogIgnored("giving a field's parked files their names back");
-        }
+        IgnoreErrors("giving a field's parked files their names back", [&] { unpark(); });
         dropNew();
         throw;
     }

@@ -68,11 +68,7 @@ void Field_Imp::ComputeForIndex(REC_ID r, bool useOld) {
     struct ModeOff {
         I_Method* method;
         ~ModeOff() {
-            try {
-                method->put_ReadMode(false);
-            } catch (...) {
-                LogIgnored("switching a formula's read mode off");
-            }
+            IgnoreErrors("switching a formula's read mode off", [&] { method->put_ReadMode(false); });
         }
     } off{method};
     method->CalcValue(r, mOldValue.get());

@@ -462,11 +462,7 @@ void FldBinaryEx_Imp::CompressAll() {
             CompressRecord(r);
         } catch (...) {
             for (REC_ID back = r; back-- > 1;) {
-                try {
-                    DecompressRecord(back);
-                } catch (...) {
-                    LogIgnored("decompressing a record back after a failed compression");
-                }
+                IgnoreErrors("decompressing a record back after a failed compression", [&] { DecompressRecord(back); });
             }
             mCompressor = nullptr;
             if (mStorage) mStorage->ClearFlags(kFldCompressed);
@@ -490,11 +486,7 @@ void FldBinaryEx_Imp::DecompressAll() {
             DecompressRecord(r);
         } catch (...) {
             for (REC_ID back = r; back-- > 1;) {
-                try {
-                    CompressRecord(back);
-                } catch (...) {
-                    LogIgnored("compressing a record back after a failed decompression");
-                }
+                IgnoreErrors("compressing a record back after a failed decompression", [&] { CompressRecord(back); });
             }
             if (mStorage) mStorage->SetFlags(kFldCompressed);
             try {

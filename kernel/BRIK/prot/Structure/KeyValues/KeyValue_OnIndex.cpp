@@ -701,11 +701,7 @@ bool KeyValue_OnIndex_imp::RecompressRecord(u32 id, bool compress) {
         const std::vector<u8> pointer = PointerRecord(chain);
         mVarChar->WriteRecord(id, pointer.data(), static_cast<u32>(pointer.size()));
     } catch (...) {
-        try {
-            mSegments->DeleteRecord(chain);
-        } catch (...) {
-            LogIgnored("freeing a half-written value chain");
-        }
+        IgnoreErrors("freeing a half-written value chain", [&] { mSegments->DeleteRecord(chain); });
         throw;
     }
     mSegments->DeleteRecord(first);
@@ -733,11 +729,7 @@ void KeyValue_OnIndex_imp::put_Compressed(bool compressed) {
             // Every value goes back to the form it had; the failing one never left it (a chain is
             // freed only once its replacement is named).
             for (auto it = done.rbegin(); it != done.rend(); ++it) {
-                try {
-                    RecompressRecord(*it, !compressed);
-                } catch (...) {
-                    LogIgnored("recompressing a value back");
-                }
+                IgnoreErrors("recompressing a value back", [&] { RecompressRecord(*it, !compressed); });
             }
             if (compressed) mCompressor = nullptr;
             WriteCompressedFlag(!compressed);

@@ -142,11 +142,7 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, u32 flags) {
         // A store that could not be made or saved leaves nothing behind.
         if (listed) {
             mKeyValues->RemoveItem(kv.get());
-            try {
-                kv->ThrowOut();
-            } catch (...) {
-                LogIgnored("throwing out a key-value store that could not be made");
-            }
+            IgnoreErrors("throwing out a key-value store that could not be made", [&] { kv->ThrowOut(); });
         }
         mNextKeyValueID = savedNext;
         mNextTempKeyValueID = savedNextTemp;

@@ -130,11 +130,7 @@ void Table::OnDatabaseDestroy() {
         auto* field = dynamic_cast<Field_Imp*>(FindFieldByIndex(i));
         if (!field) continue;
         // One field that fails must not keep the others bound to a database that goes.
-        try {
-            field->OnDatabaseDestroy();
-        } catch (...) {
-            LogIgnored("letting a field go with its database");
-        }
+        IgnoreErrors("letting a field go with its database", [&] { field->OnDatabaseDestroy(); });
     }
 }
 

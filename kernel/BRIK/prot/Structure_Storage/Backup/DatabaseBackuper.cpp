@@ -228,11 +228,7 @@ void DatabaseBackuper::CopyFiles_() {
             // A backup that reports success is on the disk.
             target.Flush();
         } catch (...) {
-            try {
-                target.Close();
-            } catch (...) {
-                LogIgnored("closing a backup copy that failed");
-            }
+            IgnoreErrors("closing a backup copy that failed", [&] { target.Close(); });
             throw;
         }
         target.Close();
@@ -247,11 +243,7 @@ void DatabaseBackuper::ReleaseSources() noexcept {
             source.lock->UnlockShared(source.lockTaken);
         }
         if (source.openFile) {
-            try {
-                source.openFile->Close();
-            } catch (...) {
-                LogIgnored("closing a backup source");
-            }
+            IgnoreErrors("closing a backup source", [&] { source.openFile->Close(); });
         }
         source = Source{};
     }

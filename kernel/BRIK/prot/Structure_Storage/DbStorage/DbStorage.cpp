@@ -164,11 +164,7 @@ DbStorage::DbStorage(I_Database* database, u32 storageType)
 }
 
 DbStorage::~DbStorage() {
-    try {
-        CloseAll(true);
-    } catch (...) {
-        LogIgnored("closing a database storage in its destructor");
-    }
+    IgnoreErrors("closing a database storage in its destructor", [&] { CloseAll(true); });
     for (u16 s = 0; s < kSlotCount; ++s) {
         if (mVolumes[s]) mVolumes[s]->put_CustomHeader(nullptr);
         mVolumes[s] = nullptr;
@@ -381,17 +377,11 @@ void DbStorage::Open() {
         for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
             if (mShared[slot] || !mVolumes[slot]) continue;
             wasReadOnly[slot] = mVolumes[slot]->get_IsReadOnly();
-            try {
+            IgnoreErrors("making a volume read-only after a failed open", [&] {
                 if (mVolumes[slot]->get_IsOpen() && !wasReadOnly[slot]) mVolumes[slot]->put_IsReadOnly(true);
-            } catch (...) {
-                LogIgnored("making a volume read-only after a failed open");
-            }
+            });
         }
-        try {
-            Close();
-        } catch (...) {
-            LogIgnored("closing a storage after a failed open");
-        }
+        IgnoreErrors("closing a storage after a failed open", [&] { Close(); });
         for (u16 slot = 0; slot < kSlotTemporary; ++slot) {
             if (mShared[slot] || !mVolumes[slot] || wasReadOnly[slot]) continue;
             try {
@@ -413,11 +403,7 @@ void DbStorage::EnterDropState() {
 
 void DbStorage::CloseUnwritten() {
     EnterDropState();
-    try {
-        CloseAll(true);
-    } catch (...) {
-        LogIgnored("closing a storage unwritten");
-    }
+    IgnoreErrors("closing a storage unwritten", [&] { CloseAll(true); });
 }
 
 void DbStorage::SyncVolumeFiles() {
@@ -451,11 +437,7 @@ void DbStorage::CloseAll(bool all) {
             } catch (...) {
                 // Failed with the state entered: the volumes are still closed, then the error goes on.
                 if (!mErrorState->get_Failed()) throw;
-                try {
-                    CloseAll(all);
-                } catch (...) {
-                    LogIgnored("closing the volumes after a failed flush");
-                }
+                IgnoreErrors("closing the volumes after a failed flush", [&] { CloseAll(all); });
                 throw;
             }
         }

@@ -40,11 +40,7 @@ Page::Page(PageFile* owner, u16 kind)
 
 Page::~Page() {
     // The pin must go back to the cache even when the owner forgot to unload.
-    try {
-        UnloadAll();
-    } catch (...) {
-        LogIgnored("unloading a page in its destructor");
-    }
+    IgnoreErrors("unloading a page in its destructor", [&] { UnloadAll(); });
 }
 
 void Page::UnloadAll() {

@@ -207,11 +207,9 @@ SegmentHeader SegmentFile::AllocateSegment(u32 first, u32 previous, SegmentHeade
         } catch (...) {
             // The list still starts at h: put its second segment back as it was.
             if (newHead != 0) {
-                try {
+                IgnoreErrors("restoring a segment header after a failed list update", [&] {
                     WriteSegmentHeader(before);
-                } catch (...) {
-                    LogIgnored("restoring a segment header after a failed list update");
-                }
+                });
             }
             throw;
         }

@@ -195,11 +195,7 @@ class CloneSwitches {
     CloneSwitches(const CloneSwitches&) = delete;
     CloneSwitches& operator=(const CloneSwitches&) = delete;
     ~CloneSwitches() {
-        try {
-            Restore();
-        } catch (...) {
-            LogIgnored("turning a clone's switches back");
-        }
+        IgnoreErrors("turning a clone's switches back", [&] { Restore(); });
     }
 
     // The BLOB-kind fields whose values move as stored bytes (Text only between equal encodings).
@@ -307,16 +303,8 @@ class RecordCopyScope {
     RecordCopyScope(const RecordCopyScope&) = delete;
     RecordCopyScope& operator=(const RecordCopyScope&) = delete;
     ~RecordCopyScope() {
-        try {
-            mSource->put_ForceRead(false);
-        } catch (...) {
-            LogIgnored("switching forced reads off after a copy");
-        }
-        try {
-            mTarget->put_IndexChanges(true);
-        } catch (...) {
-            LogIgnored("switching index upkeep back on after a copy");
-        }
+        IgnoreErrors("switching forced reads off after a copy", [&] { mSource->put_ForceRead(false); });
+        IgnoreErrors("switching index upkeep back on after a copy", [&] { mTarget->put_IndexChanges(true); });
     }
     // The normal end: failures here pass on.
     void Finish() {

@@ -45,11 +45,7 @@ constexpr u16 kTemporaryVolume = 4;
 File_Embedded_OnFile::~File_Embedded_OnFile() {
     // Changes still in the cache reach the volume while the file can write them.
     if (mOpen && mVolume) {
-        try {
-            ReleaseCachedPages(this, true);
-        } catch (...) {
-            LogIgnored("writing a file's cached pages back as it goes");
-        }
+        IgnoreErrors("writing a file's cached pages back as it goes", [&] { ReleaseCachedPages(this, true); });
     }
     if (mVolume && !IsTable()) mVolume->RemoveOpenFile(this);
 }
@@ -487,11 +483,7 @@ bool File_Embedded_OnFile::Rename(u64 newName) {
         return true;
     } catch (...) {
         if (!wasOpen) {
-            try {
-                Close();
-            } catch (...) {
-                LogIgnored("closing a file after a failed rename");
-            }
+            IgnoreErrors("closing a file after a failed rename", [&] { Close(); });
         }
         return false;
     }

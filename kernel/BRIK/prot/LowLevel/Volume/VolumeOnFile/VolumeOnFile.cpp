@@ -40,11 +40,7 @@ VolumeOnFile::VolumeOnFile(u16 volumeIndex, smart_ptr<I_File> storageFile, Cache
 
 VolumeOnFile::~VolumeOnFile() {
     if (mOpen) {
-        try {
-            Close();
-        } catch (...) {
-            LogIgnored("closing a volume in its destructor");
-        }
+        IgnoreErrors("closing a volume in its destructor", [&] { Close(); });
     }
     ExclusiveGuard list(mListLock);
     for (File_Embedded_OnFile* f : mOpenFiles) f->DetachVolume();
@@ -219,13 +215,7 @@ void VolumeOnFile::CloseDiscarding(const std::vector<File_Embedded_OnFile*>& fil
     // The storage stopped after a lost write: what the caches hold is dropped unwritten (the
     // journal brings back the flushed state at the next open) and every file is closed, so the
     // volume file can be opened again.
-    auto quietly = [](auto&& step) {
-        try {
-            step();
-        } catch (...) {
-            LogIgnored("closing a volume after a lost write");
-        }
-    };
+    auto quietly = [](auto&& step) { IgnoreErrors("closing a volume after a lost write", step); };
     for (File_Embedded_OnFile* f : files) {
         quietly([&] {
             File_Aspect_Cached* aspect = File_Aspect_Cached::Of(static_cast<I_File*>(f));

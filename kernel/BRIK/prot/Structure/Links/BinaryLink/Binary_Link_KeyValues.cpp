@@ -102,11 +102,7 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& name, u32 at
     } catch (...) {
         // A store that could not be made or saved leaves nothing behind.
         mKeyValues->RemoveItem(kv.get());
-        try {
-            kv->ThrowOut();
-        } catch (...) {
-            LogIgnored("throwing out a key-value store that could not be made");
-        }
+        IgnoreErrors("throwing out a key-value store that could not be made", [&] { kv->ThrowOut(); });
         throw;
     }
     mStatistics.Increment(kKeyValueCreatedStat);

@@ -49,11 +49,7 @@ Link_On_Values_2::Link_On_Values_2(smart_ptr<I_Database> database, u32 id, Strin
 }
 
 Link_On_Values_2::~Link_On_Values_2() {
-    try {
-        Close();
-    } catch (...) {
-        LogIgnored("closing a link on values");
-    }
+    IgnoreErrors("closing a link on values", [&] { Close(); });
     RemoveAllGoods();
 }
 
