@@ -10,7 +10,6 @@
 function(zelora_unity target)
     cmake_parse_arguments(PARSE_ARGV 1 U "" "BATCH" "ROOTS;SOURCES")
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
-    set(half 1)
     math(EXPR half "(${U_BATCH} + 1) / 2")
 
     # The batchable sources of each folder, folders in path order.

@@ -40,8 +40,6 @@ void LogIgnored(const char* where) noexcept {
         Report(hook, where ? where : "");
     } catch (...) {
         // The report itself failed (no memory, a broken log): there is nothing left to tell it to.
-        tReporting = false;
-        return;
     }
     tReporting = false;
 }

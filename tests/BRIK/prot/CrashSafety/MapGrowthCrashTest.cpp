@@ -9,6 +9,7 @@
 
 #include "Exceptions/Exceptions.h"
 #include "FaultDisk.h"
+#include "LowLevel/Volume/VolumeOnFile/VolumeOnFile.h"
 #include "ScratchFolder.h"
 #include "StorageDriver.h"
 
@@ -33,6 +34,9 @@ TEST(MapGrowthCrash, ACrashWhileTheMapGrowsReopensToTheLastFlush) {
         const u64 before = disk.get_MutationCount();
         db.Write(kSlotData, EmbeddedName(5, 1, 2), 0, big);
         calls = disk.get_MutationCount() - before;
+        auto* volume = dynamic_cast<VolumeOnFile*>(db.Storage()->get_Volume(kSlotData).get());
+        ASSERT_NE(volume, nullptr);
+        ASSERT_GT(volume->Header().mapSegments, 1u) << "the transaction no longer grows the map";
         db.Close();
     }
     ASSERT_GT(calls, 0u);

@@ -159,11 +159,12 @@ TEST_F(IgnoredErrors, GuardLeftByAnotherErrorKeepsThatError) {
 
 TEST_F(IgnoredErrors, NeverThrowsEvenWhenTheHookDoes) {
     SetIgnoredErrorHook(&ThrowingHook);
-    EXPECT_NO_THROW(IgnoreErrors("closing", [] { throw xOSFileError(0x59001, "x"); }));
+    // Both are noexcept: a throw from the hook getting through would end the program here.
+    IgnoreErrors("closing", [] { throw xOSFileError(0x59001, "x"); });
     try {
         throw 7;
     } catch (...) {
-        EXPECT_NO_THROW(LogIgnored("closing"));
+        LogIgnored("closing");
     }
     EXPECT_EQ(gIgnoredReports.size(), 2u);
     // The failed report left the thread able to report again.

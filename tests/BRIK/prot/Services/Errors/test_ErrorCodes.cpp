@@ -17,7 +17,7 @@ struct CodeName {
     u32 code;
 };
 
-// Built from the constants themselves, so a constant that drifts from its list entry is seen too.
+// Each constant with its name, from the list the header is made of.
 #define BRIK_CODE_NAME(name, code) {#name, name},
 const std::vector<CodeName> kHeaderCodes = {BRIK_ERROR_CODES(BRIK_CODE_NAME)};
 #undef BRIK_CODE_NAME
