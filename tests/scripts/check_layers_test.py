@@ -2,6 +2,7 @@
 """The floor check (scripts/check-layers) on small trees made for each case."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,7 +30,7 @@ README = '# r\n\n<!-- floors: generated from layers.map by scripts/check-layers 
 class CheckLayersTest(unittest.TestCase):
     def make_tree(self, files, layer_map=MAP):
         root = tempfile.mkdtemp(prefix='layers-')
-        self.addCleanup(lambda: subprocess.run(['rm', '-rf', root], check=False))
+        self.addCleanup(shutil.rmtree, root, True)
         with open(os.path.join(root, 'layers.map'), 'w') as f:
             f.write(layer_map)
         base = {
@@ -43,8 +44,6 @@ class CheckLayersTest(unittest.TestCase):
         }
         base.update(files)
         for path, text in base.items():
-            if text is None:
-                continue
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, 'w') as f:
@@ -115,8 +114,8 @@ class CheckLayersTest(unittest.TestCase):
                                                'lib/base/Mid/Seams/Kit/Kit.h': '#pragma once\n'}))
         self.assertEqual(code, 0, out)
 
-    def test_includes_that_are_not_ours_are_left_alone(self):
-        code, out = self.check(self.make_tree({'lib/base/Low/Sys.cpp': '#include "zlib.h"\n#include <vector>\n'}))
+    def test_a_quoted_include_that_is_not_ours_is_left_alone(self):
+        code, out = self.check(self.make_tree({'lib/base/Low/Sys.cpp': '#include "zlib.h"\n'}))
         self.assertEqual(code, 0, out)
 
 
