@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundFunction.h"
 #include "Interfaces/I_Database.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Constants/ENode_Str.h"
@@ -18,6 +19,8 @@
 
 #include "PlainDates.h"
 #include "RatioReport.h"
+
+using zbench::BoundFunction;
 
 namespace {
 
@@ -86,14 +89,6 @@ class DateTextColumn : public ENode {
     std::vector<std::u16string> mTexts;
 };
 
-smart_ptr<ENode_Func> Bound(const char* name, std::initializer_list<smart_ptr<I_ENode>> args) {
-    smart_ptr<FuncArgs> list(new FuncArgs(static_cast<u32>(args.size())));
-    for (const smart_ptr<I_ENode>& a : args) list->AddItem(a.get());
-    smart_ptr<ENode_Func> node = MakeFunction(name, list);
-    Environment env(nullptr, nullptr, nullptr);
-    node->Preprocess(env);
-    return node;
-}
 
 smart_ptr<I_ENode> Column() { return smart_ptr<I_ENode>(new DateColumn()); }
 
@@ -109,7 +104,7 @@ void RunReads(benchmark::State& state, Read read) {
 DateEncoded At(REC_ID r) { return DateEncoded(Dates()[r - 1]); }
 
 void BM_WeekDayIcu(benchmark::State& state) {
-    smart_ptr<ENode_Func> node = Bound("weekday", {Column()});
+    smart_ptr<ENode_Func> node = BoundFunction("weekday", {Column()});
     RunReads(state, [&](REC_ID r) { return node->get_Long(r); });
 }
 
@@ -120,7 +115,7 @@ void BM_WeekDayDayNumber(benchmark::State& state) {
 }
 
 void BM_DayOfYearIcu(benchmark::State& state) {
-    smart_ptr<ENode_Func> node = Bound("dayofyear", {Column()});
+    smart_ptr<ENode_Func> node = BoundFunction("dayofyear", {Column()});
     RunReads(state, [&](REC_ID r) { return node->get_Long(r); });
 }
 
@@ -132,7 +127,7 @@ void BM_DayOfYearDayNumber(benchmark::State& state) {
 }
 
 void BM_AddMonthIcu(benchmark::State& state) {
-    smart_ptr<ENode_Func> node = Bound("dateadd", {Column(), smart_ptr<I_ENode>(new ENode_Str("month")),
+    smart_ptr<ENode_Func> node = BoundFunction("dateadd", {Column(), smart_ptr<I_ENode>(new ENode_Str("month")),
                                                    smart_ptr<I_ENode>(new ENode_Int(1))});
     RunReads(state, [&](REC_ID r) { return node->get_LLong(r); });
 }
@@ -142,12 +137,12 @@ void BM_AddMonthClamp(benchmark::State& state) {
 }
 
 void BM_YearOfText(benchmark::State& state) {
-    smart_ptr<ENode_Func> node = Bound("year", {smart_ptr<I_ENode>(new DateTextColumn())});
+    smart_ptr<ENode_Func> node = BoundFunction("year", {smart_ptr<I_ENode>(new DateTextColumn())});
     RunReads(state, [&](REC_ID r) { return node->get_Long(r); });
 }
 
 void BM_YearOfDate(benchmark::State& state) {
-    smart_ptr<ENode_Func> node = Bound("year", {Column()});
+    smart_ptr<ENode_Func> node = BoundFunction("year", {Column()});
     RunReads(state, [&](REC_ID r) { return node->get_Long(r); });
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundFunction.h"
 #include "Codecs/MD5.h"
 #include "Interfaces/I_Database.h"
 #include "Localization/I_Collator.h"
@@ -22,6 +23,8 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "RatioReport.h"
+
+using zbench::BoundFunction;
 
 namespace {
 
@@ -90,14 +93,6 @@ class DoubleColumn : public ENode {
 
 smart_ptr<I_ENode> Str(const char16_t* text) { return smart_ptr<I_ENode>(new ENode_Str(text, static_cast<u32>(std::u16string(text).size()))); }
 
-smart_ptr<ENode_Func> Bound(const char* name, std::initializer_list<smart_ptr<I_ENode>> nodes) {
-    smart_ptr<FuncArgs> args(new FuncArgs(static_cast<u32>(nodes.size())));
-    for (const smart_ptr<I_ENode>& node : nodes) args->AddItem(node.get());
-    smart_ptr<ENode_Func> function = MakeFunction(name, args);
-    Environment env(nullptr, nullptr, nullptr);
-    function->Preprocess(env);
-    return function;
-}
 
 template <class Read>
 void RunReads(benchmark::State& state, u32 reads, Read read) {
@@ -110,7 +105,7 @@ void RunReads(benchmark::State& state, u32 reads, Read read) {
 }
 
 void BM_Md5Nodes(benchmark::State& state) {
-    smart_ptr<ENode_Func> md5 = Bound("md5", {smart_ptr<I_ENode>(new TextColumn(Texts()))});
+    smart_ptr<ENode_Func> md5 = BoundFunction("md5", {smart_ptr<I_ENode>(new TextColumn(Texts()))});
     RunReads(state, kTexts, [&](REC_ID r) { return md5->get_String(r, -1).length(); });
 }
 
@@ -127,7 +122,7 @@ void BM_Md5Code(benchmark::State& state) {
 }
 
 void BM_FormatNodes(benchmark::State& state) {
-    smart_ptr<ENode_Func> format = Bound(
+    smart_ptr<ENode_Func> format = BoundFunction(
         "format", {smart_ptr<I_ENode>(new DoubleColumn), Str(u"#,##0.00"), Str(u"kNumberFormat"), Str(u"en_US")});
     RunReads(state, kTexts, [&](REC_ID r) { return format->get_String(r, -1).length(); });
 }
@@ -136,9 +131,9 @@ void BM_FormatOptionsPerRecord(benchmark::State& state) {
     static const std::vector<std::u16string> patterns{u"#,##0.00"};
     static const std::vector<std::u16string> types{u"kNumberFormat"};
     static const std::vector<std::u16string> locales{u"en_US"};
-    smart_ptr<ENode_Func> format =
-        Bound("format", {smart_ptr<I_ENode>(new DoubleColumn), smart_ptr<I_ENode>(new TextColumn(patterns)),
-                         smart_ptr<I_ENode>(new TextColumn(types)), smart_ptr<I_ENode>(new TextColumn(locales))});
+    smart_ptr<ENode_Func> format = BoundFunction(
+        "format", {smart_ptr<I_ENode>(new DoubleColumn), smart_ptr<I_ENode>(new TextColumn(patterns)),
+                   smart_ptr<I_ENode>(new TextColumn(types)), smart_ptr<I_ENode>(new TextColumn(locales))});
     RunReads(state, kTexts, [&](REC_ID r) { return format->get_String(r, -1).length(); });
 }
 
@@ -159,7 +154,7 @@ void BM_FormatIcu(benchmark::State& state) {
 
 void BM_SortListNodes(benchmark::State& state) {
     static const std::vector<std::u16string> lists{List()};
-    smart_ptr<ENode_Func> sorted = Bound("sortlist", {smart_ptr<I_ENode>(new TextColumn(lists))});
+    smart_ptr<ENode_Func> sorted = BoundFunction("sortlist", {smart_ptr<I_ENode>(new TextColumn(lists))});
     RunReads(state, 1, [&](REC_ID r) { return sorted->get_String(r, -1).length(); });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundFunction.h"
 #include "Interfaces/I_Database.h"
 #include "Nodes/Expressions/Constants/ENode_Numeric.h"
 #include "Nodes/Expressions/Constants/ENode_Str.h"
@@ -19,6 +20,8 @@
 #include "Nodes/Functions/FunctionRegistry.h"
 
 #include "RatioReport.h"
+
+using zbench::BoundFunction;
 
 namespace {
 
@@ -75,14 +78,6 @@ smart_ptr<I_ENode> Text() { return smart_ptr<I_ENode>(new TextColumn(Texts())); 
 smart_ptr<I_ENode> Str(const char* utf8) { return smart_ptr<I_ENode>(new ENode_Str(utf8)); }
 smart_ptr<I_ENode> Int(i64 value) { return smart_ptr<I_ENode>(new ENode_Int(value)); }
 
-smart_ptr<ENode_Func> Bound(const char* name, std::initializer_list<smart_ptr<I_ENode>> nodes) {
-    smart_ptr<FuncArgs> args(new FuncArgs(static_cast<u32>(nodes.size())));
-    for (const smart_ptr<I_ENode>& node : nodes) args->AddItem(node.get());
-    smart_ptr<ENode_Func> function = MakeFunction(name, args);
-    Environment env(nullptr, nullptr, nullptr);
-    function->Preprocess(env);
-    return function;
-}
 
 template <class Read>
 void RunNodes(benchmark::State& state, Read read) {
@@ -95,7 +90,7 @@ void RunNodes(benchmark::State& state, Read read) {
 }
 
 void BM_UpperNodes(benchmark::State& state) {
-    smart_ptr<ENode_Func> upper = Bound("upper", {Text()});
+    smart_ptr<ENode_Func> upper = BoundFunction("upper", {Text()});
     RunNodes(state, [&](REC_ID r) { return upper->get_String(r, -1).length(); });
 }
 
@@ -110,7 +105,7 @@ void BM_UpperIcu(benchmark::State& state) {
 }
 
 void BM_LengthNodes(benchmark::State& state) {
-    smart_ptr<ENode_Func> length = Bound("length", {Text()});
+    smart_ptr<ENode_Func> length = BoundFunction("length", {Text()});
     RunNodes(state, [&](REC_ID r) { return length->get_LLong(r); });
 }
 
@@ -120,7 +115,7 @@ void BM_LengthIcu(benchmark::State& state) {
 }
 
 void BM_SubstrNodes(benchmark::State& state) {
-    smart_ptr<ENode_Func> substr = Bound("substr", {Text(), Int(5), Int(8)});
+    smart_ptr<ENode_Func> substr = BoundFunction("substr", {Text(), Int(5), Int(8)});
     RunNodes(state, [&](REC_ID r) { return substr->get_String(r, -1).length(); });
 }
 
@@ -134,7 +129,7 @@ void BM_SubstrIcu(benchmark::State& state) {
 }
 
 void BM_ReplaceNodes(benchmark::State& state) {
-    smart_ptr<ENode_Func> replace = Bound("replace", {Text(), Str("ab"), Str("xyz")});
+    smart_ptr<ENode_Func> replace = BoundFunction("replace", {Text(), Str("ab"), Str("xyz")});
     RunNodes(state, [&](REC_ID r) { return replace->get_String(r, -1).length(); });
 }
 
@@ -157,14 +152,14 @@ void BM_ReplaceIcu(benchmark::State& state) {
 }
 
 void BM_RegexConstantPattern(benchmark::State& state) {
-    smart_ptr<ENode_Func> regex = Bound("regex_replace", {Text(), Str("[aeiou]+"), Str("#")});
+    smart_ptr<ENode_Func> regex = BoundFunction("regex_replace", {Text(), Str("[aeiou]+"), Str("#")});
     RunNodes(state, [&](REC_ID r) { return regex->get_String(r, -1).length(); });
 }
 
 void BM_RegexPatternPerRecord(benchmark::State& state) {
     static const std::vector<std::u16string> patterns(kReads, u"[aeiou]+");
     smart_ptr<ENode_Func> regex =
-        Bound("regex_replace", {Text(), smart_ptr<I_ENode>(new TextColumn(patterns)), Str("#")});
+        BoundFunction("regex_replace", {Text(), smart_ptr<I_ENode>(new TextColumn(patterns)), Str("#")});
     RunNodes(state, [&](REC_ID r) { return regex->get_String(r, -1).length(); });
 }
 

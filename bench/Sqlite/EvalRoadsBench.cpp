@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "BoundFunction.h"
 #include "BenchKit.h"
 #include "Sqlite/SqlitePeer.h"
 #include "DiskDatabase.h"
@@ -41,6 +42,8 @@
 #include "Structure/Fields/Field_Imp.h"
 #include "Structure/Tables/Table.h"
 #include "Values/DateTime/DateTimeText.h"
+
+using zbench::BoundFunction;
 
 namespace {
 
@@ -155,14 +158,6 @@ smart_ptr<I_ENode> Cmp(smart_ptr<I_ENode> l, u32 op, smart_ptr<I_ENode> r) {
     return smart_ptr<I_ENode>(CreateComparisonPredicate(std::move(l), std::move(r), op, false).get());
 }
 
-smart_ptr<ENode_Func> Function(const char* name, std::initializer_list<smart_ptr<I_ENode>> args) {
-    smart_ptr<FuncArgs> list(new FuncArgs(static_cast<u32>(args.size())));
-    for (const smart_ptr<I_ENode>& a : args) list->AddItem(a.get());
-    smart_ptr<ENode_Func> node = MakeFunction(name, list);
-    Environment env(nullptr, nullptr, nullptr);
-    node->Preprocess(env);
-    return node;
-}
 
 // The four conditions over the kernel's table, made fresh for each run.
 smart_ptr<I_ENode> Condition(int which) {
@@ -182,7 +177,7 @@ smart_ptr<I_ENode> Condition(int which) {
             return smart_ptr<I_ENode>(new ENode_Pred_In(k.Col(k.x), items, false));
         }
         default:
-            return Cmp(smart_ptr<I_ENode>(Function("year", {k.Col(k.d)}).get()), kPred_Equal, Int(2020));
+            return Cmp(smart_ptr<I_ENode>(BoundFunction("year", {k.Col(k.d)}).get()), kPred_Equal, Int(2020));
     }
 }
 
@@ -305,14 +300,14 @@ smart_ptr<I_ENode> DateFunction(int which) {
     KernelTable& k = Kernel();
     switch (which) {
         case 0:
-            return smart_ptr<I_ENode>(Function("year", {k.Col(k.d)}).get());
+            return smart_ptr<I_ENode>(BoundFunction("year", {k.Col(k.d)}).get());
         case 1:
-            return smart_ptr<I_ENode>(Function("month", {k.Col(k.d)}).get());
+            return smart_ptr<I_ENode>(BoundFunction("month", {k.Col(k.d)}).get());
         case 2:
-            return smart_ptr<I_ENode>(Function("dayofweek", {k.Col(k.d)}).get());
+            return smart_ptr<I_ENode>(BoundFunction("dayofweek", {k.Col(k.d)}).get());
         case 3:
             return smart_ptr<I_ENode>(
-                Function("dateadd", {k.Col(k.d), smart_ptr<I_ENode>(new ENode_Str("month")), Int(1)}).get());
+                BoundFunction("dateadd", {k.Col(k.d), smart_ptr<I_ENode>(new ENode_Str("month")), Int(1)}).get());
         default:
             return k.Col(k.d);
     }
